@@ -1,0 +1,152 @@
+#include "core/Log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "core/MessageBox.h"
+
+namespace Log {
+
+namespace {
+
+// Built on first use, so that logging from other static initialisers works.
+const std::map<Severity, std::string>& SeverityNames() {
+    static const std::map<Severity, std::string> names = {
+        {Severity::Fatal, "Fatal:"}, {Severity::Error, "Error:"}, {Severity::Warning, "Warning:"},
+        {Severity::Info, "Info:"},   {Severity::Debug, "Debug:"}, {Severity::Verbose, "Verbose:"},
+    };
+    return names;
+}
+
+std::atomic<FatalHandler> fatalHandler{nullptr};
+
+Time::DateTime Now() {
+    static const Time::DateTime unixEpoch(1970, 1, 1, 0, 0, 0, 0);
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return Time::DateTime(unixEpoch.GetTimestamp() +
+                          std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+}
+
+std::string_view TrimEnd(std::string_view message) {
+    while (!message.empty()) {
+        const char c = message.back();
+        if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+            break;
+        message.remove_suffix(1);
+    }
+    return message;
+}
+
+// The user folder, made on first use: $XDG_DATA_HOME/Corvane, or
+// ~/.local/share/Corvane.
+std::filesystem::path UserFolder() {
+    std::filesystem::path base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    std::filesystem::path folder = base / "Corvane";
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
+
+[[noreturn]] void EndAfterFatal(const std::string& message, const char* title) {
+    if (!MessageBox::IsHeadless())
+        MessageBox::Show(title, message, MessageBox::Icon::Error);
+    if (FatalHandler handler = fatalHandler.load())
+        handler(message);
+    std::exit(1);
+}
+
+} // namespace
+
+const std::string& SeverityName(Severity level) {
+    const int clamped = std::clamp(int(level), int(Severity::Fatal), int(Severity::Verbose));
+    return SeverityNames().at(Severity(clamped));
+}
+
+Logger::Logger() = default;
+
+Logger::~Logger() {
+    if (file)
+        std::fclose(file);
+}
+
+Logger& GetLog() {
+    static Logger logger;
+    return logger;
+}
+
+void Logger::Write(Severity level, std::string_view message) {
+    Emit(Now(), level, TrimEnd(message));
+}
+
+void Logger::Emit(Time::DateTime time, Severity level, std::string_view message) {
+    const std::string& name = SeverityName(level);
+    {
+        std::lock_guard lock(m_mutex);
+        if (!listeners.empty())
+            listeners.emit(time, level, message);
+        if (file && level <= fileLevel.load()) {
+            fmt::print(file, "[{0}] {1:<8}  {2}\n", time.ToTimeString(), name, message);
+            std::fflush(file);
+        }
+        // Someone at a terminal sees warnings and worse even without the file.
+        if (level <= Severity::Warning)
+            fmt::print(stderr, "{} {}\n", name, message);
+    }
+    // Headless runs have already seen the text on standard error.
+    if (level <= boxLevel.load() && !MessageBox::IsHeadless()) {
+        const auto icon = level <= Severity::Error     ? MessageBox::Icon::Error
+                          : level == Severity::Warning ? MessageBox::Icon::Warning
+                                                       : MessageBox::Icon::Information;
+        MessageBox::Show("Corvane Warning", message, icon);
+    }
+}
+
+bool Logger::SetLogFile(const std::string& path) {
+    const std::filesystem::path fullPath = UserFolder() / path;
+    FILE* opened = std::fopen(fullPath.c_str(), "w");
+    if (!opened) {
+        Error("Couldn't open log file {} for writing", path);
+        return false;
+    }
+    std::lock_guard lock(m_mutex);
+    if (file)
+        std::fclose(file);
+    file = opened;
+    return true;
+}
+
+void SetFatalHandler(FatalHandler handler) {
+    fatalHandler = handler;
+}
+
+void LogV(Severity level, fmt::string_view format, fmt::format_args args) {
+    GetLog().Write(level, fmt::vformat(format, args));
+}
+
+void PrintfV(Severity level, fmt::string_view format, fmt::printf_args args) {
+    const std::string message = fmt::vsprintf(format, args);
+    GetLog().Write(level, message);
+    if (level == Severity::Warning && !MessageBox::IsHeadless())
+        MessageBox::Show("Corvane warning", message, MessageBox::Icon::Warning);
+}
+
+void FatalV(fmt::string_view format, fmt::format_args args) {
+    const std::string message = fmt::vformat(format, args);
+    GetLog().Write(Severity::Fatal, message);
+    EndAfterFatal(message, "Fatal Error");
+}
+
+void FatalPrintfV(fmt::string_view format, fmt::printf_args args) {
+    const std::string message = fmt::vsprintf(format, args);
+    GetLog().Write(Severity::Fatal, message);
+    EndAfterFatal(message, "Corvane error");
+}
+
+} // namespace Log

@@ -1,0 +1,109 @@
+#include "core/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+struct FatalCalled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class LogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("corvane-log-" + std::to_string(::getpid()) + "-" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+        Log::GetLog().fileLevel = Log::Severity::Debug;
+    }
+    void TearDown() override {
+        Log::GetLog().fileLevel = Log::Severity::Debug;
+        std::filesystem::remove_all(m_folder);
+    }
+    std::string LogText() {
+        std::ifstream in(m_folder / "Corvane" / "output.txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::filesystem::path m_folder;
+};
+
+} // namespace
+
+TEST_F(LogTest, WritesPaddedTrimmedLinesUpToTheFileLevel) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    Log::Info("hello {}", 42);
+    Log::Warning("trailing \t\r\n");
+    Log::InfoPrintf("printf %s %d\n", "style", 7);
+    Log::Verbose("not in the file");
+    Log::GetLog().Write(Log::Severity::Debug, std::string("keeps vertical tab\v"));
+    Log::GetLog().fileLevel = Log::Severity::Verbose;
+    Log::Verbose("now in the file");
+
+    const std::string text = LogText();
+    const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d{6}\] ([^\n]*)\n)");
+    std::vector<std::string> bodies;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        bodies.push_back((*it)[1]);
+    const std::vector<std::string> expected = {
+        "Info:     hello 42",        "Warning:  trailing",
+        "Info:     printf style 7",  "Debug:    keeps vertical tab\v",
+        "Verbose:  now in the file",
+    };
+    EXPECT_EQ(bodies, expected);
+}
+
+TEST_F(LogTest, ListenersSeeEveryLevelAndOddLevelsDoNotThrow) {
+    std::vector<std::pair<Log::Severity, std::string>> seen;
+    ScopedConnection connection{sigc::connection(
+        Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level, std::string_view message) {
+            seen.emplace_back(level, std::string(message));
+        }))};
+    Log::Verbose("quiet");
+    EXPECT_NO_THROW(Log::GetLog().Write(Log::Severity(7), "beyond verbose"));
+    EXPECT_NO_THROW(Log::GetLog().Write(Log::Severity(1), "   \n"));
+    connection.Disconnect();
+    Log::Info("after disconnect");
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::make_pair(Log::Severity::Verbose, std::string("quiet")));
+    EXPECT_EQ(seen[1].second, "beyond verbose");
+    EXPECT_EQ(seen[2].second, "");
+    EXPECT_EQ(Log::SeverityName(Log::Severity(7)), "Verbose:");
+    EXPECT_EQ(Log::SeverityName(Log::Severity::Fatal), "Fatal:");
+}
+
+TEST_F(LogTest, FatalWritesTheLineThenEndsThroughTheHandler) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    Log::SetFatalHandler([](const std::string& message) { throw FatalCalled(message); });
+    EXPECT_THROW(Log::Fatal("cannot go on: {}", "reason"), FatalCalled);
+    EXPECT_THROW(Log::FatalPrintf("Failed to parse system path %s\n", "1,2"), FatalCalled);
+    Log::SetFatalHandler(nullptr);
+    const std::string text = LogText();
+    EXPECT_NE(text.find("Fatal:    cannot go on: reason\n"), std::string::npos);
+    EXPECT_NE(text.find("Fatal:    Failed to parse system path 1,2\n"), std::string::npos);
+}
+
+TEST_F(LogTest, AFatalErrorEndsTheProcessWithStatusOne) {
+    EXPECT_EXIT(Log::Fatal("the end"), testing::ExitedWithCode(1), "the end");
+}
+
+TEST_F(LogTest, UnopenableLogFileKeepsThePreviousOne) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    EXPECT_FALSE(Log::GetLog().SetLogFile("no/such/folder/output.txt"));
+    Log::Info("still here");
+    const std::string text = LogText();
+    EXPECT_NE(text.find("Couldn't open log file no/such/folder/output.txt for writing"), std::string::npos);
+    EXPECT_NE(text.find("still here"), std::string::npos);
+}
