@@ -1,0 +1,86 @@
+#include "core/Fixed.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// Fixed-point arithmetic beside double on the same loops. The fixed type has
+// no square root of its own; its root operation is the 16.48 cube root,
+// measured beside std::cbrt and std::sqrt.
+
+namespace {
+constexpr int N = 1024;
+
+std::vector<fixed> FixedInputs() {
+    std::vector<fixed> v;
+    for (int i = 0; i < N; ++i)
+        v.push_back(fixed(i * 37 + 11, 13 + i % 7));
+    return v;
+}
+std::vector<double> DoubleInputs() {
+    std::vector<double> v;
+    for (const fixed& f : FixedInputs())
+        v.push_back(f.AsDouble());
+    return v;
+}
+
+template <typename T, typename Op>
+void Run(benchmark::State& state, const std::vector<T>& in, Op op) {
+    for (auto _ : state) {
+        T acc = in[0];
+        for (int i = 1; i < N; ++i)
+            acc = op(acc, in[i]);
+        benchmark::DoNotOptimize(acc);
+    }
+    state.SetItemsProcessed(state.iterations() * (N - 1));
+}
+} // namespace
+
+static void BM_FixedAdd(benchmark::State& s) {
+    Run(s, FixedInputs(), [](fixed a, fixed b) { return a + b; });
+}
+static void BM_DoubleAdd(benchmark::State& s) {
+    Run(s, DoubleInputs(), [](double a, double b) { return a + b; });
+}
+// Each product is taken with a fresh input so the accumulator stays in range.
+static void BM_FixedMultiply(benchmark::State& s) {
+    Run(s, FixedInputs(), [](fixed a, fixed b) { return (b * b) + fixed(int64_t(a.v & 0xffff)); });
+}
+static void BM_DoubleMultiply(benchmark::State& s) {
+    Run(s, DoubleInputs(), [](double a, double b) { return (b * b) + (a < 1 ? a : 0.5); });
+}
+static void BM_FixedDivide(benchmark::State& s) {
+    Run(s, FixedInputs(), [](fixed a, fixed b) { return (b / (a + fixed::FromInt(3))); });
+}
+static void BM_DoubleDivide(benchmark::State& s) {
+    Run(s, DoubleInputs(), [](double a, double b) { return (b / (a + 3.0)); });
+}
+static void BM_FixedCubeRoot(benchmark::State& s) {
+    Run(s, FixedInputs(), [](fixed a, fixed b) {
+        (void)a;
+        return fixed(fixed::CubeRootOf(b.v << 16) >> 16);
+    });
+}
+static void BM_DoubleCubeRoot(benchmark::State& s) {
+    Run(s, DoubleInputs(), [](double a, double b) {
+        (void)a;
+        return std::cbrt(b);
+    });
+}
+static void BM_DoubleSquareRoot(benchmark::State& s) {
+    Run(s, DoubleInputs(), [](double a, double b) {
+        (void)a;
+        return std::sqrt(b);
+    });
+}
+
+BENCHMARK(BM_FixedAdd);
+BENCHMARK(BM_DoubleAdd);
+BENCHMARK(BM_FixedMultiply);
+BENCHMARK(BM_DoubleMultiply);
+BENCHMARK(BM_FixedDivide);
+BENCHMARK(BM_DoubleDivide);
+BENCHMARK(BM_FixedCubeRoot);
+BENCHMARK(BM_DoubleCubeRoot);
+BENCHMARK(BM_DoubleSquareRoot);
