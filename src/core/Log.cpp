@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
+#include <stdexcept>
 
+#include "core/FileSystem.h"
 #include "core/MessageBox.h"
 
 namespace Log {
@@ -38,20 +39,6 @@ std::string_view TrimEnd(std::string_view message) {
         message.remove_suffix(1);
     }
     return message;
-}
-
-// The user folder, made on first use: $XDG_DATA_HOME/Corvane, or
-// ~/.local/share/Corvane.
-std::filesystem::path UserFolder() {
-    std::filesystem::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    std::filesystem::path folder = base / "Corvane";
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    return folder;
 }
 
 [[noreturn]] void EndAfterFatal(const std::string& message, const char* title) {
@@ -109,8 +96,12 @@ void Logger::Emit(Time::DateTime time, Severity level, std::string_view message)
 }
 
 bool Logger::SetLogFile(const std::string& path) {
-    const std::filesystem::path fullPath = UserFolder() / path;
-    FILE* opened = std::fopen(fullPath.c_str(), "w");
+    FILE* opened = nullptr;
+    try {
+        opened = FileSystem::userFiles.OpenWriteStream(path, 1);
+    } catch (const std::invalid_argument&) {
+        // a path outside the user folder is not opened
+    }
     if (!opened) {
         Error("Couldn't open log file {} for writing", path);
         return false;

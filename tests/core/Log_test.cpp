@@ -1,5 +1,7 @@
 #include "core/Log.h"
 
+#include "core/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -8,6 +10,7 @@
 #include <regex>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,31 +22,29 @@ struct FatalCalled : std::runtime_error {
 class LogTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("corvane-log-" + std::to_string(::getpid()) + "-" +
-                    testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(m_folder);
-        std::filesystem::create_directories(m_folder);
-        setenv("XDG_DATA_HOME", m_folder.c_str(), 1);
+        m_name = "log-test-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
         Log::GetLog().fileLevel = Log::Severity::Debug;
     }
     void TearDown() override {
         Log::GetLog().fileLevel = Log::Severity::Debug;
-        std::filesystem::remove_all(m_folder);
+        FileSystem::userFiles.RemoveFile(m_name);
     }
     std::string LogText() {
-        std::ifstream in(m_folder / "Corvane" / "output.txt");
+        std::ifstream in(FileSystem::JoinPath(FileSystem::GetUserDir(), m_name));
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    std::filesystem::path m_folder;
+    // The log file, in the user folder, named for the test so that tests
+    // running at the same time keep apart.
+    std::string m_name;
 };
 
 } // namespace
 
 TEST_F(LogTest, WritesPaddedTrimmedLinesUpToTheFileLevel) {
-    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
     Log::Info("hello {}", 42);
     Log::Warning("trailing \t\r\n");
     Log::InfoPrintf("printf %s %d\n", "style", 7);
@@ -85,7 +86,7 @@ TEST_F(LogTest, ListenersSeeEveryLevelAndOddLevelsDoNotThrow) {
 }
 
 TEST_F(LogTest, FatalWritesTheLineThenEndsThroughTheHandler) {
-    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
     Log::SetFatalHandler([](const std::string& message) { throw FatalCalled(message); });
     EXPECT_THROW(Log::Fatal("cannot go on: {}", "reason"), FatalCalled);
     EXPECT_THROW(Log::FatalPrintf("Failed to parse system path %s\n", "1,2"), FatalCalled);
@@ -100,8 +101,9 @@ TEST_F(LogTest, AFatalErrorEndsTheProcessWithStatusOne) {
 }
 
 TEST_F(LogTest, UnopenableLogFileKeepsThePreviousOne) {
-    ASSERT_TRUE(Log::GetLog().SetLogFile("output.txt"));
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
     EXPECT_FALSE(Log::GetLog().SetLogFile("no/such/folder/output.txt"));
+    EXPECT_FALSE(Log::GetLog().SetLogFile("../outside-the-user-folder.txt"));
     Log::Info("still here");
     const std::string text = LogText();
     EXPECT_NE(text.find("Couldn't open log file no/such/folder/output.txt for writing"), std::string::npos);

@@ -1,0 +1,213 @@
+#include "core/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "TempFolder.h"
+
+using namespace FileSystem;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostSourceTest : public testing::Test {
+protected:
+    TempFolder folder;
+    FileSourceFS source{folder.Path().string()};
+};
+
+} // namespace
+
+TEST_F(HostSourceTest, LooksUpReadsAndLists) {
+    folder.Write("dir/file.txt", "hello");
+    folder.Write("empty", "");
+    folder.MakeDir("dir/emptyDir");
+
+    const FileInfo dir = source.Lookup("dir");
+    EXPECT_TRUE(dir.IsDir());
+    EXPECT_EQ(dir.GetModificationTime().GetTimestamp(), UnsetTime);
+    const FileInfo file = source.Lookup("dir/file.txt");
+    EXPECT_TRUE(file.IsFile());
+    EXPECT_NE(file.GetModificationTime().GetTimestamp(), UnsetTime);
+    EXPECT_EQ(source.Lookup("nothing").GetKind(), FileKind::Missing);
+
+    auto data = source.ReadFile("dir/./file.txt");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->AsStringView(), "hello");
+    EXPECT_EQ(data->GetInfo().GetPath(), "dir/./file.txt");
+    EXPECT_EQ(data->GetInfo().GetSource(), &source);
+    auto empty = source.ReadFile("empty");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->GetSize(), 0u);
+    EXPECT_FALSE(source.ReadFile("dir"));
+    EXPECT_FALSE(source.ReadFile("nothing"));
+
+    std::vector<FileInfo> out;
+    ASSERT_TRUE(source.ReadDirectory("dir", out));
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].GetPath(), "dir/emptyDir");
+    EXPECT_TRUE(out[0].IsDir());
+    // A folder's listed entry carries its time, unlike its lookup.
+    EXPECT_NE(out[0].GetModificationTime().GetTimestamp(), UnsetTime);
+    EXPECT_EQ(out[1].GetPath(), "dir/file.txt");
+    out.clear();
+    EXPECT_TRUE(source.ReadDirectory("dir/emptyDir", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(source.ReadDirectory("nothing", out));
+    EXPECT_FALSE(source.ReadDirectory("dir/file.txt", out));
+}
+
+TEST_F(HostSourceTest, ModificationTimeIsLocalCalendarTime) {
+    folder.Write("f", "x");
+    // 2020-06-15 12:34:56 UTC
+    const timespec times[2] = {{1592224496, 0}, {1592224496, 250000000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "f").c_str(), times, 0), 0);
+    const time_t t = 1592224496;
+    std::tm local{};
+    ::localtime_r(&t, &local);
+    const Time::DateTime expected(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                                  local.tm_min, local.tm_sec, 250000);
+    EXPECT_EQ(source.Lookup("f").GetModificationTime(), expected);
+}
+
+TEST_F(HostSourceTest, SpecialEntriesAreNotReadAsFiles) {
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(source.Lookup("pipe").GetKind(), FileKind::Special);
+    EXPECT_FALSE(source.ReadFile("pipe")); // must not block waiting for a writer
+    std::vector<FileInfo> out;
+    ASSERT_TRUE(source.ReadDirectory("", out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].GetKind(), FileKind::Special);
+}
+
+TEST_F(HostSourceTest, SymbolicLinksMayNotLeadOutOfTheRoot) {
+    TempFolder outside;
+    outside.Write("secret", "secret");
+    folder.Write("inside/real", "real");
+    fs::create_directory_symlink(outside.Path(), folder.Path() / "out");
+    fs::create_symlink(outside.Path() / "secret", folder.Path() / "outFile");
+    fs::create_symlink(outside.Path() / "none", folder.Path() / "dangling");
+    fs::create_symlink("inside/real", folder.Path() / "inFile");
+
+    EXPECT_EQ(source.Lookup("out").GetKind(), FileKind::Special);
+    EXPECT_EQ(source.Lookup("outFile").GetKind(), FileKind::Special);
+    EXPECT_EQ(source.Lookup("dangling").GetKind(), FileKind::Special);
+    EXPECT_EQ(source.Lookup("inFile").GetKind(), FileKind::File);
+    ASSERT_TRUE(source.ReadFile("inFile"));
+    EXPECT_EQ(source.ReadFile("inFile")->AsStringView(), "real");
+
+    std::vector<FileInfo> out;
+    ASSERT_TRUE(source.ReadDirectory("", out));
+    for (const FileInfo& info : out)
+        EXPECT_EQ(info.IsSpecial(), info.GetName() != "inFile" && info.GetName() != "inside")
+            << info.GetPath();
+
+    for (const std::string path : {"outFile", "out/secret"}) {
+        EXPECT_THROW(source.ReadFile(path), std::invalid_argument) << path;
+        EXPECT_THROW(source.OpenReadStream(path), std::invalid_argument) << path;
+        EXPECT_FALSE(source.RemoveFile(path)) << path;
+    }
+    for (const std::string path : {"out/new", "dangling", "outFile"}) {
+        EXPECT_THROW(source.OpenWriteStream(path), std::invalid_argument) << path;
+        EXPECT_THROW(source.WriteFileAtomic(path, "x"), std::invalid_argument) << path;
+    }
+    EXPECT_THROW(source.MakeDirectory("out/sub"), std::invalid_argument);
+    std::vector<FileInfo> listing;
+    EXPECT_THROW(source.ReadDirectory("out", listing), std::invalid_argument);
+
+    EXPECT_EQ(outside.Read("secret"), "secret");
+    EXPECT_FALSE(fs::exists(outside.Path() / "new"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "sub"));
+}
+
+TEST_F(HostSourceTest, MakeDirectoryAndRemoveFile) {
+    EXPECT_TRUE(source.MakeDirectory("a/b/c"));
+    EXPECT_TRUE(fs::is_directory(folder.Path() / "a/b/c"));
+    EXPECT_TRUE(source.MakeDirectory("a/b/c"));
+    folder.Write("file", "x");
+    EXPECT_FALSE(source.MakeDirectory("file/sub"));
+    EXPECT_TRUE(source.MakeDirectory(""));
+
+    for (const std::string path : {"a", "missing", "", "../x", "/etc/passwd"})
+        EXPECT_FALSE(source.RemoveFile(path)) << path;
+    EXPECT_TRUE(fs::exists(folder.Path() / "a"));
+    EXPECT_TRUE(source.RemoveFile("file"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "file"));
+}
+
+TEST_F(HostSourceTest, WriteFileAtomicReplacesWholeOrNothing) {
+    folder.Write("config.ini", "old");
+    ::chmod((folder / "config.ini").c_str(), 0600);
+    ASSERT_TRUE(source.WriteFileAtomic("config.ini", "new contents"));
+    EXPECT_EQ(folder.Read("config.ini"), "new contents");
+    struct stat st;
+    ASSERT_EQ(::stat((folder / "config.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A folder stands where the file should go: the write fails and leaves
+    // nothing behind.
+    folder.MakeDir("taken/inner");
+    EXPECT_FALSE(source.WriteFileAtomic("taken", "x"));
+    EXPECT_FALSE(source.WriteFileAtomic("no/such/folder/file", "x"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"config.ini", "taken"}));
+}
+
+TEST_F(HostSourceTest, StreamsAndHostPaths) {
+    FILE* out = source.OpenWriteStream("s.txt", 1);
+    ASSERT_TRUE(out);
+    std::fputs("line\n", out);
+    std::fclose(out);
+    EXPECT_EQ(folder.Read("s.txt"), "line\n");
+    FILE* in = source.OpenReadStream("s.txt");
+    ASSERT_TRUE(in);
+    std::fclose(in);
+    EXPECT_FALSE(source.OpenReadStream("missing"));
+    EXPECT_FALSE(source.OpenWriteStream("no/such/file"));
+    EXPECT_EQ(source.GetHostPath("a/../s.txt"), folder / "s.txt");
+}
+
+TEST(HostRoots, RootsAreAbsoluteAndAlwaysConfined) {
+    TempFolder folder;
+    folder.Write("f", "x");
+    FileSourceFS fromRelative(fs::relative(folder.Path()).string());
+    EXPECT_EQ(fromRelative.GetRoot(), folder.Path().string());
+
+    FileSourceFS whole("/");
+    EXPECT_EQ(whole.GetRoot(), "/");
+    EXPECT_TRUE(whole.Lookup(folder / "f").IsFile());
+    EXPECT_THROW(whole.Lookup("/.."), std::invalid_argument);
+    EXPECT_THROW(whole.ReadFile("../etc/passwd"), std::invalid_argument);
+}
+
+TEST(HostNames, SanitiseFileName) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "x"},
+        {".hidden", "x.hidden"},
+        {"a b", "a_b"},
+        {"what?", "what_3f"},
+        {"tab\there", "tab_09here"},
+        {"\xc3\xa9", "_c3_a9"},
+        {"a/b\\c", "a_2fb_5cc"},
+        {"plain-name_1", "plain-name_1"},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(SanitiseFileName(name), expected) << name;
+}
+
+TEST(HostNames, IsValidFileName) {
+    const std::pair<std::string, bool> cases[] = {
+        {"save", true}, {"save.", false}, {"save ", false}, {"a:b", false}, {"caf\xc3\xa9", true},
+        {"", false},    {"a\x01", false}, {"a/b", false},   {"a*b", false}, {"my save 1", true},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(IsValidFileName(name), expected) << name;
+}
