@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/FileSystem.h"
+#include "core/FormatString.h"
 #include "core/Log.h"
 
 namespace {
@@ -201,5 +202,38 @@ TEST_F(LangTest, CoreBuffersFollowMakeCore) {
         EXPECT_EQ(Lang::GetCore().language, "en");
         EXPECT_TRUE(Lang::GetCore().loaded);
         EXPECT_EQ(Lang::GetCore().Get("LANG_NAME"), "English");
+    }
+}
+
+// The engine expands these English templates with the arguments named here.
+TEST_F(LangTest, ShippedTemplatesTakeTheEnginesArguments) {
+    static FileSystem::FileSourceFS shipped(CORVANE_SOURCE_DIR "/data");
+    FileSystem::gameDataFiles.AppendSource(&shipped);
+    Lang::Resource english("core", "en");
+    ASSERT_TRUE(english.Load());
+    const struct {
+        const char* token;
+        const char* argument;
+        double value;
+        const char* expected;
+    } cases[] = {
+        {"NUMBER_G", "acceleration", 2.5, "2.50 G"},
+        {"NUMBER_TONNES", "mass", 12.0, "12 t"},
+    };
+    for (const auto& c : cases) {
+        FormatArgT<double> arg(c.argument, c.value);
+        FormatArg* args[] = {&arg};
+        EXPECT_EQ(FormatString(english.Get(c.token).c_str(), 1, args), c.expected) << c.token;
+    }
+    const struct {
+        const char* token;
+        const char* argument;
+    } texts[] = {{"COULD_NOT_OPEN_FILENAME", "path"}, {"GAME_LOAD_CANNOT_OPEN", "filename"}};
+    for (const auto& t : texts) {
+        FormatArgT<std::string> arg(t.argument, std::string("save-1"));
+        FormatArg* args[] = {&arg};
+        const std::string text = FormatString(english.Get(t.token).c_str(), 1, args);
+        EXPECT_NE(text.find("save-1"), std::string::npos) << t.token << ": " << text;
+        EXPECT_EQ(text.find("%("), std::string::npos) << t.token << ": " << text;
     }
 }
