@@ -223,8 +223,11 @@ bool Parser::ExpectIdentifier(std::string_view name) {
     return false;
 }
 
+// The end of the text is no token on the line: a statement that reads optional
+// arguments while this holds would otherwise never finish on a last line
+// without a line feed.
 bool Parser::HasTokenOnLine() const {
-    return !IsComment(m_current) && line == lastLine;
+    return m_current.type != Token::Eof && !IsComment(m_current) && line == lastLine;
 }
 
 std::string Parser::Location() const {

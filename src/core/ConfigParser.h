@@ -78,7 +78,7 @@ public:
     bool ExpectIdentifier(std::string_view name);
 
     // The current token starts on the line of the token handed out last and
-    // is not a comment: optional arguments of a statement follow.
+    // is neither a comment nor the end: optional arguments of a statement follow.
     bool HasTokenOnLine() const;
     // "file:line:column" of the token handed out last.
     std::string Location() const;

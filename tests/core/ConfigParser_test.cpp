@@ -202,6 +202,7 @@ TEST(ConfigParserTest, TokenOnLineStopsAtLineEndsAndComments) {
     parser.Next(); // c
     EXPECT_FALSE(parser.HasTokenOnLine());
     EXPECT_EQ(parser.Next().text, "e");
+    EXPECT_FALSE(parser.HasTokenOnLine()); // the end of a text without a last line feed
 }
 
 namespace {
