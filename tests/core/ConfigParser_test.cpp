@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -292,4 +293,28 @@ TEST(ConfigParserTest, DoneContextsLeaveTheStackAndChildrenMoveDown) {
     EXPECT_EQ(deleted, 3); // the parser deletes what is left on its stack
     const std::vector<std::string> expected = {"outer:{", "child:a", "child:b"};
     EXPECT_EQ(seen, expected);
+}
+
+TEST(ConfigParserTest, AnyBytesTokenizeInOrderToTheEnd) {
+    std::mt19937 random(12345);
+    const std::string alphabet = "ab_09-.e+'\"\\# \t\r\n{}\x80\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string text(random() % 40, ' ');
+        for (char& c : text)
+            c = random() % 4 ? alphabet[random() % alphabet.size()] : char(random());
+        Parser parser;
+        parser.commentChar = '#';
+        parser.Init(text);
+        const char* end = text.data();
+        for (size_t count = 0;; ++count) {
+            ASSERT_LE(count, text.size());
+            const Token token = parser.Next();
+            if (token.type == Token::Eof)
+                break;
+            ASSERT_GE(token.text.data(), end);
+            ASSERT_LE(token.text.data() + token.text.size(), text.data() + text.size());
+            ASSERT_FALSE(token.text.empty());
+            end = token.text.data() + token.text.size();
+        }
+    }
 }
