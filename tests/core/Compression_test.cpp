@@ -1,0 +1,189 @@
+#include "core/Compression.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TempFolder.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+
+// Save-like text: repetitive but not trivially so.
+std::string SampleText(size_t size) {
+    std::string out;
+    uint32_t x = 12345;
+    while (out.size() < size) {
+        x = x * 1103515245 + 12345;
+        out += "{\"body\":" + std::to_string(x % 1000) + ",\"name\":\"ship" + std::to_string((x >> 8) % 97) +
+               "\"}";
+    }
+    out.resize(size);
+    return out;
+}
+
+void RunShell(const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string Decompress(const std::string& member) {
+    return gzip::DecompressGZip(member.data(), member.size());
+}
+
+} // namespace
+
+// Header CRC-16 and payload CRC-32 values computed independently with a
+// bitwise CRC-32 (reflected polynomial 0xEDB88320) in Python.
+TEST(GZip, WritesTheMemberLayoutExactly) {
+    const std::string empty = gzip::CompressGZip("", "save.json");
+    const std::string header =
+        Bytes({0x1f, 0x8b, 0x08, 0x0a, 0, 0, 0, 0, 0, 0xff}) + "save.json" + Bytes({0, 0xcf, 0x7f});
+    ASSERT_GT(empty.size(), header.size() + 8);
+    EXPECT_EQ(empty.substr(0, header.size()), header);
+    EXPECT_EQ(empty.substr(empty.size() - 8), std::string(8, '\0'));
+    EXPECT_EQ(Decompress(empty), "");
+
+    const std::string hello = gzip::CompressGZip("hello", "_quicksave.json");
+    EXPECT_EQ(hello.substr(10 + 16, 2), Bytes({0x7d, 0xaf}));
+    EXPECT_EQ(hello.substr(hello.size() - 8), Bytes({0x86, 0xa6, 0x10, 0x36, 5, 0, 0, 0}));
+    EXPECT_EQ(Decompress(hello), "hello");
+
+    const std::string text = SampleText(300000);
+    const std::string member = gzip::CompressGZip(text, "big.json");
+    EXPECT_LT(member.size(), text.size() / 3);
+    EXPECT_EQ(Decompress(member), text);
+}
+
+TEST(GZip, IsGZipNeedsEighteenBytes) {
+    const std::string magic17 = Bytes({0x1f, 0x8b}) + std::string(15, 'x');
+    EXPECT_FALSE(gzip::IsGZip(magic17.data(), magic17.size()));
+    EXPECT_TRUE(gzip::IsGZip((magic17 + "x").data(), 18));
+    EXPECT_FALSE(gzip::IsGZip(std::string(18, 'x').data(), 18));
+}
+
+TEST(GZip, TheGzipToolReadsOursAndWeReadItsMembers) {
+    TempFolder folder;
+    const std::string text = SampleText(100000);
+    folder.Write("ours.gz", gzip::CompressGZip(text, "my save.json"));
+    const std::string dir = folder.Path().string();
+    // -N restores the stored name.
+    RunShell("cd '" + dir + "' && gzip -dN ours.gz");
+    EXPECT_EQ(folder.Read("my save.json"), text);
+
+    folder.Write("plain", text);
+    RunShell("cd '" + dir + "' && gzip -9 -c plain > plain.gz && gzip -n -c plain > noname.gz");
+    for (const std::string name : {"plain.gz", "noname.gz"}) {
+        const std::string member = folder.Read(name);
+        ASSERT_TRUE(gzip::IsGZip(member.data(), member.size()));
+        EXPECT_EQ(gzip::DecompressDeflateOrGZip(member.data(), member.size()), text) << name;
+    }
+
+    // The same member given FEXTRA and FCOMMENT fields and no name.
+    std::string member = folder.Read("noname.gz");
+    member[3] = char(0x04 | 0x10);
+    member.insert(10, Bytes({3, 0}) + "abc" + "a comment" + Bytes({0}));
+    EXPECT_EQ(Decompress(member), text);
+}
+
+TEST(GZip, DamagedMembersThrow) {
+    const std::string good = gzip::CompressGZip(SampleText(5000), "s.json");
+    const size_t nameEnd = 10 + 6 + 1;
+    struct Damage {
+        const char* what;
+        std::string member;
+    };
+    auto with = [&](size_t at, char value) {
+        std::string m = good;
+        m[at] = value;
+        return m;
+    };
+    std::string noTerminator = good;
+    noTerminator[3] = 0x08;
+    for (size_t i = 10; i < noTerminator.size(); ++i)
+        if (noTerminator[i] == 0)
+            noTerminator[i] = 'x';
+    std::string longExtra = good;
+    longExtra[3] = 0x04;
+    longExtra[10] = char(0xff);
+    longExtra[11] = char(0xff);
+    const Damage cases[] = {
+        {"method", with(2, 7)},
+        {"reserved flag", with(3, char(0x0a | 0x20))},
+        {"header byte under its CRC", with(9, 3)},
+        {"name terminator missing", noTerminator},
+        {"extra field runs into the trailer", longExtra},
+        {"payload CRC", with(good.size() - 8, char(good[good.size() - 8] ^ 1))},
+        {"recorded length", with(good.size() - 4, char(good[good.size() - 4] ^ 1))},
+        {"deflate data", with(nameEnd + 2 + 3, char(good[nameEnd + 5] ^ 0x55))},
+        {"cut short", good.substr(0, good.size() - 30)},
+        {"two different members", good + gzip::CompressGZip("other", "o.json")},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(Decompress(c.member), gzip::DecompressionFailedException) << c.what;
+
+    // Two members with the same payload pass: the first one's data is checked
+    // against the last trailer.
+    const std::string twice = gzip::CompressGZip("same", "a") + gzip::CompressGZip("same", "b");
+    EXPECT_EQ(Decompress(twice), "same");
+}
+
+TEST(GZip, OutputIsBoundedByTheRecordedLength) {
+    // 64 MB of zeros deflate to about 64 KB; the trailer claims 1000 bytes.
+    std::string bomb = gzip::CompressGZip(std::string(64 << 20, '\0'), "bomb");
+    bomb[bomb.size() - 4] = char(0xe8);
+    bomb[bomb.size() - 3] = 3;
+    bomb[bomb.size() - 2] = 0;
+    bomb[bomb.size() - 1] = 0;
+    EXPECT_THROW(Decompress(bomb), gzip::DecompressionFailedException);
+    // A claimed length no deflate stream of this size could reach.
+    std::string huge = gzip::CompressGZip("tiny", "t");
+    for (size_t i = huge.size() - 4; i < huge.size(); ++i)
+        huge[i] = char(0xff);
+    EXPECT_THROW(Decompress(huge), gzip::DecompressionFailedException);
+}
+
+TEST(LZ4, DecodesFramesMadeByTheTool) {
+    TempFolder folder;
+    const std::string text = SampleText(200000);
+    folder.Write("plain", text);
+    folder.Write("other", "second frame");
+    folder.Write("empty", "");
+    const std::string dir = folder.Path().string();
+    RunShell("cd '" + dir +
+             "' && lz4 -q -c plain > plain.lz4 && lz4 -q -c --content-size plain > sized.lz4 && " +
+             "lz4 -q -c other > other.lz4 && lz4 -q -c empty > empty.lz4");
+
+    const std::string frame = folder.Read("plain.lz4");
+    ASSERT_TRUE(lz4::IsLZ4(frame.data(), frame.size()));
+    EXPECT_EQ(lz4::DecompressLZ4(frame), text);
+    EXPECT_EQ(lz4::DecompressLZ4(folder.Read("sized.lz4")), text);
+    EXPECT_EQ(lz4::DecompressLZ4(frame + folder.Read("other.lz4")), text);
+    EXPECT_EQ(lz4::DecompressLZ4(folder.Read("empty.lz4")), "");
+    EXPECT_FALSE(lz4::IsLZ4("\x04\x22\x4d", 3));
+    EXPECT_FALSE(lz4::IsLZ4(text.data(), text.size()));
+}
+
+TEST(LZ4, BadFramesThrowInsteadOfLooping) {
+    TempFolder folder;
+    folder.Write("plain", SampleText(200000));
+    RunShell("cd '" + folder.Path().string() + "' && lz4 -q -c --content-size plain > sized.lz4");
+    const std::string frame = folder.Read("sized.lz4");
+    std::string smallerSize = frame;
+    smallerSize[6] = char(smallerSize[6] ^ 0x40); // the recorded content size, bytes 6-13
+    const std::pair<const char*, std::string> cases[] = {
+        {"header only", frame.substr(0, 7)},
+        {"cut in the middle", frame.substr(0, frame.size() / 2)},
+        {"end mark missing", frame.substr(0, frame.size() - 4)},
+        {"not a frame", std::string("\x04\x22\x4d\x18garbage", 11)},
+        {"wrong content size", smallerSize},
+    };
+    for (const auto& [what, input] : cases)
+        EXPECT_THROW(lz4::DecompressLZ4(input), lz4::DecompressionFailedException) << what;
+}
