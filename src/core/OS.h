@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The thin layer between the program and the operating system: process
+// set-up, the hardware report, processor count, memory counters, the
+// floating-point environment and handing files and URLs to the desktop.
+namespace OS {
+
+void SetDPIAware();
+void DisableWindowGhosting();
+
+// Logical processors this process may run on (at least 1).
+int GetNumCores();
+// Processor, page and memory facts, ending with the operating-system line.
+std::string GetHardwareInfo();
+std::string GetSystemLanguage();
+const char* GetIconFilename();
+
+// Masks every floating-point exception.
+void DisableFPE();
+
+struct ProcessMemory {
+    uint64_t workingSetKB = 0;     // resident now
+    uint64_t peakWorkingSetKB = 0; // highest resident so far
+};
+// Both 0 when the counters cannot be read.
+ProcessMemory GetProcessMemory();
+
+// Opens a folder, file or URL with the desktop's default program. The target
+// is handed over as one argument, never through a shell. False when the
+// opener cannot be started.
+bool OpenWithDesktop(const std::string& target);
+
+} // namespace OS
+
+// The only conversions between the program's UTF-8 and the platform's wide
+// strings. Invalid input never fails: each malformed sequence becomes U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);
+std::wstring Utf8ToWide(const char* text, size_t length);
+std::string WideToUtf8(const std::wstring& text);
+std::string WideToUtf8(const wchar_t* text, size_t length);

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SDL_semaphore;
+class Job;
+class JobQueue;
+class TaskGraphJobQueueImpl;
+
+// One spin of a busy-wait loop: tells the processor we are spinning.
+inline void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#else
+    std::this_thread::yield();
+#endif
+}
+
+// Two indices chosen by a task's creator and handed to its OnExecute; the
+// graph never interprets them.
+struct TaskRange {
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// A short piece of parallel work, created with new. A task queued on its own
+// is deleted by the graph right after it ran; a task of a TaskSet belongs to
+// the set and is deleted when the set has been waited for.
+class Task {
+public:
+    Task() = default;
+    explicit Task(TaskRange range) : m_range(range) {}
+    virtual ~Task() = default;
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+
+    virtual void OnExecute(TaskRange range) = 0;
+    // Called on the waiting thread once every task of the set has run.
+    virtual void OnComplete() {}
+
+    // Moves the task from the counter it counts in (if any) to a new one.
+    void SetCompletionCounter(std::atomic<int32_t>* counter);
+    TaskRange GetRange() const { return m_range; }
+
+private:
+    friend class TaskGraph;
+    std::atomic<int32_t>* m_completionCounter = nullptr;
+    TaskRange m_range;
+};
+
+// Mixed into tasks whose owner wants to recognise them; the graph never
+// calls through it.
+class CompleteNotifier {};
+
+// A group of tasks queued together and waited for on the main thread
+// (TaskGraph::WaitForTaskSet), which then deletes the set and its tasks.
+class TaskSet {
+public:
+    TaskSet() = default;
+    ~TaskSet();
+    TaskSet(const TaskSet&) = delete;
+    TaskSet& operator=(const TaskSet&) = delete;
+
+    // False once the set is queued: the task is then left untouched.
+    bool AddTask(Task* task);
+
+private:
+    friend class TaskGraph;
+    std::atomic<int32_t> m_pending{0};
+    std::vector<Task*> m_tasks;
+    bool m_queued = false;
+};
+
+// The program's thread pool: the worker threads, a queue of general tasks, a
+// queue of tasks for the main thread, the background jobs and the jobs whose
+// results wait for the main thread. The creating thread is thread 0, the main
+// thread: it runs main-thread tasks each frame and helps with general tasks
+// while it waits for a set. Deleting the graph stops and joins every worker.
+class TaskGraph {
+public:
+    // Bounded lock-free queue of pointers for many producers and consumers.
+    // A producer that finds its slot still occupied (the ring is full) keeps
+    // calling its help function until a consumer frees the slot.
+    class Ring {
+    public:
+        static constexpr uint32_t kSize = 1024;
+
+        template <typename Help>
+        void Push(void* item, Help&& help);
+        void Push(void* item) {
+            Push(item, [] { CpuPause(); });
+        }
+        // Null when the ring is empty.
+        void* Pop();
+        bool IsEmpty() const;
+
+    private:
+        enum : uint8_t { kFree, kWriting, kReady, kReading };
+        static constexpr uint32_t kMask = kSize - 1;
+
+        alignas(64) std::atomic<uint32_t> m_write{0};
+        alignas(64) std::atomic<uint32_t> m_read{0};
+        alignas(64) std::atomic<uint8_t> m_state[kSize] = {};
+        void* m_slots[kSize] = {};
+    };
+
+    // Counting semaphore that stays in user space while it has permits; a
+    // negative count is the number of threads blocked on the SDL semaphore.
+    class Semaphore {
+    public:
+        Semaphore();
+        ~Semaphore();
+        Semaphore(const Semaphore&) = delete;
+        Semaphore& operator=(const Semaphore&) = delete;
+
+        // Makes permits available for n waiters. More permits than n are
+        // never stored: they could only wake threads for nothing, and an
+        // unbounded count would overflow during long busy stretches.
+        void Signal(int32_t n);
+        // Takes a permit, retrying extraTries times before blocking.
+        void Wait(int extraTries = 0);
+
+    private:
+        bool TryTake();
+
+        SDL_semaphore* m_semaphore;
+        std::atomic<int32_t> m_count{0};
+    };
+
+    struct ThreadData {
+        std::thread thread; // not started for the main thread
+        uint32_t index = 0;
+        TaskGraph* graph = nullptr;
+        bool isWorker = false;
+    };
+
+    // Must be called on the main thread.
+    TaskGraph();
+    ~TaskGraph();
+    TaskGraph(const TaskGraph&) = delete;
+    TaskGraph& operator=(const TaskGraph&) = delete;
+
+    // Starts workers until there are n; workers are never removed. Throws
+    // std::system_error when a thread cannot be created.
+    void SetWorkerThreads(unsigned n);
+    unsigned GetNumWorkerThreads() const { return unsigned(m_threads.size()) - 1; }
+    // Workers for the "WorkerThreads" setting: 0 (or less) means one per
+    // processor beside the main thread, and at least one.
+    static unsigned WorkerCountFor(int setting, int processorCount);
+
+    // The asynchronous job queue: jobs run on the workers.
+    JobQueue* GetJobQueue();
+
+    // Any thread; the graph takes ownership.
+    void QueueTask(Task* task);
+    void QueueTaskMainThread(Task* task);
+    TaskSet* QueueTaskSet(TaskSet* set);
+
+    // Main thread: runs tasks until every task of the set has run, then calls
+    // their OnComplete in order and deletes them and the set; the handle
+    // becomes null. While the graph shuts down the remaining tasks are not
+    // run: the set and its tasks are deleted without OnComplete.
+    void WaitForTaskSet(TaskSet*& handle);
+    // Main thread, once per frame: runs up to 8 main-thread tasks.
+    void RunMainThreadTasks();
+
+    // "Thread N" on worker N, empty on other threads.
+    static const std::string& GetThreadName();
+
+private:
+    friend class TaskGraphJobQueueImpl;
+    static constexpr int kSpinsBeforeWait = 10000;
+    static constexpr int kMainThreadTasksPerFrame = 8;
+
+    void ThreadMain(ThreadData* thread);
+    bool TryRunTask(ThreadData* thread, bool allowJobs);
+    void Execute(Task* task);
+    bool HasWork(const ThreadData* thread) const;
+    bool OnMainThread() const;
+    void PushTask(Ring& ring, Task* task);
+
+    // Used by the asynchronous job queue, main thread.
+    void QueueJob(Job* job);
+    Job* PopFinishedJob();
+
+    // Shutdown: takes every task and job out of the rings without running
+    // them; returns whether anything was found.
+    bool DrainTasks();
+    bool DrainJobs();
+
+    std::vector<std::unique_ptr<ThreadData>> m_threads;
+    std::unique_ptr<Ring> m_tasks;
+    std::unique_ptr<Ring> m_mainThreadTasks;
+    std::unique_ptr<TaskGraphJobQueueImpl> m_jobQueue;
+    std::unique_ptr<Ring> m_jobs;
+    std::unique_ptr<Ring> m_finishedJobs;
+    // Finished jobs the main thread took out of a full finished-job ring
+    // while it waited to queue a job (main thread only).
+    std::deque<Job*> m_finishedOverflow;
+    std::atomic<bool> m_running{true};
+    std::atomic<int32_t> m_threadCount{0};
+    Semaphore m_workAvailable;
+    Semaphore m_taskCompleted;
+};
+
+template <typename Help>
+void TaskGraph::Ring::Push(void* item, Help&& help) {
+    const uint32_t index = m_write.fetch_add(1, std::memory_order_acq_rel);
+    std::atomic<uint8_t>& state = m_state[index & kMask];
+    uint8_t expected = kFree;
+    while (!state.compare_exchange_weak(expected, kWriting, std::memory_order_acquire,
+                                        std::memory_order_relaxed)) {
+        expected = kFree;
+        help();
+    }
+    m_slots[index & kMask] = item;
+    state.store(kReady, std::memory_order_release);
+}
