@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 
 namespace {
@@ -126,6 +127,10 @@ ProcessMemory GetProcessMemory() {
         status.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
     }
     return memory;
+}
+
+void OpenUserFolder() {
+    OpenWithDesktop(FileSystem::userFiles.GetRoot());
 }
 
 bool OpenWithDesktop(const std::string& target) {

@@ -29,6 +29,9 @@ struct ProcessMemory {
 // Both 0 when the counters cannot be read.
 ProcessMemory GetProcessMemory();
 
+// Shows the user folder in the desktop's file browser.
+void OpenUserFolder();
+
 // Opens a folder, file or URL with the desktop's default program. The target
 // is handed over as one argument, never through a shell. False when the
 // opener cannot be started.

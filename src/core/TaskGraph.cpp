@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "core/Job.h"
+#include "core/StringName.h"
 #include "core/TaskGraphJobQueueImpl.h"
 
 namespace {
@@ -260,6 +261,7 @@ void TaskGraph::ThreadMain(ThreadData* thread) {
             return;
         }
         if (TryRunTask(thread, true)) {
+            StringName::GetInternTable().Sweep(false);
             spins = 0;
             continue;
         }

@@ -1,5 +1,7 @@
 #include "core/OS.h"
 
+#include "core/FileSystem.h"
+
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -179,4 +181,9 @@ TEST_F(OpenWithDesktop, HandsTheTargetOverAsOneArgument) {
 TEST_F(OpenWithDesktop, FailsWithoutAnOpener) {
     setenv("PATH", (m_dir / "empty").c_str(), 1);
     EXPECT_FALSE(OS::OpenWithDesktop("/tmp"));
+}
+
+TEST_F(OpenWithDesktop, OpensTheUserFolder) {
+    OS::OpenUserFolder();
+    EXPECT_EQ(ReadReport(), "1\n" + FileSystem::userFiles.GetRoot() + "\n");
 }

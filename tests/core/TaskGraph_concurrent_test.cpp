@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <set>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/Job.h"
+#include "core/StringName.h"
 
 namespace {
 
@@ -259,4 +261,28 @@ TEST(TaskGraph, WorkersGrowAndAreNamed) {
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
               (std::set<std::string>{"Thread 1", "Thread 2", "Thread 3"}));
     EXPECT_EQ(TaskGraph::GetThreadName(), "");
+}
+
+// A worker sweeps its own interned-string table after each task it runs.
+TEST(TaskGraph, WorkerSweepsItsInternedNamesAfterATask) {
+    TaskLog log;
+    std::latch done(1);
+    uint32_t countInTask = 0, countAfterTask = 0;
+    TaskGraph graph;
+    graph.SetWorkerThreads(1);
+    graph.QueueTask(new LoggedTask(log, [&](TaskRange) {
+        StringName("a name longer than fifteen bytes").Release();
+        countInTask = StringName::GetInternTable().Count();
+        // Sweeps without force skip when the last one was under 15 us ago.
+        const auto start = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - start < std::chrono::microseconds(50))
+            CpuPause();
+    }));
+    graph.QueueTask(new LoggedTask(log, [&](TaskRange) {
+        countAfterTask = StringName::GetInternTable().Count();
+        done.count_down();
+    }));
+    done.wait();
+    EXPECT_EQ(countInTask, 1u);
+    EXPECT_EQ(countAfterTask, 0u);
 }
