@@ -1,0 +1,220 @@
+#include "core/JsonUtils.h"
+
+#include <charconv>
+#include <stdexcept>
+#include <vector>
+
+#include "core/Compression.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+
+using Json = nlohmann::json;
+
+namespace JsonUtils {
+
+namespace {
+
+// How far a patch may grow an array past its end with one index.
+constexpr size_t MaxArrayGrowth = 1024;
+// Deeper saved documents are refused rather than decoded recursively.
+constexpr size_t MaxSaveNesting = 512;
+
+struct BadPointer : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+bool IsAllDigits(const std::string& token) {
+    return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The reference tokens of a JSON Pointer, unescaped.
+std::vector<std::string> SplitPointer(const std::string& text) {
+    Json::json_pointer validated(text); // throws for a malformed pointer
+    std::vector<std::string> tokens;
+    while (!validated.empty()) {
+        tokens.insert(tokens.begin(), validated.back());
+        validated.pop_back();
+    }
+    return tokens;
+}
+
+// The index a token names in an array of the given size; "-" is one past
+// the end.
+size_t ArrayIndex(const std::string& token, size_t size) {
+    if (token == "-")
+        return size;
+    if (!IsAllDigits(token))
+        throw BadPointer("array index '" + token + "' is not a number");
+    if (token.size() > 1 && token[0] == '0')
+        throw BadPointer("array index '" + token + "' has a leading zero");
+    size_t index = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), index);
+    if (error != std::errc() || index > size + MaxArrayGrowth)
+        throw BadPointer("array index " + token + " is too far beyond the end");
+    return index;
+}
+
+// Walks the pointer without changing anything and throws BadPointer where it
+// cannot be followed, so that a failing member leaves the document as it was.
+void CheckPointer(const Json& root, const std::vector<std::string>& tokens) {
+    const Json* at = &root; // null once the walk is past what exists
+    for (const std::string& token : tokens) {
+        if (!at || at->is_null()) {
+            if (IsAllDigits(token) || token == "-")
+                ArrayIndex(token, 0);
+            at = nullptr;
+        } else if (at->is_object()) {
+            const auto member = at->find(token);
+            at = member == at->end() ? nullptr : &*member;
+        } else if (at->is_array()) {
+            const size_t index = ArrayIndex(token, at->size());
+            at = index < at->size() ? &(*at)[index] : nullptr;
+        } else {
+            throw BadPointer(std::string("cannot enter a ") + at->type_name() + " at '" + token + "'");
+        }
+    }
+}
+
+// The place a checked pointer addresses, made where missing: objects for
+// names, arrays for indices, nulls for the array elements passed over.
+Json& MakePlace(Json& root, const std::vector<std::string>& tokens) {
+    Json* at = &root;
+    for (const std::string& token : tokens) {
+        if (at->is_null())
+            *at = IsAllDigits(token) || token == "-" ? Json::array() : Json::object();
+        if (at->is_object()) {
+            at = &(*at)[token];
+        } else {
+            const size_t index = ArrayIndex(token, at->size());
+            if (index >= at->size())
+                at->get_ref<Json::array_t&>().resize(index + 1);
+            at = &(*at)[index];
+        }
+    }
+    return *at;
+}
+
+void ApplyPatchMembers(Json& target, const Json& patch, const std::string& patchName) {
+    for (const auto& [name, value] : patch.items()) {
+        try {
+            if (!name.empty() && name[0] == '$') {
+                const std::vector<std::string> tokens = SplitPointer(name.substr(1));
+                CheckPointer(target, tokens);
+                MakePlace(target, tokens).merge_patch(value);
+            } else if (target.is_object()) {
+                target[name].merge_patch(value);
+            } else {
+                throw BadPointer("the document is no longer an object");
+            }
+        } catch (const std::exception& e) {
+            Log::Warning("skipped the member '{}' of the JSON patch '{}': {}", name, patchName, e.what());
+        }
+    }
+}
+
+// Builds the document like the library's own parser, but refuses nesting
+// deeper than MaxSaveNesting instead of recursing into it.
+class NestingLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit NestingLimitedSax(Json& result) : json_sax_dom_parser(result, true) {}
+    bool start_object(std::size_t size) { return Enter() && json_sax_dom_parser::start_object(size); }
+    bool start_array(std::size_t size) { return Enter() && json_sax_dom_parser::start_array(size); }
+    bool end_object() {
+        --m_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool end_array() {
+        --m_depth;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    bool Enter() { return ++m_depth <= MaxSaveNesting; }
+    size_t m_depth = 0;
+};
+
+} // namespace
+
+Json LoadJson(RefCountedPtr<FileSystem::FileData> data) {
+    if (!data)
+        return nullptr;
+    const RefCountedPtr<FileSystem::FileData> file = std::move(data);
+    try {
+        return Json::parse(file->AsStringView(), nullptr, true, false);
+    } catch (const Json::parse_error& e) {
+        Log::InfoPrintf("error in JSON file '%s': %s\n", file->GetInfo().GetPath(), e.what());
+        return nullptr;
+    }
+}
+
+bool ApplyJsonPatch(Json& target, const Json& patch) {
+    if (!target.is_object() || !patch.is_object())
+        return false;
+    ApplyPatchMembers(target, patch, "(patch)");
+    return true;
+}
+
+Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
+    Json document = LoadJson(FileSystem::gameDataFiles.ReadFile(path));
+    if (document.is_null() || !applyPatches)
+        return document;
+    const std::string patchPath = path + ".patch";
+    for (const FileSystem::FileInfo& holder : FileSystem::gameDataFiles.LookupAll(patchPath)) {
+        RefCountedPtr<FileSystem::FileData> data;
+        try {
+            data = holder.GetSource()->ReadFile(holder.GetPath());
+        } catch (const std::invalid_argument&) {
+            continue;
+        }
+        const Json patch = LoadJson(data);
+        if (document.is_object() && patch.is_object())
+            ApplyPatchMembers(document, patch, patchPath);
+    }
+    return document;
+}
+
+Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source) {
+    RefCountedPtr<FileSystem::FileData> file;
+    try {
+        file = source.ReadFile(path);
+    } catch (const std::invalid_argument&) {
+        return nullptr;
+    }
+    if (!file)
+        return nullptr;
+    std::string payload;
+    if (gzip::IsGZip(file->GetData(), file->GetSize())) {
+        try {
+            payload = gzip::DecompressDeflateOrGZip(file->GetData(), file->GetSize());
+        } catch (const gzip::DecompressionFailedException&) {
+            return nullptr;
+        }
+    } else {
+        payload.assign(file->GetData(), file->GetSize());
+    }
+    try {
+        if (!payload.empty() && payload[0] == '{')
+            return Json::parse(payload, nullptr, true, false);
+        Json document;
+        NestingLimitedSax sax(document);
+        if (!Json::sax_parse(payload, &sax, nlohmann::detail::input_format_t::cbor, true))
+            throw std::runtime_error("the document nests too deeply");
+        return document;
+    } catch (const std::exception& e) {
+        Log::InfoPrintf("error in JSON file '%s': %s\n", path, e.what());
+        return nullptr;
+    }
+}
+
+bool WriteJsonSaveFile(const Json& document, const std::string& name, FileSystem::FileSourceFS& dest,
+                       const std::string& path) {
+    const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
+    const std::string compressed = gzip::CompressGZip(std::string(cbor.begin(), cbor.end()), name + ".json");
+    try {
+        return dest.WriteFileAtomic(path, compressed);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+} // namespace JsonUtils

@@ -1,0 +1,47 @@
+#pragma once
+
+// Loading JSON data files with the patches every file source may hold for
+// them, and reading and writing the saved-game container (one gzip member
+// whose payload is CBOR, or JSON text).
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/RefCounted.h"
+
+namespace FileSystem {
+class FileData;
+class FileSource;
+class FileSourceFS;
+} // namespace FileSystem
+
+namespace JsonUtils {
+
+// The file's bytes as JSON text; null for null data or a syntax error (logged).
+nlohmann::json LoadJson(RefCountedPtr<FileSystem::FileData> data);
+
+// The document at path in the game data with every source's path + ".patch"
+// applied, mods first and the install data folder last; null when the file
+// is missing or broken.
+nlohmann::json LoadJsonDataFile(const std::string& path, bool applyPatches = true);
+
+// Applies one patch in place; false, with target untouched, unless both are
+// objects. A member named "$" + JSON Pointer merges its value at that place,
+// any other member at the top-level member of its name. A member whose
+// pointer is malformed or cannot be followed is skipped with a warning.
+bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch);
+
+// A saved game: gzip or uncompressed, CBOR or JSON text beginning with "{".
+// Null when the file is missing, outside the source's root, cannot be
+// decompressed or does not parse.
+nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source);
+
+// Writes a saved game: the document as CBOR in one gzip member whose file
+// name is name + ".json", replacing the file at path whole, so a failure
+// leaves the old save intact. False when the file cannot be written; the
+// compressor's gzip::CompressionFailedException passes through.
+bool WriteJsonSaveFile(const nlohmann::json& document, const std::string& name,
+                       FileSystem::FileSourceFS& dest, const std::string& path);
+
+} // namespace JsonUtils

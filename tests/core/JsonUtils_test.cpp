@@ -1,0 +1,183 @@
+#include "core/JsonUtils.h"
+
+#include <gtest/gtest.h>
+
+#include "TempFolder.h"
+#include "core/Compression.h"
+#include "core/FileSystem.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+struct PatchCase {
+    const char* what;
+    const char* document;
+    const char* patch;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(JsonPatch, MergesMembersAndPointers) {
+    const PatchCase cases[] = {
+        {"null inside an object removes", R"({"a":{"b":1,"c":2}})", R"({"a":{"b":null}})",
+         R"({"a":{"c":2}})"},
+        {"null at the top level stays", R"({"a":{"b":1,"c":2}})", R"({"a":null})", R"({"a":null})"},
+        {"whole document through $", R"({"a":1,"b":2})", R"({"$":{"a":null}})", R"({"b":2})"},
+        {"append with -", R"({"list":[1]})", R"({"$/list/-":5})", R"({"list":[1,5]})"},
+        {"index past the end", R"({"list":[1]})", R"({"$/list/3":5})", R"({"list":[1,null,null,5]})"},
+        {"objects made on the way", R"({})", R"({"$/new/key":1})", R"({"new":{"key":1}})"},
+        {"arrays made for indices", R"({})", R"({"$/n/x/2":1})", R"({"n":{"x":[null,null,1]}})"},
+        {"arrays are replaced whole", R"({"l":[1,2,3]})", R"({"l":[9]})", R"({"l":[9]})"},
+        {"element merge", R"({"s":[{"n":"a","m":1}]})", R"({"$/s/0":{"m":2}})", R"({"s":[{"n":"a","m":2}]})"},
+        {"escapes", R"({})", R"({"$/a~1b":1,"$/m~0n":2})", R"({"a/b":1,"m~n":2})"},
+        {"pointer member first", R"({"a":{"x":1}})", R"({"$/a":{"y":2},"a":{"z":3}})",
+         R"({"a":{"x":1,"y":2,"z":3}})"},
+        {"plain member after pointer", R"({})", R"({"$/a":5,"a":6})", R"({"a":6})"},
+    };
+    for (const auto& c : cases) {
+        Json document = Json::parse(c.document);
+        EXPECT_TRUE(JsonUtils::ApplyJsonPatch(document, Json::parse(c.patch))) << c.what;
+        EXPECT_EQ(document, Json::parse(c.expected)) << c.what << ": " << document.dump();
+    }
+}
+
+TEST(JsonPatch, BadPointersAreSkippedAndLeaveTheDocumentAlone) {
+    const char* const bad[] = {
+        R"({"$a":1})",
+        R"({"$/x~2":1})",
+        R"({"$/list/01":1})",
+        R"({"$/list/x":1})",
+        R"({"$/list/999999999":1})",
+        R"({"$/list/99999999999999999999999":1})",
+        R"({"$/num/b":1})",
+        R"({"$/str/0":1})",
+        R"({"$/new/01":1})",
+        R"({"$/fresh/5000/x":1})",
+    };
+    const Json original = Json::parse(R"({"list":[1,2],"num":3,"str":"s"})");
+    for (const char* patch : bad) {
+        Json document = original;
+        EXPECT_TRUE(JsonUtils::ApplyJsonPatch(document, Json::parse(patch))) << patch;
+        EXPECT_EQ(document, original) << patch;
+    }
+    // The good members of a patch still apply.
+    Json document = original;
+    JsonUtils::ApplyJsonPatch(document, Json::parse(R"({"$/num/b":1,"$/list/0":7,"z":true})"));
+    EXPECT_EQ(document, Json::parse(R"({"list":[7,2],"num":3,"str":"s","z":true})"));
+
+    Json array = Json::array();
+    EXPECT_FALSE(JsonUtils::ApplyJsonPatch(array, Json::parse(R"({"a":1})")));
+    EXPECT_FALSE(JsonUtils::ApplyJsonPatch(document, Json::array()));
+    EXPECT_EQ(array, Json::array());
+}
+
+namespace {
+
+// Three data folders stacked like a mod, the user's data and the install data.
+class DataFilesTest : public testing::Test {
+protected:
+    TempFolder mod, user, install;
+    FileSystem::FileSourceFS modSource{mod.Path().string()}, userSource{user.Path().string()},
+        installSource{install.Path().string()};
+    void SetUp() override {
+        FileSystem::gameDataFiles.AppendSource(&userSource);
+        FileSystem::gameDataFiles.AppendSource(&installSource);
+        FileSystem::gameDataFiles.PrependSource(&modSource);
+    }
+    void TearDown() override {
+        for (FileSystem::FileSource* source :
+             std::initializer_list<FileSystem::FileSource*>{&modSource, &userSource, &installSource})
+            FileSystem::gameDataFiles.RemoveSource(source);
+    }
+};
+
+} // namespace
+
+TEST_F(DataFilesTest, PatchesOfEverySourceApplyInOrder) {
+    install.Write("ships/a.json", R"({"name":"A","speed":1,"mass":10})");
+    mod.Write("ships/a.json.patch", R"({"speed":2,"mass":20})");
+    user.Write("ships/a.json.patch", R"({"colour":"red"} broken)");
+    install.Write("ships/a.json.patch", R"({"speed":3})");
+
+    const Json ship = JsonUtils::LoadJsonDataFile("ships/a.json");
+    EXPECT_EQ(ship, Json::parse(R"({"name":"A","speed":3,"mass":20})"));
+    EXPECT_EQ(JsonUtils::LoadJsonDataFile("ships/a.json", false)["speed"], 1);
+
+    mod.Write("ships/missing.json.patch", R"({"speed":2})");
+    EXPECT_TRUE(JsonUtils::LoadJsonDataFile("ships/missing.json").is_null());
+    install.Write("ships/broken.json", R"({"name":)");
+    install.Write("ships/broken.json.patch", R"({"name":"x"})");
+    EXPECT_TRUE(JsonUtils::LoadJsonDataFile("ships/broken.json").is_null());
+    EXPECT_TRUE(JsonUtils::LoadJsonDataFile("../outside.json").is_null());
+}
+
+TEST_F(DataFilesTest, AModFileHidesTheInstalledOne) {
+    install.Write("a.json", R"({"from":"install"})");
+    mod.Write("a.json", R"({"from":"mod"})");
+    EXPECT_EQ(JsonUtils::LoadJsonDataFile("a.json")["from"], "mod");
+    EXPECT_TRUE(JsonUtils::LoadJson({}).is_null());
+}
+
+namespace {
+
+class SaveFileTest : public testing::Test {
+protected:
+    TempFolder folder;
+    FileSystem::FileSourceFS source{folder.Path().string()};
+    const Json document =
+        Json::parse(R"({"version":92,"bodies":[{"index_for_frame":1,"pos":[1.5,-2,3]}],"name":"é"})");
+};
+
+} // namespace
+
+TEST_F(SaveFileTest, WritesAndReadsTheContainer) {
+    folder.MakeDir("savefiles");
+    ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, "my save", source, "savefiles/my save"));
+    const std::string bytes = folder.Read("savefiles/my save");
+    ASSERT_TRUE(gzip::IsGZip(bytes.data(), bytes.size()));
+    EXPECT_EQ(bytes.substr(10, 13), std::string("my save.json\0", 13));
+    const std::string payload = gzip::DecompressGZip(bytes.data(), bytes.size());
+    EXPECT_EQ(Json::from_cbor(payload), document);
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source), document);
+
+    // A failed write keeps the old save.
+    EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/../../x"));
+    folder.MakeDir("savefiles/dir");
+    EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/dir"));
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source), document);
+}
+
+TEST_F(SaveFileTest, ReadsEveryPayloadFormAndRefusesBadOnes) {
+    const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
+    const std::string cborText(cbor.begin(), cbor.end());
+    const std::string gz = gzip::CompressGZip(cborText, "s.json");
+    std::string deep(100000, char(0x81)); // arrays of one element, nested
+    deep += char(0x01);
+    const std::pair<std::string, bool> cases[] = {
+        {document.dump(), true},
+        {cborText, true},
+        {gzip::CompressGZip(document.dump(), "s.json"), true},
+        {gz, true},
+        {"\xEF\xBB\xBF" + document.dump(), false},
+        {" " + document.dump(), false},
+        {gz.substr(0, gz.size() - 10), false},
+        {cborText.substr(0, cborText.size() - 3), false},
+        {std::string("\xc1\x01", 2), false}, // a tagged item
+        {deep, false},
+        {"", false},
+    };
+    int i = 0;
+    for (const auto& [contents, loads] : cases) {
+        const std::string name = "save" + std::to_string(i++);
+        folder.Write(name, contents);
+        const Json loaded = JsonUtils::LoadJsonSaveFile(name, source);
+        if (loads)
+            EXPECT_EQ(loaded, document) << name;
+        else
+            EXPECT_TRUE(loaded.is_null()) << name;
+    }
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("missing", source).is_null());
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("../escape", source).is_null());
+}
