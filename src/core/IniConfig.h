@@ -50,6 +50,8 @@ public:
 
     // The keys of a section, created empty when missing.
     KeyMap& Section(const std::string& name) { return m_sections[name]; }
+    // Every section by name, for callers that look for sections by a prefix.
+    const std::map<std::string, KeyMap>& Sections() const { return m_sections; }
     // Whether the key is set in the section, even to an empty value.
     bool HasEntry(const std::string& section, const std::string& key) const;
     // Set by Read until a file was parsed and by a setter that changes a
