@@ -506,3 +506,25 @@ TEST_F(InputManagerTest, SettingsFlags) {
 }
 
 } // namespace
+
+namespace {
+
+// Release signals sent while the lists are rebuilt may push frames; the
+// stack being walked must not change under the walk.
+TEST_F(InputManagerTest, SlotPushingAFrameDuringTheRebuild) {
+    Action* below = Register("BindBelow", Action(KeyChord(kA)));
+    Push({"BindBelow"});
+    Frame({});
+    Frame({KeyEvent(SDLK_a, true)});
+    ASSERT_TRUE(below->active);
+
+    Input::InputFrame late(manager.get());
+    below->onReleased.connect([&] { manager->AddInputFrame(&late); });
+    Push({}, {}, true);
+    Frame({});
+    EXPECT_FALSE(below->active);
+    EXPECT_TRUE(manager->HasInputFrame(&late));
+    manager->RemoveInputFrame(&late);
+}
+
+} // namespace
