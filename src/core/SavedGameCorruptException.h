@@ -1,0 +1,4 @@
+#pragma once
+
+// Raised by save readers for malformed data.
+struct SavedGameCorruptException {};
