@@ -20,6 +20,16 @@ public:
         if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             delete this;
     }
+    // Takes a reference unless the count has already dropped to 0, that is
+    // unless the object is being deleted; for caches that keep plain pointers
+    // to objects others own and must not revive a dying one.
+    bool TryIncRefCount() const {
+        int32_t count = m_refCount.load(std::memory_order_relaxed);
+        while (count > 0)
+            if (m_refCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+                return true;
+        return false;
+    }
     int32_t GetRefCount() const { return m_refCount.load(std::memory_order_relaxed); }
 
 private:
