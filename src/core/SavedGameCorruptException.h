@@ -1,4 +1,8 @@
 #pragma once
 
+#include <exception>
+
 // Raised by save readers for malformed data.
-struct SavedGameCorruptException {};
+struct SavedGameCorruptException : std::exception {
+    const char* what() const noexcept override { return "saved game is corrupt"; }
+};

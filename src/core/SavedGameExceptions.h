@@ -1,12 +1,10 @@
 #pragma once
 
+#include "core/SavedGameCorruptException.h"
+
 #include <exception>
 
-// Raised by the readers of saved games.
-struct SavedGameCorruptException : std::exception {
-    const char* what() const noexcept override { return "saved game is corrupt"; }
-};
-
+// Raised when a save names a galaxy generator name or version that does not exist.
 struct SavedGameWrongVersionException : std::exception {
     const char* what() const noexcept override { return "saved game has the wrong version"; }
 };
