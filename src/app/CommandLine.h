@@ -1,0 +1,34 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+// The program's command line: a mode from the first argument ("-" or "/"
+// then the mode text), the mode's own arguments, then key=value settings
+// overrides. Problems are logged at Info with the program's own texts.
+struct CommandLine {
+    enum class Mode { Game, GalaxyDump, StartAt, Version, Help, Unrecognised };
+
+    Mode mode = Mode::Game;
+    // Start-at mode: the path text after "=", when the mode text splits at
+    // "=" into exactly two tokens; otherwise the default start location.
+    std::optional<std::string> startPathText;
+    // Galaxy-dump mode.
+    std::string dumpFile;
+    int dumpRadius = 4;
+    int dumpCentre[3] = {0, 0, 0};
+    // Later values of a key replace earlier ones.
+    std::map<std::string, std::string> overrides;
+
+    // The usage text of the help mode.
+    static const char* const Usage;
+
+    // The mode of the first argument alone.
+    static Mode ParseMode(int argc, const char* const* argv);
+
+    // Parses everything. When the program must end at once, returns its exit
+    // status (0 after a bad galaxy-dump argument, 1 for a malformed override)
+    // having logged why; otherwise returns nothing.
+    std::optional<int> Parse(int argc, const char* const* argv);
+};
