@@ -42,11 +42,11 @@ struct SysPolit {
 };
 
 namespace Polit {
-// One row per government type: the language token that describes it
-// (row 0 has a fixed text instead), its economy and the lawlessness from
-// which a system's own is drawn.
+// One row per government type: the text that describes it (the current text
+// of a core language token; row 0 has a fixed text), its economy and the
+// lawlessness from which a system's own is drawn.
 struct GovernmentRow {
-    const char* descriptionToken;
+    const char* description;
     PolitEcon economy;
     fixed baseLawlessness;
 };
@@ -54,7 +54,7 @@ struct GovernmentRow {
 // A type outside 0 to 16 (from a custom system or a save) reads as row 0.
 const GovernmentRow& GovernmentOf(int32_t govType);
 fixed BaseLawlessnessOf(int32_t govType);
-PolitEcon EconomyOf(int32_t govType);
-// The language token naming an economy kind.
-const char* EconomyToken(PolitEcon economy);
+// The texts follow the language in use.
+const char* GovernmentDescOf(const SysPolit& polit);
+const char* EconomyNameOf(const SysPolit& polit);
 } // namespace Polit

@@ -1,3 +1,4 @@
+#include "core/Lang.h"
 #include "core/Random.h"
 #include "galaxy/NameGenerator.h"
 #include "galaxy/Polit.h"
@@ -78,32 +79,35 @@ TEST(NameGenerator, TheStylesAreCompleteOnTheirOwn) {
 TEST(Polit, GovernmentTable) {
     struct Case {
         int32_t govType;
-        const char* token;
-        PolitEcon economy;
+        const char* description;
+        const char* economy;
         int64_t lawlessness;
     };
     const Case cases[] = {
-        {GOV_INVALID, "<invalid turd>", ECON_NONE, 0x100000000},
-        {GOV_NONE, "NO_CENTRAL_GOVERNANCE", ECON_NONE, 0x100000000},
-        {GOV_EARTHCOLONIAL, "EARTH_FEDERATION_COLONIAL_RULE", ECON_CAPITALIST, 0x4CCCCCCC},
-        {GOV_CISSOCDEM, "SOCIAL_DEMOCRACY", ECON_MIXED, 0x33333333},
-        {GOV_LIBDEM, "LIBERAL_DEMOCRACY", ECON_CAPITALIST, 0x40000000},
-        {GOV_SOCDEM, "SOCIAL_DEMOCRACY", ECON_MIXED, 0x40000000},
-        {GOV_MILDICT2, "MILITARY_DICTATORSHIP", ECON_MIXED, 0x40000000},
-        {GOV_EMPIREMILDICT, "MILITARY_DICTATORSHIP", ECON_MIXED, 0x66666666},
-        {GOV_PLUTOCRATIC, "PLUTOCRATIC_DICTATORSHIP", ECON_VERY_CAPITALIST, 0x73333333},
-        {GOV_DISORDER, "VIOLENT_ANARCHY", ECON_NONE, 0xE6666666},
+        {GOV_INVALID, "<invalid turd>", Lang::NO_ESTABLISHED_ORDER, 0x100000000},
+        {GOV_NONE, Lang::NO_CENTRAL_GOVERNANCE, Lang::NO_ESTABLISHED_ORDER, 0x100000000},
+        {GOV_EARTHCOLONIAL, Lang::EARTH_FEDERATION_COLONIAL_RULE, Lang::CAPITALIST, 0x4CCCCCCC},
+        {GOV_CISSOCDEM, Lang::SOCIAL_DEMOCRACY, Lang::MIXED_ECONOMY, 0x33333333},
+        {GOV_LIBDEM, Lang::LIBERAL_DEMOCRACY, Lang::CAPITALIST, 0x40000000},
+        {GOV_SOCDEM, Lang::SOCIAL_DEMOCRACY, Lang::MIXED_ECONOMY, 0x40000000},
+        {GOV_MILDICT2, Lang::MILITARY_DICTATORSHIP, Lang::MIXED_ECONOMY, 0x40000000},
+        {GOV_EMPIREMILDICT, Lang::MILITARY_DICTATORSHIP, Lang::MIXED_ECONOMY, 0x66666666},
+        {GOV_COMMUNIST, Lang::COMMUNIST, Lang::PLANNED_ECONOMY, 0x40000000},
+        {GOV_PLUTOCRATIC, Lang::PLUTOCRATIC_DICTATORSHIP, Lang::HARD_CAPITALIST, 0x73333333},
+        {GOV_DISORDER, Lang::VIOLENT_ANARCHY, Lang::NO_ESTABLISHED_ORDER, 0xE6666666},
         // Out of range (custom data, saves) reads as not set.
-        {17, "<invalid turd>", ECON_NONE, 0x100000000},
-        {-4, "<invalid turd>", ECON_NONE, 0x100000000},
+        {17, "<invalid turd>", Lang::NO_ESTABLISHED_ORDER, 0x100000000},
+        {-4, "<invalid turd>", Lang::NO_ESTABLISHED_ORDER, 0x100000000},
     };
     for (const Case& c : cases) {
-        EXPECT_STREQ(Polit::GovernmentOf(c.govType).descriptionToken, c.token) << c.govType;
-        EXPECT_EQ(Polit::EconomyOf(c.govType), c.economy) << c.govType;
+        const SysPolit polit{c.govType, fixed(0)};
+        // The texts are the language's own buffers, so they follow it.
+        EXPECT_STREQ(Polit::GovernmentDescOf(polit), c.description) << c.govType;
+        if (c.govType > 0 && c.govType < GOV_MAX)
+            EXPECT_EQ(Polit::GovernmentDescOf(polit), c.description) << c.govType;
+        EXPECT_EQ(Polit::EconomyNameOf(polit), c.economy) << c.govType;
         EXPECT_EQ(Polit::BaseLawlessnessOf(c.govType).v, c.lawlessness) << c.govType;
     }
     // 0.3 in 32.32, truncated: 0.3 * 2^32 = 1288490188.8.
     EXPECT_EQ(fixed::FromFraction(3, 10).v, 0x4CCCCCCC);
-    EXPECT_STREQ(Polit::EconomyToken(ECON_VERY_CAPITALIST), "HARD_CAPITALIST");
-    EXPECT_STREQ(Polit::EconomyToken(ECON_PLANNED), "PLANNED_ECONOMY");
 }
