@@ -1,0 +1,103 @@
+// Sector generation: one sector at a time, and whole cubes of sectors filled
+// in the background by the sector cache on 1 to N worker threads. Run from the
+// repository root (the density map is read from data/).
+#include "core/FileSystem.h"
+#include "core/TaskGraph.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "galaxy/Sector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace {
+RefCountedPtr<Galaxy> BenchGalaxy() {
+    static RefCountedPtr<Galaxy> galaxy = [] {
+        FileSystem::Init();
+        GalaxyGenerator::Init("legacy", -1);
+        return GalaxyGenerator::GetGalaxy();
+    }();
+    return galaxy;
+}
+
+// The home sector's neighbourhood and the dense galactic centre.
+const SystemPath centres[] = {SystemPath(0, 0, 0), SystemPath(-3125, 0, 0)};
+
+std::vector<SystemPath> Cube(const SystemPath& centre, int32_t radius) {
+    std::vector<SystemPath> paths;
+    for (int32_t x = -radius; x <= radius; x++)
+        for (int32_t y = -radius; y <= radius; y++)
+            for (int32_t z = -radius; z <= radius; z++)
+                paths.emplace_back(centre.sectorX + x, centre.sectorY + y, centre.sectorZ + z);
+    return paths;
+}
+
+void BM_BuildSector(benchmark::State& state) {
+    RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
+    RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
+    const SystemPath path = state.range(0) == 0 ? SystemPath(4, 0, 0) : SystemPath(-3125, 0, 0);
+    size_t systems = 0;
+    for (auto _ : state) {
+        RefCountedPtr<Sector> sector = generator->BuildSector(galaxy, path, nullptr);
+        systems += sector->systems.size();
+        benchmark::DoNotOptimize(sector.Get());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["systems/sector"] = double(systems) / double(state.iterations());
+}
+BENCHMARK(BM_BuildSector)->ArgName("centre")->Arg(0)->Arg(1);
+
+// The same cube generated one sector after another on the calling thread.
+void BM_CubeSerial(benchmark::State& state) {
+    RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
+    RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
+    const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
+    for (auto _ : state)
+        for (const SystemPath& path : paths)
+            benchmark::DoNotOptimize(generator->BuildSector(galaxy, path, nullptr).Get());
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
+
+// A slave of the sector cache filled in the background; the slave is dropped
+// after each fill so that every iteration generates the whole cube again.
+void BM_CubeCacheFill(benchmark::State& state) {
+    RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
+    const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
+    TaskGraph graph;
+    graph.SetWorkerThreads(unsigned(state.range(2)));
+    GalaxyCacheJobs::SetQueue(graph.GetJobQueue());
+    for (auto _ : state) {
+        RefCountedPtr<Galaxy::SectorCache::Slave> slave = galaxy->GetSectorCache().CreateSlave();
+        bool done = false;
+        slave->QueueFill(paths, [&done] { done = true; });
+        while (!done) {
+            graph.GetJobQueue()->FinishJobs();
+            std::this_thread::yield();
+        }
+    }
+    GalaxyCacheJobs::SetQueue(nullptr);
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
+
+void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
+    const int maxWorkers = int(std::max(2u, std::thread::hardware_concurrency()) - 1);
+    for (int centre : {0, 1})
+        for (int radius : {4, 8}) {
+            if (!withWorkers) {
+                b->Args({centre, radius});
+                continue;
+            }
+            for (int workers : {1, 2, 4, maxWorkers})
+                b->Args({centre, radius, workers});
+        }
+}
+BENCHMARK(BM_CubeSerial)->ArgNames({"centre", "radius"})->Apply([](auto* b) {
+                                                            CubeArgs(b, false);
+                                                        }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubeCacheFill)
+    ->ArgNames({"centre", "radius", "workers"})
+    ->Apply([](auto* b) { CubeArgs(b, true); }) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+} // namespace
