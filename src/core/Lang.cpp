@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/FileSystem.h"
+#include "core/JsonUtils.h"
 #include "core/Log.h"
 
 namespace Lang {
@@ -49,21 +50,6 @@ std::string PrepareText(std::string_view text) {
     return out;
 }
 
-// The file's JSON document, or null when it is missing or not valid JSON.
-// Until the shared data-file loader is in place this reads the file itself,
-// without applying ".patch" files.
-nlohmann::json ReadLanguageFile(const std::string& path) {
-    const RefCountedPtr<FileSystem::FileData> file = FileSystem::gameDataFiles.ReadFile(path);
-    if (!file)
-        return nullptr;
-    try {
-        return nlohmann::json::parse(file->AsStringView());
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Info("error in JSON file '{}': {}\n", path, e.what());
-        return nullptr;
-    }
-}
-
 // Token name -> its buffer, ordered by name.
 std::map<std::string, char*>& CoreTokens() {
     static std::map<std::string, char*> tokens;
@@ -101,7 +87,7 @@ bool Resource::Load() {
 
     nlohmann::json data;
     try {
-        data = ReadLanguageFile(path);
+        data = JsonUtils::LoadJsonDataFile(path);
     } catch (const std::exception& e) { // a patch that cannot be applied
         Log::Warning("couldn't read language file '{}': {}\n", path, e.what());
         return false;

@@ -114,7 +114,8 @@ TEST_F(LangTest, MissingOrBadLanguagesFallBackToEnglish) {
     EXPECT_EQ(english.Get("SHIP"), "Ship");
 
     Lang::Resource& german = Lang::GetResource("sample", "de");
-    EXPECT_EQ(german.Get("SHIP"), "Schiff");
+    EXPECT_EQ(german.Get("SHIP"), "Raumschiff"); // both from the file's patch
+    EXPECT_EQ(german.Get("CARGO"), "Fracht");
     EXPECT_EQ(&Lang::GetResource("sample", "de"), &german);
     EXPECT_EQ(Lang::GetResource("sample", "pt_BR").Get("SHIP"), "Nave");
 }
