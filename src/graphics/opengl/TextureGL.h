@@ -1,0 +1,39 @@
+#pragma once
+
+#include "graphics/Texture.h"
+
+namespace Graphics::OGL {
+
+class TextureGL final : public Graphics::Texture {
+public:
+    TextureGL(const TextureDescriptor& descriptor, bool useCompression, bool useAnisoFiltering,
+              uint16_t numSamples = 0);
+    ~TextureGL() override;
+
+    using Graphics::Texture::Update;
+    void Update(const std::vector<const void*>& layers, const vector3f& dataSize, TextureFormat format,
+                uint32_t numMips) override;
+    void Update(const TextureCubeData& data, const vector2f& dataSize, TextureFormat format,
+                uint32_t numMips) override;
+    void Update(const void* data, const vector2f& pos, const vector2f& dataSize, TextureFormat format,
+                uint32_t numMips) override;
+    void SetSampleMode(TextureSampleMode mode) override;
+    void BuildMipmaps(uint32_t levels) override;
+    uint32_t GetTextureID() const override { return m_texture; }
+    uint32_t GetTextureMemSize() const override { return m_memSize; }
+    void Bind() override;
+    void Unbind() override;
+
+    uint32_t GetTarget() const { return m_target; }
+
+private:
+    void AllocateStorage(bool useCompression, uint16_t numSamples);
+
+    uint32_t m_target = 0;
+    uint32_t m_texture = 0;
+    uint32_t m_memSize = 0;
+    bool m_anisotropic = false;
+    bool m_hasStorage = false;
+};
+
+} // namespace Graphics::OGL

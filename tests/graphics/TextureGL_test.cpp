@@ -1,0 +1,178 @@
+#include "GLTestContext.h"
+
+#include "graphics/opengl/TextureGL.h"
+
+#include <cstring>
+
+using namespace Graphics;
+
+using TextureGL = GLTest;
+
+namespace {
+TextureDescriptor Desc(TextureFormat format, float w, float h, uint32_t mips = 0,
+                       TextureType type = TEXTURE_2D, float layers = 1.0f) {
+    TextureDescriptor desc;
+    desc.format = format;
+    desc.dataSize = vector3f(w, h, layers);
+    desc.numberOfMipMaps = mips;
+    desc.type = type;
+    return desc;
+}
+
+GLint TexParam(OGL::TextureGL& texture, GLenum param) {
+    GLint value = -1;
+    glBindTexture(texture.GetTarget(), texture.GetTextureID());
+    glGetTexParameteriv(texture.GetTarget(), param, &value);
+    glBindTexture(texture.GetTarget(), 0);
+    return value;
+}
+
+GLint LevelParam(OGL::TextureGL& texture, GLenum target, GLenum param) {
+    GLint value = -1;
+    glBindTexture(texture.GetTarget(), texture.GetTextureID());
+    glGetTexLevelParameteriv(target, 0, param, &value);
+    glBindTexture(texture.GetTarget(), 0);
+    return value;
+}
+} // namespace
+
+// Level sizes summed by hand: blocks of 4x4 pixels, 8 bytes (DXT1) or 16 (DXT5).
+TEST_F(TextureGL, CompressedStorageIsCountedPerLevel) {
+    const struct {
+        TextureDescriptor desc;
+        uint32_t memSize;
+        GLint maxLevel;
+    } cases[] = {
+        {Desc(TEXTURE_DXT1, 256, 128, 9), 16384 + 4096 + 1024 + 256 + 64 + 16 + 8 + 8 + 8, 8},
+        {Desc(TEXTURE_DXT5, 64, 64, 1, TEXTURE_CUBE_MAP), 6 * 4096, 0},
+        {Desc(TEXTURE_DXT5, 16, 16, 2, TEXTURE_2D_ARRAY, 3), 3 * (256 + 64), 1},
+        {Desc(TEXTURE_DXT1, 64, 64, 0), 0, 0},
+    };
+    for (const auto& c : cases) {
+        OGL::TextureGL texture(c.desc, false, false);
+        EXPECT_EQ(texture.GetTextureMemSize(), c.memSize);
+        EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAX_LEVEL), c.maxLevel);
+    }
+}
+
+TEST_F(TextureGL, CompressionAppliesOnlyWhereAllowedAndAsked) {
+    const struct {
+        TextureFormat format;
+        bool rendererCompresses;
+        GLint internal;
+    } cases[] = {
+        {TEXTURE_RGBA_8888, true, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT},
+        {TEXTURE_RGB_888, true, GL_COMPRESSED_RGB_S3TC_DXT1_EXT},
+        {TEXTURE_RGBA_8888, false, GL_RGBA},
+        {TEXTURE_RG_88, true, GL_RG},
+        {TEXTURE_R8, true, GL_RED},
+    };
+    for (const auto& c : cases) {
+        OGL::TextureGL texture(Desc(c.format, 16, 16), c.rendererCompresses, false);
+        EXPECT_EQ(LevelParam(texture, GL_TEXTURE_2D, GL_TEXTURE_INTERNAL_FORMAT), c.internal) << c.format;
+    }
+}
+
+TEST_F(TextureGL, UpdatesReachTheTexture) {
+    OGL::TextureGL texture(Desc(TEXTURE_RGBA_8888, 4, 2), false, false);
+    std::vector<uint8_t> pixels(4 * 2 * 4);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = uint8_t(i * 7);
+    texture.Update(pixels.data(), vector2f(4, 2), TEXTURE_RGBA_8888, 0);
+    const uint8_t patch[4] = {1, 2, 3, 4};
+    texture.Update(patch, vector2f(3, 1), vector2f(1, 1), TEXTURE_RGBA_8888, 0);
+
+    std::vector<uint8_t> back(pixels.size());
+    texture.Bind();
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    texture.Unbind();
+    std::memcpy(&pixels[(1 * 4 + 3) * 4], patch, 4);
+    EXPECT_EQ(back, pixels);
+}
+
+// One DXT1 block whose two end colours are pure red (5:6:5 0xF800) decodes to red.
+TEST_F(TextureGL, CompressedLevelsUploadBlockData) {
+    OGL::TextureGL texture(Desc(TEXTURE_DXT1, 8, 4, 2), false, false);
+    const uint8_t block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
+    std::vector<uint8_t> data;
+    for (int i = 0; i < 3; i++) // two blocks for level 0 (8x4), one for level 1 (4x2)
+        data.insert(data.end(), block, block + 8);
+    texture.Update(data.data(), vector2f(8, 4), TEXTURE_DXT1, 2);
+
+    std::vector<uint8_t> back(4 * 2 * 4);
+    texture.Bind();
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, back.data());
+    texture.Unbind();
+    for (size_t i = 0; i < back.size(); i += 4) {
+        EXPECT_EQ(back[i], 255);
+        EXPECT_EQ(back[i + 1], 0);
+        EXPECT_EQ(back[i + 2], 0);
+    }
+}
+
+TEST_F(TextureGL, CubeAndArrayUpdatesFillEveryFaceAndLayer) {
+    OGL::TextureGL cube(Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_CUBE_MAP), false, false);
+    uint8_t faces[6][4];
+    for (int f = 0; f < 6; f++)
+        std::memset(faces[f], 10 * (f + 1), 4);
+    cube.Update(TextureCubeData{faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]}, vector2f(1, 1),
+                TEXTURE_RGBA_8888, 0);
+    cube.Bind();
+    for (int f = 0; f < 6; f++) {
+        uint8_t back[4] = {};
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_RGBA, GL_UNSIGNED_BYTE, back);
+        EXPECT_EQ(back[0], 10 * (f + 1)) << "face " << f;
+    }
+    cube.Unbind();
+    // The 2D overload leaves a cube map alone.
+    const uint8_t other[4] = {99, 99, 99, 99};
+    cube.Update(other, vector2f(1, 1), TEXTURE_RGBA_8888, 0);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    OGL::TextureGL array(Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_2D_ARRAY, 2), false, false);
+    array.Update(std::vector<const void*>{faces[0], faces[4]}, vector3f(1, 1, 2), TEXTURE_RGBA_8888, 0);
+    uint8_t layers[8] = {};
+    array.Bind();
+    glGetTexImage(GL_TEXTURE_2D_ARRAY, 0, GL_RGBA, GL_UNSIGNED_BYTE, layers);
+    array.Unbind();
+    EXPECT_EQ(layers[0], 10);
+    EXPECT_EQ(layers[4], 50);
+}
+
+TEST_F(TextureGL, SampleModeChangesFiltersButNotWrapping) {
+    OGL::TextureGL texture(Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAX_LEVEL), 0);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    texture.SetSampleMode(NEAREST_REPEAT);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(TexParam(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+
+    TextureDescriptor mipmapped = Desc(TEXTURE_RGBA_8888, 4, 4);
+    mipmapped.generateMipmaps = true;
+    mipmapped.sampleMode = LINEAR_REPEAT;
+    OGL::TextureGL withMips(mipmapped, false, false);
+    EXPECT_EQ(TexParam(withMips, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(TexParam(withMips, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    const uint8_t white[4 * 4 * 4] = {255};
+    withMips.Update(white, vector2f(4, 4), TEXTURE_RGBA_8888, 0);
+    uint8_t smallest[4] = {};
+    withMips.Bind();
+    glGetTexImage(GL_TEXTURE_2D, 2, GL_RGBA, GL_UNSIGNED_BYTE, smallest);
+    withMips.Unbind();
+    EXPECT_GT(smallest[0], 0); // the chain was generated from level 0
+}
+
+TEST_F(TextureGL, SizesOutsideTheDriverLimitAreRefused) {
+    GLint maxSize = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    const vector2f sizes[] = {{0, 0}, {16, 0}, {float(maxSize) * 2, 16}, {16, 1e9f}};
+    for (const vector2f& size : sizes) {
+        OGL::TextureGL texture(Desc(TEXTURE_DXT5, size.x, size.y, 12), false, false);
+        EXPECT_EQ(texture.GetTextureMemSize(), 0u);
+        const uint8_t pixel[16] = {};
+        texture.Update(pixel, size, TEXTURE_DXT5, 1);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << size.x << "x" << size.y;
+    }
+}
