@@ -7,7 +7,8 @@
 #include <vector>
 
 // A hidden SDL window with an OpenGL 3.2 core context for tests that need the
-// real driver (Mesa under Xvfb in the test run). One per test program.
+// real driver (Mesa under Xvfb in the test run). One per test program, kept
+// until the program ends: Mesa's allocations then stay reachable.
 class GLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -29,16 +30,6 @@ protected:
         ASSERT_TRUE(result == GLEW_OK || result == 4) << glewGetErrorString(result);
         while (glGetError() != GL_NO_ERROR) {
         }
-    }
-
-    static void TearDownTestSuite() {
-        if (s_context)
-            SDL_GL_DeleteContext(s_context);
-        if (s_window)
-            SDL_DestroyWindow(s_window);
-        s_context = nullptr;
-        s_window = nullptr;
-        SDL_Quit();
     }
 
     void SetUp() override { ASSERT_NE(s_context, nullptr); }
