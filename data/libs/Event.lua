@@ -1,0 +1,58 @@
+-- Event queues: the engine appends records {name = ..., [1..n] = arguments,
+-- n = argument count} to this module's array part; _Emit delivers them to the
+-- handlers registered for each name, in the order they were queued.
+
+local function newQueue()
+	local queue = {}
+	local handlers = {}
+
+	-- Registers a handler for an event name; a handler is called once per event.
+	function queue.Register(name, handler)
+		assert(type(name) == "string", "event name must be a string")
+		assert(type(handler) == "function", "event handler must be a function")
+		handlers[name] = handlers[name] or {}
+		table.insert(handlers[name], handler)
+	end
+
+	function queue.Deregister(name, handler)
+		local list = handlers[name]
+		if not list then return end
+		for i = #list, 1, -1 do
+			if list[i] == handler then table.remove(list, i) end
+		end
+	end
+
+	-- Queues an event from a script, delivered with the engine's events.
+	function queue.Queue(name, ...)
+		queue[#queue + 1] = { name = name, n = select("#", ...), ... }
+	end
+
+	function queue._Emit()
+		while #queue > 0 do
+			local event = table.remove(queue, 1)
+			local list = handlers[event.name]
+			if list then
+				-- A handler may register or remove handlers while this runs.
+				local current = { table.unpack(list) }
+				for _, handler in ipairs(current) do
+					handler(table.unpack(event, 1, event.n or #event))
+				end
+			end
+		end
+	end
+
+	function queue._Clear()
+		for i = #queue, 1, -1 do queue[i] = nil end
+	end
+
+	return queue
+end
+
+local Event = newQueue()
+
+-- A separate queue of the same kind (the UI keeps one).
+function Event.New()
+	return newQueue()
+end
+
+return Event

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include <lua.hpp>
+
+// Text forms of the Lua call stack and of Lua values, for the log and the
+// fatal error path.
+namespace LuaDebug {
+
+// Every level from firstLevel up with its local variables.
+std::string DumpStack(lua_State* L, int firstLevel);
+std::string Traceback(lua_State* L, int firstLevel);
+// seenIndex: stack index of a table of tables already written, or -1.
+std::string DescribeValue(lua_State* L, int index, int indent, int seenIndex);
+std::string DumpTable(lua_State* L, int index, int indent, int seenIndex);
+std::string DumpLocals(lua_State* L, lua_Debug* ar, int seenIndex, int first, int last);
+std::string DescribeFunction(lua_State* L, const lua_Debug& ar);
+std::string ShortSource(const lua_Debug& ar);
+
+void LogValue(lua_State* L, int index);
+void LogCallStack(lua_State* L);
+
+} // namespace LuaDebug

@@ -1,0 +1,56 @@
+#include <cctype>
+#include <string>
+
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "lua/LuaUtils.h"
+
+// Script files read through the data file system.
+
+int cv_lua_load_chunk(lua_State* L, const FileSystem::FileData& code) {
+    const FileSystem::FileInfo& info = code.GetInfo();
+    const bool trusted = info.GetSource() && info.GetSource()->IsTrusted();
+    return Lua::LoadChunk(L, code.GetData(), code.GetSize(), info.GetPath(), trusted);
+}
+
+void cv_lua_dofile(lua_State* L, const FileSystem::FileData& code, int nresults) {
+    const FileSystem::FileInfo& info = code.GetInfo();
+    const FileSystem::FileSource* source = info.GetSource();
+    const bool trusted = source && source->IsTrusted();
+    const std::string fullPath =
+        source ? FileSystem::JoinPath(source->GetRoot(), info.GetPath()) : info.GetPath();
+    Lua::DoChunk(L, code.GetData(), code.GetSize(), info.GetPath(), trusted, fullPath, nresults);
+}
+
+void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults) {
+    RefCountedPtr<FileSystem::FileData> code = FileSystem::gameDataFiles.ReadFile(path);
+    if (!code) {
+        Log::InfoPrintf("could not read Lua file '%s'\n", path.c_str());
+        for (int i = 0; i < nresults; ++i)
+            lua_pushnil(L);
+        return;
+    }
+    cv_lua_dofile(L, *code, nresults);
+}
+
+void cv_lua_dofile_directory(lua_State* L, const std::string& path) {
+    for (FileSystem::FileEnumerator e(FileSystem::gameDataFiles, path,
+                                      FileSystem::FileEnumerator::WithDirectories);
+         !e.Finished(); e.Next()) {
+        const FileSystem::FileInfo& info = e.Current();
+        if (info.IsDir()) {
+            cv_lua_dofile_directory(L, info.GetPath());
+            continue;
+        }
+        const std::string name = info.GetName();
+        if (!info.IsFile() || name.size() < 4)
+            continue;
+        std::string extension = name.substr(name.size() - 4);
+        for (char& c : extension)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".lua")
+            continue;
+        if (RefCountedPtr<FileSystem::FileData> code = info.GetSource()->ReadFile(info.GetPath()))
+            cv_lua_dofile(L, *code, 0);
+    }
+}

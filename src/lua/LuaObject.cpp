@@ -1,0 +1,541 @@
+#include "lua/LuaObject.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/StringName.h"
+#include "lua/LuaMetaType.h"
+#include "lua/LuaPropertyMap.h"
+#include "lua/LuaSerializer.h"
+#include "lua/LuaUtils.h"
+
+namespace {
+
+// base class name -> (derived class name -> test); the names outlive every
+// wrapper, whose type may point into them.
+std::map<std::string, std::map<std::string, LuaObjectBase::PromotionTest>>& Promotions() {
+    static std::map<std::string, std::map<std::string, LuaObjectBase::PromotionTest>> promotions;
+    return promotions;
+}
+
+void PushRegistry(lua_State* L, const char* name) {
+    lua_getfield(L, LUA_REGISTRYINDEX, name);
+}
+
+LuaObjectBase* CheckWrapper(lua_State* L, int index) {
+    luaL_checktype(L, index, LUA_TUSERDATA);
+    LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, index);
+    if (!wrapper)
+        luaL_argerror(L, index,
+                      lua_pushfstring(L, "engine object expected, got %s", luaL_typename(L, index)));
+    return wrapper;
+}
+
+LuaWrappable* CheckLive(lua_State* L, LuaObjectBase* wrapper) {
+    LuaWrappable* object = wrapper->GetObject();
+    if (!object)
+        luaL_error(L, "Object is no longer valid");
+    return object;
+}
+
+int l_exists(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TUSERDATA);
+    LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, 1);
+    lua_pushboolean(L, wrapper && wrapper->GetObject());
+    return 1;
+}
+
+int l_isa(lua_State* L) {
+    LuaObjectBase* wrapper = CheckWrapper(L, 1);
+    CheckLive(L, wrapper);
+    lua_pushboolean(L, LuaObjectBase::Isa(wrapper, luaL_checkstring(L, 2)));
+    return 1;
+}
+
+PropertiedObject* CheckProperties(lua_State* L, LuaObjectBase* wrapper) {
+    PropertiedObject* properties = LuaObjectBase::GetPropertiedObject(L, 1);
+    if (!properties)
+        luaL_error(L, "Object has no property map");
+    CheckLive(L, wrapper);
+    return properties;
+}
+
+int l_setprop(lua_State* L) {
+    LuaObjectBase* wrapper = CheckWrapper(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    const int type = lua_type(L, 3);
+    if (type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TTHREAD)
+        return luaL_error(L, "Bad argument #2 to 'setprop', got %s", lua_typename(L, type));
+    LuaPropertyMap::SetProperty(L, CheckProperties(L, wrapper), name, 3);
+    return 0;
+}
+
+int l_unsetprop(lua_State* L) {
+    LuaObjectBase* wrapper = CheckWrapper(L, 1);
+    const char* name = luaL_checkstring(L, 2);
+    LuaPropertyMap::UnsetProperty(CheckProperties(L, wrapper), name);
+    return 0;
+}
+
+int l_hasprop(lua_State* L) {
+    LuaObjectBase* wrapper = CheckWrapper(L, 1);
+    size_t len = 0;
+    const char* name = luaL_checklstring(L, 2, &len);
+    PropertiedObject* object = LuaObjectBase::GetPropertiedObject(L, 1);
+    if (!object) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    CheckLive(L, wrapper);
+    const uint32_t hash = StringName::Hash(std::string_view(name, len));
+    lua_pushboolean(L, LuaPropertyMap::HasProperty(object, hash));
+    return 1;
+}
+
+int l_tostring(lua_State* L) {
+    lua_getmetatable(L, 1);
+    lua_pushliteral(L, "type");
+    lua_rawget(L, -2);
+    lua_pushfstring(L, "userdata [%s]: %p", lua_tostring(L, -1), lua_touserdata(L, 1));
+    return 1;
+}
+
+// Pushes the user value table of the userdata registered for an object.
+bool PushComponentTable(lua_State* L, LuaWrappable* object) {
+    PushRegistry(L, "LuaObjectRegistry");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getuservalue(L, -1);
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void* LuaObjectBase::Allocate(size_t size) {
+    return lua_newuserdata(State(), size);
+}
+
+void LuaObjectBase::InitRegistries(lua_State* L) {
+    PushRegistry(L, "LuaObjectRegistry");
+    if (!lua_istable(L, -1)) {
+        lua_newtable(L);
+        lua_newtable(L);
+        lua_pushliteral(L, "v");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+        lua_setfield(L, LUA_REGISTRYINDEX, "LuaObjectRegistry");
+    }
+    lua_pop(L, 1);
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaObjectPersistentRegistry");
+    lua_pop(L, 1);
+}
+
+bool LuaObjectBase::PushRegistered(LuaWrappable* object) {
+    lua_State* L = State();
+    if (!object) {
+        lua_pushnil(L);
+        return true;
+    }
+    PushRegistry(L, "LuaObjectRegistry");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+void LuaObjectBase::Register(LuaObjectBase* wrapper) {
+    lua_State* L = State();
+    InitRegistries(L);
+    const int userdata = lua_gettop(L);
+    LuaWrappable* object = wrapper->GetObject();
+
+    // Promotion to the most derived registered class, over as many levels as apply.
+    auto& promotions = Promotions();
+    for (;;) {
+        auto entry = promotions.find(wrapper->m_type);
+        if (entry == promotions.end())
+            break;
+        const char* promoted = nullptr;
+        for (const auto& [derived, test] : entry->second)
+            if (test(object))
+                promoted = derived.c_str();
+        if (!promoted)
+            break;
+        wrapper->m_type = promoted;
+    }
+
+    PushRegistry(L, "LuaObjectRegistry");
+    lua_pushlightuserdata(L, object);
+    lua_pushvalue(L, userdata);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    if (!LuaMetaType::GetMetatableFromName(L, wrapper->m_type))
+        lua_pushnil(L);
+    lua_setmetatable(L, userdata);
+
+    // The class's constructor, defined by scripts as "Constructor" or "__init".
+    lua_pushnil(L);
+    if (lua_getmetatable(L, userdata)) {
+        lua_pop(L, 1);
+        for (const char* name : {"Constructor", "__init"}) {
+            lua_pop(L, 1);
+            lua_getmetatable(L, userdata);
+            lua_getfield(L, -1, "__index");
+            lua_remove(L, -2);
+            lua_pushvalue(L, userdata);
+            lua_pushstring(L, name);
+            cv_lua_checked_call(L, 2, 1);
+            if (!lua_isnil(L, -1))
+                break;
+        }
+    }
+
+    if (PropertiedObject* properties = LuaPropertyMap::AsPropertied(object)) {
+        lua_newtable(L);
+        lua_pushlightuserdata(L, properties);
+        lua_setfield(L, -2, "__properties");
+        lua_setuservalue(L, userdata);
+    }
+
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, userdata);
+        lua_call(L, 1, 0);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+void LuaObjectBase::RegisterPersistent(LuaObjectBase* wrapper) {
+    Register(wrapper);
+    lua_State* L = State();
+    PushRegistry(L, "LuaObjectPersistentRegistry");
+    lua_pushlightuserdata(L, wrapper->GetObject());
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void LuaObjectBase::Deregister(LuaWrappable* object) {
+    lua_State* L = State();
+    PushRegistry(L, "LuaObjectRegistry");
+    if (lua_istable(L, -1)) {
+        lua_pushlightuserdata(L, object);
+        lua_pushnil(L);
+        lua_rawset(L, -3);
+    }
+    lua_pop(L, 1);
+
+    PushRegistry(L, "LuaObjectPersistentRegistry");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+        if (LuaObjectBase* wrapper = ToWrapper(L, -1))
+            wrapper->Release();
+        lua_getuservalue(L, -1);
+        if (lua_istable(L, -1)) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, "__properties");
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushlightuserdata(L, object);
+    lua_pushnil(L);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+LuaObjectBase* LuaObjectBase::ToWrapper(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    // Only class metatypes carry the wrapper collector.
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, -2);
+    const bool isClass = lua_tocfunction(L, -1) == l_gc;
+    lua_pop(L, 2);
+    return isClass ? static_cast<LuaObjectBase*>(lua_touserdata(L, index)) : nullptr;
+}
+
+LuaWrappable* LuaObjectBase::CheckFromLua(int index, const char* type) {
+    lua_State* L = State();
+    LuaObjectBase* wrapper = CheckWrapper(L, index);
+    LuaWrappable* object = CheckLive(L, wrapper);
+    if (!Isa(wrapper, type))
+        luaL_error(L, "Object on stack has type %s which can not be used as type %s\n", wrapper->m_type,
+                   type);
+    return object;
+}
+
+LuaWrappable* LuaObjectBase::GetFromLua(int index, const char* type) {
+    lua_State* L = State();
+    LuaObjectBase* wrapper = ToWrapper(L, index);
+    if (!wrapper || !wrapper->GetObject() || !Isa(wrapper, type))
+        return nullptr;
+    return wrapper->GetObject();
+}
+
+bool LuaObjectBase::Isa(const LuaObjectBase* wrapper, const char* type) {
+    if (std::strcmp(wrapper->m_type, type) == 0)
+        return true;
+    lua_State* L = State();
+    lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushstring(L, wrapper->m_type);
+    bool found = false;
+    for (int steps = 0; steps < 1000; ++steps) {
+        lua_rawget(L, -2);
+        if (!lua_istable(L, -1))
+            break;
+        lua_getfield(L, -1, "parent");
+        lua_remove(L, -2);
+        if (lua_type(L, -1) != LUA_TSTRING)
+            break;
+        if (std::strcmp(lua_tostring(L, -1), type) == 0) {
+            found = true;
+            break;
+        }
+    }
+    lua_pop(L, 2);
+    return found;
+}
+
+void LuaObjectBase::CreateClass(const char* type, const char* parent, const luaL_Reg* methods,
+                                const luaL_Reg* attrs, const luaL_Reg* metamethods) {
+    lua_State* L = State();
+    InitRegistries(L);
+    LuaMetaType metaType(type, parent ? parent : "");
+    metaType.CreateMetaType(L, true);
+    if (attrs) {
+        lua_getfield(L, -1, "attrs");
+        luaL_setfuncs(L, attrs, 0);
+        lua_pop(L, 1);
+    }
+    if (methods) {
+        lua_getfield(L, -1, "methods");
+        luaL_setfuncs(L, methods, 0);
+        lua_pop(L, 1);
+    }
+    if (metamethods)
+        luaL_setfuncs(L, metamethods, 0);
+    lua_pop(L, 1);
+    FinishClass(metaType);
+}
+
+void LuaObjectBase::FinishClass(LuaMetaType& metaType) {
+    lua_State* L = metaType.GetLuaState();
+    InitRegistries(L);
+    metaType.GetMetatable();
+    const int meta = lua_gettop(L);
+
+    if (Lua::GetOrCreateCoreImport(L, metaType.GetTypeName().c_str())) {
+        lua_getfield(L, meta, "methods");
+        const luaL_Reg builtins[] = {
+            {"exists", l_exists},       {"isa", l_isa},         {"setprop", l_setprop},
+            {"unsetprop", l_unsetprop}, {"hasprop", l_hasprop}, {nullptr, nullptr},
+        };
+        luaL_setfuncs(L, builtins, 0);
+        lua_rawset(L, -3);
+    }
+    lua_settop(L, meta);
+
+    lua_pushliteral(L, "__tostring");
+    lua_rawget(L, meta);
+    if (lua_isnil(L, -1)) {
+        lua_pushcfunction(L, l_tostring);
+        lua_setfield(L, meta, "__tostring");
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, l_gc);
+    lua_setfield(L, meta, "__gc");
+    lua_pop(L, 1);
+}
+
+void LuaObjectBase::CreateObject(const luaL_Reg* methods, const luaL_Reg* attrs, const luaL_Reg* metamethods,
+                                 bool protect) {
+    lua_State* L = State();
+    LuaMetaType metaType;
+    metaType.CreateMetaType(L, true);
+    if (methods) {
+        lua_getfield(L, -1, "methods");
+        AddFunctions(L, methods, protect);
+        lua_pop(L, 1);
+    }
+    if (attrs) {
+        lua_getfield(L, -1, "attrs");
+        AddFunctions(L, attrs, protect);
+        lua_pop(L, 1);
+    }
+    if (metamethods)
+        AddFunctions(L, metamethods, protect);
+    lua_pop(L, 1);
+    metaType.CreateObject();
+}
+
+void LuaObjectBase::AddFunctions(lua_State* L, const luaL_Reg* functions, bool protect) {
+    for (; functions && functions->name; ++functions) {
+        lua_pushstring(L, functions->name);
+        lua_pushcfunction(L, functions->func);
+        if (protect)
+            lua_pushcclosure(L, cv_lua_trusted_only, 1);
+        lua_rawset(L, -3);
+    }
+}
+
+void LuaObjectBase::RegisterPromotion(const char* baseType, const char* derivedType, PromotionTest test) {
+    Promotions()[baseType][derivedType] = test;
+}
+
+void LuaObjectBase::RegisterSerializer(const char* type, SerializerPair pair) {
+    lua_State* L = State();
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaObjectSerializers");
+    lua_newtable(L);
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(pair.serialize));
+    lua_setfield(L, -2, "serializer");
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(pair.deserialize));
+    lua_setfield(L, -2, "deserializer");
+    lua_setfield(L, -2, type);
+    lua_pop(L, 1);
+}
+
+namespace {
+
+// Pushes the serializer entry of a class, or answers false with nothing pushed.
+bool PushSerializerEntry(lua_State* L, const char* type) {
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaObjectSerializers");
+    lua_getfield(L, -1, type);
+    lua_remove(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LuaObjectBase::SerializeComponent(lua_State* L, nlohmann::json& out) {
+    if (!lua_getmetatable(L, -1))
+        return false;
+    lua_getfield(L, -1, "type");
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 2);
+        return false;
+    }
+    const std::string type = lua_tostring(L, -1);
+    lua_pop(L, 2);
+    out["cpp_class"] = type;
+    if (!PushSerializerEntry(L, type.c_str()))
+        return false;
+    lua_getfield(L, -1, "serializer");
+    auto serialize = reinterpret_cast<SerializerFunction>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return serialize && serialize(L, out["inner"]);
+}
+
+bool LuaObjectBase::DeserializeComponent(lua_State* L, const nlohmann::json& in) {
+    // A value whose serializer wrote nothing (a zero vector) keeps a null
+    // "inner"; its deserializer reads that back.
+    if (!in.is_object() || !in.contains("cpp_class") || !in["cpp_class"].is_string() || !in.contains("inner"))
+        return false;
+    const std::string type = in["cpp_class"].get<std::string>();
+    if (!PushSerializerEntry(L, type.c_str()))
+        return false;
+    lua_getfield(L, -1, "deserializer");
+    auto deserialize = reinterpret_cast<DeserializerFunction>(lua_touserdata(L, -1));
+    lua_pop(L, 2);
+    return deserialize && deserialize(L, in["inner"]);
+}
+
+bool LuaObjectBase::SerializeComponents(LuaWrappable* object, nlohmann::json& out) {
+    lua_State* L = State();
+    if (!PushComponentTable(L, object))
+        return false;
+    std::vector<std::string> keys;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            size_t len = 0;
+            const char* key = lua_tolstring(L, -2, &len);
+            if (std::string_view(key, len) != "__properties")
+                keys.emplace_back(key, len);
+        }
+        lua_pop(L, 1);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& key : keys) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        LuaSerializer::pickle(L, -1, out[key], "BodyComponent");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+bool LuaObjectBase::DeserializeComponents(LuaWrappable* object, const nlohmann::json& in) {
+    lua_State* L = State();
+    if (!PushComponentTable(L, object))
+        return false;
+    if (in.is_object()) {
+        for (const auto& [key, value] : in.items()) {
+            lua_pushlstring(L, key.data(), key.size());
+            LuaSerializer::unpickle(L, value);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+PropertiedObject* LuaObjectBase::GetPropertiedObject(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA)
+        return nullptr;
+    lua_getuservalue(L, index);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_getfield(L, -1, "__properties");
+    void* pointer = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 2);
+    return static_cast<PropertiedObject*>(pointer);
+}
+
+int LuaObjectBase::l_gc(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TUSERDATA);
+    static_cast<LuaObjectBase*>(lua_touserdata(L, 1))->~LuaObjectBase();
+    return 0;
+}

@@ -1,0 +1,234 @@
+#pragma once
+
+#include <new>
+#include <string>
+#include <type_traits>
+
+#include <lua.hpp>
+#include <nlohmann/json.hpp>
+#include <sigc++/sigc++.h>
+
+#include "core/DeleteEmitter.h"
+#include "core/LuaWrappable.h"
+#include "core/RefCounted.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaRef.h"
+
+class LuaMetaType;
+class PropertiedObject;
+
+// Engine objects reach the scripts as full userdata holding a wrapper. The
+// registries map an object's pointer to its userdata, so one object has one
+// userdata while it lives; classes are metatypes whose methods table is
+// published in "CoreImports".
+class LuaObjectBase {
+public:
+    using PromotionTest = bool (*)(LuaWrappable* object);
+    using SerializerFunction = bool (*)(lua_State* L, nlohmann::json& out);
+    using DeserializerFunction = bool (*)(lua_State* L, const nlohmann::json& in);
+    struct SerializerPair {
+        SerializerFunction serialize = nullptr;
+        DeserializerFunction deserialize = nullptr;
+    };
+
+    virtual ~LuaObjectBase() = default;
+    // The wrapped object, or null once it is gone.
+    virtual LuaWrappable* GetObject() const = 0;
+    virtual void Release() {}
+
+    const char* GetType() const { return m_type; }
+
+    static void Deregister(LuaWrappable* object);
+
+    // Class checks on the value at a stack index (of Lua::manager's state).
+    static LuaWrappable* CheckFromLua(int index, const char* type);
+    static LuaWrappable* GetFromLua(int index, const char* type);
+    // The wrapper of a userdata made by the object model, or null for any other
+    // value (a value type, a read-only table, a script's userdata).
+    static LuaObjectBase* ToWrapper(lua_State* L, int index);
+    static bool Isa(const LuaObjectBase* wrapper, const char* type);
+
+    static void CreateClass(const char* type, const char* parent, const luaL_Reg* methods,
+                            const luaL_Reg* attrs, const luaL_Reg* metamethods);
+    static void FinishClass(LuaMetaType& metaType);
+    // Pushes a new module object.
+    static void CreateObject(const luaL_Reg* methods, const luaL_Reg* attrs, const luaL_Reg* metamethods,
+                             bool protect = false);
+    static void AddFunctions(lua_State* L, const luaL_Reg* functions, bool protect);
+
+    static void RegisterPromotion(const char* baseType, const char* derivedType, PromotionTest test);
+    static void RegisterSerializer(const char* type, SerializerPair pair);
+
+    static bool SerializeComponent(lua_State* L, nlohmann::json& out);
+    static bool DeserializeComponent(lua_State* L, const nlohmann::json& in);
+    static bool SerializeComponents(LuaWrappable* object, nlohmann::json& out);
+    static bool DeserializeComponents(LuaWrappable* object, const nlohmann::json& in);
+
+    static void InitRegistries(lua_State* L);
+    static PropertiedObject* GetPropertiedObject(lua_State* L, int index);
+
+    static int l_gc(lua_State* L);
+
+protected:
+    explicit LuaObjectBase(const char* type) : m_type(type) {}
+
+    static lua_State* State() { return Lua::manager->GetLuaState(); }
+    static void* Allocate(size_t size);
+    static bool PushRegistered(LuaWrappable* object);
+    // The wrapper's userdata is on top of the stack; it stays there.
+    static void Register(LuaObjectBase* wrapper);
+    static void RegisterPersistent(LuaObjectBase* wrapper);
+
+private:
+    const char* m_type;
+};
+
+template <typename T>
+class LuaObject : public LuaObjectBase {
+public:
+    // Lua class name and parent class name (null for a root class); each
+    // binding defines them for its class.
+    static const char* s_type;
+    static const char* s_inherit;
+
+    // Pushes an object the engine owns (it announces its deletion) or a
+    // reference-counted one; null pushes nil.
+    static void PushToLua(T* object);
+    // Pushes a copy of a value; a new userdata every time.
+    static void PushToLua(const T& value);
+    // Hands ownership of the object to Lua.
+    static void PushOwnedToLua(T* object);
+    // Pushes a component of a body, forgotten by Deregister when it is removed.
+    static void PushComponentToLua(T* object);
+
+    static T* CheckFromLua(int index) { return dynamic_cast<T*>(LuaObjectBase::CheckFromLua(index, s_type)); }
+    static T* GetFromLua(int index) { return dynamic_cast<T*>(LuaObjectBase::GetFromLua(index, s_type)); }
+
+    // Defined by each class's binding.
+    static void RegisterClass();
+    // The shared part of RegisterClass: the class and its promotion from the parent.
+    static void CreateClassWithPromotion(const luaL_Reg* methods, const luaL_Reg* attrs,
+                                         const luaL_Reg* metamethods = nullptr) {
+        CreateClass(s_type, s_inherit, methods, attrs, metamethods);
+        if (s_inherit)
+            RegisterPromotion(s_inherit, s_type,
+                              [](LuaWrappable* o) { return dynamic_cast<T*>(o) != nullptr; });
+    }
+
+protected:
+    LuaObject() : LuaObjectBase(s_type) {}
+    friend class LuaObjectBase;
+};
+
+template <typename T>
+class LuaCoreObject final : public LuaObject<T> {
+public:
+    explicit LuaCoreObject(T* object) : m_object(object) {
+        m_connection =
+            object->DeleteEmitter::onDelete.connect(sigc::mem_fun(*this, &LuaCoreObject::OnDelete));
+    }
+    ~LuaCoreObject() override { m_connection.disconnect(); }
+    LuaWrappable* GetObject() const override { return m_object; }
+    void Release() override {
+        m_connection.disconnect();
+        m_object = nullptr;
+    }
+
+private:
+    void OnDelete() {
+        LuaObjectBase::Deregister(m_object);
+        m_object = nullptr;
+    }
+    T* m_object;
+    sigc::connection m_connection;
+};
+
+template <typename T>
+class LuaSharedObject final : public LuaObject<T> {
+public:
+    explicit LuaSharedObject(T* object) : m_object(object) {}
+    LuaWrappable* GetObject() const override { return m_object.Get(); }
+
+private:
+    RefCountedPtr<T> m_object;
+};
+
+template <typename T>
+class LuaOwnObject final : public LuaObject<T> {
+public:
+    explicit LuaOwnObject(T* object) : m_object(object) {}
+    ~LuaOwnObject() override { delete m_object; }
+    LuaWrappable* GetObject() const override { return m_object; }
+
+private:
+    T* m_object;
+};
+
+template <typename T>
+class LuaCopyObject final : public LuaObject<T> {
+public:
+    LuaCopyObject(T* copy, LuaRef ref) : m_copy(copy), m_ref(std::move(ref)) {}
+    ~LuaCopyObject() override {
+        m_copy->~T();
+        m_copy = nullptr;
+        m_ref.Unref();
+    }
+    LuaWrappable* GetObject() const override { return m_copy; }
+
+private:
+    T* m_copy;
+    LuaRef m_ref;
+};
+
+template <typename T>
+class LuaComponentObject final : public LuaObject<T> {
+public:
+    explicit LuaComponentObject(T* object) : m_object(object) {}
+    LuaWrappable* GetObject() const override { return m_object; }
+    void Release() override { m_object = nullptr; }
+
+private:
+    T* m_object;
+};
+
+template <typename T>
+void LuaObject<T>::PushToLua(T* object) {
+    if (PushRegistered(object))
+        return;
+    if constexpr (std::is_base_of_v<RefCounted, T>) {
+        auto* wrapper = new (Allocate(sizeof(LuaSharedObject<T>))) LuaSharedObject<T>(object);
+        Register(wrapper);
+    } else {
+        static_assert(std::is_base_of_v<DeleteEmitter, T>,
+                      "an engine-owned object must announce its deletion");
+        auto* wrapper = new (Allocate(sizeof(LuaCoreObject<T>))) LuaCoreObject<T>(object);
+        RegisterPersistent(wrapper);
+    }
+}
+
+template <typename T>
+void LuaObject<T>::PushToLua(const T& value) {
+    lua_State* L = State();
+    void* wrapperMemory = Allocate(sizeof(LuaCopyObject<T>));
+    T* copy = new (lua_newuserdata(L, sizeof(T))) T(value);
+    LuaRef ref(L, -1);
+    lua_pop(L, 1);
+    auto* wrapper = new (wrapperMemory) LuaCopyObject<T>(copy, std::move(ref));
+    Register(wrapper);
+}
+
+template <typename T>
+void LuaObject<T>::PushOwnedToLua(T* object) {
+    if (PushRegistered(object))
+        return;
+    auto* wrapper = new (Allocate(sizeof(LuaOwnObject<T>))) LuaOwnObject<T>(object);
+    Register(wrapper);
+}
+
+template <typename T>
+void LuaObject<T>::PushComponentToLua(T* object) {
+    if (PushRegistered(object))
+        return;
+    auto* wrapper = new (Allocate(sizeof(LuaComponentObject<T>))) LuaComponentObject<T>(object);
+    RegisterPersistent(wrapper);
+}

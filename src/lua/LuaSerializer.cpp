@@ -1,0 +1,509 @@
+#include "lua/LuaSerializer.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "core/Log.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+
+LuaSerializer* Cv::luaSerializer = nullptr;
+
+namespace {
+
+using Json = nlohmann::json;
+
+// Deeper nesting than any script state needs; a crafted save must not be able
+// to recurse until the C stack overflows.
+const int MAX_DEPTH = 200;
+
+// A failure inside the recursion; turned into a Lua error once the C++ frames
+// are unwound.
+struct PickleError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+void PushRegistryTable(lua_State* L, const char* name) {
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, name);
+}
+
+std::string KeyText(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+    case LUA_TSTRING: {
+        size_t len = 0;
+        const char* text = lua_tolstring(L, index, &len);
+        return std::string(text, len);
+    }
+    case LUA_TNUMBER: {
+        lua_pushvalue(L, index);
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
+    default:
+        return std::string("<") + luaL_typename(L, index) + ">";
+    }
+}
+
+void Pickle(lua_State* L, int index, Json& out, const std::string& path, int depth) {
+    if (!lua_checkstack(L, 20))
+        throw PickleError("The Lua stack couldn't be extended (out of memory?)");
+    if (depth > MAX_DEPTH)
+        throw PickleError("Lua serializer '" + path + "': tables nested too deeply");
+    const int given = lua_absindex(L, index);
+    const int top = lua_gettop(L);
+    int value = given;
+
+    if (lua_getmetatable(L, given)) {
+        lua_getfield(L, -1, "class");
+        if (!lua_isnil(L, -1)) {
+            const std::string className = KeyText(L, -1);
+            PushRegistryTable(L, "CvSerializerClasses");
+            lua_getfield(L, -1, className.c_str());
+            if (lua_isnil(L, -1))
+                throw PickleError("Class '" + className + "' not registered for serialization\n");
+            lua_getfield(L, -1, "Serialize");
+            if (lua_isnil(L, -1))
+                throw PickleError("No Serialize method found for class '" + className + "'\n");
+            lua_pushvalue(L, given);
+            cv_lua_checked_call(L, 1, 1);
+            if (lua_isnil(L, -1)) {
+                // Nothing to store: write nil, which loads back as nil.
+                out = nullptr;
+                lua_settop(L, top);
+                return;
+            }
+            if (!out.is_object())
+                out = Json::object();
+            out["lua_class"] = className;
+            value = lua_gettop(L);
+        }
+    }
+
+    switch (lua_type(L, value)) {
+    case LUA_TNIL:
+        out = nullptr;
+        break;
+    case LUA_TBOOLEAN:
+        out = bool(lua_toboolean(L, value));
+        break;
+    case LUA_TNUMBER:
+        out = double(lua_tonumber(L, value));
+        break;
+    case LUA_TSTRING: {
+        size_t len = 0;
+        const char* text = lua_tolstring(L, value, &len);
+        out = std::string(text, len);
+        break;
+    }
+    case LUA_TTABLE: {
+        const int64_t identity = int64_t(reinterpret_cast<intptr_t>(lua_topointer(L, given)));
+        if (!out.is_object())
+            out = Json::object();
+        out["ref"] = identity;
+        PushRegistryTable(L, "CvSerializerTableRefs");
+        lua_pushnumber(L, lua_Number(identity));
+        lua_rawget(L, -2);
+        const bool seen = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (seen)
+            break;
+        lua_pushnumber(L, lua_Number(identity));
+        lua_pushvalue(L, given);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+
+        Json entries = Json::array();
+        lua_pushnil(L);
+        while (lua_next(L, value)) {
+            const std::string entryPath = path + "." + KeyText(L, -2);
+            Json key, entry;
+            Pickle(L, -2, key, entryPath, depth + 1);
+            Pickle(L, -1, entry, entryPath, depth + 1);
+            entries.push_back(std::move(key));
+            entries.push_back(std::move(entry));
+            lua_pop(L, 1);
+        }
+        out["table"] = std::move(entries);
+        break;
+    }
+    case LUA_TUSERDATA: {
+        lua_pushvalue(L, value);
+        Json object = Json::object();
+        if (LuaObjectBase::SerializeComponent(L, object))
+            out = std::move(object);
+        else
+            Log::Error(
+                "Lua serializer '{}' tried to serialize an invalid object\nThe save file may be invalid.\n",
+                path);
+        break;
+    }
+    default:
+        Log::Error("Lua serializer '{}' tried to serialize {} value", path, luaL_typename(L, value));
+        break;
+    }
+    lua_settop(L, top);
+}
+
+[[noreturn]] void Corrupt() {
+    throw SavedGameCorruptException();
+}
+
+void Unpickle(lua_State* L, const Json& in, int depth) {
+    if (!lua_checkstack(L, 20))
+        throw PickleError("The Lua stack couldn't be extended (not enough memory?)");
+    if (depth > MAX_DEPTH)
+        Corrupt();
+    switch (in.type()) {
+    case Json::value_t::null:
+        lua_pushnil(L);
+        return;
+    case Json::value_t::boolean:
+        lua_pushboolean(L, in.get<bool>());
+        return;
+    case Json::value_t::number_float:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        lua_pushnumber(L, in.get<double>());
+        return;
+    case Json::value_t::string: {
+        const std::string& text = in.get_ref<const std::string&>();
+        lua_pushlstring(L, text.data(), text.size());
+        return;
+    }
+    case Json::value_t::object:
+        break;
+    default:
+        Corrupt();
+    }
+
+    if (in.contains("userdata")) {
+        if (!LuaObjectBase::DeserializeComponent(L, in["userdata"]))
+            Corrupt();
+        return;
+    }
+    if (in.contains("cpp_class")) {
+        if (!LuaObjectBase::DeserializeComponent(L, in))
+            Corrupt();
+        return;
+    }
+    if (!in.contains("ref") || in["ref"].is_null() || !in["ref"].is_number())
+        Corrupt();
+    const lua_Number identity = in["ref"].get<lua_Number>();
+    const bool full = in.contains("table");
+
+    if (full) {
+        const Json& entries = in["table"];
+        if (!entries.is_array() || entries.size() % 2 != 0)
+            Corrupt();
+        lua_newtable(L);
+        const int table = lua_gettop(L);
+        PushRegistryTable(L, "CvSerializerTableRefs");
+        lua_pushnumber(L, identity);
+        lua_pushvalue(L, table);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+        for (size_t i = 0; i < entries.size(); i += 2) {
+            Unpickle(L, entries[i], depth + 1);
+            Unpickle(L, entries[i + 1], depth + 1);
+            if (lua_isnil(L, -2) ||
+                (lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2)))
+                lua_pop(L, 2);
+            else
+                lua_rawset(L, table);
+        }
+    } else {
+        PushRegistryTable(L, "CvSerializerTableRefs");
+        lua_pushnumber(L, identity);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1))
+            Corrupt();
+    }
+
+    if (in.contains("lua_class")) {
+        if (!in["lua_class"].is_string())
+            Corrupt();
+        if (!full)
+            return;
+        const std::string className = in["lua_class"].get<std::string>();
+        PushRegistryTable(L, "CvSerializerClasses");
+        lua_getfield(L, -1, className.c_str());
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            return;
+        }
+        lua_getfield(L, -1, "Unserialize");
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1))
+            throw PickleError("No Unserialize method found for class '" + className + "'\n");
+        lua_insert(L, -2);
+        cv_lua_checked_call(L, 1, 1);
+        if (lua_isnil(L, -1))
+            throw PickleError("The Unserialize method for class '" + className + "' didn't return a value\n");
+        PushRegistryTable(L, "CvSerializerTableRefs");
+        lua_pushnumber(L, identity);
+        lua_pushvalue(L, -3);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+}
+
+// Runs a load step; a malformed document of any kind is a corrupt save.
+template <typename F>
+void Loading(lua_State* L, F&& step) {
+    const int top = lua_gettop(L);
+    try {
+        step();
+    } catch (const Json::exception&) {
+        lua_settop(L, top);
+        Corrupt();
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+}
+
+lua_State* State() {
+    return Lua::manager->GetLuaState();
+}
+
+int l_register(lua_State* L) {
+    luaL_checkstring(L, 2);
+    luaL_checktype(L, 3, LUA_TFUNCTION);
+    luaL_checktype(L, 4, LUA_TFUNCTION);
+    PushRegistryTable(L, "CvSerializerCallbacks");
+    lua_pushvalue(L, 2);
+    lua_createtable(L, 2, 0);
+    lua_pushvalue(L, 3);
+    lua_rawseti(L, -2, 1);
+    lua_pushvalue(L, 4);
+    lua_rawseti(L, -2, 2);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+int l_register_class(lua_State* L) {
+    const char* name = luaL_checkstring(L, 2);
+    luaL_checktype(L, 3, LUA_TTABLE);
+    lua_getfield(L, 3, "Serialize");
+    if (lua_isnil(L, -1))
+        return luaL_error(L, "Serializer class '%s' has no 'Serialize' method", name);
+    lua_getfield(L, 3, "Unserialize");
+    if (lua_isnil(L, -1))
+        return luaL_error(L, "Serializer class '%s' has no 'Unserialize' method", name);
+    PushRegistryTable(L, "CvSerializerClasses");
+    lua_pushvalue(L, 3);
+    lua_setfield(L, -2, name);
+    return 0;
+}
+
+int l_register_persistent(lua_State* L) {
+    luaL_checkstring(L, 2);
+    luaL_checktype(L, 3, LUA_TTABLE);
+    PushRegistryTable(L, "CvSerializerPersistent");
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, -3);
+    return 0;
+}
+
+} // namespace
+
+void LuaSerializer::pickle(lua_State* L, int index, Json& out, const std::string& path) {
+    const int top = lua_gettop(L);
+    try {
+        Pickle(L, index, out, path, 0);
+        return;
+    } catch (const PickleError& e) {
+        lua_settop(L, top);
+        lua_pushstring(L, e.what());
+    }
+    lua_error(L);
+}
+
+void LuaSerializer::unpickle(lua_State* L, const Json& value) {
+    const int top = lua_gettop(L);
+    try {
+        Unpickle(L, value, 0);
+        return;
+    } catch (const PickleError& e) {
+        lua_settop(L, top);
+        lua_pushstring(L, e.what());
+    } catch (const Json::exception&) {
+        lua_settop(L, top);
+        throw SavedGameCorruptException();
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
+    }
+    lua_error(L);
+}
+
+void LuaSerializer::Register() {
+    lua_State* L = State();
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializerPersistent");
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializerClasses");
+    const luaL_Reg methods[] = {
+        {"Register", l_register},
+        {"RegisterClass", l_register_class},
+        {"RegisterPersistent", l_register_persistent},
+        {nullptr, nullptr},
+    };
+    const int top = lua_gettop(L);
+    Lua::GetOrCreateCoreImport(L, "Serializer");
+    LuaObjectBase::CreateObject(methods, nullptr, nullptr);
+    lua_rawset(L, -3);
+    lua_settop(L, top);
+}
+
+void LuaSerializer::InitTableRefs() {
+    lua_State* L = State();
+    lua_pushlightuserdata(L, this);
+    lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializer");
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializerTableRefs");
+    lua_newtable(L);
+    lua_setfield(L, LUA_REGISTRYINDEX, "CvLuaRefLoadTable");
+}
+
+void LuaSerializer::UninitTableRefs() {
+    lua_State* L = State();
+    for (const char* name : {"CvSerializer", "CvSerializerTableRefs", "CvLuaRefLoadTable"}) {
+        lua_pushnil(L);
+        lua_setfield(L, LUA_REGISTRYINDEX, name);
+    }
+}
+
+void LuaSerializer::SavePersistentObjects(Json& save) {
+    lua_State* L = State();
+    Json objects = Json::array();
+    PushRegistryTable(L, "CvSerializerPersistent");
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        Json object = Json::object();
+        const std::string id = KeyText(L, -2);
+        object["persistId"] = id;
+        pickle(L, -1, object, id);
+        objects.push_back(std::move(object));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    save["lua_persistent_json"] = std::move(objects);
+}
+
+void LuaSerializer::LoadPersistentObjects(const Json& save) {
+    if (!save.is_object() || !save.contains("lua_persistent_json"))
+        return;
+    lua_State* L = State();
+    Loading(L, [&] {
+        PushRegistryTable(L, "CvSerializerTableRefs");
+        PushRegistryTable(L, "CvSerializerPersistent");
+        const int refs = lua_gettop(L) - 1;
+        const int persistent = lua_gettop(L);
+        for (const Json& entry : save["lua_persistent_json"]) {
+            const std::string id = entry.at("persistId").get<std::string>();
+            const lua_Number identity = entry.at("ref").get<lua_Number>();
+            unpickle(L, entry);
+            lua_getfield(L, persistent, id.c_str());
+            if (!lua_isnil(L, -1)) {
+                lua_remove(L, -2);
+            } else {
+                lua_pop(L, 1);
+                Log::Warning("Restoring missing persistent object '{}' from savefile", id);
+                lua_pushvalue(L, -1);
+                lua_setfield(L, persistent, id.c_str());
+            }
+            lua_pushnumber(L, identity);
+            lua_insert(L, -2);
+            lua_rawset(L, refs);
+        }
+        lua_pop(L, 2);
+    });
+}
+
+void LuaSerializer::SaveComponents(Json& save, const BodyByIndex& bodyByIndex) {
+    if (!save.is_object() || !save.contains("space") || !save["space"].is_object())
+        return;
+    Json& bodies = save["space"]["bodies"];
+    if (!bodies.is_array())
+        return;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        LuaWrappable* body = bodyByIndex(i + 1);
+        Json components = Json::object();
+        if (body && LuaObjectBase::SerializeComponents(body, components) && !components.empty())
+            bodies[i]["lua_components"] = std::move(components);
+    }
+}
+
+void LuaSerializer::LoadComponents(const Json& save, const BodyByIndex& bodyByIndex,
+                                   const PushBody& pushBody) {
+    if (!save.is_object() || !save.contains("space") || !save["space"].is_object() ||
+        !save["space"].contains("bodies") || !save["space"]["bodies"].is_array())
+        return;
+    lua_State* L = State();
+    const Json& bodies = save["space"]["bodies"];
+    Loading(L, [&] {
+        for (size_t i = 0; i < bodies.size(); ++i) {
+            const Json& entry = bodies[i];
+            if (!entry.is_object() || !entry.contains("lua_components"))
+                continue;
+            const Json& components = entry["lua_components"];
+            if (!components.is_object() || components.empty())
+                continue;
+            LuaWrappable* body = bodyByIndex(i + 1);
+            if (!body)
+                Corrupt();
+            pushBody(i + 1);
+            lua_pop(L, 1);
+            LuaObjectBase::DeserializeComponents(body, components);
+        }
+    });
+}
+
+void LuaSerializer::SaveModules(Json& save) {
+    lua_State* L = State();
+    lua_newtable(L);
+    const int modules = lua_gettop(L);
+    PushRegistryTable(L, "CvSerializerCallbacks");
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        lua_pushvalue(L, -2);
+        lua_rawgeti(L, -2, 1);
+        cv_lua_checked_call(L, 0, 1);
+        lua_rawset(L, modules);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    pickle(L, modules, save["lua_modules_json"], "");
+    lua_pop(L, 1);
+}
+
+void LuaSerializer::LoadModules(const Json& save) {
+    if (!save.is_object() || !save.contains("lua_modules_json") || !save["lua_modules_json"].is_object())
+        Corrupt();
+    lua_State* L = State();
+    Loading(L, [&] {
+        unpickle(L, save["lua_modules_json"]);
+        if (!lua_istable(L, -1))
+            Corrupt();
+        const int modules = lua_gettop(L);
+        PushRegistryTable(L, "CvSerializerCallbacks");
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_rawgeti(L, -1, 2);
+            lua_pushvalue(L, -3);
+            lua_rawget(L, modules);
+            if (lua_isnil(L, -1)) {
+                lua_pop(L, 1);
+                lua_newtable(L);
+            }
+            cv_lua_checked_call(L, 1, 0);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+    });
+}

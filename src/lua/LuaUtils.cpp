@@ -1,0 +1,235 @@
+#include "lua/LuaUtils.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "core/Log.h"
+#include "lua/LuaDebug.h"
+
+namespace {
+
+void DefaultFatal(const std::string& message) {
+    Log::FatalPrintf("%s", message.c_str());
+}
+
+Lua::FatalHandler s_fatalHandler = DefaultFatal;
+
+const char TRUSTED_PREFIX[] = "@[T] ";
+const size_t TRUSTED_PREFIX_LEN = sizeof(TRUSTED_PREFIX) - 1;
+
+std::string ErrorText(lua_State* L, int index) {
+    size_t len = 0;
+    const char* text = luaL_tolstring(L, index, &len);
+    std::string result(text, len);
+    lua_pop(L, 1);
+    return result;
+}
+
+void PushNils(lua_State* L, int count) {
+    for (int i = 0; i < count; ++i)
+        lua_pushnil(L);
+}
+
+} // namespace
+
+namespace Lua {
+
+FatalHandler SetFatalHandler(FatalHandler handler) {
+    FatalHandler previous = s_fatalHandler;
+    s_fatalHandler = handler ? handler : DefaultFatal;
+    return previous;
+}
+
+void Fatal(const std::string& message) {
+    s_fatalHandler(message);
+}
+
+bool GetOrCreateCoreImport(lua_State* L, const char* dottedName) {
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "CoreImports");
+    std::string name(dottedName ? dottedName : "");
+    std::string pending;
+    bool havePending = false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t dot = name.find('.', start);
+        if (dot == std::string::npos)
+            dot = name.size();
+        if (dot > start) {
+            if (havePending) {
+                luaL_getsubtable(L, -1, pending.c_str());
+                lua_remove(L, -2);
+            }
+            pending = name.substr(start, dot - start);
+            havePending = true;
+        }
+        start = dot + 1;
+    }
+    if (!havePending)
+        return false;
+    lua_pushlstring(L, pending.data(), pending.size());
+    return true;
+}
+
+std::string ChunkName(const std::string& path, bool trusted) {
+    if (trusted)
+        return TRUSTED_PREFIX + path;
+    // An untrusted file whose path looks like the trusted mark gets a "./" so
+    // its name can never pass for a trusted one.
+    if (path.compare(0, 3, "[T]") == 0)
+        return "@./" + path;
+    return "@" + path;
+}
+
+bool IsTrustedSource(const char* source) {
+    return source && std::strncmp(source, TRUSTED_PREFIX, TRUSTED_PREFIX_LEN) == 0;
+}
+
+bool CallerIsTrusted(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "S", &ar);
+        if (std::strcmp(ar.what, "C") == 0)
+            continue;
+        return IsTrustedSource(ar.source);
+    }
+    // No Lua code on the stack. Only a direct call from the engine counts as
+    // trusted: on the main thread with nothing below the protected function.
+    // A coroutine made by a script (coroutine.wrap(f)()) has no Lua level
+    // either and is refused.
+    const bool mainThread = lua_pushthread(L) == 1;
+    lua_pop(L, 1);
+    return mainThread && !lua_getstack(L, 1, &ar);
+}
+
+int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {
+    if (size > 2 && static_cast<unsigned char>(data[0]) == 0xEF &&
+        static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF) {
+        data += 3;
+        size -= 3;
+    }
+    const std::string chunkName = ChunkName(path, trusted);
+    if (!trusted) {
+        // Precompiled chunks are not verified by Lua; a crafted one can corrupt
+        // memory, so only text is accepted from mods and the user folder.
+        if (size > 0 && data[0] == LUA_SIGNATURE[0]) {
+            lua_pushfstring(L, "%s: precompiled chunks are not accepted from untrusted sources",
+                            path.c_str());
+            return LUA_ERRSYNTAX;
+        }
+        return luaL_loadbufferx(L, data, size, chunkName.c_str(), "t");
+    }
+    return luaL_loadbufferx(L, data, size, chunkName.c_str(), nullptr);
+}
+
+void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted,
+             const std::string& fullPath, int nresults) {
+    if (LoadChunk(L, data, size, path, trusted) != LUA_OK) {
+        const std::string message = ErrorText(L, -1);
+        lua_pop(L, 1);
+        Fatal(message);
+        PushNils(L, nresults);
+        return;
+    }
+    lua_pushcfunction(L, cv_lua_panic);
+    lua_insert(L, -2);
+    const int handler = lua_gettop(L) - 1;
+
+    // Globals the file assigns stay in its own table.
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    lua_setfield(L, -2, "__index");
+    lua_setmetatable(L, -2);
+    if (!lua_setupvalue(L, -2, 1))
+        lua_pop(L, 1);
+
+    const int status = lua_pcall(L, 0, nresults, handler);
+    if (status != LUA_OK) {
+        if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
+            Log::InfoPrintf("lua error: %s\n", lua_tostring(L, -1));
+        if (status == LUA_ERRMEM)
+            Log::InfoPrintf("Memory allocation error in Lua cv_lua_dofile('%s')\n", fullPath.c_str());
+        else if (status == LUA_ERRERR)
+            Log::InfoPrintf("Error running error handler in cv_lua_dofile('%s')\n", fullPath.c_str());
+        else if (status == LUA_ERRGCMM)
+            Fatal("error in a __gc metamethod while running " + fullPath);
+        lua_pop(L, 1);
+        lua_remove(L, handler);
+        PushNils(L, nresults);
+        return;
+    }
+    lua_remove(L, handler);
+}
+
+} // namespace Lua
+
+int Lua::PushError(lua_State* L, const char* format, ...) {
+    luaL_where(L, 1);
+    va_list args;
+    va_start(args, format);
+    lua_pushvfstring(L, format, args);
+    va_end(args);
+    lua_concat(L, 2);
+    return -1;
+}
+
+int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
+    const int base = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, cv_lua_traceback_handler);
+    lua_insert(L, base);
+    const int status = lua_pcall(L, nargs, nresults, base);
+    lua_remove(L, base);
+    if (status == LUA_OK)
+        return status;
+    const std::string text = ErrorText(L, -1);
+    lua_pop(L, 1);
+    Lua::Fatal(text + "\n");
+    if (nresults != LUA_MULTRET)
+        PushNils(L, nresults);
+    return status;
+}
+
+int cv_lua_traceback_handler(lua_State* L) {
+    const std::string message = ErrorText(L, 1);
+    Log::Debug("{}\n", message);
+    Log::Debug("{}", LuaDebug::DumpStack(L, 1));
+    luaL_traceback(L, L, message.c_str(), 1);
+    return 1;
+}
+
+int cv_lua_panic(lua_State* L) {
+    luaL_where(L, 0);
+    std::string text = lua_tostring(L, -1);
+    lua_pop(L, 1);
+    text += ErrorText(L, -1);
+    Log::Debug("{}\n", text);
+    Log::Debug("{}", LuaDebug::DumpStack(L, 0));
+    text += "\n" + LuaDebug::Traceback(L, 0) + "\n";
+    Lua::Fatal(text);
+    // Only a test's fatal handler returns: the text becomes the error value.
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+int cv_lua_warn(lua_State* L, const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    Log::InfoPrintf("Lua Warning: %s\n", buffer);
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "Sln", &ar);
+        Log::InfoPrintf("  [%d] %s:%d -- %s [%s]\n", level, LuaDebug::ShortSource(ar).c_str(), ar.currentline,
+                        ar.name ? ar.name : "<unknown>", ar.what);
+    }
+    return 0;
+}
+
+int cv_lua_trusted_only(lua_State* L) {
+    if (!Lua::CallerIsTrusted(L))
+        return luaL_error(L, "attempt to access protected method or attribute from untrusted script blocked");
+    lua_CFunction protectedFunction = lua_tocfunction(L, lua_upvalueindex(1));
+    return protectedFunction(L);
+}

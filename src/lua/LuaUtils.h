@@ -1,0 +1,76 @@
+#pragma once
+
+#include <string>
+
+#include <lua.hpp>
+
+// How the engine loads and runs script files and calls script functions. Any
+// script error that reaches the engine is fatal: it is logged with a stack dump
+// and a traceback and then ends the program through Lua::Fatal.
+
+namespace Lua {
+
+// Receives the text of a fatal script error. The default ends the program
+// through the log's fatal path; tests install one that records the text and
+// returns, in which case the failed call unwinds as an ordinary Lua error.
+using FatalHandler = void (*)(const std::string& message);
+FatalHandler SetFatalHandler(FatalHandler handler);
+void Fatal(const std::string& message);
+
+// Leaves (table, last name component) on the stack for a store below the
+// registry table "CoreImports"; with no component only the table is pushed
+// and the answer is false.
+bool GetOrCreateCoreImport(lua_State* L, const char* dottedName);
+
+// Whether the Lua code that called the running C function comes from a
+// trusted file source, or the call comes straight from the engine.
+bool CallerIsTrusted(lua_State* L);
+
+// The chunk name of a script file: trusted files carry a mark that no
+// untrusted path can produce.
+std::string ChunkName(const std::string& path, bool trusted);
+// Whether a chunk name (a function's source) carries the trusted mark.
+bool IsTrustedSource(const char* source);
+
+// Compiles one file's bytes (a leading byte-order mark is skipped). Untrusted
+// files are compiled as text only: a precompiled chunk from them is refused.
+int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted);
+// Loads and runs one file in its own environment table (reads fall back to the
+// globals); leaves nresults results, nils when the file failed.
+void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted,
+             const std::string& fullPath, int nresults);
+
+} // namespace Lua
+
+int cv_lua_checked_call(lua_State* L, int nargs, int nresults);
+int cv_lua_panic(lua_State* L);
+int cv_lua_traceback_handler(lua_State* L);
+int cv_lua_warn(lua_State* L, const char* format, ...);
+// A C closure whose first upvalue is the protected C function.
+int cv_lua_trusted_only(lua_State* L);
+
+namespace FileSystem {
+class FileData;
+}
+
+// Script files from the data file system.
+int cv_lua_load_chunk(lua_State* L, const FileSystem::FileData& code);
+void cv_lua_dofile(lua_State* L, const FileSystem::FileData& code, int nresults);
+void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults);
+void cv_lua_dofile_directory(lua_State* L, const std::string& path);
+
+namespace Lua {
+
+// Pushes an error message with the script position, as luaL_error would raise
+// it, and answers -1. C functions that hold C++ objects return it and let
+// RaisePushedError raise the error once those objects are gone.
+int PushError(lua_State* L, const char* format, ...);
+
+// Wraps a C function that answers -1 after PushError.
+template <int (*F)(lua_State*)>
+int RaisePushedError(lua_State* L) {
+    const int results = F(L);
+    return results >= 0 ? results : lua_error(L);
+}
+
+} // namespace Lua

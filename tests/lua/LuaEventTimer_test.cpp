@@ -1,0 +1,165 @@
+#include <cmath>
+
+#include "LuaTestEnvironment.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaSerializer.h"
+#include "lua/LuaTimer.h"
+
+struct EventShip : DeleteEmitter {};
+struct EventSystem : RefCounted {
+    explicit EventSystem(bool* alive) : alive(alive) { *alive = true; }
+    ~EventSystem() override { *alive = false; }
+    bool* alive;
+};
+template <>
+const char* LuaObject<EventShip>::s_type = "EventShip";
+template <>
+const char* LuaObject<EventShip>::s_inherit = nullptr;
+template <>
+const char* LuaObject<EventSystem>::s_type = "EventSystem";
+template <>
+const char* LuaObject<EventSystem>::s_inherit = nullptr;
+
+namespace {
+
+double s_now = 0;
+bool s_running = false;
+
+bool TestClock(double& now) {
+    now = s_now;
+    return s_running;
+}
+
+class LuaModulesTest : public LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        LuaTimer::SetGameClock(TestClock);
+        s_running = true;
+        s_now = 100;
+        Lua::InitModules();
+        LuaObject<EventShip>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<EventSystem>::CreateClassWithPromotion(nullptr, nullptr);
+        ASSERT_EQ(Run("Event = require 'Event' Timer = require 'Timer' seen = {}"
+                      "function record(...) seen[#seen + 1] = table.concat({select('#', ...), "
+                      "tostring(...)}, ' ') end"),
+                  "");
+    }
+    void TearDown() override {
+        Lua::UninitModules();
+        LuaTimer::SetGameClock(nullptr);
+        LuaTest::TearDown();
+    }
+
+    void Tick(double now) {
+        s_now = now;
+        Cv::luaTimer->Tick();
+    }
+};
+
+} // namespace
+
+TEST_F(LuaModulesTest, EventArgumentsKeepTheirPositions) {
+    ASSERT_EQ(Run("Event.Register('onShipDestroyed', function(ship, attacker) "
+                  "  seen[#seen + 1] = tostring(ship ~= nil) .. ' ' .. tostring(attacker) end) "
+                  "Event.Register('onPlayerDocked', function(player, station, port) "
+                  "  seen[#seen + 1] = tostring(station) .. ' ' .. tostring(port) end)"),
+              "");
+    EventShip ship;
+    LuaEvent::Queue("onShipDestroyed", &ship, static_cast<EventShip*>(nullptr));
+    LuaEvent::Queue("onPlayerDocked", &ship, static_cast<EventShip*>(nullptr), 3);
+    EXPECT_EQ(Eval("#seen"), "0");
+    LuaEvent::Emit();
+    EXPECT_EQ(Eval("seen[1]"), "true nil");
+    // The port stays the third argument although the station is missing.
+    EXPECT_EQ(Eval("seen[2]"), "nil 3");
+    LuaEvent::Queue("onShipDestroyed", &ship, &ship);
+    LuaEvent::Clear();
+    LuaEvent::Emit();
+    EXPECT_EQ(Eval("#seen"), "2");
+}
+
+TEST_F(LuaModulesTest, EventKeepsReferenceCountedArgumentsAlive) {
+    bool alive = false;
+    ASSERT_EQ(Run("Event.Register('onSystemExplored', function(system) kept = system end)"), "");
+    {
+        RefCountedPtr<EventSystem> system(new EventSystem(&alive));
+        LuaEvent::Queue("onSystemExplored", system.Get(), std::string("text"));
+    }
+    EXPECT_TRUE(alive);
+    LuaEvent::Emit();
+    EXPECT_EQ(Eval("kept:exists()"), "true");
+    ASSERT_EQ(Run("kept = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(LuaModulesTest, WithoutAnEventQueueNothingIsQueuedOrDelivered) {
+    LuaEvent::Uninit();
+    EventShip ship;
+    LuaEvent::Queue("onShipDestroyed", &ship);
+    LuaEvent::Emit();
+    LuaEvent::Clear();
+    EXPECT_EQ(Eval("#Event"), "0");
+}
+
+TEST_F(LuaModulesTest, TimerArgumentsAreChecked) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Timer:CallAt(100, function() end)", "Specified time is in the past"},
+        {"Timer:CallAt(0/0, function() end)", "Specified time is not a number"},
+        {"Timer:CallEvery(0, function() end)", "Specified interval must be greater than zero"},
+        {"Timer:CallEvery(0/0, function() end)", "Specified interval must be a finite number"},
+        {"Timer:CallEvery(1/0, function() end)", "Specified interval must be a finite number"},
+        {"Timer:CallAt(200, 5)", "function expected, got number"},
+    };
+    for (const auto& [code, error] : cases)
+        EXPECT_NE(Run(code).find(error), std::string::npos) << code << ": " << Run(code);
+    s_running = false;
+    EXPECT_NE(Run("Timer:CallAt(200, function() end)").find("Game is not started"), std::string::npos);
+    EXPECT_EQ(Cv::luaTimer->GetPendingCount(), 0u);
+}
+
+TEST_F(LuaModulesTest, TimersRunInOrderOnTheirGrid) {
+    ASSERT_EQ(Run("Timer:CallAt(105, function() record('first') end) "
+                  "Timer:CallAt(105, function() record('second') end) "
+                  "Timer:CallEvery(10, function() record('every', now()) end)"),
+              "");
+    lua_pushcfunction(L, [](lua_State* L) {
+        lua_pushnumber(L, s_now);
+        return 1;
+    });
+    lua_setglobal(L, "now");
+    Tick(104.9);
+    EXPECT_EQ(Eval("#seen"), "0");
+    Tick(110.5);
+    Tick(119.9);
+    Tick(121);
+    const char* expected[] = {"1 second", "1 first", "2 every", "2 every"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Eval("seen[" + std::to_string(i + 1) + "]"), expected[i]);
+    EXPECT_EQ(Eval("#seen"), "4");
+    // The repeating timer is next due on its grid.
+    lua_getfield(L, LUA_REGISTRYINDEX, "CvTimerCallbacks");
+    std::vector<double> due;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, "at");
+            due.push_back(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(due, std::vector<double>{130});
+}
+
+TEST_F(LuaModulesTest, RepeatingTimerStopsWhenItReturnsTrue) {
+    ASSERT_EQ(Run("count = 0 Timer:CallEvery(1, function() count = count + 1 return count == 2 end)"), "");
+    for (double t = 101; t <= 105; t += 1)
+        Tick(t);
+    EXPECT_EQ(Eval("count"), "2");
+    ASSERT_EQ(Run("Timer:CallAt(200, function() count = 99 end)"), "");
+    Cv::luaTimer->RemoveAll();
+    Tick(300);
+    EXPECT_EQ(Eval("count"), "2");
+}

@@ -1,0 +1,251 @@
+#include "LuaTestEnvironment.h"
+#include "core/PropertyMap.h"
+#include "lua/LuaMetaType.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtil.h"
+
+// A small class family standing in for the engine's bodies.
+struct FakeBody : DeleteEmitter, PropertiedObject {};
+struct FakeModelBody : FakeBody {};
+struct FakeShip : FakeModelBody {};
+struct FakePlayer : FakeShip {};
+struct FakeStar : FakeBody {};
+// An engine object without properties.
+struct FakeSystemBody : RefCounted {
+    explicit FakeSystemBody(int* deleted) : deleted(deleted) {}
+    ~FakeSystemBody() override { ++*deleted; }
+    int* deleted;
+};
+struct FakeSkin : LuaWrappable {
+    int colour = 0;
+};
+
+template <>
+const char* LuaObject<FakeBody>::s_type = "Body";
+template <>
+const char* LuaObject<FakeBody>::s_inherit = nullptr;
+template <>
+const char* LuaObject<FakeModelBody>::s_type = "ModelBody";
+template <>
+const char* LuaObject<FakeModelBody>::s_inherit = "Body";
+template <>
+const char* LuaObject<FakeShip>::s_type = "Ship";
+template <>
+const char* LuaObject<FakeShip>::s_inherit = "ModelBody";
+template <>
+const char* LuaObject<FakePlayer>::s_type = "Player";
+template <>
+const char* LuaObject<FakePlayer>::s_inherit = "Ship";
+template <>
+const char* LuaObject<FakeStar>::s_type = "Star";
+template <>
+const char* LuaObject<FakeStar>::s_inherit = "Body";
+template <>
+const char* LuaObject<FakeSystemBody>::s_type = "SystemBody";
+template <>
+const char* LuaObject<FakeSystemBody>::s_inherit = nullptr;
+template <>
+const char* LuaObject<FakeSkin>::s_type = "ModelSkin";
+template <>
+const char* LuaObject<FakeSkin>::s_inherit = nullptr;
+
+namespace {
+
+int l_body_get_label(lua_State* L) {
+    LuaObject<FakeBody>::CheckFromLua(1);
+    lua_pushliteral(L, "a body");
+    return 1;
+}
+
+int l_ship_fly(lua_State* L) {
+    LuaObject<FakeShip>::CheckFromLua(1);
+    lua_pushliteral(L, "flying");
+    return 1;
+}
+
+class LuaObjectTest : public LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        const luaL_Reg bodyMethods[] = {{"GetLabel", l_body_get_label}, {nullptr, nullptr}};
+        const luaL_Reg shipMethods[] = {{"Fly", l_ship_fly}, {nullptr, nullptr}};
+        // Registered before their parents, as the start-up order allows.
+        LuaObject<FakePlayer>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<FakeShip>::CreateClassWithPromotion(shipMethods, nullptr);
+        LuaObject<FakeModelBody>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<FakeBody>::CreateClassWithPromotion(bodyMethods, nullptr);
+        LuaObject<FakeStar>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<FakeSystemBody>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<FakeSkin>::CreateClassWithPromotion(nullptr, nullptr);
+    }
+
+    template <typename T>
+    void SetGlobal(const char* name, T* object) {
+        LuaObject<T>::PushToLua(object);
+        lua_setglobal(L, name);
+    }
+};
+
+} // namespace
+
+TEST_F(LuaObjectTest, OneUserdataPerLiveObjectAndDeadAfterDeletion) {
+    auto* ship = new FakeShip();
+    SetGlobal("a", ship);
+    SetGlobal("b", ship);
+    EXPECT_EQ(Eval("rawequal(a, b)"), "true");
+    EXPECT_EQ(Eval("a:Fly()"), "flying");
+    delete ship;
+    EXPECT_EQ(Eval("a:exists()"), "false");
+    EXPECT_NE(Run("a:Fly()").find("Object is no longer valid"), std::string::npos);
+    auto* other = new FakeShip();
+    SetGlobal("c", other);
+    EXPECT_EQ(Eval("rawequal(a, c)"), "false");
+    delete other;
+}
+
+TEST_F(LuaObjectTest, PushedBodiesArePromotedToTheirMostDerivedClass) {
+    FakePlayer player;
+    SetGlobal<FakeBody>("p", &player);
+    FakeStar star;
+    SetGlobal<FakeBody>("s", &star);
+    const std::pair<const char*, const char*> cases[] = {
+        {"tostring(p):match('^userdata %[(%a+)%]')", "Player"},
+        {"p:isa('Body') and p:isa('ModelBody') and p:isa('Ship')", "true"},
+        {"s:isa('Ship')", "false"},
+        {"p:GetLabel()", "a body"},
+        {"p:Fly()", "flying"},
+        {"s:GetLabel()", "a body"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    EXPECT_NE(Run("package.core.Ship.Fly(s)")
+                  .find("Object on stack has type Star which can not be used as type Ship"),
+              std::string::npos);
+    // A method a script adds to a class reaches its derived classes.
+    ASSERT_EQ(Run("package.core.Ship.Hail = function(self) return 'hello' end"), "");
+    EXPECT_EQ(Eval("p:Hail()"), "hello");
+}
+
+TEST_F(LuaObjectTest, ValuesThatAreNotEngineObjectsAreRefusedNotTrusted) {
+    // Userdata of other kinds must never be read as a wrapper.
+    ASSERT_EQ(Run("fake = package.core"), "");
+    lua_newuserdata(L, 64);
+    lua_newtable(L);
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "plain");
+    for (const char* value : {"fake", "plain", "1", "{}"}) {
+        const std::string error = Run(std::string("package.core.Ship.Fly(") + value + ")");
+        EXPECT_NE(error, "") << value;
+        EXPECT_EQ(error.find("Object is no longer valid"), std::string::npos) << value;
+    }
+    EXPECT_EQ(Eval("package.core.Ship.exists(fake)"), "false");
+}
+
+TEST_F(LuaObjectTest, ConstructorRunsOncePerNewObject) {
+    ASSERT_EQ(Run("made = 0 package.core.Body.Constructor = function(self) made = made + 1 end"), "");
+    FakeShip ship;
+    SetGlobal<FakeShip>("x", &ship);
+    SetGlobal<FakeShip>("x", &ship);
+    FakeStar star;
+    SetGlobal<FakeStar>("y", &star);
+    EXPECT_EQ(Eval("made"), "2");
+}
+
+TEST_F(LuaObjectTest, PropertiesReadAndWriteAsFields) {
+    FakeShip ship;
+    ship.properties.Set("label", std::string("Eagle"));
+    SetGlobal<FakeShip>("s", &ship);
+    int deleted = 0;
+    SetGlobal<FakeSystemBody>("sb", new FakeSystemBody(&deleted));
+    const std::pair<const char*, const char*> cases[] = {
+        {"s.label", "Eagle"},
+        {"s:hasprop('label')", "true"},
+        {"s:hasprop('cargo')", "false"},
+        {"(function() s:setprop('cargo', 5) return s.cargo end)()", "5"},
+        {"(function() s.cargo = 7 return s.cargo end)()", "7"},
+        {"(function() s:unsetprop('cargo') return s:hasprop('cargo') end)()", "false"},
+        {"sb:hasprop('x')", "false"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    EXPECT_NE(Run("s:setprop('x', {})").find("Bad argument #2 to 'setprop', got table"), std::string::npos);
+    EXPECT_NE(Run("sb:setprop('x', 1)").find("Object has no property map"), std::string::npos);
+    EXPECT_NE(Run("s.nosuchthing = 1").find("Attempt to set undefined property nosuchthing"),
+              std::string::npos);
+    // A property named like a method hides it on that object only.
+    ship.properties.Set("GetLabel", std::string("shadow"));
+    EXPECT_EQ(Eval("s.GetLabel"), "shadow");
+}
+
+TEST_F(LuaObjectTest, SharedOwnedAndCopiedWrappersReleaseTheirObjects) {
+    int deleted = 0;
+    SetGlobal<FakeSystemBody>("sb", new FakeSystemBody(&deleted));
+    ASSERT_EQ(Run("sb = nil collectgarbage()"), "");
+    EXPECT_EQ(deleted, 1);
+
+    FakeSkin skin;
+    skin.colour = 3;
+    LuaObject<FakeSkin>::PushToLua(skin);
+    lua_setglobal(L, "k1");
+    LuaObject<FakeSkin>::PushToLua(skin);
+    lua_setglobal(L, "k2");
+    EXPECT_EQ(Eval("rawequal(k1, k2)"), "false");
+    lua_getglobal(L, "k1");
+    EXPECT_EQ(LuaObject<FakeSkin>::CheckFromLua(-1)->colour, 3);
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaObjectTest, ModuleObjectsReadAttributesThroughGetters) {
+    const luaL_Reg attrs[] = {{"answer",
+                               [](lua_State* L) {
+                                   lua_pushboolean(L, lua_istable(L, 1));
+                                   return 1;
+                               }},
+                              {nullptr, nullptr}};
+    LuaObjectBase::CreateObject(nullptr, attrs, nullptr);
+    lua_setglobal(L, "Module");
+    EXPECT_EQ(Eval("Module.answer"), "true");
+    EXPECT_EQ(Eval("Module.missing"), "nil");
+    ASSERT_EQ(Run("Module.extra = 1"), "");
+    EXPECT_EQ(Eval("rawget(Module, 'extra')"), "1");
+}
+
+TEST_F(LuaObjectTest, MetaTypeLookupsByName) {
+    LuaMetaType color("Color");
+    color.CreateMetaType(L);
+    LuaMetaType vector("Vector3");
+    vector.CreateMetaType(L);
+    lua_newuserdata(L, 4);
+    color.GetMetatable();
+    lua_setmetatable(L, -2);
+    lua_setglobal(L, "colour");
+    lua_pushcfunction(L, [](lua_State* L) {
+        LuaMetaType::CheckUserdata(L, 1, "Vector3");
+        return 0;
+    });
+    lua_setglobal(L, "needVector");
+    EXPECT_NE(Run("needVector(colour)").find("Vector3 expected, got userdata"), std::string::npos);
+
+    LuaMetaType again("Color");
+    again.CreateMetaType(L);
+    EXPECT_TRUE(Logged(Log::Severity::Info, "Double-initialization of lua metatype Color"));
+    ASSERT_TRUE(LuaMetaType::GetMetatableFromName(L, "Color"));
+    again.GetMetatable();
+    EXPECT_TRUE(lua_rawequal(L, -1, -2));
+    lua_pop(L, 2);
+}
+
+TEST_F(LuaObjectTest, CompletionNamesWalkTheParents) {
+    FakeShip ship;
+    SetGlobal<FakeShip>("s", &ship);
+    lua_getglobal(L, "s");
+    std::vector<std::string> names;
+    LuaMetaType::GetNames(L, names, "Get");
+    lua_pop(L, 1);
+    EXPECT_EQ(names, std::vector<std::string>{"Label"});
+    lua_getglobal(L, "s");
+    names.clear();
+    LuaMetaType::GetNames(L, names, "_");
+    EXPECT_TRUE(names.empty());
+    lua_pop(L, 1);
+}

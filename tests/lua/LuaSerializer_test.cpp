@@ -1,0 +1,268 @@
+#include "LuaTestEnvironment.h"
+#include "lua/LuaRef.h"
+#include "lua/LuaSerializer.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+class LuaSerializerTest : public LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        Lua::InitModules();
+        ASSERT_EQ(Run("Serializer = require 'Serializer'"), "");
+    }
+    void TearDown() override {
+        Lua::UninitModules();
+        LuaTest::TearDown();
+    }
+
+    Json Pickle(const std::string& expression) {
+        const std::string code = "return " + expression;
+        EXPECT_EQ(Lua::LoadChunk(L, code.data(), code.size(), "value.lua", true), LUA_OK);
+        EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
+        Json out;
+        Cv::luaSerializer->InitTableRefs();
+        LuaSerializer::pickle(L, -1, out, "");
+        Cv::luaSerializer->UninitTableRefs();
+        lua_pop(L, 1);
+        return out;
+    }
+
+    // Unpickles into the global "restored"; answers whether the save was corrupt.
+    bool Unpickle(const Json& value) {
+        Cv::luaSerializer->InitTableRefs();
+        bool corrupt = false;
+        try {
+            LuaSerializer::unpickle(L, value);
+            lua_setglobal(L, "restored");
+        } catch (const SavedGameCorruptException&) {
+            corrupt = true;
+        }
+        Cv::luaSerializer->UninitTableRefs();
+        return corrupt;
+    }
+
+    Json SaveAll() {
+        Json save = Json::object();
+        Cv::luaSerializer->InitTableRefs();
+        Cv::luaSerializer->SavePersistentObjects(save);
+        Cv::luaSerializer->SaveModules(save);
+        Cv::luaSerializer->UninitTableRefs();
+        return save;
+    }
+
+    void LoadAll(const Json& save) {
+        Cv::luaSerializer->InitTableRefs();
+        Cv::luaSerializer->LoadPersistentObjects(save);
+        Cv::luaSerializer->LoadModules(save);
+        Cv::luaSerializer->UninitTableRefs();
+    }
+};
+
+} // namespace
+
+TEST_F(LuaSerializerTest, PickledFormsOfPlainValues) {
+    EXPECT_EQ(Pickle("nil"), Json(nullptr));
+    EXPECT_EQ(Pickle("true"), Json(true));
+    EXPECT_EQ(Pickle("2.5"), Json(2.5));
+    EXPECT_EQ(Pickle("'a\\0b'"), Json(std::string("a\0b", 3)));
+    const Json empty = Pickle("{}");
+    EXPECT_EQ(empty["table"], Json::array());
+    EXPECT_TRUE(empty["ref"].is_number_integer());
+
+    const Json self = Pickle("(function() local t = {} t.self = t return t end)()");
+    ASSERT_EQ(self["table"].size(), 2u);
+    EXPECT_EQ(self["table"][0], "self");
+    EXPECT_EQ(self["table"][1], Json({{"ref", self["ref"]}}));
+    ASSERT_FALSE(Unpickle(self));
+    EXPECT_EQ(Eval("rawequal(restored, restored.self)"), "true");
+}
+
+TEST_F(LuaSerializerTest, KeysKeepTheirTypes) {
+    ASSERT_FALSE(Unpickle(Pickle("{[1] = 'number', ['1'] = 'string', [true] = 'bool'}")));
+    EXPECT_EQ(Eval("restored[1] .. restored['1'] .. restored[true]"), "numberstringbool");
+}
+
+TEST_F(LuaSerializerTest, UnstorableValuesAreLoggedAndDropped) {
+    ASSERT_EQ(
+        Run("Serializer:Register('M', function() return {cb = print, n = 1} end, function(d) got = d end)"),
+        "");
+    const Json save = SaveAll();
+    EXPECT_TRUE(Logged(Log::Severity::Error, "Lua serializer '.M.cb' tried to serialize function value"));
+    LoadAll(save);
+    EXPECT_EQ(Eval("got.cb"), "nil");
+    EXPECT_EQ(Eval("got.n"), "1");
+}
+
+TEST_F(LuaSerializerTest, ClassesSaveThroughTheirMethods) {
+    ASSERT_EQ(Run("Point = {} Point.__index = Point\n"
+                  "calls = 0\n"
+                  "function Point.Serialize(p) calls = calls + 1 return {x = p.x} end\n"
+                  "function Point.Unserialize(d) unserialized = (unserialized or 0) + 1 "
+                  "  return setmetatable({x = d.x}, {class = 'Point', __index = Point}) end\n"
+                  "Serializer:RegisterClass('Point', Point)\n"
+                  "local p = setmetatable({x = 3}, {class = 'Point', __index = Point})\n"
+                  "Serializer:Register('M', function() return {a = p, b = p} end, function(d) got = d end)"),
+              "");
+    const Json save = SaveAll();
+    EXPECT_EQ(Eval("calls"), "2");
+    LoadAll(save);
+    EXPECT_EQ(Eval("unserialized"), "1");
+    EXPECT_EQ(Eval("rawequal(got.a, got.b) and got.a.x"), "3");
+
+    // Saving an instance of a class that was never registered is an error.
+    ASSERT_EQ(
+        Run("Serializer:Register('N', function() return setmetatable({}, {class = 'Nope'}) end, print)"), "");
+    lua_pushcfunction(L, [](lua_State* L) {
+        static Json save;
+        save = Json::object();
+        Cv::luaSerializer->SaveModules(save);
+        return 0;
+    });
+    Cv::luaSerializer->InitTableRefs();
+    ASSERT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+    Cv::luaSerializer->UninitTableRefs();
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("Class 'Nope' not registered for serialization"),
+              std::string::npos);
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaSerializerTest, ClassWhoseSerializeReturnsNilStillLoads) {
+    ASSERT_EQ(
+        Run("Empty = {Serialize = function() return nil end, Unserialize = function(d) return d end}\n"
+            "Serializer:RegisterClass('Empty', Empty)\n"
+            "Serializer:Register('M', function() return {e = setmetatable({}, {class = 'Empty'}), k = 1} end,"
+            "  function(d) got = d end)"),
+        "");
+    const Json save = SaveAll();
+    LoadAll(save);
+    EXPECT_EQ(Eval("got.e"), "nil");
+    EXPECT_EQ(Eval("got.k"), "1");
+}
+
+TEST_F(LuaSerializerTest, PersistentObjectsResolveToTheLiveTable) {
+    ASSERT_EQ(Run("live = {name = 'old'} Serializer:RegisterPersistent('Live', live)\n"
+                  "Serializer:Register('M', function() return {ptr = live} end, function(d) got = d end)"),
+              "");
+    const Json save = SaveAll();
+    ASSERT_EQ(save["lua_persistent_json"].size(), 1u);
+    EXPECT_EQ(save["lua_persistent_json"][0]["persistId"], "Live");
+
+    ASSERT_EQ(Run("live = {name = 'new'} Serializer:RegisterPersistent('Live', live)"), "");
+    LoadAll(save);
+    EXPECT_EQ(Eval("rawequal(got.ptr, live) and live.name"), "new");
+
+    Json renamed = save;
+    renamed["lua_persistent_json"][0]["persistId"] = "Gone";
+    LoadAll(renamed);
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "Restoring missing persistent object 'Gone' from savefile"));
+}
+
+TEST_F(LuaSerializerTest, ModulesWithoutSavedStateGetAnEmptyTable) {
+    ASSERT_EQ(Run("Serializer:Register('Quiet', function() return nil end, function(d) quiet = d end)"), "");
+    const Json save = SaveAll();
+    EXPECT_FALSE(save["lua_modules_json"]["table"].size());
+    LoadAll(save);
+    EXPECT_EQ(Eval("type(quiet) == 'table' and next(quiet) == nil"), "true");
+}
+
+TEST_F(LuaSerializerTest, CorruptDocumentsRaiseTheCorruptSaveError) {
+    Json deep = Json::object({{"ref", 1}, {"table", Json::array()}});
+    for (int i = 0; i < 1000; ++i)
+        deep = Json::object({{"ref", i + 2}, {"table", Json::array({"k", std::move(deep)})}});
+    const Json cases[] = {
+        Json::array({1, 2}),
+        Json::object({{"neither", 1}}),
+        Json::object({{"ref", nullptr}}),
+        Json::object({{"ref", 5}, {"table", Json::array({"odd"})}}),
+        Json::object({{"ref", 77}}),
+        Json::object({{"cpp_class", "Unknown"}, {"inner", 1}}),
+        Json::object({{"ref", "text"}, {"table", Json::array()}}),
+        deep,
+    };
+    for (const Json& value : cases)
+        EXPECT_TRUE(Unpickle(value)) << value.dump().substr(0, 80);
+    EXPECT_EQ(lua_gettop(L), 0);
+
+    for (const Json& save : {Json::object(), Json::object({{"lua_modules", Json::object()}}),
+                             Json::object({{"lua_modules_json", "x"}}),
+                             Json::object({{"lua_modules_json", Json::object({{"ref", 1}})}}),
+                             Json::object({{"lua_persistent_json", Json::array({Json::object({{"ref", 1}})})},
+                                           {"lua_modules_json", Json::object()}})}) {
+        EXPECT_THROW(LoadAll(save), SavedGameCorruptException) << save.dump();
+        Cv::luaSerializer->UninitTableRefs();
+    }
+}
+
+TEST_F(LuaSerializerTest, ReferencesShareOneSlotAfterLoading) {
+    ASSERT_EQ(Run("shared = {1, 2}"), "");
+    lua_getglobal(L, "shared");
+    LuaRef first(L, -1);
+    LuaRef second(L, -1);
+    lua_pop(L, 1);
+    Json owners[2] = {Json::object(), Json::object()};
+    Cv::luaSerializer->InitTableRefs();
+    first.SaveToJson(owners[0]);
+    second.SaveToJson(owners[1]);
+    Cv::luaSerializer->UninitTableRefs();
+    EXPECT_EQ(owners[1]["lua_ref_json"], Json({{"ref", owners[0]["lua_ref_json"]["ref"]}}));
+
+    LuaRef loaded[2];
+    Cv::luaSerializer->InitTableRefs();
+    loaded[0].LoadFromJson(owners[0]);
+    loaded[1].LoadFromJson(owners[1]);
+    Cv::luaSerializer->UninitTableRefs();
+    EXPECT_TRUE(loaded[0] == loaded[1]);
+    EXPECT_FALSE(loaded[0] == first);
+    loaded[0].PushCopyToStack();
+    lua_rawgeti(L, -1, 2);
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
+    lua_pop(L, 2);
+
+    Json outside = Json::object();
+    first.SaveToJson(outside);
+    EXPECT_TRUE(outside.empty());
+    Cv::luaSerializer->InitTableRefs();
+    LuaRef missing;
+    EXPECT_THROW(missing.LoadFromJson(Json::object({{"lua_ref", 1}})), SavedGameCorruptException);
+    Cv::luaSerializer->UninitTableRefs();
+}
+
+TEST_F(LuaSerializerTest, RefCopiesShareTheirSlot) {
+    lua_newtable(L);
+    LuaRef original(L, -1);
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "LuaRef");
+    const size_t before = lua_rawlen(L, -1);
+    lua_pop(L, 1);
+    {
+        LuaRef copy = original;
+        copy = copy;
+        LuaRef third;
+        third = copy;
+        EXPECT_TRUE(third == original);
+    }
+    EXPECT_TRUE(original.IsValid());
+    original.PushCopyToStack();
+    EXPECT_TRUE(lua_istable(L, -1));
+    lua_pop(L, 1);
+    LuaRef empty;
+    LuaRef assigned = original;
+    assigned = empty;
+    EXPECT_FALSE(assigned.IsValid());
+    EXPECT_TRUE(original.IsValid());
+
+    lua_pushnil(L);
+    LuaRef nilRef(L, -1);
+    lua_pop(L, 1);
+    EXPECT_TRUE(nilRef.IsValid());
+    nilRef.PushCopyToStack();
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+    original.Unref();
+    lua_getfield(L, LUA_REGISTRYINDEX, "LuaRef");
+    EXPECT_LE(lua_rawlen(L, -1), before);
+    lua_pop(L, 1);
+}

@@ -1,0 +1,2 @@
+assignedGlobal = 42
+return "ran"

@@ -1,0 +1,2 @@
+_G.loaded = (_G.loaded or "") .. "A"
+return "A"
