@@ -11,7 +11,6 @@
 
 #include <string>
 
-
 // Root of the galaxy model: its geometry, how densely each sector is
 // populated, the generator in use, the caches of generated objects and the
 // registries of hand-made systems and factions.

@@ -10,9 +10,8 @@
 #include "galaxy/NameGenerator.h"
 #include "galaxy/Sector.h"
 
-#include <fmt/printf.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 using BT = SystemBodyType;
@@ -254,13 +253,14 @@ std::string RandomSystemName(Random& rng, const Galaxy& galaxy, const Sector& se
         return name;
     }
     const uint32_t u = rng.Int32();
+    char catalogue[128];
     if (chance < 800)
-        name = fmt::sprintf("MJBN %d%+d%+d", (u % 990) + 10, sector.sx, sector.sy);
+        std::snprintf(catalogue, sizeof(catalogue), "MJBN %u%+d%+d", (u % 990) + 10, sector.sx, sector.sy);
     else if (chance < 1200)
-        name = fmt::sprintf("SC %d%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
+        std::snprintf(catalogue, sizeof(catalogue), "SC %u%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
     else
-        name = fmt::sprintf("DSC %d%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
-    return name.substr(0, 127);
+        std::snprintf(catalogue, sizeof(catalogue), "DSC %u%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
+    return catalogue;
 }
 } // namespace
 
