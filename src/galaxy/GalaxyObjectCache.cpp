@@ -100,12 +100,16 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::GetOrGenerate(const SystemPath&
     m_misses++;
     RefCountedPtr<GalaxyGenerator> generator = m_galaxy->GetGenerator();
     RefCountedPtr<T> object = Build(generator.Get(), RefCountedPtr<Galaxy>(m_galaxy), path, this);
-    std::lock_guard lock(m_liveLock);
-    bool inserted;
     // Only the main thread inserts, so nothing can have taken the key while
-    // the object was generated; at most a dying entry is replaced.
-    InsertLive(object, &inserted);
-    return object;
+    // the object was generated; at most a dying entry is replaced. The answer
+    // is kept past the lock: no reference may drop while it is held.
+    RefCountedPtr<T> live;
+    {
+        std::lock_guard lock(m_liveLock);
+        bool inserted;
+        live = InsertLive(object, &inserted);
+    }
+    return live;
 }
 
 template <typename T, typename CompareT>
