@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -210,4 +211,35 @@ TEST_F(GalaxyObjectCacheTest, SlavesOutliveClearing) {
     EXPECT_EQ(Cache().FindLive(SystemPath(61, 60, 0)), kept); // still held here
     for (auto it = slave->Begin(); it != slave->End();)
         it = slave->Erase(it);
+}
+
+// Star-system generation on workers looks sectors up in the live map and may
+// drop the last reference there, while the main thread asks for the same
+// sectors: a lookup never revives a sector whose destructor is under way.
+TEST_F(GalaxyObjectCacheTest, WorkersLookUpSectorsWhileTheyDie) {
+    const SystemPath paths[] = {SystemPath(9, 9, 9), SystemPath(9, 9, 10)};
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 3; w++)
+        workers.emplace_back([&, w] {
+            while (!stop) {
+                const SystemPath& path = paths[w % 2];
+                if (RefCountedPtr<Sector> sector = Cache().FindLive(path)) {
+                    EXPECT_EQ(sector->sz, path.sectorZ);
+                    found++;
+                }
+            }
+        });
+    for (int i = 0; i < 10000; i++) {
+        RefCountedPtr<Sector> held = Cache().GetOrGenerate(paths[i % 2]);
+        EXPECT_EQ(held->sz, paths[i % 2].sectorZ);
+        if (i % 3 == 0)
+            EXPECT_EQ(Cache().GetOrGenerate(paths[i % 2]), held);
+    }
+    stop = true;
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_FALSE(Cache().FindLive(paths[0]));
+    EXPECT_FALSE(Cache().FindLive(paths[1]));
 }
