@@ -56,23 +56,19 @@ static void BM_FixedDivide(benchmark::State& s) {
 static void BM_DoubleDivide(benchmark::State& s) {
     Run(s, DoubleInputs(), [](double a, double b) { return (b / (a + 3.0)); });
 }
+// Roots are summed so every one of them is computed.
+template <typename T, typename Root>
+void RunRoot(benchmark::State& state, const std::vector<T>& in, Root root) {
+    Run(state, in, [root](T acc, T x) { return acc + root(x); });
+}
 static void BM_FixedCubeRoot(benchmark::State& s) {
-    Run(s, FixedInputs(), [](fixed a, fixed b) {
-        (void)a;
-        return fixed(fixed::CubeRootOf(b.v << 16) >> 16);
-    });
+    RunRoot(s, FixedInputs(), [](fixed x) { return fixed(fixed::CubeRootOf(x.v << 16) >> 16); });
 }
 static void BM_DoubleCubeRoot(benchmark::State& s) {
-    Run(s, DoubleInputs(), [](double a, double b) {
-        (void)a;
-        return std::cbrt(b);
-    });
+    RunRoot(s, DoubleInputs(), [](double x) { return std::cbrt(x); });
 }
 static void BM_DoubleSquareRoot(benchmark::State& s) {
-    Run(s, DoubleInputs(), [](double a, double b) {
-        (void)a;
-        return std::sqrt(b);
-    });
+    RunRoot(s, DoubleInputs(), [](double x) { return std::sqrt(x); });
 }
 
 BENCHMARK(BM_FixedAdd);
