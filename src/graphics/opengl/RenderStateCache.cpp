@@ -1,7 +1,7 @@
 #include "graphics/opengl/RenderStateCache.h"
 
 #include "core/Log.h"
-#include "graphics/Lookup3.h"
+#include "core/Lookup3.h"
 #include "graphics/opengl/MeshObjectGL.h"
 #include "graphics/opengl/Program.h"
 #include "graphics/opengl/RenderTargetGL.h"
@@ -24,7 +24,7 @@ uint64_t RenderStateCache::InternRenderState(const RenderStateDesc& desc) {
                                uint32_t(desc.primitiveType), desc.depthTest ? 1u : 0u,
                                desc.depthWrite ? 1u : 0u,    desc.scissorTest ? 1u : 0u};
     uint32_t primary = 0, secondary = 0;
-    HashWord2(words, 6, primary, secondary);
+    hashword2(words, 6, &primary, &secondary);
     const uint64_t handle = (uint64_t(secondary) << 32) | primary;
     for (const auto& entry : m_renderStates)
         if (entry.first == handle)
