@@ -62,7 +62,8 @@ void BM_CubeSerial(benchmark::State& state) {
 }
 
 // A slave of the sector cache filled in the background; the slave is dropped
-// after each fill so that every iteration generates the whole cube again.
+// (untimed) after each fill so that every iteration generates the whole cube
+// again.
 void BM_CubeCacheFill(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
@@ -77,6 +78,10 @@ void BM_CubeCacheFill(benchmark::State& state) {
             graph.GetJobQueue()->FinishJobs();
             std::this_thread::yield();
         }
+        // Releasing the cube is not part of filling it.
+        state.PauseTiming();
+        slave.Reset();
+        state.ResumeTiming();
     }
     GalaxyCacheJobs::SetQueue(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
