@@ -4,6 +4,7 @@
 #include "core/Random.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/DensityMapGalaxy.h"
+#include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
 #include "galaxy/SectorGenerators.h"
 
@@ -102,6 +103,16 @@ RefCountedPtr<Sector> GalaxyGenerator::BuildSector(RefCountedPtr<Galaxy> galaxy,
     for (const auto& stage : m_sectorStages)
         if (!stage->Run(rng, galaxy, sector, &flags))
             break;
+    return sector;
+}
+
+RefCountedPtr<const Sector> GalaxyGenerator::FindSectorForSystem(RefCountedPtr<Galaxy> galaxy,
+                                                                 const SystemPath& path) {
+    RefCountedPtr<Sector> sector = galaxy->GetSectorCache().FindLive(path);
+    if (!sector)
+        sector = BuildSector(galaxy, path, nullptr);
+    if (path.systemIndex >= sector->systems.size())
+        return {};
     return sector;
 }
 

@@ -53,6 +53,12 @@ public:
     virtual RefCountedPtr<Sector> BuildSector(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
                                               SectorCache* cache);
 
+    // The first steps of building a star system: the live sector of the
+    // path, or one built without registering it in the cache. Null when the
+    // path names no system of that sector (paths also come from the command
+    // line, scripts and saves).
+    RefCountedPtr<const Sector> FindSectorForSystem(RefCountedPtr<Galaxy> galaxy, const SystemPath& path);
+
 private:
     std::string m_name;
     int32_t m_version;

@@ -119,3 +119,25 @@ TEST(GalaxyGenerator, BadSavesAreRefused) {
               0);
     GalaxyGenerator::CreateGalaxy("legacy", 1);
 }
+
+TEST(GalaxyGenerator, TheSectorOfAStarSystem) {
+    RefCountedPtr<Galaxy> galaxy = TestGalaxy();
+    RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
+    const SystemPath system(4, 0, 0, 2); // six systems there
+
+    // Not live: built, but not added to the cache.
+    RefCountedPtr<const Sector> built = generator->FindSectorForSystem(galaxy, system);
+    ASSERT_TRUE(built);
+    EXPECT_EQ(built->systems.size(), 6u);
+    EXPECT_EQ(built->GetCache(), nullptr);
+    EXPECT_FALSE(galaxy->GetSectorCache().FindLive(system));
+
+    // Live: that very sector.
+    RefCountedPtr<Sector> live = galaxy->GetSectorCache().GetOrGenerate(system);
+    EXPECT_EQ(generator->FindSectorForSystem(galaxy, system).Get(), live.Get());
+
+    // An index the sector does not have, or none at all.
+    for (const SystemPath& bad : {SystemPath(4, 0, 0, 6), SystemPath(4, 0, 0), SystemPath(0, 0, 0, 0),
+                                  SystemPath(4, 0, 0, 0xFFFFFFFE, 0)})
+        EXPECT_FALSE(generator->FindSectorForSystem(galaxy, bad)) << SystemPath::Format(bad);
+}
