@@ -154,7 +154,7 @@ void GalaxyObjectCache<T, CompareT>::LogStatistics(bool reset) {
 template <typename T, typename CompareT>
 GalaxyObjectCache<T, CompareT>::Slave::Slave(GalaxyObjectCache* master, RefCountedPtr<Galaxy> galaxy,
                                              JobQueue* queue)
-    : m_master(master), m_galaxy(std::move(galaxy)), m_jobs(queue) {}
+    : m_master(master), m_galaxy(std::move(galaxy)), m_queue(queue), m_jobs(queue) {}
 
 template <typename T, typename CompareT>
 GalaxyObjectCache<T, CompareT>::Slave::~Slave() {
@@ -220,6 +220,8 @@ void GalaxyObjectCache<T, CompareT>::Slave::QueueFill(const PathVector& paths, C
             callback();
         return;
     }
+    if (!m_queue)
+        Log::Fatal("{}: background generation asked for, but no job queue was registered", CACHE_NAME);
     for (auto& batch : batches)
         m_jobs.Order(new CacheJob(std::move(batch), this, m_galaxy, callback));
 }

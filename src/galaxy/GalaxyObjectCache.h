@@ -18,7 +18,7 @@ class GalaxyGenerator;
 class JobQueue;
 
 // The queue that background cache fills run on (the application's
-// asynchronous job queue), registered at start-up.
+// asynchronous job queue), registered at start-up before slaves are made.
 namespace GalaxyCacheJobs {
 void SetQueue(JobQueue* queue);
 JobQueue* GetQueue();
@@ -66,6 +66,9 @@ public:
         GalaxyObjectCache* m_master;
         RefCountedPtr<Galaxy> m_galaxy;
         MapType m_objects;
+        // The queue its jobs run on; null where no workers were set up, and
+        // then only synchronous requests can be answered.
+        JobQueue* m_queue;
         JobSet m_jobs;
     };
 
