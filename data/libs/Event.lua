@@ -27,9 +27,12 @@ local function newQueue()
 		queue[#queue + 1] = { name = name, n = select("#", ...), ... }
 	end
 
+	-- Delivers the queued events in order, also those queued while it runs.
 	function queue._Emit()
-		while #queue > 0 do
-			local event = table.remove(queue, 1)
+		local i = 1
+		while queue[i] do
+			local event = queue[i]
+			queue[i] = false
 			local list = handlers[event.name]
 			if list then
 				-- A handler may register or remove handlers while this runs.
@@ -38,7 +41,9 @@ local function newQueue()
 					handler(table.unpack(event, 1, event.n or #event))
 				end
 			end
+			i = i + 1
 		end
+		for j = i - 1, 1, -1 do queue[j] = nil end
 	end
 
 	function queue._Clear()

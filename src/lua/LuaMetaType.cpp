@@ -18,17 +18,66 @@ uint32_t HashKey(lua_State* L, int index) {
     return StringName::Hash(std::string_view(text, len));
 }
 
+// __index and __newindex are closures over the keys they read on every call,
+// so member lookups hash no strings.
+enum Upvalue { METHODS = 1, ATTRS, PARENT, PROPERTIES };
+
+void PushMemberFunction(lua_State* L, lua_CFunction function) {
+    for (const char* key : {"methods", "attrs", "parent", "__properties"})
+        lua_pushstring(L, key);
+    lua_pushcclosure(L, function, 4);
+}
+
 // The properties of a userdata at index 1 when the key at index 2 can name one.
 PropertiedObject* PropertiesHolding(lua_State* L) {
     if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER)
         return nullptr;
-    return LuaObjectBase::GetPropertiedObject(L, 1);
+    lua_getuservalue(L, 1);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    lua_pushvalue(L, lua_upvalueindex(PROPERTIES));
+    lua_rawget(L, -2);
+    void* pointer = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    lua_pop(L, 2);
+    return static_cast<PropertiedObject*>(pointer);
+}
+
+// Metatype at -2, key at -1, inside __index: pushes the member and answers true.
+bool LookupMemberHere(lua_State* L) {
+    const int meta = lua_absindex(L, -2);
+    const int key = meta + 1;
+    lua_pushvalue(L, lua_upvalueindex(METHODS));
+    lua_rawget(L, meta);
+    lua_pushvalue(L, key);
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return true;
+    }
+    lua_pop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(ATTRS));
+    lua_rawget(L, meta);
+    lua_pushvalue(L, key);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    if (lua_isfunction(L, -1)) {
+        lua_pushvalue(L, 1);
+        cv_lua_checked_call(L, 1, 1);
+    }
+    return true;
 }
 
 // Replaces the metatype on top of the stack with its parent's, or answers false
 // (nothing left) when it has none; a missing parent metatype is a Lua error.
 bool MoveToParent(lua_State* L) {
-    lua_getfield(L, -1, "parent");
+    lua_pushvalue(L, lua_upvalueindex(PARENT));
+    lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 2);
         return false;
@@ -78,9 +127,9 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_newtable(L);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, "methods");
-    lua_pushcfunction(L, l_index);
+    PushMemberFunction(L, l_index);
     lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, l_newindex);
+    PushMemberFunction(L, l_newindex);
     lua_setfield(L, -2, "__newindex");
 
     lua_remove(L, -2);
@@ -167,7 +216,7 @@ int LuaMetaType::l_index(lua_State* L) {
     if (lua_istable(L, 1)) {
         lua_getmetatable(L, 1);
         lua_pushvalue(L, 2);
-        return LookupMember(L) ? 1 : 0;
+        return LookupMemberHere(L) ? 1 : 0;
     }
     if (PropertiedObject* properties = PropertiesHolding(L)) {
         if (LuaPropertyMap::PushProperty(L, properties, HashKey(L, 2)))
@@ -177,7 +226,7 @@ int LuaMetaType::l_index(lua_State* L) {
         return 0;
     for (;;) {
         lua_pushvalue(L, 2);
-        if (LookupMember(L))
+        if (LookupMemberHere(L))
             return 1;
         lua_pop(L, 1);
         if (!MoveToParent(L))

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The key that marks the metatype of a class of engine objects.
+const char s_classMark = 0;
+
 // base class name -> (derived class name -> test); the names outlive every
 // wrapper, whose type may point into them.
 std::map<std::string, std::map<std::string, LuaObjectBase::PromotionTest>>& Promotions() {
@@ -278,10 +281,9 @@ void LuaObjectBase::Deregister(LuaWrappable* object) {
 LuaObjectBase* LuaObjectBase::ToWrapper(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
-    // Only class metatypes carry the wrapper collector.
-    lua_pushliteral(L, "__gc");
-    lua_rawget(L, -2);
-    const bool isClass = lua_tocfunction(L, -1) == l_gc;
+    // Only the metatypes of classes carry the mark (and the wrapper collector).
+    lua_rawgetp(L, -1, &s_classMark);
+    const bool isClass = lua_toboolean(L, -1);
     lua_pop(L, 2);
     return isClass ? static_cast<LuaObjectBase*>(lua_touserdata(L, index)) : nullptr;
 }
@@ -380,6 +382,8 @@ void LuaObjectBase::FinishClass(LuaMetaType& metaType) {
     lua_pop(L, 1);
     lua_pushcfunction(L, l_gc);
     lua_setfield(L, meta, "__gc");
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, meta, &s_classMark);
     lua_pop(L, 1);
 }
 

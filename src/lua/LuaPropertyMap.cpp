@@ -53,7 +53,7 @@ RefCountedPtr<PropertyMap> PullTable(lua_State* L, int index, size_t depth) {
 }
 
 bool TableBeingPulled(lua_State* L, int index) {
-    lua_getfield(L, LUA_REGISTRYINDEX, "LuaPropertyMapPulling");
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaPropertyMapPulling");
     lua_pushvalue(L, index);
     lua_rawget(L, -2);
     const bool pulling = !lua_isnil(L, -1);

@@ -1,4 +1,7 @@
 #include "LuaTestEnvironment.h"
+#include "core/PropertyMap.h"
+#include "lua/LuaMetaType.h"
+#include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
 #include "lua/LuaSerializer.h"
 
@@ -265,4 +268,115 @@ TEST_F(LuaSerializerTest, RefCopiesShareTheirSlot) {
     lua_getfield(L, LUA_REGISTRYINDEX, "LuaRef");
     EXPECT_LE(lua_rawlen(L, -1), before);
     lua_pop(L, 1);
+}
+
+struct SaveBody : DeleteEmitter, PropertiedObject {};
+template <>
+const char* LuaObject<SaveBody>::s_type = "SaveBody";
+template <>
+const char* LuaObject<SaveBody>::s_inherit = nullptr;
+
+namespace {
+
+// A value type whose serializer writes nothing for its zero value, as the
+// vector serializer does.
+bool SaveVector(lua_State* L, Json& out) {
+    const auto* v = static_cast<vector3d*>(LuaMetaType::TestUserdata(L, -1, "Vector3"));
+    if (!v)
+        return false;
+    if (v->x != 0 || v->y != 0 || v->z != 0)
+        out = Json::array({v->x, v->y, v->z});
+    return true;
+}
+
+bool LoadVector(lua_State* L, const Json& in) {
+    vector3d value(0.0);
+    if (in.is_array())
+        value = vector3d(in[0].get<double>(), in[1].get<double>(), in[2].get<double>());
+    new (lua_newuserdata(L, sizeof(vector3d))) vector3d(value);
+    LuaMetaType::GetMetatableFromName(L, "Vector3");
+    lua_setmetatable(L, -2);
+    return true;
+}
+
+class LuaComponentsTest : public LuaSerializerTest {
+protected:
+    void SetUp() override {
+        LuaSerializerTest::SetUp();
+        LuaObject<SaveBody>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaMetaType vector("Vector3");
+        vector.CreateMetaType(L);
+        LuaObjectBase::RegisterSerializer("Vector3", {SaveVector, LoadVector});
+        lua_pushcfunction(L, [](lua_State* L) {
+            return LoadVector(L, Json::array({luaL_checknumber(L, 1), luaL_checknumber(L, 2),
+                                              luaL_checknumber(L, 3)}))
+                       ? 1
+                       : 0;
+        });
+        lua_setglobal(L, "Vec");
+    }
+
+    SaveBody m_bodies[3];
+    LuaSerializer::BodyByIndex m_byIndex = [this](size_t index) -> LuaWrappable* {
+        return index >= 1 && index <= 3 ? &m_bodies[index - 1] : nullptr;
+    };
+    LuaSerializer::PushBody m_push = [this](size_t index) {
+        LuaObject<SaveBody>::PushToLua(&m_bodies[index - 1]);
+    };
+};
+
+} // namespace
+
+TEST_F(LuaComponentsTest, BodyComponentsAndValueTypesRoundTrip) {
+    LuaObject<SaveBody>::PushToLua(&m_bodies[0]);
+    lua_setglobal(L, "b1");
+    LuaObject<SaveBody>::PushToLua(&m_bodies[1]);
+    lua_setglobal(L, "b2");
+    ASSERT_EQ(
+        Run("local shared = {zero = Vec(0, 0, 0), one = Vec(1, 2, 3)}\n"
+            "package.core.SaveBody.SetComponent = function(self, k, v) debug.getuservalue(self)[k] = v end\n"
+            "b1:SetComponent('b', shared) b1:SetComponent('a', 5)\n"
+            "Serializer:Register('M', function() return {s = shared} end, function(d) got = d end)"),
+        "");
+    Json save = {{"space", {{"bodies", Json::array({Json::object(), Json::object(), Json::object()})}}}};
+    Cv::luaSerializer->InitTableRefs();
+    Cv::luaSerializer->SavePersistentObjects(save);
+    Cv::luaSerializer->SaveComponents(save, m_byIndex);
+    Cv::luaSerializer->SaveModules(save);
+    Cv::luaSerializer->UninitTableRefs();
+
+    const Json& components = save["space"]["bodies"][0]["lua_components"];
+    ASSERT_TRUE(components.is_object());
+    EXPECT_EQ(components["a"], Json(5.0));
+    EXPECT_FALSE(save["space"]["bodies"][1].contains("lua_components"));
+    // The module state meets the table again and writes a bare reference.
+    EXPECT_EQ(save["lua_modules_json"]["table"][1]["table"][1], Json({{"ref", components["b"]["ref"]}}));
+
+    // A fresh state: the bodies have no Lua objects until their components load.
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Run("Serializer:Register('M', function() end, function(d) got = d end)"), "");
+    Cv::luaSerializer->InitTableRefs();
+    Cv::luaSerializer->LoadPersistentObjects(save);
+    Cv::luaSerializer->LoadComponents(save, m_byIndex, m_push);
+    Cv::luaSerializer->LoadModules(save);
+    Cv::luaSerializer->UninitTableRefs();
+    LuaObject<SaveBody>::PushToLua(&m_bodies[0]);
+    lua_setglobal(L, "b1");
+    EXPECT_EQ(Eval("debug.getuservalue(b1).a"), "5");
+    EXPECT_EQ(Eval("rawequal(debug.getuservalue(b1).b, got.s)"), "true");
+    EXPECT_EQ(Eval("type(got.s.zero)"), "userdata");
+    lua_getglobal(L, "got");
+    lua_getfield(L, -1, "s");
+    lua_getfield(L, -1, "one");
+    EXPECT_EQ(static_cast<vector3d*>(LuaMetaType::CheckUserdata(L, -1, "Vector3"))->y, 2.0);
+    lua_settop(L, 0);
+}
+
+TEST_F(LuaComponentsTest, UnknownEngineValuesAreLoggedAsInvalid) {
+    ASSERT_EQ(Run("Serializer:Register('M', function() return {io.open('data://files/lines.txt')} end, "
+                  "function(d) end)"),
+              "");
+    SaveAll();
+    EXPECT_TRUE(Logged(Log::Severity::Error, "Lua serializer '.M.1' tried to serialize an invalid object"));
 }

@@ -3,6 +3,7 @@
 
 #include "LuaTestEnvironment.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaModules.h"
 
 namespace {
 
@@ -214,4 +215,41 @@ TEST_F(LuaTest, ValueDumpsMarkRepeatedTablesAndCutLargeOnes) {
         EXPECT_EQ(LuaDebug::DumpTable(L, -1, 0, -1) == "{ ... }", cut) << count;
         lua_pop(L, 1);
     }
+}
+
+namespace {
+std::vector<std::string> s_registrations;
+}
+
+TEST(LuaStartUp, RegistrationsRunInTheirFixedOrder) {
+    s_registrations.clear();
+    // Installed out of order; each records its own name when it runs.
+#define RECORD(STEP)                                                                                         \
+    Lua::SetRegistration(Lua::Registration::STEP, [](lua_State*) { s_registrations.push_back(#STEP); })
+    RECORD(Engine);
+    RECORD(Rand);
+    RECORD(Ship);
+    RECORD(Body);
+    RECORD(SceneGraph);
+    RECORD(Lang);
+    RECORD(NameGenInit);
+#undef RECORD
+    Lua::Init(nullptr);
+    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Rand", "Engine"}));
+    Lua::InitModules();
+    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Rand", "Engine", "Body", "Ship", "Lang",
+                                                         "SceneGraph", "NameGenInit"}));
+    lua_State* L = Lua::manager->GetLuaState();
+    for (const char* module : {"Serializer", "Timer", "FileSystem", "PropertyMap"}) {
+        EXPECT_TRUE(LuaModules::Require(L, module)) << module;
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "Constants");
+    EXPECT_EQ(lua_type(L, -1), LUA_TUSERDATA);
+    lua_pop(L, 1);
+    Lua::UninitModules();
+    Lua::Uninit();
+    EXPECT_EQ(Lua::manager, nullptr);
+    for (int step = 0; step < int(Lua::Registration::Count); ++step)
+        Lua::SetRegistration(Lua::Registration(step), nullptr);
 }

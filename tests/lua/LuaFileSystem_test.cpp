@@ -1,0 +1,97 @@
+#include <filesystem>
+#include <unistd.h>
+
+#include "LuaTestEnvironment.h"
+#include "lua/LuaFileSystem.h"
+
+namespace {
+
+class LuaFileSystemTest : public LuaTest {
+protected:
+    void SetUp() override {
+        LuaTest::SetUp();
+        LuaFileSystem::Register(L);
+        m_folder = "lua-test-" + std::to_string(::getpid());
+        ASSERT_EQ(Run("FileSystem = require 'FileSystem' folder = '" + m_folder + "'"), "");
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(FileSystem::GetUserDir()) / m_folder, ignored);
+        LuaTest::TearDown();
+    }
+    std::string m_folder;
+};
+
+} // namespace
+
+TEST_F(LuaFileSystemTest, OpenAcceptsOnlyConfinedSchemePaths) {
+    const std::pair<std::string, const char*> refused[] = {
+        {"io.open('files/lines.txt')", "does not contain a valid scheme"},
+        {"io.open('users://x')", "does not contain a valid scheme"},
+        {"io.open('a:')", "does not contain a valid scheme"},
+        {"io.open('data://files/lines.txt', 'w')", "is read-only."},
+        {"io.open('data://files/lines.txt', 'r+')", "is read-only."},
+        {"io.open('data://files/lines.txt', 'a')", "is read-only."},
+        {"io.open('user:///etc/passwd')", "is not a valid file in its scheme root"},
+        {"io.open('user://../x')", "is not a valid file in its scheme root"},
+        {"io.open('user://a/../../x')", "is not a valid file in its scheme root"},
+        {"io.open('data://files/..')", "is not a valid file in its scheme root"},
+        {"io.open('user://a\\\\..\\\\x')", "is not a valid file in its scheme root"},
+        {"io.open('user://a\\0b')", "is not a valid file in its scheme root"},
+        {"io.lines('/etc/passwd')", "does not contain a valid scheme"},
+    };
+    for (const auto& [code, error] : refused)
+        EXPECT_NE(Run(code).find(error), std::string::npos) << code << ": " << Run(code);
+    EXPECT_EQ(Eval("io.open('DATA://files/lines.txt', 'rb'):read('*l')"), "first line");
+    EXPECT_EQ(Eval("select(2, io.open('data://files/missing.txt'))") != "nil", true);
+}
+
+TEST_F(LuaFileSystemTest, UserFilesAreWrittenAndReadBack) {
+    ASSERT_EQ(Run("assert(FileSystem.MakeDirectory('user://' .. folder .. '/sub'))\n"
+                  "local f = assert(io.open('user://' .. folder .. '/sub/note.txt', 'w'))\n"
+                  "f:write('one\\ntwo\\n') f:close()\n"
+                  "lines = {} for line in io.lines('user://' .. folder .. '/sub/note.txt') do lines[#lines + "
+                  "1] = line end"),
+              "");
+    EXPECT_EQ(Eval("table.concat(lines, ',')"), "one,two");
+    EXPECT_EQ(Eval("FileSystem.MakeDirectory('user://' .. folder .. '/sub')"), "true");
+    EXPECT_EQ(Eval("FileSystem.MakeDirectory('user://' .. folder .. '/sub/note.txt')"), "false");
+    EXPECT_NE(
+        Run("FileSystem.MakeDirectory('data://x')").find("does not support file operations that modify it"),
+        std::string::npos);
+    EXPECT_NE(Run("FileSystem.MakeDirectory('user://../x')").find("unable to create directory"),
+              std::string::npos);
+}
+
+TEST_F(LuaFileSystemTest, ReadDirectoryListsFilesAndFolders) {
+    ASSERT_EQ(Run("files, dirs = FileSystem.ReadDirectory('data://files')"), "");
+    EXPECT_EQ(Eval("#files .. ' ' .. #dirs"), "1 1");
+    EXPECT_EQ(Eval("files[1].name .. ' ' .. files[1].path"), "lines.txt files/lines.txt");
+    EXPECT_EQ(Eval("dirs[1].name"), "inner");
+    EXPECT_EQ(Eval("type(files[1].mtime.year) .. ' ' .. type(files[1].mtime.timestamp)"), "number number");
+    EXPECT_NE(Run("FileSystem.ReadDirectory('data://files/lines.txt')")
+                  .find("'data://files/lines.txt' is not a directory"),
+              std::string::npos);
+    EXPECT_NE(Run("FileSystem.ReadDirectory('data://../x')").find("is not a valid path"), std::string::npos);
+}
+
+TEST_F(LuaFileSystemTest, JoinPathNormalises) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"FileSystem.JoinPath('a', 'b', '../c')", "a/c"},
+        {"FileSystem.JoinPath('a', '/b')", "/b"},
+        {"FileSystem.JoinPath()", ""},
+        {"FileSystem.JoinPath('user://x', 'y')", "user:/x/y"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    EXPECT_NE(Run("FileSystem.JoinPath('..')").find("result is not a valid path"), std::string::npos);
+}
+
+TEST_F(LuaFileSystemTest, UntrustedScriptsOpenFilesButNotTheModule) {
+    cv_lua_dofile_path(L, "untrusted_files.lua", 0);
+    EXPECT_EQ(Eval("untrustedRead"), "first line");
+    EXPECT_NE(Eval("untrustedModule")
+                  .find("attempt to access protected method or attribute from untrusted script "
+                        "blocked"),
+              std::string::npos);
+}
