@@ -2,6 +2,7 @@
 #include "core/PropertyMap.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaTable.h"
 #include "lua/LuaUtil.h"
 
 // A small class family standing in for the engine's bodies.
@@ -247,5 +248,30 @@ TEST_F(LuaObjectTest, CompletionNamesWalkTheParents) {
     names.clear();
     LuaMetaType::GetNames(L, names, "_");
     EXPECT_TRUE(names.empty());
+    lua_pop(L, 1);
+}
+
+TEST_F(LuaObjectTest, TablesFillAsArrays) {
+    FakeShip ship;
+    {
+        LuaTable table(L);
+        table.PushBack(&ship, 3, std::string("text"));
+        table.PushBack(static_cast<FakeShip*>(nullptr), 4);
+        lua_pushvalue(L, table.GetIndex());
+        lua_setglobal(L, "t");
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+    EXPECT_EQ(Eval("#t"), "4");
+    EXPECT_EQ(Eval("t[1]:isa('Ship') and t[2] .. t[3] .. t[4]"), "3text4");
+    lua_pushinteger(L, 12);
+    lua_pushcfunction(L, [](lua_State* L) {
+        std::string text;
+        LuaPull(L, 1, text);
+        lua_pushinteger(L, lua_Integer(text.size()));
+        return 1;
+    });
+    lua_insert(L, -2);
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK);
+    EXPECT_EQ(lua_tointeger(L, -1), 2);
     lua_pop(L, 1);
 }
