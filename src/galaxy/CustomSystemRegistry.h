@@ -2,6 +2,7 @@
 
 #include "core/Fixed.h"
 #include "core/Vector3.h"
+#include "galaxy/SystemBody.h"
 #include "galaxy/SystemPath.h"
 
 #include <array>
@@ -13,6 +14,12 @@
 
 class Faction;
 class Galaxy;
+
+// One body of a hand-made system, with the bodies that orbit it.
+class CustomSystemBody : public SystemBodyData {
+public:
+    std::vector<std::unique_ptr<CustomSystemBody>> children;
+};
 
 // A star system written by hand: its name, place, stars and, for the systems
 // that ask for it, fixed exploration state, government and descriptions.
@@ -40,6 +47,9 @@ public:
     fixed lawlessness;
     std::string shortDesc;
     std::string longDesc;
+    // The primary body of a hand-made body tree; null when random bodies
+    // are wanted.
+    std::unique_ptr<CustomSystemBody> root;
 };
 
 // The hand-made systems of the galaxy, by sector, in the order they were

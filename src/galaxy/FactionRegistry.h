@@ -1,5 +1,7 @@
 #pragma once
 
+#include "galaxy/Faction.h"
+#include "galaxy/Sector.h"
 #include "galaxy/SystemPath.h"
 
 #include <set>
@@ -13,15 +15,20 @@ class Galaxy;
 class FactionRegistry {
 public:
     FactionRegistry(Galaxy* galaxy, const std::string& directory)
-        : m_galaxy(galaxy), m_directory(directory) {}
+        : m_galaxy(galaxy), m_directory(directory), m_noFaction(galaxy) {}
     FactionRegistry(const FactionRegistry&) = delete;
     FactionRegistry& operator=(const FactionRegistry&) = delete;
 
     // True for any body of a home system.
     bool IsFactionHome(const SystemPath& path) const { return m_homeSystems.count(path) > 0; }
 
+    // The faction that owns a system; never null (the no-faction faction
+    // when nobody claims it). Until factions are loaded nobody does.
+    Faction* FindOwningFaction(const Sector::SystemRecord& record) { return &m_noFaction; }
+
 private:
     Galaxy* m_galaxy;
     std::string m_directory;
     std::set<SystemPath, SystemPath::LessSystemOnly> m_homeSystems;
+    Faction m_noFaction;
 };

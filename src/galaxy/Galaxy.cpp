@@ -8,7 +8,7 @@
 Galaxy::Galaxy(RefCountedPtr<GalaxyGenerator> generator, float radius, float solOffsetX, float solOffsetY,
                const std::string& factionsDir, const std::string& customSysDir)
     : m_radius(radius), m_solOffsetX(solOffsetX), m_solOffsetY(solOffsetY), m_generator(std::move(generator)),
-      m_sectorCache(this), m_factions(this, factionsDir), m_customSystems(this, customSysDir) {}
+      m_sectorCache(this), m_starSystemCache(this), m_factions(this, factionsDir), m_customSystems(this, customSysDir) {}
 
 Galaxy::~Galaxy() = default;
 
@@ -19,6 +19,8 @@ void Galaxy::Init() {
 void Galaxy::ResetCaches() {
     m_sectorCache.LogStatistics(true);
     m_sectorCache.ClearSlaves();
+    m_starSystemCache.LogStatistics(true);
+    m_starSystemCache.ClearSlaves();
 }
 
 RefCountedPtr<GalaxyGenerator> Galaxy::GetGenerator() const {

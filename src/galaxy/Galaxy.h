@@ -6,9 +6,11 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
+#include "galaxy/StarSystem.h"
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <cstdio>
 #include <string>
 
 // Root of the galaxy model: its geometry, how densely each sector is
@@ -17,6 +19,7 @@
 class Galaxy : public RefCounted {
 public:
     using SectorCache = GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>;
+    using StarSystemCache = GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>;
 
     ~Galaxy() override;
     Galaxy(const Galaxy&) = delete;
@@ -27,6 +30,10 @@ public:
     virtual void Init();
     // Density of a sector, 0 (empty) to 255.
     virtual uint8_t SectorDensityAt(int32_t sx, int32_t sy, int32_t sz) const = 0;
+
+    // Writes every sector in the cube of sectors around the centre, with
+    // every system of each; false when writing failed.
+    bool Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius);
 
     // Logs and resets the cache statistics and empties every cache slave.
     void ResetCaches();
@@ -47,6 +54,7 @@ public:
     bool IsInitialised() const { return m_initialised; }
 
     SectorCache& GetSectorCache() { return m_sectorCache; }
+    StarSystemCache& GetStarSystemCache() { return m_starSystemCache; }
     FactionRegistry& GetFactions() { return m_factions; }
     const FactionRegistry& GetFactions() const { return m_factions; }
     CustomSystemRegistry& GetCustomSystems() { return m_customSystems; }
@@ -63,6 +71,7 @@ private:
     bool m_initialised = false;
     RefCountedPtr<GalaxyGenerator> m_generator;
     SectorCache m_sectorCache;
+    StarSystemCache m_starSystemCache;
     FactionRegistry m_factions;
     CustomSystemRegistry m_customSystems;
 };

@@ -7,6 +7,7 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
 #include "galaxy/SectorGenerators.h"
+#include "galaxy/StarSystemGenerators.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,12 @@ GalaxyGenerator* GalaxyGenerator::AddSectorStage(SectorGeneratorStage* stage) {
     return this;
 }
 
+GalaxyGenerator* GalaxyGenerator::AddStarSystemStage(StarSystemGeneratorStage* stage) {
+    stage->m_galaxyGenerator = this;
+    m_starSystemStages.emplace_back(stage);
+    return this;
+}
+
 RefCountedPtr<Galaxy> GalaxyGenerator::CreateGalaxy(const std::string& name, int32_t version) {
     if (version == -1 && name == LEGACY)
         version = 1;
@@ -46,6 +53,10 @@ RefCountedPtr<Galaxy> GalaxyGenerator::CreateGalaxy(const std::string& name, int
             generator->AddSectorStage(new SectorCustomSystemsGenerator(4))
                 ->AddSectorStage(new SectorRandomSystemsGenerator)
                 ->AddSectorStage(new SectorOverrideSystemsGenerator);
+            generator->AddStarSystemStage(new StarSystemFromSectorGenerator)
+                ->AddStarSystemStage(new StarSystemCustomGenerator)
+                ->AddStarSystemStage(new StarSystemRandomGenerator)
+                ->AddStarSystemStage(new PopulateStarSystemGenerator);
         }
     }
     if (!generator) {
@@ -116,6 +127,23 @@ RefCountedPtr<const Sector> GalaxyGenerator::FindSectorForSystem(RefCountedPtr<G
     return sector;
 }
 
+RefCountedPtr<StarSystem> GalaxyGenerator::BuildStarSystem(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+                                                           StarSystemCache* cache) {
+    RefCountedPtr<const Sector> sector = FindSectorForSystem(galaxy, path);
+    if (!sector)
+        return {};
+    const Sector::SystemRecord& record = sector->systems[path.systemIndex];
+    const uint32_t seed[5] = {record.seed, uint32_t(path.sectorX), uint32_t(path.sectorY),
+                              uint32_t(path.sectorZ), SEED_MARKER};
+    Random rng(seed, 5);
+    RefCountedPtr<StarSystem::GeneratorAPI> system(new StarSystem::GeneratorAPI(path, galaxy, cache, rng));
+    SystemGenerationFlags flags;
+    for (const auto& stage : m_starSystemStages)
+        if (!stage->Run(rng, galaxy, sector, system, &flags))
+            break;
+    return system;
+}
+
 void GalaxyGenerator::ToJson(nlohmann::json& json, RefCountedPtr<Galaxy> galaxy) {
     nlohmann::json generator = nlohmann::json::object();
     generator["name"] = m_name;
@@ -129,7 +157,13 @@ void GalaxyGenerator::ToJson(nlohmann::json& json, RefCountedPtr<Galaxy> galaxy)
         sectorStages.push_back(std::move(entry));
     }
     generator["sector_stage"] = std::move(sectorStages);
-    generator["star_system_stage"] = nlohmann::json::array();
+    nlohmann::json systemStages = nlohmann::json::array();
+    for (const auto& stage : m_starSystemStages) {
+        nlohmann::json entry = nlohmann::json::object();
+        stage->ToJson(entry, galaxy);
+        systemStages.push_back(std::move(entry));
+    }
+    generator["star_system_stage"] = std::move(systemStages);
     json["galaxy_generator"] = std::move(generator);
 }
 
@@ -145,6 +179,8 @@ void GalaxyGenerator::FromJson(const nlohmann::json& json, RefCountedPtr<Galaxy>
     static const nlohmann::json missing;
     for (size_t i = 0; i < m_sectorStages.size(); i++)
         m_sectorStages[i]->FromJson(i < sectorStages->size() ? (*sectorStages)[i] : missing, galaxy);
+    for (size_t i = 0; i < m_starSystemStages.size(); i++)
+        m_starSystemStages[i]->FromJson(i < systemStages->size() ? (*systemStages)[i] : missing, galaxy);
 }
 
 RefCountedPtr<Galaxy> GalaxyGenerator::LoadFromJson(const nlohmann::json& json) {

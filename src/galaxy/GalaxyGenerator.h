@@ -20,6 +20,7 @@ class GalaxyObjectCache;
 class GalaxyGenerator : public RefCounted {
 public:
     using SectorCache = GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>;
+    using StarSystemCache = GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>;
 
     // The galaxy for a generator; null for an unknown name or version.
     // Version -1 means the newest.
@@ -47,11 +48,16 @@ public:
 
     // Take ownership of a stage and append it; return this generator.
     GalaxyGenerator* AddSectorStage(SectorGeneratorStage* stage);
+    GalaxyGenerator* AddStarSystemStage(StarSystemGeneratorStage* stage);
 
     // Runs the sector stages with the sector's own random sequence. `cache`
     // is the master the sector registers with, or null.
     virtual RefCountedPtr<Sector> BuildSector(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
                                               SectorCache* cache);
+    // Runs the star-system stages with the system's own random sequence;
+    // null for a system index the sector does not have.
+    virtual RefCountedPtr<StarSystem> BuildStarSystem(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+                                                      StarSystemCache* cache);
 
     // The first steps of building a star system: the live sector of the
     // path, or one built without registering it in the cache. Null when the
@@ -63,4 +69,5 @@ private:
     std::string m_name;
     int32_t m_version;
     std::vector<std::unique_ptr<SectorGeneratorStage>> m_sectorStages;
+    std::vector<std::unique_ptr<StarSystemGeneratorStage>> m_starSystemStages;
 };

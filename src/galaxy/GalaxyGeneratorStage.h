@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RefCounted.h"
+#include "galaxy/StarSystem.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -10,6 +11,7 @@ class Galaxy;
 class GalaxyGenerator;
 class Random;
 class Sector;
+class StarSystem;
 
 // Per-build record handed to every sector stage of one build.
 struct SectorGenerationFlags {
@@ -36,4 +38,17 @@ class SectorGeneratorStage : public GalaxyGeneratorStage {
 public:
     virtual bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
                      SectorGenerationFlags* flags) = 0;
+};
+
+// Per-build record handed to every star-system stage of one build.
+struct SystemGenerationFlags {
+    // The custom stage built the body tree: no random bodies.
+    bool hasCustomBodies = false;
+};
+
+// A stage that fills a new star system. Returning false ends the build.
+class StarSystemGeneratorStage : public GalaxyGeneratorStage {
+public:
+    virtual bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<const Sector> sector,
+                     RefCountedPtr<StarSystem::GeneratorAPI> system, SystemGenerationFlags* flags) = 0;
 };

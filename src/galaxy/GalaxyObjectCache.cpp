@@ -4,6 +4,7 @@
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/Sector.h"
+#include "galaxy/StarSystem.h"
 
 #include <atomic>
 #include <utility>
@@ -100,6 +101,9 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::GetOrGenerate(const SystemPath&
     m_misses++;
     RefCountedPtr<GalaxyGenerator> generator = m_galaxy->GetGenerator();
     RefCountedPtr<T> object = Build(generator.Get(), RefCountedPtr<Galaxy>(m_galaxy), path, this);
+    // An address with nothing there (a system index beyond its sector).
+    if (!object)
+        return object;
     // Only the main thread inserts, so nothing can have taken the key while
     // the object was generated; at most a dying entry is replaced. The answer
     // is kept past the lock: no reference may drop while it is held.
@@ -231,6 +235,8 @@ void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedP
     if (!m_master)
         return;
     for (RefCountedPtr<T>& object : objects) {
+        if (!object)
+            continue;
         RefCountedPtr<T> live;
         {
             std::lock_guard lock(m_master->m_liveLock);
@@ -243,7 +249,8 @@ void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedP
         object = std::move(live);
     }
     for (RefCountedPtr<T>& object : objects)
-        m_objects.emplace(object->GetPath(), object);
+        if (object)
+            m_objects.emplace(object->GetPath(), object);
 }
 
 // Sectors.
@@ -259,3 +266,16 @@ RefCountedPtr<Sector> GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>::Bui
 }
 
 template class GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>;
+
+// Star systems.
+template <>
+const std::string GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>::CACHE_NAME = "StarSystemCache";
+
+template <>
+RefCountedPtr<StarSystem> GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>::Build(
+    GalaxyGenerator* generator, RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+    GalaxyObjectCache* cache) {
+    return generator->BuildStarSystem(std::move(galaxy), path, cache);
+}
+
+template class GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>;

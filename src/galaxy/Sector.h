@@ -10,6 +10,7 @@
 #include <sigc++/sigc++.h>
 
 #include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
                                 const RefCountedPtr<const Sector>& sectorB, uint32_t indexB);
     static float SystemDistanceSquared(const RefCountedPtr<const Sector>& sectorA, uint32_t indexA,
                                        const RefCountedPtr<const Sector>& sectorB, uint32_t indexB);
+
+    // Writes the sector's block of the galaxy dump; false on a write error.
+    bool Dump(FILE* file) const;
 
     // All bounds inclusive.
     bool IsInBox(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int32_t zmin, int32_t zmax) const;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/Fixed.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The galaxy's trade tables: economy types, commodities and consumables,
+// known by 1-based ids (0 means none). Filled once at start-up, read-only
+// afterwards, so generation on any thread reads them without locks.
+namespace Economy {
+
+struct Commodity {
+    struct Input {
+        uint32_t id = 0;
+        fixed amount;
+    };
+    uint32_t id = 0;
+    uint32_t producer = 0;
+    const char* name = "NULL_COMMODITY";
+    const char* l10n_key = "NULL_COMMODITY";
+    Input inputs[2];
+    float price = 0.0f;
+    fixed default_legality = fixed::FromInt(1);
+};
+
+struct EconomyType {
+    struct Affinity {
+        fixed agricultural, industrial, metallicity;
+    };
+    struct Generation {
+        fixed agricultural, industrial, metallicity, population, random;
+    };
+    uint32_t id = 0;
+    const char* name = "NULL_ECONOMY";
+    // Descriptions for small, medium, large and huge populations.
+    const char* l10n_key[4] = {"NULL_ECONOMY", "NULL_ECONOMY", "NULL_ECONOMY", "NULL_ECONOMY"};
+    Affinity affinity;
+    Generation generation;
+};
+
+struct Consumable {
+    int32_t randomMin = 0;
+    int32_t randomMax = 0;
+    fixed locallyProducedMin = fixed::FromInt(1);
+};
+
+const std::vector<Commodity>& GetCommodities();
+const std::vector<EconomyType>& GetEconomies();
+const std::map<uint32_t, Consumable>& GetConsumables();
+// The null record for id 0 or an id beyond the table.
+const Commodity& GetCommodityById(uint32_t id);
+const EconomyType& GetEconomyById(uint32_t id);
+
+// Replaces the tables; the loader calls this once at start-up, before any
+// generation runs. Ids must be the 1-based positions; string pointers must
+// outlive the tables.
+void SetTables(std::vector<Commodity> commodities, std::vector<EconomyType> economies,
+               std::map<uint32_t, Consumable> consumables);
+
+} // namespace Economy
