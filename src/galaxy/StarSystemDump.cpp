@@ -1,5 +1,4 @@
 #include "core/EnumStrings.h"
-#include "core/Lang.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Faction.h"
 #include "galaxy/StarSystem.h"
@@ -23,16 +22,6 @@ const char* EnumName(const char* enumName, int value) {
     return name ? name : "<unknown>";
 }
 
-std::string GovernmentDescription(int32_t govType) {
-    const Polit::GovernmentRow& row = Polit::GovernmentOf(govType);
-    if (&row == &Polit::GovernmentOf(GOV_INVALID))
-        return row.descriptionToken;
-    return Lang::GetCore().Get(row.descriptionToken);
-}
-
-std::string EconomyName(int32_t govType) {
-    return Lang::GetCore().Get(Polit::EconomyToken(Polit::EconomyOf(govType)));
-}
 } // namespace
 
 int SystemBody::Dump(FILE* file, const char* prefix) const {
@@ -109,9 +98,8 @@ int StarSystem::Dump(FILE* file, const char* prefix, bool headerOnly) const {
     }
     r = fprintf(file, "%s\t%zu bodies, %zu spaceports \n", P, bodies.size(), spaceStations.size());
     r = fprintf(file, "%s\tpopulation %.0f\n", P, totalPop.AsDouble() * 1e9);
-    r = fprintf(file, "%s\tgovernment %s/%s, lawlessness %.2f\n", P,
-                GovernmentDescription(polit.govType).c_str(), EconomyName(polit.govType).c_str(),
-                polit.lawlessness.AsDouble() * 100);
+    r = fprintf(file, "%s\tgovernment %s/%s, lawlessness %.2f\n", P, Polit::GovernmentDescOf(polit),
+                Polit::EconomyNameOf(polit), polit.lawlessness.AsDouble() * 100);
     r = fprintf(file, "%s\teconomy type %s\n", P,
                 econType == 0 ? "NONE" : Economy::GetEconomyById(uint32_t(econType)).name);
     r = fprintf(file, "%s\thumanProx %.2f\n", P, humanProx.AsDouble() * 100);
