@@ -17,10 +17,11 @@ void Galaxy::Init() {
 }
 
 void Galaxy::ResetCaches() {
-    m_sectorCache.LogStatistics(true);
-    m_sectorCache.ClearSlaves();
+    // Star systems first: they hold their sectors.
     m_starSystemCache.LogStatistics(true);
     m_starSystemCache.ClearSlaves();
+    m_sectorCache.LogStatistics(true);
+    m_sectorCache.ClearSlaves();
 }
 
 RefCountedPtr<GalaxyGenerator> Galaxy::GetGenerator() const {

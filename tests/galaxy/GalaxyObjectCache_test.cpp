@@ -41,7 +41,9 @@ TEST(GalaxyObjectCache, ResettingTheGalaxyLogsAndRestartsTheCounts) {
         });
     galaxy->ResetCaches();
     listening.disconnect();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "SectorCache: misses: 2, slave hits: 0, master hits: 1");
+    // The star-system line first, then the sectors'.
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("StarSystemCache: ", 0), 0u);
+    EXPECT_EQ(lines[1], "SectorCache: misses: 2, slave hits: 0, master hits: 1");
     EXPECT_EQ(cache.GetMisses() + cache.GetSlaveHits() + cache.GetMasterHits(), 0u);
 }
