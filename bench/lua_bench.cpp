@@ -75,6 +75,18 @@ void BM_BoundMethodCall(benchmark::State& state) {
 }
 BENCHMARK(BM_BoundMethodCall);
 
+// The bound method looked up once: the class check alone, without __index.
+void BM_BoundMethodCachedCall(benchmark::State& state) {
+    Runtime runtime;
+    BenchShip ship;
+    LuaObject<BenchShip>::PushToLua(&ship);
+    lua_setglobal(runtime.L, "ship");
+    runtime.Load(
+        "function loop() local s = ship local g = s.GetFuel local f = 0 for i = 1, 1000 do f = g(s) end end");
+    RunLoop(state, runtime.L);
+}
+BENCHMARK(BM_BoundMethodCachedCall);
+
 void BM_PlainFunctionCall(benchmark::State& state) {
     Runtime runtime;
     BenchShip ship;

@@ -204,7 +204,9 @@ int cv_lua_panic(lua_State* L) {
     text += ErrorText(L, -1);
     Log::Debug("{}\n", text);
     Log::Debug("{}", LuaDebug::DumpStack(L, 0));
-    text += "\n" + LuaDebug::Traceback(L, 0) + "\n";
+    text += '\n';
+    text += LuaDebug::Traceback(L, 0);
+    text += '\n';
     Lua::Fatal(text);
     // Only a test's fatal handler returns: the text becomes the error value.
     lua_pushlstring(L, text.data(), text.size());
