@@ -47,6 +47,14 @@ public:
     // Writes the dump text; returns the result of the last write.
     int Dump(FILE* file, const char* prefix = "", bool headerOnly = false) const;
 
+    // The JSON form of a hand-made system definition.
+    void ExportJson(nlohmann::json& out) const;
+    // The system as a definition script.
+    std::string ExportLuaText() const;
+    // Writes the definition script to the user folder's "exported_systems"
+    // under the sanitised file name; false (and a log line) on failure.
+    bool ExportToLua(const std::string& fileName) const;
+
     // The save-game reference under "star_system".
     static void RefToJson(nlohmann::json& out, const StarSystem* system);
     static RefCountedPtr<StarSystem> RefFromJson(RefCountedPtr<Galaxy> galaxy, const nlohmann::json& in);
