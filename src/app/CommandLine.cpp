@@ -79,7 +79,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
     } else if (mode == Mode::GalaxyDump) {
         if (argc < 3) {
             Log::InfoPrintf("corvane: galaxy dump requires a filename\n");
-            return 0;
+            return 1;
         }
         dumpFile = argv[2];
         firstOverride = 3;
@@ -88,7 +88,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
             const char* end;
             if (!ParseNumber(argv[3], 0, 10000, &radius, &end) || *end != '\0') {
                 Log::InfoPrintf("corvane: invalid radius: %s\n", argv[3]);
-                return 0;
+                return 1;
             }
             dumpRadius = int(radius);
             firstOverride = 4;
@@ -96,7 +96,7 @@ std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
         if (argc > 4) {
             if (!ParseCentre(argv[4], dumpCentre)) {
                 Log::InfoPrintf("corvane: invalid center: %s\n", argv[4]);
-                return 0;
+                return 1;
             }
             firstOverride = 5;
         }

@@ -28,7 +28,7 @@ struct CommandLine {
     static Mode ParseMode(int argc, const char* const* argv);
 
     // Parses everything. When the program must end at once, returns its exit
-    // status (0 after a bad galaxy-dump argument, 1 for a malformed override)
+    // status (1 after a bad galaxy-dump argument or a malformed override)
     // having logged why; otherwise returns nothing.
     std::optional<int> Parse(int argc, const char* const* argv);
 };

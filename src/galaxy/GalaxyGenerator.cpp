@@ -15,8 +15,9 @@
 
 namespace {
 RefCountedPtr<Galaxy> s_galaxy;
-std::string s_defaultGeneratorName;
-int32_t s_defaultGeneratorVersion = -1;
+// The built-in default generator, until GalaxyGenerator::Init names another.
+std::string s_defaultGeneratorName = "legacy";
+int32_t s_defaultGeneratorVersion = 1;
 
 const std::string LEGACY = "legacy";
 

@@ -1,56 +1,74 @@
 #include "app/CommandLine.h"
 #include "app/VersionReport.h"
 #include "core/Log.h"
-
-#include <cstdio>
-#include <string_view>
+#include "core/MessageBox.h"
+#include "core/OS.h"
+#include "galaxy/SystemPath.h"
+#include "main/CvApp.h"
+#include "main/GalaxyDumpMode.h"
+#include "main/Terminal.h"
 
 namespace {
 
-// The command line's messages, the usage text and the version report are
-// logged at Info for the person at the terminal, so while they are written
-// Info lines are echoed to standard output.
-ScopedConnection EchoInfoToStdout() {
-    return sigc::connection(
-        Log::GetLog().listeners.connect([](Time::DateTime, Log::Severity level, std::string_view message) {
-            if (level != Log::Severity::Info)
-                return;
-            std::fwrite(message.data(), 1, message.size(), stdout);
-            std::fputc('\n', stdout);
-            std::fflush(stdout);
-        }));
-}
-
 void ShowVersion() {
+    Terminal::Echo echo(stdout);
     Log::InfoPrintf("corvane %s\n", VersionText);
     LogLibraryVersions();
+}
+
+// The bare start-at mode starts at this body of the home system.
+const SystemPath DefaultStartPath(0, 0, 0, 0, 18);
+
+int RunGame(const CommandLine& commandLine) {
+    SystemPath startPath(0, 0, 0, 0, 0);
+    if (commandLine.mode == CommandLine::Mode::StartAt) {
+        startPath = DefaultStartPath;
+        if (commandLine.startPathText) {
+            try {
+                startPath = SystemPath::Parse(commandLine.startPathText->c_str());
+            } catch (const SystemPath::ParseFailure&) {
+                Log::FatalPrintf("Failed to parse system path %s\n", *commandLine.startPathText);
+            }
+        }
+    }
+    Cv::Init(commandLine.overrides, false);
+    if (startPath != SystemPath(0, 0, 0, 0, 0))
+        Cv::app->SetStartPath(startPath);
+    Cv::app->Run();
+    Cv::Uninit();
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    ScopedConnection echo = EchoInfoToStdout();
+    OS::SetDPIAware();
     CommandLine commandLine;
-    if (const auto status = commandLine.Parse(argc, argv))
-        return *status;
+    {
+        // Problems with the arguments are for the terminal's error stream.
+        Terminal::Echo echo(stderr);
+        if (const auto status = commandLine.Parse(argc, argv))
+            return *status;
+    }
 
     switch (commandLine.mode) {
     case CommandLine::Mode::Version:
         ShowVersion();
         return 0;
     case CommandLine::Mode::Unrecognised:
-        Log::InfoPrintf("corvane: unknown mode %s\n", argv[1]);
-        [[fallthrough]];
+        Terminal::Error("corvane: unknown mode %s\n", argv[1]);
+        Terminal::Out("%s", CommandLine::Usage);
+        return 1;
     case CommandLine::Mode::Help:
-        Log::InfoPrintf("%s", CommandLine::Usage);
+        Terminal::Out("%s", CommandLine::Usage);
         return 0;
+    case CommandLine::Mode::GalaxyDump:
+        // Draws nothing: no window, and message boxes become standard error.
+        MessageBox::SetHeadless(true);
+        return RunGalaxyDump(commandLine);
     case CommandLine::Mode::Game:
     case CommandLine::Mode::StartAt:
-    case CommandLine::Mode::GalaxyDump:
-        // These modes start the application, which the program does not have
-        // yet; until it does they show the version.
-        ShowVersion();
-        return 0;
+        return RunGame(commandLine);
     }
     return 0;
 }

@@ -121,20 +121,20 @@ TEST(CommandLine, GalaxyDumpArguments) {
         int centre[3];
     };
     const Case cases[] = {
-        {{"-gd"}, 0, "corvane: galaxy dump requires a filename", 4, {0, 0, 0}},
+        {{"-gd"}, 1, "corvane: galaxy dump requires a filename", 4, {0, 0, 0}},
         {{"-gd", "-"}, std::nullopt, "", 4, {0, 0, 0}},
         {{"-gd", "f", "0"}, std::nullopt, "", 0, {0, 0, 0}},
         {{"-gd", "f", "0x10"}, std::nullopt, "", 16, {0, 0, 0}},
         {{"-gd", "f", "010"}, std::nullopt, "", 8, {0, 0, 0}},
         {{"-gd", "f", "10000", "-10000,0x10,7"}, std::nullopt, "", 10000, {-10000, 16, 7}},
-        {{"-gd", "f", "10001"}, 0, "corvane: invalid radius: 10001", 4, {0, 0, 0}},
-        {{"-gd", "f", "5x"}, 0, "corvane: invalid radius: 5x", 4, {0, 0, 0}},
-        {{"-gd", "f", ""}, 0, "corvane: invalid radius:", 4, {0, 0, 0}}, // the log trims the blank
-        {{"-gd", "f", "-1"}, 0, "corvane: invalid radius: -1", 4, {0, 0, 0}},
-        {{"-gd", "f", "3", "2,1"}, 0, "corvane: invalid center: 2,1", 3, {0, 0, 0}},
-        {{"-gd", "f", "3", "1,2,3,"}, 0, "corvane: invalid center: 1,2,3,", 3, {0, 0, 0}},
-        {{"-gd", "f", "3", "1,,3"}, 0, "corvane: invalid center: 1,,3", 3, {0, 0, 0}},
-        {{"-gd", "f", "3", "1,2,10001"}, 0, "corvane: invalid center: 1,2,10001", 3, {1, 2, 0}},
+        {{"-gd", "f", "10001"}, 1, "corvane: invalid radius: 10001", 4, {0, 0, 0}},
+        {{"-gd", "f", "5x"}, 1, "corvane: invalid radius: 5x", 4, {0, 0, 0}},
+        {{"-gd", "f", ""}, 1, "corvane: invalid radius:", 4, {0, 0, 0}}, // the log trims the blank
+        {{"-gd", "f", "-1"}, 1, "corvane: invalid radius: -1", 4, {0, 0, 0}},
+        {{"-gd", "f", "3", "2,1"}, 1, "corvane: invalid center: 2,1", 3, {0, 0, 0}},
+        {{"-gd", "f", "3", "1,2,3,"}, 1, "corvane: invalid center: 1,2,3,", 3, {0, 0, 0}},
+        {{"-gd", "f", "3", "1,,3"}, 1, "corvane: invalid center: 1,,3", 3, {0, 0, 0}},
+        {{"-gd", "f", "3", "1,2,10001"}, 1, "corvane: invalid center: 1,2,10001", 3, {1, 2, 0}},
         {{"-gd", "f", "3", "1,2,3", "k="}, 1, "malformed option: k=", 3, {1, 2, 3}},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,139 @@
+#include "app/Application.h"
+
+#include "core/FileSystem.h"
+#include "core/OS.h"
+#include "core/StringName.h"
+#include "core/SyncJobQueue.h"
+#include "core/TaskGraph.h"
+
+#include <SDL.h>
+
+#include <chrono>
+#include <stdexcept>
+
+Application::Application() = default;
+
+Application::~Application() {
+    // The workers go first: they may still be running jobs whose results the
+    // rest of the application owns.
+    m_taskGraph.reset();
+    m_syncJobQueue.reset();
+    m_queue.clear();
+    m_prioritized.Reset();
+    m_current.Reset();
+}
+
+void Application::QueueLifecycle(RefCountedPtr<Lifecycle> lifecycle) {
+    if (!lifecycle)
+        throw std::runtime_error("Invalid Lifecycle object pushed to Application queue!");
+    m_queue.push_back(std::move(lifecycle));
+}
+
+bool Application::Startup() {
+    OS::DisableWindowGhosting();
+    m_taskGraph = std::make_unique<TaskGraph>();
+    m_syncJobQueue = std::make_unique<SyncJobQueue>();
+    // The data sources are mounted once per process, however many
+    // applications it starts.
+    static const bool fileSystemReady = (FileSystem::Init(), true);
+    (void)fileSystemReady;
+    FileSystem::GetUserDir(); // made on first use
+    SDL_InitSubSystem(SDL_INIT_EVENTS);
+    return OnStartup();
+}
+
+void Application::Shutdown() {
+    OnShutdown();
+    StopWorkers();
+    SDL_Quit();
+}
+
+void Application::StopWorkers() {
+    m_taskGraph.reset();
+    m_syncJobQueue.reset();
+}
+
+JobQueue* Application::GetAsyncJobQueue() {
+    return m_taskGraph ? m_taskGraph->GetJobQueue() : nullptr;
+}
+
+JobQueue* Application::GetSyncJobQueue() {
+    return m_syncJobQueue.get();
+}
+
+bool Application::StartLifecycle() {
+    if (!m_prioritized && m_queue.empty())
+        return false;
+    if (m_current)
+        throw std::runtime_error("Attempt to start a new lifecycle object while one is still active!");
+    if (m_prioritized) {
+        m_current = std::move(m_prioritized);
+        m_prioritized.Reset();
+    } else {
+        m_current = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    m_current->application = this;
+    m_current->Start();
+    return true;
+}
+
+void Application::EndLifecycle() {
+    if (m_prioritized)
+        throw std::runtime_error("Unable to prioritize lifecycle object due to already-prioritized "
+                                 "lifecycle. Did you mess up your "
+                                 "control flow?");
+    m_current->End();
+    m_current->application = nullptr;
+    m_current->endRequested = false;
+    // Taken over, not copied: a lifecycle object that runs again later must
+    // not hand over to the one it had last time.
+    m_prioritized = std::move(m_current->next);
+    m_current->next.Reset();
+    m_current.Reset();
+}
+
+void Application::Run() {
+    if (m_queue.empty())
+        throw std::runtime_error(
+            "Application::Run must have a queued lifecycle object (did you forget to queue one?)");
+
+    using Clock = std::chrono::steady_clock;
+    const auto first = Clock::now();
+    auto previous = Clock::now();
+    running = true;
+    totalTime = std::chrono::duration<double>(previous - first).count();
+    double elapsed = totalTime;
+
+    for (;;) {
+        const auto now = Clock::now();
+        elapsed += std::chrono::duration<double>(now - previous).count();
+        previous = now;
+        deltaTime = float(elapsed - totalTime);
+        totalTime = elapsed;
+
+        if (!m_current && (!StartLifecycle() || !m_current))
+            return;
+
+        BeginFrame();
+        PreUpdate();
+        m_current->Update(deltaTime);
+        HandleJobs();
+        PostUpdate();
+        EndFrame();
+
+        if (m_current->endRequested || !running) {
+            EndLifecycle();
+            if (!running)
+                return;
+        }
+    }
+}
+
+void Application::HandleJobs() {
+    m_taskGraph->RunMainThreadTasks();
+    m_syncJobQueue->RunJobs(1);
+    m_syncJobQueue->FinishJobs();
+    m_taskGraph->GetJobQueue()->FinishJobs();
+    StringName::GetInternTable().Sweep(false);
+}

@@ -1,0 +1,144 @@
+#include "main/CvApp.h"
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "app/ModLoader.h"
+#include "app/VersionReport.h"
+#include "core/EnumStrings.h"
+#include "core/Lang.h"
+#include "core/Log.h"
+#include "core/OS.h"
+#include "core/Random.h"
+#include "core/TaskGraph.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "main/MainMenu.h"
+#include "main/StartupScreen.h"
+
+#include <ctime>
+
+namespace Cv {
+
+App* app = nullptr;
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+App::App(bool headless) : GuiApplication("Corvane"), m_headless(headless) {
+    startupScreen = RefCountedPtr<StartupScreen>(new StartupScreen());
+    mainMenu = RefCountedPtr<MainMenu>(new MainMenu(this));
+}
+
+App::~App() = default;
+
+void App::SetStartPath(const SystemPath& path) {
+    mainMenu->SetStartPath(path);
+}
+
+JobSet* App::GetAsyncStartupJobs() {
+    return startupScreen->GetLoaderJobs();
+}
+
+bool App::OnStartup() {
+    const auto start = std::chrono::steady_clock::now();
+    SetupProfiler(config);
+
+    Log::GetLog().SetLogFile("output.txt");
+    if (config->Int("LogVerbose", 0) != 0)
+        Log::GetLog().fileLevel = Log::Severity::Verbose;
+
+    if (const char* platform = SDL_GetPlatform(); platform && *platform)
+        Log::InfoPrintf("ver %s on: %s\n\n", VersionText, platform);
+    else
+        Log::InfoPrintf("ver %s but could not detect platform name.\n\n", VersionText);
+    Log::InfoPrintf("%s\n", OS::GetHardwareInfo());
+
+    // The save-game folder comes with the game.
+    ModLoader::Init();
+    ModLoader::LoadMods(*config);
+
+    Lang::MakeCore(Lang::GetResource("core", config->String("Lang", "")));
+
+    SetAmountOfBackgroundStars(config->Float("AmountOfBackgroundStars", 0.0f));
+    SetStarFieldStarSizeFactor(config->Float("StarFieldStarSizeFactor", 0.0f));
+    detail.planets = config->Int("DetailPlanets", 0);
+    detail.cities = config->Int("DetailCities", 0);
+
+    // Video comes here for a windowed start (it logs the library versions);
+    // headless runs never open it, nor input and the UI.
+    if (!m_headless)
+        LogLibraryVersions();
+
+    rng.seed(uint32_t(std::time(nullptr)));
+
+    displayNavTunnel = config->Int("DisplayNavTunnel", 0) != 0;
+    displaySpeedLines = config->Int("SpeedLines", 0) != 0;
+    displayHudTrails = config->Int("HudTrails", 0) != 0;
+
+    EnumStrings::Init();
+
+    StartWorkerThreads();
+
+    QueueLifecycle(startupScreen);
+    if (!m_headless)
+        QueueLifecycle(mainMenu);
+
+    Log::InfoPrintf("\n\nEngine startup took %.2fms\n", MillisecondsSince(start));
+    return true;
+}
+
+void App::StartWorkerThreads() {
+    const auto start = std::chrono::steady_clock::now();
+    // A setting of 0 (or a negative one) means one worker per processor
+    // beside the main thread.
+    const unsigned n = TaskGraph::WorkerCountFor(config->Int("WorkerThreads", 0), OS::GetNumCores());
+    GetTaskGraph()->SetWorkerThreads(n);
+    Log::InfoPrintf("started %d worker threads in %.2fms\n", int(n), MillisecondsSince(start));
+}
+
+void App::OnShutdown() {
+    Log::InfoPrintf("Cv shutting down.\n");
+    // The workers stop first: their jobs write into objects torn down below.
+    // Jobs still queued are cancelled.
+    StopWorkers();
+
+    if (Lua::manager) {
+        if (LuaEvent::GetEventQueue().IsValid())
+            Lua::UninitModules();
+        Lua::Uninit();
+    }
+    GalaxyGenerator::Uninit();
+    ModLoader::Uninit();
+    ShutdownInput();
+}
+
+void App::PreUpdate() {
+    frameTime = deltaTime;
+}
+
+void App::OnFocusChange(bool gained) {
+    // Goes to the UI's event queue once the UI exists.
+}
+
+void Init(const std::map<std::string, std::string>& overrides, bool headless) {
+    config = new GameConfig(overrides);
+    app = new App(headless);
+    app->Startup();
+}
+
+void Uninit() {
+    app->Shutdown();
+    SDL_Quit();
+    delete app;
+    app = nullptr;
+    delete config;
+    config = nullptr;
+}
+
+} // namespace Cv

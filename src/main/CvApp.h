@@ -1,0 +1,56 @@
+#pragma once
+
+// The concrete application: brings every subsystem up in a fixed order and
+// takes them down again in reverse, and owns the standing lifecycles.
+
+#include "main/GuiApplication.h"
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+class JobSet;
+class MainMenu;
+class StartupScreen;
+class SystemPath;
+
+namespace Cv {
+
+class App : public GuiApplication {
+public:
+    explicit App(bool headless);
+    ~App() override;
+
+    void SetStartPath(const SystemPath& path);
+    // The start-up screen's loader jobs.
+    JobSet* GetAsyncStartupJobs();
+    bool IsHeadless() const { return m_headless; }
+
+    RefCountedPtr<StartupScreen> startupScreen;
+    RefCountedPtr<MainMenu> mainMenu;
+    // Requests queued by the scripts (end game, quit, detail changes).
+    std::vector<int> requests;
+
+protected:
+    bool OnStartup() override;
+    void OnShutdown() override;
+    void PreUpdate() override;
+    void OnFocusChange(bool gained) override;
+
+private:
+    void StartWorkerThreads();
+
+    bool m_headless;
+};
+
+extern App* app;
+
+// Makes the settings (built-in defaults, "config.ini", then the overrides),
+// the application and its lifecycles, and starts the application. Headless
+// (the galaxy dump) leaves out the window, input and UI.
+void Init(const std::map<std::string, std::string>& overrides, bool headless);
+// Shuts the application down in order and deletes it and the settings.
+void Uninit();
+
+} // namespace Cv

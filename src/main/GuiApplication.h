@@ -1,0 +1,51 @@
+#pragma once
+
+// The application with a window: it owns the input manager, polls and routes
+// SDL's events and brackets every frame.
+
+#include "app/Application.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+class IniConfig;
+namespace Input {
+class Manager;
+}
+
+class GuiApplication : public Application {
+public:
+    explicit GuiApplication(std::string title);
+    ~GuiApplication() override;
+
+    Input::Manager* StartInput(IniConfig* config, SDL_Window* window);
+    void ShutdownInput();
+    Input::Manager* GetInput() { return m_input.get(); }
+
+    // Reads the profiling switches of the settings into the application.
+    void SetupProfiler(IniConfig* config);
+
+    // Polls every pending SDL event and routes it.
+    void PollEvents();
+    // The input manager's dispatch of this frame's binding changes.
+    void DispatchEvents();
+    void HandleEvents() {
+        PollEvents();
+        DispatchEvents();
+    }
+
+    virtual void RequestQuit() { running = false; }
+
+    const std::string& GetTitle() const { return m_title; }
+
+protected:
+    void BeginFrame() override;
+    void EndFrame() override;
+    virtual void OnFocusChange(bool gained) {}
+
+private:
+    std::string m_title;
+    std::unique_ptr<Input::Manager> m_input;
+};

@@ -1,0 +1,74 @@
+#include "main/StartupScreen.h"
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "core/Log.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "lua/LuaManager.h"
+
+namespace {
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void InitGalaxyGenerator() {
+    if (Cv::config->HasEntry("", "GalaxyGenerator"))
+        GalaxyGenerator::Init(Cv::config->String("GalaxyGenerator", ""),
+                              Cv::config->Int("GalaxyGeneratorVersion", -1));
+    else
+        GalaxyGenerator::Init("legacy", -1);
+}
+
+} // namespace
+
+StartupScreen::~StartupScreen() = default;
+
+void StartupScreen::AddStep(const std::string& name, std::function<void()> step) {
+    m_steps.push_back({std::move(step), name});
+}
+
+void StartupScreen::Start() {
+    m_loaderJobs = std::make_unique<JobSet>(application->GetAsyncJobQueue());
+    Log::InfoPrintf("StartupScreen::Start()\n");
+    m_loadStart = Clock::now();
+    Log::InfoPrintf("Lua::Init()\n");
+    Lua::Init(application->GetAsyncJobQueue());
+    // The loading screen's first frame (handler "init") comes with the UI.
+    m_steps.clear();
+    m_stepIndex = 0;
+    AddStandardSteps();
+}
+
+// The loading steps in their fixed order; the subsystems that are not part of
+// the program yet (sound, faces, models, shields, terrain, cities, stations,
+// lights, effects) add theirs in their places.
+void StartupScreen::AddStandardSteps() {
+    AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
+    AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
+}
+
+void StartupScreen::FinishStep(float percent) {
+    Log::InfoPrintf("Loading [%02.f%%]: %s took %.2fms\n", percent, m_steps[m_stepIndex].name,
+                    MillisecondsSince(m_stepStart));
+    ++m_stepIndex;
+}
+
+void StartupScreen::Update(float) {
+    if (m_stepIndex < m_steps.size()) {
+        const float percent = Progress() * 100.0f;
+        Log::InfoPrintf("Loading [%02.f%%]: %s started\n", percent, m_steps[m_stepIndex].name);
+        m_stepStart = Clock::now();
+        m_steps[m_stepIndex].run();
+        FinishStep(percent);
+    }
+    if (m_stepIndex >= m_steps.size() && m_loaderJobs->IsEmpty()) {
+        endRequested = true;
+        return;
+    }
+    // The loading screen at Progress() is drawn here once the UI exists.
+}
+
+void StartupScreen::End() {
+    Log::InfoPrintf("\n\nCorvane loading took %.2fms\n", MillisecondsSince(m_loadStart));
+}

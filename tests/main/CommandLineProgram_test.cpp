@@ -1,0 +1,85 @@
+// Runs the built program with each kind of command line and checks the exit
+// status and where each message appears.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const UsageStart = "usage: corvane [mode] [options...]\navailable modes:\n";
+
+struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out; // text standard output must contain ("" : must be empty)
+    std::string err; // text standard error must contain ("" : must be empty)
+};
+
+} // namespace
+
+TEST(CommandLineProgram, ModesThatStartNothing) {
+    const Case cases[] = {
+        {{"-help"}, 0, UsageStart, ""},
+        {{"-h"}, 0, UsageStart, ""},
+        {{"-?"}, 0, UsageStart, ""},
+        {{"/h"}, 0, UsageStart, ""},
+        {{"-version"}, 0, "corvane 20260203 (4b000c8)\n", ""},
+        {{"-v"}, 0, "SDL Version (dynamic) ", ""},
+        // Unrecognised modes are failures: the message on the error stream,
+        // then the usage.
+        {{"Key=1"}, 1, UsageStart, "corvane: unknown mode Key=1\n"},
+        {{"-frobnicate"}, 1, UsageStart, "corvane: unknown mode -frobnicate\n"},
+        // Bad arguments end before anything starts, with status 1.
+        {{"-g", "a="}, 1, "", "malformed option: a=\n"},
+        {{"-g", "=b"}, 1, "", "malformed option: =b\n"},
+        {{"-gd"}, 1, "", "corvane: galaxy dump requires a filename\n"},
+        {{"-gd", "f", "10001"}, 1, "", "corvane: invalid radius: 10001\n"},
+        {{"-gd", "f", "3", "2,1"}, 1, "", "corvane: invalid center: 2,1\n"},
+        // An unparsable start path is fatal; without a display the fatal box
+        // text goes to the error stream.
+        {{"-sa=x"}, 1, "", "Failed to parse system path x"},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        ProgramRun run(c.args);
+        EXPECT_EQ(run.Wait(), c.status) << label << "\n" << run.Stderr();
+        const std::string out = run.Stdout(), err = run.Stderr();
+        if (c.out.empty())
+            EXPECT_EQ(out, "") << label;
+        else
+            EXPECT_NE(out.find(c.out), std::string::npos) << label << " stdout: " << out;
+        if (c.err.empty())
+            EXPECT_EQ(err, "") << label;
+        else
+            EXPECT_NE(err.find(c.err), std::string::npos) << label << " stderr: " << err;
+    }
+}
+
+TEST(CommandLineProgram, VersionShowsTheLibraryReportAndStartsNothing) {
+    ProgramRun run({"-version"});
+    ASSERT_EQ(run.Wait(), 0);
+    const std::string out = run.Stdout();
+    for (const char* line : {"corvane 20260203 (4b000c8)",
+                             "SDL_image Version (dynamic): ", "Assimp Version: ", "GLEW dynamic version: "})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    // Nothing was started: no log file.
+    EXPECT_EQ(run.UserFile("output.txt"), "");
+}
+
+TEST(CommandLineProgram, DumpToAnUnopenableFileShutsDownInOrder) {
+    ProgramRun run({"-gd", "/nonexistent-folder/dump.txt", "0"});
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_NE(run.Stderr().find(
+                  "corvane: could not open \"/nonexistent-folder/dump.txt\" for writing: No such file "
+                  "or directory\n"),
+              std::string::npos)
+        << run.Stderr();
+    EXPECT_EQ(run.Stdout(), "");
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_NE(log.find("Engine startup took"), std::string::npos);
+    EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
+}

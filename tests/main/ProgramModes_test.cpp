@@ -1,0 +1,59 @@
+// End-to-end runs of the program's long modes: the galaxy dump and the game.
+
+#include "ProgramRun.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+namespace {
+
+const char* const NotAvailable = "galaxy dump is not available in this build";
+
+} // namespace
+
+TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
+    // To a file with one worker, to standard output with three: identical
+    // text, and nothing else on standard output.
+    ProgramRun toFile({"-gd", "{dir}/dump.txt", "1", "0,0,0", "WorkerThreads=1"});
+    const int fileStatus = toFile.Wait();
+    if (toFile.Stderr().find(NotAvailable) != std::string::npos)
+        GTEST_SKIP() << "star systems are not part of this build";
+    ASSERT_EQ(fileStatus, 0) << toFile.Stderr();
+    const std::string fromFile = ProgramRun::ReadFile(toFile.Dir() + "/dump.txt");
+    EXPECT_EQ(toFile.Stdout(), "");
+
+    ProgramRun toStdout({"-gd", "-", "1", "0,0,0", "WorkerThreads=3"});
+    ASSERT_EQ(toStdout.Wait(), 0) << toStdout.Stderr();
+    EXPECT_FALSE(fromFile.empty());
+    EXPECT_EQ(toStdout.Stdout(), fromFile);
+}
+
+TEST(ProgramModes, GalaxyDumpWriteFailureIsReported) {
+    ProgramRun run({"-gd", "/dev/full", "0"});
+    const int status = run.Wait();
+    if (run.Stderr().find(NotAvailable) != std::string::npos)
+        GTEST_SKIP() << "star systems are not part of this build";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(run.Stderr().find("corvane: writing to \"/dev/full\" failed: No space left on device"),
+              std::string::npos)
+        << run.Stderr();
+}
+
+TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
+    // SDL turns the terminate signal into a quit event.
+    ProgramRun run({}, {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}});
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Corvane loading took")) << run.Stderr();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    const size_t startup = log.find("Engine startup took");
+    const size_t loaded = log.find("Corvane loading took");
+    const size_t shutdown = log.find("Cv shutting down.");
+    ASSERT_NE(startup, std::string::npos) << log;
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    EXPECT_LT(startup, loaded);
+    EXPECT_LT(loaded, shutdown);
+    EXPECT_NE(log.find("Loading [00%]: Lua::InitModules() started"), std::string::npos) << log;
+}

@@ -1,0 +1,149 @@
+#include "ProgramRun.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Polling interval of the waits below: they wait for a condition, never for time.
+constexpr auto kPoll = std::chrono::milliseconds(10);
+
+} // namespace
+
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env) {
+    char dirTemplate[] = "/tmp/corvane-run-XXXXXX";
+    if (!::mkdtemp(dirTemplate))
+        throw std::runtime_error("mkdtemp failed");
+    m_dir = dirTemplate;
+    const std::string home = m_dir + "/home";
+    std::filesystem::create_directories(home);
+    m_userDir = home + "/Corvane";
+
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (eq != std::string::npos)
+            vars[entry.substr(0, eq)] = entry.substr(eq + 1);
+    }
+    vars["XDG_DATA_HOME"] = home;
+    vars["CORVANE_HEADLESS"] = "1";
+    for (const auto& [key, value] : env) {
+        if (value)
+            vars[key] = *value;
+        else
+            vars.erase(key);
+    }
+    std::vector<std::string> envStrings;
+    for (const auto& [key, value] : vars)
+        envStrings.push_back(key + "=" + value);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    std::vector<std::string> argStrings = {CORVANE_PROGRAM};
+    for (std::string arg : args) {
+        if (const size_t at = arg.find("{dir}"); at != std::string::npos)
+            arg.replace(at, 5, m_dir);
+        argStrings.push_back(arg);
+    }
+    std::vector<char*> argv;
+    for (auto& s : argStrings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, (m_dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (m_dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        throw std::runtime_error("could not start " + argStrings[0]);
+}
+
+ProgramRun::~ProgramRun() {
+    if (!m_status) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+int ProgramRun::Wait(int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (!m_status) {
+        int status = 0;
+        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        if (done == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            break;
+        }
+        if (Clock::now() > deadline) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+            m_status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return *m_status;
+}
+
+void ProgramRun::Signal(int signal) {
+    if (!m_status)
+        ::kill(m_pid, signal);
+}
+
+bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string& text, int seconds) {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    while (Clock::now() < deadline) {
+        if (UserFile(file).find(text) != std::string::npos)
+            return true;
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return UserFile(file).find(text) != std::string::npos;
+        }
+        std::this_thread::sleep_for(kPoll);
+    }
+    return false;
+}
+
+std::string ProgramRun::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string ProgramRun::Stdout() const {
+    return ReadFile(m_dir + "/stdout");
+}
+
+std::string ProgramRun::Stderr() const {
+    return ReadFile(m_dir + "/stderr");
+}
+
+std::string ProgramRun::UserFile(const std::string& name) const {
+    return ReadFile(m_userDir + "/" + name);
+}

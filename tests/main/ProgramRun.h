@@ -1,0 +1,45 @@
+#pragma once
+
+// Runs the built program as a child process in the repository root, with its
+// user folder in a fresh temporary directory and its standard output and
+// error captured in files there.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class ProgramRun {
+public:
+    // Environment changes: a value sets the variable, nullopt removes it.
+    using EnvChanges = std::map<std::string, std::optional<std::string>>;
+
+    // "{dir}" in an argument becomes the run's temporary directory.
+    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {});
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // Waits for the end (at most the given seconds, then kills it and answers
+    // -1); answers the exit status, or 128 + the signal that ended it.
+    int Wait(int seconds = 120);
+    void Signal(int signal);
+    // Waits until the file in the user folder holds the text; false after the
+    // given seconds or when the program ended first.
+    bool WaitForUserFileText(const std::string& file, const std::string& text, int seconds = 120);
+
+    std::string Stdout() const;
+    std::string Stderr() const;
+    std::string UserFile(const std::string& name) const;
+    const std::string& UserDir() const { return m_userDir; }
+    const std::string& Dir() const { return m_dir; }
+
+    static std::string ReadFile(const std::string& path);
+
+private:
+    std::string m_dir;
+    std::string m_userDir;
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
