@@ -11,6 +11,7 @@
 #include "core/Random.h"
 #include "core/TaskGraph.h"
 #include "galaxy/GalaxyGenerator.h"
+#include "galaxy/GalaxyObjectCache.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "main/MainMenu.h"
@@ -99,6 +100,7 @@ void App::StartWorkerThreads() {
     // beside the main thread.
     const unsigned n = TaskGraph::WorkerCountFor(config->Int("WorkerThreads", 0), OS::GetNumCores());
     GetTaskGraph()->SetWorkerThreads(n);
+    GalaxyCacheJobs::SetQueue(GetAsyncJobQueue());
     Log::InfoPrintf("started %d worker threads in %.2fms\n", int(n), MillisecondsSince(start));
 }
 
@@ -106,6 +108,7 @@ void App::OnShutdown() {
     Log::InfoPrintf("Cv shutting down.\n");
     // The workers stop first: their jobs write into objects torn down below.
     // Jobs still queued are cancelled.
+    GalaxyCacheJobs::SetQueue(nullptr);
     StopWorkers();
 
     if (Lua::manager) {
