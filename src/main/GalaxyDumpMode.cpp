@@ -12,22 +12,6 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// The dump is the star systems' own text; the galaxy writes it once star
-// systems are generated.
-template <typename G>
-bool WriteDump(G& galaxy, FILE* out, const int centre[3], int radius) {
-    if constexpr (requires { galaxy.Dump(out, centre[0], centre[1], centre[2], radius); }) {
-        return galaxy.Dump(out, centre[0], centre[1], centre[2], radius);
-    } else {
-        Terminal::Error("corvane: galaxy dump is not available in this build\n");
-        return false;
-    }
-}
-
-} // namespace
-
 int RunGalaxyDump(const CommandLine& commandLine) {
     const std::string& name = commandLine.dumpFile;
     Cv::Init(commandLine.overrides, true);
@@ -44,10 +28,15 @@ int RunGalaxyDump(const CommandLine& commandLine) {
 
     RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::CreateGalaxy(
         GalaxyGenerator::GetDefaultGeneratorName(), GalaxyGenerator::GetDefaultGeneratorVersion());
-    const bool dumped = galaxy && WriteDump(*galaxy, out, commandLine.dumpCentre, commandLine.dumpRadius);
+    const int* centre = commandLine.dumpCentre;
+    // The galaxy stops at the first failed write and answers false.
+    errno = 0;
+    const bool dumped = galaxy && galaxy->Dump(out, centre[0], centre[1], centre[2], commandLine.dumpRadius);
+    int error = errno;
     // A full disk may show only when the buffered rest is written out.
     const bool closed = toStdout ? std::fflush(out) == 0 && !std::ferror(out) : std::fclose(out) == 0;
-    const int error = errno;
+    if (dumped && !closed)
+        error = errno;
     const bool ok = dumped && closed;
     if (!ok)
         Terminal::Error("corvane: writing to \"%s\" failed: %s\n", name, std::strerror(error));

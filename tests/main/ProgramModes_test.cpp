@@ -7,34 +7,27 @@
 #include <csignal>
 #include <string>
 
-namespace {
-
-const char* const NotAvailable = "galaxy dump is not available in this build";
-
-} // namespace
-
 TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
     // To a file with one worker, to standard output with three: identical
     // text, and nothing else on standard output.
-    ProgramRun toFile({"-gd", "{dir}/dump.txt", "1", "0,0,0", "WorkerThreads=1"});
+    ProgramRun toFile({"-gd", "{dir}/dump.txt", "1", "6,2,0", "WorkerThreads=1"});
     const int fileStatus = toFile.Wait();
-    if (toFile.Stderr().find(NotAvailable) != std::string::npos)
-        GTEST_SKIP() << "star systems are not part of this build";
     ASSERT_EQ(fileStatus, 0) << toFile.Stderr();
     const std::string fromFile = ProgramRun::ReadFile(toFile.Dir() + "/dump.txt");
     EXPECT_EQ(toFile.Stdout(), "");
 
-    ProgramRun toStdout({"-gd", "-", "1", "0,0,0", "WorkerThreads=3"});
+    ProgramRun toStdout({"-gd", "-", "1", "6,2,0", "WorkerThreads=3"});
     ASSERT_EQ(toStdout.Wait(), 0) << toStdout.Stderr();
-    EXPECT_FALSE(fromFile.empty());
+    // Sectors 5..7, 1..3, -1..1, with generated star systems in them.
+    EXPECT_EQ(fromFile.find("Sector(5,1,-1) {"), 0u);
+    EXPECT_NE(fromFile.find("Sector(7,3,1) {"), std::string::npos);
+    EXPECT_NE(fromFile.find("StarSystem {"), std::string::npos);
     EXPECT_EQ(toStdout.Stdout(), fromFile);
 }
 
 TEST(ProgramModes, GalaxyDumpWriteFailureIsReported) {
     ProgramRun run({"-gd", "/dev/full", "0"});
     const int status = run.Wait();
-    if (run.Stderr().find(NotAvailable) != std::string::npos)
-        GTEST_SKIP() << "star systems are not part of this build";
     EXPECT_EQ(status, 1);
     EXPECT_NE(run.Stderr().find("corvane: writing to \"/dev/full\" failed: No space left on device"),
               std::string::npos)
