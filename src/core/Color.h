@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 // Colour of four bytes r, g, b, a: the colour of scripts and property maps,
 // copied bytewise into vertex data.
@@ -22,6 +23,11 @@ struct Color4ub {
     Color4ub Tint(float x) const;
     // Alpha x * 255 for x <= 1, else the low 8 bits of x truncated.
     Color4ub Opacity(float x) const;
+
+    // "rgb", "rrggbb" or "rrggbbaa" in hexadecimal digits of either case (a
+    // short digit d stands for d * 17); any other length gives opaque black.
+    // Callers check that every character is a hexadecimal digit.
+    static Color4ub FromHexString(std::string_view hex);
 };
 
 struct Color3ub {

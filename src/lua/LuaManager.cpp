@@ -3,15 +3,19 @@
 #include <cstdlib>
 
 #include "core/Log.h"
+#include "lua/LuaColor.h"
 #include "lua/LuaConstants.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRand.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaTimer.h"
 #include "lua/LuaUtils.h"
+#include "lua/LuaVector2.h"
+#include "lua/LuaVector3.h"
 
 LuaManager* Lua::manager = nullptr;
 
@@ -76,7 +80,12 @@ void SetRegistration(Registration step, RegistrationFunction function) {
 
 void Init(JobQueue* scriptJobs) {
     manager = new LuaManager(scriptJobs);
-    RunRegistrations(Registration::Rand, Registration::Engine);
+    lua_State* L = manager->GetLuaState();
+    LuaRand::Register(L);
+    LuaVector3::Register(L);
+    LuaVector2::Register(L);
+    LuaColor::Register(L);
+    RunRegistration(Registration::Engine);
     cv_lua_dofile_path(manager->GetLuaState(), "libs/autoload.lua", 0);
 }
 

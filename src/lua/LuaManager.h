@@ -35,11 +35,7 @@ extern LuaManager* manager;
 // start-up order. A subsystem installs its registration before Lua::Init or
 // Lua::InitModules runs; steps nobody installed are skipped.
 enum class Registration {
-    // Lua::Init, after the state is made and before "libs/autoload.lua" runs.
-    Rand,
-    Vector3,
-    Vector2,
-    Color,
+    // Lua::Init, after the value types and before "libs/autoload.lua" runs.
     Engine,
     // Lua::InitModules: classes, after PropertyMap.
     Body,
