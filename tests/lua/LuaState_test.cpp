@@ -227,7 +227,6 @@ TEST(LuaStartUp, RegistrationsRunInTheirFixedOrder) {
 #define RECORD(STEP)                                                                                         \
     Lua::SetRegistration(Lua::Registration::STEP, [](lua_State*) { s_registrations.push_back(#STEP); })
     RECORD(Engine);
-    RECORD(Rand);
     RECORD(Ship);
     RECORD(Body);
     RECORD(SceneGraph);
@@ -235,11 +234,19 @@ TEST(LuaStartUp, RegistrationsRunInTheirFixedOrder) {
     RECORD(NameGenInit);
 #undef RECORD
     Lua::Init(nullptr);
-    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Rand", "Engine"}));
-    Lua::InitModules();
-    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Rand", "Engine", "Body", "Ship", "Lang",
-                                                         "SceneGraph", "NameGenInit"}));
+    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Engine"}));
     lua_State* L = Lua::manager->GetLuaState();
+    // The value types come with the state.
+    for (const char* type : {"Vector3", "Vector2", "Color"}) {
+        lua_getglobal(L, type);
+        EXPECT_EQ(lua_type(L, -1), LUA_TTABLE) << type;
+        lua_pop(L, 1);
+    }
+    EXPECT_TRUE(LuaModules::Require(L, "Rand"));
+    lua_pop(L, 1);
+    Lua::InitModules();
+    EXPECT_EQ(s_registrations,
+              (std::vector<std::string>{"Engine", "Body", "Ship", "Lang", "SceneGraph", "NameGenInit"}));
     for (const char* module : {"Serializer", "Timer", "FileSystem", "PropertyMap"}) {
         EXPECT_TRUE(LuaModules::Require(L, module)) << module;
         lua_pop(L, 1);
