@@ -273,3 +273,18 @@ TEST_F(MaterialGL, EngineShadersBuild) {
     for (const auto& c : cases)
         EXPECT_TRUE(Make(c.shader, c.desc, c.attribs)->IsProgramLoaded()) << c.shader;
 }
+
+TEST_F(MaterialGL, MissingShaderDefinitionIsFatalWithItsFileName) {
+    struct FatalCalled {
+        std::string message;
+    };
+    Log::SetFatalHandler([](const std::string& message) { throw FatalCalled{message}; });
+    try {
+        Make("nosuchshader");
+        ADD_FAILURE() << "no fatal error";
+    } catch (const FatalCalled& fatal) {
+        EXPECT_EQ(fatal.message,
+                  "Could not load shader 'nosuchshader' from shader definition file nosuchshader.shaderdef");
+    }
+    Log::SetFatalHandler(nullptr);
+}

@@ -195,7 +195,7 @@ OGL::Shader* RendererOGL::GetOrLoadShader(const std::string& name) {
 Material* RendererOGL::CreateMaterial(const std::string& shader, const MaterialDescriptor& descriptor,
                                       const RenderStateDesc& renderState,
                                       const VertexFormatDesc& vertexFormat) {
-    OGL::Material* material = new OGL::Material(this);
+    auto material = std::make_unique<OGL::Material>(this);
     material->m_vertexFormatHash = m_renderStateCache->CacheVertexDesc(vertexFormat);
     material->m_vertexArray = m_renderStateCache->GetVertexArrayObject(material->m_vertexFormatHash);
     glBindVertexArray(material->m_vertexArray);
@@ -205,7 +205,7 @@ Material* RendererOGL::CreateMaterial(const std::string& shader, const MaterialD
     material->renderState = m_renderStateCache->InternRenderState(renderState);
     material->SetShader(GetOrLoadShader(shader));
     glBindVertexArray(0);
-    return material;
+    return material.release();
 }
 
 Material* RendererOGL::CloneMaterial(const Material* source, const MaterialDescriptor& descriptor,
