@@ -5,6 +5,8 @@
 #include "graphics/opengl/TextureGL.h"
 #include "graphics/opengl/UniformBufferGL.h"
 
+#include <memory>
+
 using namespace Graphics;
 
 using RendererOGLTest = RendererTest;
@@ -101,4 +103,30 @@ TEST_F(RendererOGLTest, FactoriesCountBuffersAndKeepTheCurrentTarget) {
               static_cast<OGL::RenderTarget*>(current.get()));
     s_renderer->SetRenderTarget(nullptr);
     s_renderer->GetStateCache()->SetRenderTarget(nullptr);
+}
+
+TEST_F(RendererOGLTest, StateTicketRestoresWhatItFound) {
+    matrix4x4f transform = matrix4x4f::Identity, projection = matrix4x4f::Identity;
+    transform[12] = 1.0f;
+    projection[0] = 2.0f;
+    s_renderer->SetTransform(transform);
+    s_renderer->SetProjection(projection);
+    s_renderer->SetViewport({1, 2, 3, 4});
+    s_renderer->SetRenderTarget(nullptr);
+    RenderTargetDesc desc;
+    desc.width = desc.height = 4;
+    desc.colorFormat = TEXTURE_RGBA_8888;
+    std::unique_ptr<RenderTarget> target(s_renderer->CreateRenderTarget(desc));
+    {
+        Renderer::StateTicket ticket(s_renderer);
+        s_renderer->SetTransform(matrix4x4f::Identity);
+        s_renderer->SetProjection(matrix4x4f::Identity);
+        s_renderer->SetViewport({0, 0, 64, 64});
+        s_renderer->SetRenderTarget(target.get());
+    }
+    EXPECT_EQ(s_renderer->GetTransform(), transform);
+    EXPECT_EQ(s_renderer->GetProjection(), projection);
+    EXPECT_EQ(s_renderer->GetViewport(), (ViewportExtents{1, 2, 3, 4}));
+    EXPECT_EQ(s_renderer->GetRenderTarget(), nullptr);
+    EXPECT_EQ(s_renderer->GetNumLights(), 0u);
 }
