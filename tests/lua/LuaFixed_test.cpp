@@ -1,6 +1,7 @@
 #include "LuaValueTypeTest.h"
 #include "core/Fixed.h"
 #include "lua/LuaFixed.h"
+#include "lua/LuaVector3.h"
 
 namespace {
 
@@ -102,6 +103,27 @@ TEST_F(LuaFixedTest, RefusesBadArguments) {
         {"fixed.deg2rad(1)", "fixed expected, got number"},
         {"fixed.new(1, 2).tonumber(Vector3(1, 1, 1))", "fixed expected, got userdata"},
     });
+}
+
+} // namespace
+
+namespace {
+
+// The custom-system loader's own short-lived state: standard libraries,
+// "fixed" and "Vector3", with the loader's short forms.
+TEST_F(LuaFixedTest, WorksInASeparateDefinitionState) {
+    lua_State* S = luaL_newstate();
+    Lua::OpenStandardLibs(S);
+    LuaFixed::Register(S);
+    LuaVector3::Register(S);
+    const char* script = "f = fixed.new v = Vector3.New "
+                         "mass = f(3, 2) * f(2, 1) pos = v(1, 2, 3):cross(v(0, 0, 1)) "
+                         "return mass, tostring(pos)";
+    ASSERT_EQ(luaL_loadstring(S, script), LUA_OK);
+    ASSERT_EQ(lua_pcall(S, 0, 2, 0), LUA_OK) << lua_tostring(S, -1);
+    EXPECT_EQ(LuaFixed::CheckFromLua(S, -2).v, int64_t(3) << 32);
+    EXPECT_STREQ(lua_tostring(S, -1), "Vector3(2, -1, 0)");
+    lua_close(S);
 }
 
 } // namespace
