@@ -15,6 +15,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "main/MainMenu.h"
+#include "main/PerfInfo.h"
 #include "main/StartupScreen.h"
 
 #include <ctime>
@@ -106,6 +107,8 @@ void App::StartWorkerThreads() {
 
 void App::OnShutdown() {
     Log::InfoPrintf("Cv shutting down.\n");
+    delete perfInfo;
+    perfInfo = nullptr;
     // The workers stop first: their jobs write into objects torn down below.
     // Jobs still queued are cancelled.
     GalaxyCacheJobs::SetQueue(nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
+#include "graphics/Renderer.h"
 
 GuiApplication::GuiApplication(std::string title) : m_title(std::move(title)) {}
 

@@ -11,6 +11,9 @@
 #include <string>
 
 class IniConfig;
+namespace Graphics {
+class Renderer;
+}
 namespace Input {
 class Manager;
 }
@@ -23,6 +26,8 @@ public:
     Input::Manager* StartInput(IniConfig* config, SDL_Window* window);
     void ShutdownInput();
     Input::Manager* GetInput() { return m_input.get(); }
+    // Null until video is started.
+    Graphics::Renderer* GetRenderer() { return m_renderer.get(); }
 
     // Reads the profiling switches of the settings into the application.
     void SetupProfiler(IniConfig* config);
@@ -48,4 +53,5 @@ protected:
 private:
     std::string m_title;
     std::unique_ptr<Input::Manager> m_input;
+    std::unique_ptr<Graphics::Renderer> m_renderer;
 };

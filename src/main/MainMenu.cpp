@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "lua/LuaEvent.h"
 #include "main/GuiApplication.h"
+#include "main/PerfInfo.h"
 
 void MainMenu::Start() {
     if (skipToGame) {
@@ -11,12 +12,19 @@ void MainMenu::Start() {
                      SystemPath::Format(startPath));
         skipToGame = false;
     }
+    if (Cv::perfInfo) {
+        Cv::perfInfo->ClearCounter(PerfInfo::UpdateTime);
+        Cv::perfInfo->ClearCounter(PerfInfo::GuiTime);
+    }
     LuaEvent::Queue("onEnterMainMenu");
 }
 
-void MainMenu::Update(float) {
+void MainMenu::Update(float deltaTime) {
     m_app->HandleEvents();
     LuaEvent::Emit();
-    // The intro, the scripts' "mainMenu" handler and the performance window
-    // are drawn here once the renderer and the UI exist.
+    // The intro and the scripts' "mainMenu" handler are drawn here once the
+    // renderer and the UI exist.
+    if (Cv::perfInfo)
+        Cv::perfInfo->Update(deltaTime);
+    // The performance window is drawn here with the UI.
 }

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
+#include "main/PerfInfo.h"
 
 namespace {
 
@@ -46,6 +47,12 @@ void StartupScreen::Start() {
 void StartupScreen::AddStandardSteps() {
     AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
+    AddStep("PostLoad", [] {
+        // The Lua console and the transfer planner join this step with their
+        // subsystems.
+        delete Cv::perfInfo;
+        Cv::perfInfo = new PerfInfo();
+    });
 }
 
 void StartupScreen::FinishStep(float percent) {

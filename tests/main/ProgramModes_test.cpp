@@ -48,5 +48,5 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     ASSERT_NE(shutdown, std::string::npos) << log;
     EXPECT_LT(startup, loaded);
     EXPECT_LT(loaded, shutdown);
-    EXPECT_NE(log.find("Loading [00%]: Lua::InitModules() started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
 }

@@ -1,0 +1,59 @@
+#include "main/PerfInfo.h"
+
+#include <gtest/gtest.h>
+
+// Expected values: the mean of the whole 300-sample window, the mean of its
+// last 15 samples and its extremes, computed exactly by a short script from
+// the same sequence: 300 samples 10 + (37 i mod 101), then 300 samples of 60,
+// then one of 5.
+TEST(PerfInfo, RollingMeansAndExtremesFollowTheWindow) {
+    struct Checkpoint {
+        int samples;
+        double average, current, minimum, maximum;
+    };
+    const Checkpoint checkpoints[] = {
+        {150, 29.85, 59.13333333333333, 0, 110},
+        {300, 59.89333333333333, 60.86666666666667, 10, 110},
+        {600, 60.0, 60.0, 60, 60}, // 10 and 110 left: both recomputed
+        {601, 59.81666666666667, 56.333333333333336, 5, 60},
+    };
+    PerfInfo perf;
+    int fed = 0;
+    auto value = [](int i) { return i < 300 ? float(10 + (i * 37) % 101) : i < 600 ? 60.0f : 5.0f; };
+    for (const Checkpoint& c : checkpoints) {
+        for (; fed < c.samples; ++fed)
+            perf.SetUpdateTime(PerfInfo::UpdateTime, value(fed));
+        const auto& g = perf.GetGraph(PerfInfo::UpdateTime);
+        EXPECT_NEAR(g.average, c.average, 1e-3) << c.samples;
+        EXPECT_NEAR(g.current, c.current, 1e-3) << c.samples;
+        EXPECT_EQ(g.minimum, c.minimum) << c.samples;
+        EXPECT_EQ(g.maximum, c.maximum) << c.samples;
+    }
+}
+
+TEST(PerfInfo, PauseClearAndTheMemoryGraphsRate) {
+    PerfInfo perf;
+    perf.SetUpdateTime(PerfInfo::GuiTime, 30.0f);
+    perf.paused = true;
+    perf.SetUpdateTime(PerfInfo::GuiTime, 90.0f);
+    EXPECT_EQ(perf.GetGraph(PerfInfo::GuiTime).maximum, 30.0f);
+    perf.paused = false;
+    perf.ClearCounter(PerfInfo::GuiTime);
+    const auto& gui = perf.GetGraph(PerfInfo::GuiTime);
+    EXPECT_EQ(gui.average, 0.0f);
+    EXPECT_EQ(gui.maximum, 0.0f);
+    EXPECT_EQ(gui.samples[PerfInfo::SampleCount - 1], 0.0f);
+    EXPECT_NEAR(gui.current, 2.0f, 1e-6); // 30 / 15 stays
+
+    // Frames of 0.25 s: the frame graph takes each one, the memory graph one
+    // sample each time more than half a second has gathered (frames 3 and 5).
+    // A marker sample shows how far the memory graph moved.
+    perf.SetUpdateTime(PerfInfo::ProcessMemory, -1.0f);
+    for (int frame = 1; frame <= 5; ++frame) {
+        perf.Update(0.25f);
+        EXPECT_FLOAT_EQ(perf.GetGraph(PerfInfo::FrameTime).samples[PerfInfo::SampleCount - 1], 250.0f);
+    }
+    const auto& memory = perf.GetGraph(PerfInfo::ProcessMemory).samples;
+    EXPECT_EQ(memory[PerfInfo::SampleCount - 3], -1.0f);
+    EXPECT_GT(perf.workingSetKB, 0u);
+}
