@@ -42,6 +42,8 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     }
     vars["XDG_DATA_HOME"] = home;
     vars["CORVANE_HEADLESS"] = "1";
+    // Leaks inside the system's libraries are not the program's.
+    vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");
     for (const auto& [key, value] : env) {
         if (value)
             vars[key] = *value;
