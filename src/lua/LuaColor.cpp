@@ -186,11 +186,11 @@ Color4ub* PushNewToLua(lua_State* L) {
 }
 
 Color4ub* CheckFromLua(lua_State* L, int index) {
-    return static_cast<Color4ub*>(LuaMetaType::CheckUserdata(L, index, TypeName));
+    return static_cast<Color4ub*>(LuaValueType::Check(L, index, TypeName));
 }
 
 Color4ub* GetFromLua(lua_State* L, int index) {
-    return static_cast<Color4ub*>(LuaMetaType::TestUserdata(L, index, TypeName));
+    return static_cast<Color4ub*>(LuaValueType::Test(L, index, TypeName));
 }
 
 void Register(lua_State* L) {

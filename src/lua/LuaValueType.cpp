@@ -1,23 +1,14 @@
 #include "lua/LuaValueType.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace {
 
-// Upvalue 1 is the method's full name ("Vector3.cross"), whose part before
-// the dot is the type that self must have; upvalue 2 is the operation.
-struct TypeName {
-    char text[64] = {};
-};
-
-TypeName CheckSelf(lua_State* L) {
-    size_t len = 0;
-    const char* fullName = lua_tolstring(L, lua_upvalueindex(1), &len);
-    TypeName type;
-    const char* dot = static_cast<const char*>(std::memchr(fullName, '.', len));
-    std::memcpy(type.text, fullName, std::min(dot ? size_t(dot - fullName) : len, sizeof(type.text) - 1));
-    LuaMetaType::CheckUserdata(L, 1, type.text);
+// Upvalue 1 is the method's full name ("Vector3.cross"), upvalue 2 the
+// operation and upvalue 3 the type's name constant.
+const char* CheckSelf(lua_State* L) {
+    const char* type = static_cast<const char*>(lua_touserdata(L, lua_upvalueindex(3)));
+    LuaValueType::Check(L, 1, type);
     return type;
 }
 
@@ -36,9 +27,9 @@ void CheckOperandPresent(lua_State* L) {
 }
 
 int CallWithSameType(lua_State* L) {
-    const TypeName type = CheckSelf(L);
+    const char* type = CheckSelf(L);
     CheckOperandPresent(L);
-    LuaMetaType::CheckUserdata(L, 2, type.text);
+    LuaValueType::Check(L, 2, type);
     return RunOperation(L);
 }
 
@@ -70,6 +61,8 @@ void Register(lua_State* L, const Definition& definition) {
     LuaMetaType metaType(definition.type);
     metaType.CreateMetaType(L, true);
     const int meta = lua_gettop(L);
+    lua_pushvalue(L, meta);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, definition.type);
     lua_getfield(L, meta, "methods");
     const int methods = lua_gettop(L);
 
@@ -83,7 +76,8 @@ void Register(lua_State* L, const Definition& definition) {
     for (const Method* m = definition.methods; m->name; ++m) {
         lua_pushfstring(L, "%s.%s", definition.type, m->name);
         lua_pushcfunction(L, m->operation);
-        lua_pushcclosure(L, CallerFor(m->operand), 2);
+        lua_pushlightuserdata(L, const_cast<char*>(definition.type));
+        lua_pushcclosure(L, CallerFor(m->operand), 3);
         lua_setfield(L, methods, m->name);
     }
 
@@ -102,6 +96,31 @@ void Register(lua_State* L, const Definition& definition) {
     lua_pushvalue(L, methods);
     lua_setglobal(L, definition.type);
     lua_settop(L, top);
+}
+
+bool PushMetatable(lua_State* L, const char* type) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, type);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    return LuaMetaType::GetMetatableFromName(L, type);
+}
+
+void* Test(lua_State* L, int index, const char* type) {
+    void* memory = lua_touserdata(L, index);
+    if (!memory || lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, type);
+    const bool same = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    // A metatype replaced under the same name since registration still counts.
+    return same ? memory : LuaMetaType::TestUserdata(L, index, type);
+}
+
+void* Check(lua_State* L, int index, const char* type) {
+    if (void* memory = Test(L, index, type))
+        return memory;
+    return LuaMetaType::CheckUserdata(L, index, type);
 }
 
 int PushMethod(lua_State* L, int keyIndex) {

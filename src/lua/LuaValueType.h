@@ -12,11 +12,23 @@
 // metatype's "methods" table, callable as the class constructor).
 namespace LuaValueType {
 
-// Pushes a new userdata of the named type and answers its storage.
+// Each type's metatype is also kept in the registry under the address of the
+// type's name constant (the same pointer in every call for a type), so the
+// hot paths find it without hashing strings; the named entry of
+// "LuaMetaTypes" stays the reference.
+
+// Pushes the type's metatype, or nothing (answering false) before it exists.
+bool PushMetatable(lua_State* L, const char* type);
+// The userdata's memory when its metatable is the type's metatype, else null.
+void* Test(lua_State* L, int index, const char* type);
+// The same, or the argument error "<type> expected, got <actual type>".
+void* Check(lua_State* L, int index, const char* type);
+
+// Pushes a new userdata of the type and answers its storage.
 template <typename T>
 T* PushNew(lua_State* L, const char* type) {
     T* value = new (lua_newuserdata(L, sizeof(T))) T();
-    if (LuaMetaType::GetMetatableFromName(L, type))
+    if (PushMetatable(L, type))
         lua_setmetatable(L, -2);
     return value;
 }
@@ -33,6 +45,7 @@ struct Method {
 };
 
 struct Definition {
+    // The name constant whose address keys the metatype (see above).
     const char* type;
     // Class constructor: the class table, then the arguments.
     lua_CFunction classCall;

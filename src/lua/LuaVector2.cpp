@@ -175,11 +175,11 @@ vector2d* PushNewToLua(lua_State* L) {
 }
 
 vector2d* CheckFromLua(lua_State* L, int index) {
-    return static_cast<vector2d*>(LuaMetaType::CheckUserdata(L, index, TypeName));
+    return static_cast<vector2d*>(LuaValueType::Check(L, index, TypeName));
 }
 
 vector2d* GetFromLua(lua_State* L, int index) {
-    return static_cast<vector2d*>(LuaMetaType::TestUserdata(L, index, TypeName));
+    return static_cast<vector2d*>(LuaValueType::Test(L, index, TypeName));
 }
 
 void Register(lua_State* L) {

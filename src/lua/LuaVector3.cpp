@@ -186,11 +186,11 @@ vector3d* PushNewToLua(lua_State* L) {
 }
 
 vector3d* CheckFromLua(lua_State* L, int index) {
-    return static_cast<vector3d*>(LuaMetaType::CheckUserdata(L, index, TypeName));
+    return static_cast<vector3d*>(LuaValueType::Check(L, index, TypeName));
 }
 
 vector3d* GetFromLua(lua_State* L, int index) {
-    return static_cast<vector3d*>(LuaMetaType::TestUserdata(L, index, TypeName));
+    return static_cast<vector3d*>(LuaValueType::Test(L, index, TypeName));
 }
 
 void Register(lua_State* L) {
