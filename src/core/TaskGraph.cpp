@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include <SDL_mutex.h>
 #include <fmt/format.h>
@@ -183,9 +184,15 @@ bool TaskGraph::OnMainThread() const {
 void TaskGraph::PushTask(Ring& ring, Task* task) {
     // A thread that also consumes this ring runs queued tasks while the ring
     // is full: the main thread may be the only consumer of its own ring.
+    // A full general ring is work enough for every worker: wake them before
+    // helping, or a producer queuing a large set would run it all alone.
     ThreadData* thread = currentThread;
-    const bool mayRun = thread && thread->graph == this && (&ring == m_tasks.get() || !thread->isWorker);
+    const bool general = &ring == m_tasks.get();
+    const bool mayRun = thread && thread->graph == this && (general || !thread->isWorker);
+    bool woken = !general;
     ring.Push(task, [&] {
+        if (!std::exchange(woken, true))
+            m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
         Task* queued = mayRun ? static_cast<Task*>(ring.Pop()) : nullptr;
         if (queued)
             Execute(queued);
@@ -207,8 +214,12 @@ void TaskGraph::QueueTaskMainThread(Task* task) {
 
 TaskSet* TaskGraph::QueueTaskSet(TaskSet* set) {
     set->m_queued = true;
-    for (Task* task : set->m_tasks)
-        PushTask(*m_tasks, task);
+    // Workers start on the first tasks while the rest are still queued.
+    for (size_t i = 0; i < set->m_tasks.size(); ++i) {
+        PushTask(*m_tasks, set->m_tasks[i]);
+        if (i == 0)
+            m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
+    }
     m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
     m_taskCompleted.Signal(1);
     return set;

@@ -87,8 +87,10 @@ private:
 class TaskGraph {
 public:
     // Bounded lock-free queue of pointers for many producers and consumers.
-    // A producer that finds its slot still occupied (the ring is full) keeps
-    // calling its help function until a consumer frees the slot.
+    // A producer claims an index only while the ring has room; while it is
+    // full the producer keeps calling its help function. So no thread ever
+    // holds a claimed slot while it waits for something else, and a producer
+    // may safely help by consuming from the same ring.
     class Ring {
     public:
         static constexpr uint32_t kSize = 1024;
@@ -213,13 +215,24 @@ private:
 
 template <typename Help>
 void TaskGraph::Ring::Push(void* item, Help&& help) {
-    const uint32_t index = m_write.fetch_add(1, std::memory_order_acq_rel);
+    uint32_t index = m_write.load(std::memory_order_acquire);
+    for (;;) {
+        if (int32_t(index - m_read.load(std::memory_order_acquire)) >= int32_t(kSize)) {
+            help();
+            index = m_write.load(std::memory_order_acquire);
+        } else if (m_write.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
+                                                 std::memory_order_acquire)) {
+            break;
+        }
+    }
+    // The slot's previous item is claimed already; its consumer may still be
+    // taking it out.
     std::atomic<uint8_t>& state = m_state[index & kMask];
     uint8_t expected = kFree;
     while (!state.compare_exchange_weak(expected, kWriting, std::memory_order_acquire,
                                         std::memory_order_relaxed)) {
         expected = kFree;
-        help();
+        CpuPause();
     }
     m_slots[index & kMask] = item;
     state.store(kReady, std::memory_order_release);

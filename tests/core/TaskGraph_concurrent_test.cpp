@@ -81,6 +81,23 @@ TEST(TaskGraph, SetTasksRunOnceThenCompleteInOrder) {
     }
 }
 
+// Many rounds of sets larger than the ring, with more workers than free
+// processors: producer and consumers are preempted at every possible point,
+// and none of them may end up waiting for a slot only it can fill.
+TEST(TaskGraph, LargeSetsOnBusyProcessorsNeverStall) {
+    TaskLog log;
+    TaskGraph graph;
+    graph.SetWorkerThreads(7);
+    for (int round = 0; round < 40; ++round) {
+        auto* set = new TaskSet;
+        for (uint32_t i = 0; i < 3000; ++i)
+            set->AddTask(new LoggedTask(log));
+        TaskSet* handle = graph.QueueTaskSet(set);
+        graph.WaitForTaskSet(handle);
+    }
+    EXPECT_EQ(log.executed.load(), 40 * 3000);
+}
+
 TEST(TaskGraph, MainThreadTasksRunEightPerFrameOnTheMainThreadOnly) {
     TaskLog log;
     const auto mainThread = std::this_thread::get_id();
@@ -135,8 +152,8 @@ TEST(TaskGraph, WorkersQueueThroughAFullRing) {
     EXPECT_EQ(log.destroyed.load(), 1 + kChildren + kChildren * kGrandchildren);
 }
 
-// The 1025th push finds its slot occupied and spins (calling its help
-// function) until a consumer frees the slot; nothing is lost.
+// The 1025th push finds the ring full and spins (calling its help function)
+// until a consumer frees the first slot; nothing is lost.
 TEST(TaskGraphRing, ProducerOfAFullRingWaitsForAFreeSlot) {
     auto ring = std::make_unique<TaskGraph::Ring>();
     std::vector<int> items(TaskGraph::Ring::kSize + 1);

@@ -1,0 +1,131 @@
+// Throughput of many small tasks on the task graph, beside the same work run
+// serially on one thread and beside oneTBB's parallel_for with one task per
+// item. Arguments: microseconds of work per task (0 measures the per-task
+// overhead alone), then the number of workers (the main thread helps too, as
+// does the calling thread in the oneTBB arena).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
+
+#include "core/TaskGraph.h"
+
+namespace {
+
+// A chain of dependent multiply-adds that the compiler cannot shorten.
+uint64_t Spin(uint64_t iterations) {
+    uint64_t x = iterations | 1;
+    for (uint64_t i = 0; i < iterations; ++i)
+        x = x * 6364136223846793005ull + 1442695040888963407ull;
+    return x;
+}
+
+uint64_t IterationsPerMicrosecond() {
+    static const uint64_t perMicrosecond = [] {
+        constexpr uint64_t kIterations = 50'000'000;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(Spin(kIterations));
+        const double us =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        return uint64_t(double(kIterations) / us);
+    }();
+    return perMicrosecond;
+}
+
+void Work(uint64_t iterations) {
+    if (iterations)
+        benchmark::DoNotOptimize(Spin(iterations));
+}
+
+// Enough tasks that each round lasts a few milliseconds at least.
+uint32_t TaskCount(int64_t microseconds) {
+    return microseconds >= 100 ? 400 : microseconds >= 10 ? 2000 : 10000;
+}
+
+class WorkTask : public Task {
+public:
+    explicit WorkTask(uint64_t iterations) : m_iterations(iterations) {}
+    void OnExecute(TaskRange) override { Work(m_iterations); }
+
+private:
+    uint64_t m_iterations;
+};
+
+void Finish(benchmark::State& state, uint32_t tasks) {
+    state.SetItemsProcessed(int64_t(state.iterations()) * tasks);
+    // Seconds per task, printed with an SI prefix (n, u, m).
+    state.counters["per_task"] = benchmark::Counter(
+        double(state.iterations()) * tasks, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Serial(benchmark::State& state) {
+    const uint64_t iterations = uint64_t(state.range(0)) * IterationsPerMicrosecond();
+    const uint32_t tasks = TaskCount(state.range(0));
+    for (auto _ : state)
+        for (uint32_t i = 0; i < tasks; ++i)
+            Work(iterations);
+    Finish(state, tasks);
+}
+
+void BM_TaskGraph(benchmark::State& state) {
+    const uint64_t iterations = uint64_t(state.range(0)) * IterationsPerMicrosecond();
+    const uint32_t tasks = TaskCount(state.range(0));
+    TaskGraph graph;
+    graph.SetWorkerThreads(unsigned(state.range(1)));
+    for (auto _ : state) {
+        auto* set = new TaskSet;
+        for (uint32_t i = 0; i < tasks; ++i)
+            set->AddTask(new WorkTask(iterations));
+        TaskSet* handle = graph.QueueTaskSet(set);
+        graph.WaitForTaskSet(handle);
+    }
+    Finish(state, tasks);
+}
+
+void BM_OneTBB(benchmark::State& state) {
+    const uint64_t iterations = uint64_t(state.range(0)) * IterationsPerMicrosecond();
+    const uint32_t tasks = TaskCount(state.range(0));
+    tbb::task_arena arena(int(state.range(1)) + 1);
+    for (auto _ : state)
+        arena.execute([&] {
+            tbb::parallel_for(
+                tbb::blocked_range<uint32_t>(0, tasks, 1),
+                [&](const tbb::blocked_range<uint32_t>& range) {
+                    for (uint32_t i = range.begin(); i != range.end(); ++i)
+                        Work(iterations);
+                },
+                tbb::simple_partitioner());
+        });
+    Finish(state, tasks);
+}
+
+void WorkSizes(benchmark::internal::Benchmark* b) {
+    for (int64_t microseconds : {0, 1, 10, 100})
+        b->Args({microseconds});
+}
+
+void WorkSizesAndWorkers(benchmark::internal::Benchmark* b) {
+    for (int64_t microseconds : {0, 1, 10, 100})
+        for (int64_t workers : {1, 3, 7})
+            b->Args({microseconds, workers});
+}
+
+} // namespace
+
+BENCHMARK(BM_Serial)->Apply(WorkSizes)->ArgNames({"us"})->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TaskGraph)
+    ->Apply(WorkSizesAndWorkers)
+    ->ArgNames({"us", "workers"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneTBB)
+    ->Apply(WorkSizesAndWorkers)
+    ->ArgNames({"us", "workers"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
