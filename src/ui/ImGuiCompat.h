@@ -1,0 +1,23 @@
+#pragma once
+
+// What this UI needs of Dear ImGui beyond the 1.86 release it is built on,
+// written on 1.86's public and internal API.
+
+#include <imgui.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace CvGui::Compat {
+
+// ImGui's fonts do not record the characters text asked them for and they
+// lacked; text drawn by the UI passes through here so that the next frame can
+// add them to the font.
+void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd = nullptr);
+// The recorded characters of a font, in the order first met; the list is emptied.
+std::vector<ImWchar> TakeMissingGlyphs(ImFont* font);
+bool HasMissingGlyphs(ImFont* font);
+// Forgets every record (the atlas was rebuilt and its fonts replaced).
+void ForgetMissingGlyphs();
+
+} // namespace CvGui::Compat

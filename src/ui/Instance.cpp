@@ -1,0 +1,259 @@
+#include "ui/Instance.h"
+
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "graphics/Renderer.h"
+#include "ui/ImGuiCompat.h"
+#include "ui/ImGuiRenderer.h"
+#include "ui/SvgRasterizer.h"
+
+#include <SDL.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui_internal.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+
+namespace Cv {
+CvGui::Instance* gui = nullptr;
+} // namespace Cv
+
+namespace CvGui {
+
+namespace {
+
+const char* const DEFAULT_FONT = "corvillium";
+constexpr int DEFAULT_FONT_SIZE = 14;
+
+bool EndsWithJson(const std::string& path) {
+    if (path.size() <= 4 || path.size() < 5)
+        return false;
+    static const char suffix[] = ".json";
+    for (size_t i = 0; i < 5; i++)
+        if (std::tolower(static_cast<unsigned char>(path[path.size() - 5 + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+ImVec4 Bytes(int r, int g, int b, int a) {
+    const float k = 1.0f / 255.0f;
+    return ImVec4(float(r) * k, float(g) * k, float(b) * k, float(a) * k);
+}
+
+void SetDebugStyle(ImGuiStyle& style) {
+    style.FramePadding = ImVec2(6, 5);
+    style.WindowRounding = 5;
+    style.ChildRounding = style.FrameRounding = style.GrabRounding = style.TabRounding = 2;
+    style.FrameBorderSize = style.TabBorderSize = 1;
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_WindowBg] = Bytes(24, 26, 31, 255);
+    c[ImGuiCol_ChildBg] = Bytes(20, 22, 26, 255);
+    c[ImGuiCol_PopupBg] = Bytes(20, 22, 26, 240);
+    c[ImGuiCol_Border] = Bytes(0, 0, 0, 255);
+    c[ImGuiCol_FrameBg] = Bytes(33, 36, 43, 255);
+    c[ImGuiCol_FrameBgHovered] = Bytes(45, 50, 59, 255);
+    c[ImGuiCol_FrameBgActive] = Bytes(56, 126, 210, 255);
+    c[ImGuiCol_TitleBg] = Bytes(20, 23, 26, 255);
+    c[ImGuiCol_TitleBgActive] = Bytes(27, 31, 35, 255);
+    c[ImGuiCol_TitleBgCollapsed] = Bytes(15, 17, 19, 255);
+    c[ImGuiCol_MenuBarBg] = Bytes(20, 23, 26, 255);
+    c[ImGuiCol_ScrollbarBg] = Bytes(19, 20, 24, 255);
+    c[ImGuiCol_ScrollbarGrab] = Bytes(33, 36, 43, 255);
+    c[ImGuiCol_ScrollbarGrabHovered] = Bytes(81, 88, 105, 255);
+    c[ImGuiCol_ScrollbarGrabActive] = Bytes(100, 109, 130, 255);
+    c[ImGuiCol_Button] = Bytes(51, 56, 67, 255);
+    c[ImGuiCol_Header] = Bytes(51, 56, 67, 255);
+    c[ImGuiCol_HeaderHovered] = Bytes(56, 126, 210, 255);
+    c[ImGuiCol_HeaderActive] = Bytes(66, 150, 250, 255);
+    c[ImGuiCol_TabHovered] = Bytes(66, 150, 250, 255);
+    c[ImGuiCol_Tab] = Bytes(20, 23, 26, 255);
+    c[ImGuiCol_TabActive] = Bytes(60, 133, 224, 255); // the selected tab
+}
+
+// The program's arrow: "X" black, "." white, blank transparent.
+const char* const ARROW_ROWS[24] = {
+    "XXXXXXXXXX              ", "X.........X             ", "X..........X            ",
+    "X...........X           ", "X............X          ", "X.............X         ",
+    "X..............X        ", "X...............X       ", "X................X      ",
+    "X.................X     ", " X.................X    ", "  X..........    ...X   ",
+    "   X........      ...X  ", "    X......        ...X ", "     X.....        ....X",
+    "      X....        ...X ", "       X...        ..X  ", "        X...      ..X   ",
+    "         X...    ..X    ", "          X.......X     ", "           X.....X      ",
+    "            X...X       ", "             X.X        ", "              X         ",
+};
+
+SDL_Cursor* CreateArrowCursor() {
+    Uint8 data[24 * 3] = {};
+    Uint8 mask[24 * 3] = {};
+    for (int row = 0; row < 24; row++) {
+        for (int col = 0; col < 24; col++) {
+            const Uint8 bit = Uint8(0x80 >> (col % 8));
+            const char c = ARROW_ROWS[row][col];
+            if (c == 'X') {
+                data[row * 3 + col / 8] |= bit;
+                mask[row * 3 + col / 8] |= bit;
+            } else if (c == '.') {
+                mask[row * 3 + col / 8] |= bit;
+            }
+        }
+    }
+    return SDL_CreateCursor(data, mask, 24, 24, 0, 0);
+}
+
+void LogRecovery(void*, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Log::Warning("ImGui: {}\n", text);
+}
+
+} // namespace
+
+Instance::Instance(TaskGraph* tasks) : m_tasks(tasks) {
+    for (FileSystem::FileEnumerator files(FileSystem::gameDataFiles, "fonts"); !files.Finished();
+         files.Next()) {
+        const std::string& path = files.Current().GetPath();
+        if (!EndsWithJson(path))
+            continue;
+        try {
+            LoadFontDefinitions(path);
+        } catch (const nlohmann::json::exception&) {
+            Log::Warning("Malformed font definition file {}, not loading.", path);
+        }
+    }
+    Log::Info("Loaded CvGui fonts from disk:");
+    for (const auto& [name, definition] : m_fontDefinitions)
+        DumpFontDefinition(definition);
+    if (!m_fonts.count(FontKey(DEFAULT_FONT, DEFAULT_FONT_SIZE)))
+        AddFont(DEFAULT_FONT, DEFAULT_FONT_SIZE);
+    SetDebugStyle(m_debugStyle);
+}
+
+Instance::~Instance() = default;
+
+void Instance::CheckRendererType() const {
+    if (!m_renderer || m_renderer->GetRendererType() != Graphics::RENDERER_OPENGL_3)
+        Log::FatalPrintf("RENDERER_DUMMY is not a valid renderer, aborting.");
+}
+
+void Instance::Init(Graphics::Renderer* renderer) {
+    m_renderer = renderer;
+    m_bridge = std::make_unique<ImGuiRenderer>(renderer);
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGui_ImplSDL2_InitForOpenGL(renderer->GetSDLWindow(), nullptr);
+    CheckRendererType();
+    m_bridge->Init();
+    ImGui::StyleColorsDark();
+
+    ImGuiIO& io = ImGui::GetIO();
+    // The program sets the mouse cursor itself (its own arrow); keyboard
+    // navigation stays off, so Ctrl+Tab never switches windows.
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+    io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
+    m_iniFile = FileSystem::JoinPath(FileSystem::GetUserDir(), "imgui.ini");
+    io.IniFilename = m_iniFile.c_str();
+
+    m_cursors[ImGuiMouseCursor_Arrow] = CreateArrowCursor();
+    m_cursors[ImGuiMouseCursor_TextInput] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
+    m_cursors[ImGuiMouseCursor_ResizeAll] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
+    m_cursors[ImGuiMouseCursor_ResizeNS] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENS);
+    m_cursors[ImGuiMouseCursor_ResizeEW] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEWE);
+    m_cursors[ImGuiMouseCursor_ResizeNESW] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENESW);
+    m_cursors[ImGuiMouseCursor_ResizeNWSE] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZENWSE);
+    m_cursors[ImGuiMouseCursor_Hand] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+    m_cursors[ImGuiMouseCursor_NotAllowed] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_NO);
+}
+
+void Instance::Uninit() {
+    DeleteSVGTextures();
+    if (m_renderer && m_renderer->GetRendererType() == Graphics::RENDERER_OPENGL_3 &&
+        ImGui::GetCurrentContext()) {
+        m_bridge->Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+        ImGui::DestroyContext();
+    }
+    Compat::ForgetMissingGlyphs();
+    for (SDL_Cursor*& cursor : m_cursors) {
+        if (cursor)
+            SDL_FreeCursor(cursor);
+        cursor = nullptr;
+    }
+    m_iniFile.clear();
+}
+
+void Instance::UpdateMouseCursor(ImGuiMouseCursor cursor) {
+    if (cursor == ImGuiMouseCursor_None || ImGui::GetIO().MouseDrawCursor) {
+        SDL_ShowCursor(SDL_FALSE);
+        return;
+    }
+    SDL_Cursor* shape = cursor >= 0 && cursor < ImGuiMouseCursor_COUNT ? m_cursors[cursor] : nullptr;
+    SDL_SetCursor(shape ? shape : m_cursors[ImGuiMouseCursor_Arrow]);
+    SDL_ShowCursor(SDL_TRUE);
+}
+
+void Instance::NewFrame() {
+    AddMissingGlyphs();
+    CollectRasterisations();
+    if (m_fontsDirty)
+        BakeFonts();
+    CheckRendererType();
+    UpdateMouseCursor(ImGui::GetMouseCursor());
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    m_renderer->CheckRenderErrors("CvGui::Instance::NewFrame", 488);
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
+}
+
+void Instance::EndFrame() {
+    // 1.86 aborts on a frame left unbalanced (by a failed script, say): close what was left open first.
+    ImGui::ErrorCheckEndFrameRecover(LogRecovery);
+    ImGui::EndFrame();
+}
+
+void Instance::Render() {
+    EndFrame();
+    m_renderer->FlushCommandBuffers();
+    ImGui::Render();
+    if (m_renderer->GetRendererType() == Graphics::RENDERER_OPENGL_3)
+        m_bridge->RenderDrawData(ImGui::GetDrawData());
+}
+
+bool Instance::ProcessEvent(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    return false;
+}
+
+void Instance::UseDefaultStyle() {
+    if (!m_debugStyleActive)
+        std::swap(ImGui::GetStyle(), m_debugStyle);
+    m_debugStyleActive = true;
+}
+
+void Instance::RestoreStyle() {
+    if (!m_debugStyleActive)
+        return;
+    std::swap(ImGui::GetStyle(), m_debugStyle);
+    m_debugStyleActive = false;
+}
+
+Graphics::Texture* LoadTextureFromSVG(Graphics::Renderer* renderer, TaskGraph* tasks, const std::string& path,
+                                      int width, int height) {
+    Graphics::TextureDescriptor descriptor;
+    descriptor.format = Graphics::TEXTURE_RGBA_8888;
+    descriptor.dataSize = vector3f(float(width), float(height), 0.0f);
+    descriptor.texSize = vector2f(1.0f, 1.0f);
+    descriptor.sampleMode = Graphics::LINEAR_CLAMP;
+    descriptor.generateMipmaps = false;
+    descriptor.allowCompression = false;
+    Graphics::Texture* texture = renderer->CreateTexture(descriptor);
+    AddSVGTexture(texture);
+    tasks->QueueTask(new RasterizeSVGTextureTask(tasks, path, width, height, texture));
+    return texture;
+}
+
+} // namespace CvGui

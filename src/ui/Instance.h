@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/RefCounted.h"
+#include "ui/CvFont.h"
+
+#include <imgui.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class TaskGraph;
+union SDL_Event;
+struct SDL_Cursor;
+
+namespace Graphics {
+class Renderer;
+class Texture;
+} // namespace Graphics
+
+namespace CvGui {
+
+class ImGuiRenderer;
+struct RasterResult;
+
+// The program's one UI context over Dear ImGui: fonts, the renderer bridge,
+// the debug style and the per-frame entry points of the lifecycles.
+class Instance : public RefCounted {
+public:
+    using FontKey = std::pair<std::string, int>;
+
+    // Reads the font definitions; needs no ImGui context. Rasterisations of
+    // icon sheets run on the task graph's workers.
+    explicit Instance(TaskGraph* tasks);
+    ~Instance() override;
+
+    void Init(Graphics::Renderer* renderer);
+    void Uninit();
+    void NewFrame();
+    void EndFrame();
+    void Render();
+    bool ProcessEvent(const SDL_Event& event);
+    void UseDefaultStyle();
+    void RestoreStyle();
+
+    void LoadFontDefinitions(const std::string& path);
+    ImFont* AddFont(const std::string& name, int size);
+    ImFont* GetFont(const std::string& name, int size);
+    void BakeFonts();
+
+    ImGuiRenderer* GetRenderer() const { return m_bridge.get(); }
+    const std::map<std::string, CvFontDefinition>& GetFontDefinitions() const { return m_fontDefinitions; }
+    bool AreFontsDirty() const { return m_fontsDirty; }
+    size_t PendingRasterisations() const { return m_pendingRasterisations.size(); }
+    const ImGuiStyle& GetDebugStyle() const { return m_debugStyle; }
+
+private:
+    void BakeFont(CvFont& font);
+    const SVGImage* GetSVGImage(const CvFontFace& face, int size);
+    void AddMissingGlyphs();
+    void CollectRasterisations();
+    void UpdateMouseCursor(ImGuiMouseCursor cursor);
+    void CheckRendererType() const;
+
+    TaskGraph* m_tasks;
+    Graphics::Renderer* m_renderer = nullptr;
+    std::unique_ptr<ImGuiRenderer> m_bridge;
+    std::string m_iniFile;
+    std::map<FontKey, ImFont*> m_bakedFonts;
+    std::map<ImFont*, FontKey> m_fontsByImFont;
+    std::map<FontKey, CvFont> m_fonts;
+    bool m_fontsDirty = true;
+    std::map<std::string, CvFontDefinition> m_fontDefinitions;
+    std::vector<std::unique_ptr<ImVector<ImWchar>>> m_glyphRanges;
+    std::vector<std::shared_ptr<RasterResult>> m_pendingRasterisations;
+    // Images by sheet path; a list never shrinks, so pointers stay valid.
+    std::map<std::string, std::vector<std::unique_ptr<SVGImage>>> m_rasterisedSheets;
+    // Sheet images (path, width) that failed: asked for again, never re-queued.
+    std::vector<std::pair<std::string, int>> m_failedRasterisations;
+    ImGuiStyle m_debugStyle;
+    bool m_debugStyleActive = false;
+    SDL_Cursor* m_cursors[ImGuiMouseCursor_COUNT] = {};
+};
+
+// Textures filled from SVG files for scripts; the instance deletes them at Uninit.
+Graphics::Texture* LoadTextureFromSVG(Graphics::Renderer* renderer, TaskGraph* tasks, const std::string& path,
+                                      int width, int height);
+
+} // namespace CvGui
+
+namespace Cv {
+// The UI instance, for every other subsystem; set by the application.
+extern CvGui::Instance* gui;
+} // namespace Cv

@@ -1,0 +1,119 @@
+#include "UiTestRenderer.h"
+
+#include "ui/ImGuiCompat.h"
+#include "ui/ImGuiRenderer.h"
+#include "ui/Instance.h"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <memory>
+
+namespace {
+
+class InstanceTest : public UiGLTest {
+protected:
+    void SetUp() override {
+        gui = std::make_unique<CvGui::Instance>(nullptr);
+        gui->Init(s_renderer);
+        ImGui::GetIO().IniFilename = nullptr; // tests leave the user folder alone
+        s_renderer->Clear();
+    }
+    void TearDown() override {
+        gui->Uninit();
+        gui.reset();
+    }
+
+    void DrawFrame(const char* text) {
+        gui->NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(10, 10));
+        ImGui::Begin("window");
+        CvGui::Compat::NoteMissingGlyphs(ImGui::GetFont(), text);
+        ImGui::TextUnformatted(text);
+        ImGui::End();
+        gui->Render();
+    }
+
+    std::unique_ptr<CvGui::Instance> gui;
+};
+
+TEST_F(InstanceTest, FirstFrameBakesTheDefaultFontAndDrawsThroughTheBridge) {
+    EXPECT_TRUE(gui->AreFontsDirty());
+    DrawFrame("Hello");
+    EXPECT_FALSE(gui->AreFontsDirty());
+    ImFont* font = gui->GetFont("corvillium", 14);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(ImGui::GetIO().Fonts->Fonts[0], font);
+    EXPECT_FLOAT_EQ(font->FontSize, 14.0f);
+    s_renderer->Clear();
+    DrawFrame("Hello"); // a new window is shown from its second frame
+    EXPECT_FALSE(s_renderer->draws.empty());
+    // One flush for the 3-D scene before the UI, one for the UI itself.
+    EXPECT_EQ(s_renderer->flushes, 2);
+    for (const auto& draw : s_renderer->draws)
+        EXPECT_EQ(draw.material, gui->GetRenderer()->GetMaterial());
+}
+
+TEST_F(InstanceTest, NewSizeIsNullUntilTheNextFrameBakesIt) {
+    DrawFrame("a");
+    EXPECT_EQ(gui->GetFont("mono", 20), nullptr);
+    EXPECT_EQ(gui->GetFont("mono", 20), nullptr); // no second AddFont
+    DrawFrame("a");
+    ImFont* mono = gui->GetFont("mono", 20);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_FLOAT_EQ(mono->FontSize, 20.0f);
+}
+
+TEST_F(InstanceTest, MissingCharacterIsAddedAtTheNextFrame) {
+    const char* omega = "\xce\xa9"; // U+03A9, outside the default ranges
+    DrawFrame(omega);
+    ImFont* font = gui->GetFont("corvillium", 14);
+    EXPECT_EQ(font->FindGlyphNoFallback(0x3A9), nullptr);
+    DrawFrame(omega);
+    font = gui->GetFont("corvillium", 14);
+    EXPECT_NE(font->FindGlyphNoFallback(0x3A9), nullptr);
+    EXPECT_FALSE(gui->AreFontsDirty());
+}
+
+TEST_F(InstanceTest, IconGlyphComesFromTheRasterisedSheet) {
+    const char* icon = "\xef\x80\x81"; // U+F001, the sheet's filled square
+    DrawFrame(icon);
+    DrawFrame(icon); // bakes with the glyph range, starts the rasterisation
+    DrawFrame(icon); // takes the sheet image and bakes the icon
+    ImFont* font = gui->GetFont("corvillium", 14);
+    const ImFontGlyph* glyph = font->FindGlyphNoFallback(0xF001);
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_FLOAT_EQ(glyph->X1, 14.0f);
+    EXPECT_FLOAT_EQ(glyph->Y1, 14.0f);
+    // The square covers the middle of its cell: the atlas is opaque there.
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    const int x = int(glyph->U0 * width + 0.5f) + 7;
+    const int y = int(glyph->V0 * height + 0.5f) + 7;
+    EXPECT_EQ(pixels[(size_t(y) * width + x) * 4 + 3], 255);
+}
+
+TEST_F(InstanceTest, DebugStyleSwapsOnceAndRestores) {
+    const float themed = ImGui::GetStyle().WindowRounding;
+    gui->RestoreStyle(); // nothing to restore
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, themed);
+    gui->UseDefaultStyle();
+    gui->UseDefaultStyle();
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, 5.0f);
+    EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 6.0f);
+    gui->RestoreStyle();
+    EXPECT_EQ(ImGui::GetStyle().WindowRounding, themed);
+}
+
+TEST_F(InstanceTest, UnbalancedFrameIsClosedInsteadOfAborting) {
+    gui->NewFrame();
+    ImGui::Begin("left open");
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1, 0, 0, 1));
+    ImGui::BeginGroup();
+    gui->Render();
+    EXPECT_EQ(ImGui::GetCurrentContext()->ColorStack.Size, 0);
+    DrawFrame("next");
+}
+
+} // namespace
