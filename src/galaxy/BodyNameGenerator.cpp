@@ -12,6 +12,11 @@ void BodyNameGenerator::SetGenerator(Generator generator) {
     s_generator = std::move(generator);
 }
 
+bool BodyNameGenerator::HasGenerator() {
+    std::lock_guard lock(s_lock);
+    return bool(s_generator);
+}
+
 std::string BodyNameGenerator::BodyName(const SystemBody& body, Random& rng) {
     std::lock_guard lock(s_lock);
     if (!s_generator)

@@ -18,6 +18,8 @@ inline constexpr const char* FALLBACK_NAME = "Unnamed";
 
 // Main thread, while no system is being generated.
 void SetGenerator(Generator generator);
+// Whether a generator is registered (otherwise every name is the fallback).
+bool HasGenerator();
 // Any thread. Draws from `rng` only what the generator draws.
 std::string BodyName(const SystemBody& body, Random& rng);
 } // namespace BodyNameGenerator

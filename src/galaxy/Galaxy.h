@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <string>
 
+class TaskGraph;
+
 // Root of the galaxy model: its geometry, how densely each sector is
 // populated, the generator in use, the caches of generated objects and the
 // registries of hand-made systems and factions.
@@ -32,8 +34,10 @@ public:
     virtual uint8_t SectorDensityAt(int32_t sx, int32_t sy, int32_t sz) const = 0;
 
     // Writes every sector in the cube of sectors around the centre, with
-    // every system of each; false when writing failed.
-    bool Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius);
+    // every system of each; false when writing failed. With a task graph
+    // that has workers, the systems are generated on them.
+    bool Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius,
+              TaskGraph* graph = nullptr);
 
     // Logs and resets the cache statistics and empties every cache slave.
     void ResetCaches();

@@ -1,12 +1,20 @@
 #include "core/EnumStrings.h"
+#include "core/TaskGraph.h"
 #include "galaxy/Faction.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 bool Sector::Dump(FILE* file) const {
+    return Dump(file, nullptr);
+}
+
+bool Sector::Dump(FILE* file, const std::string* systemTexts) const {
     Galaxy* galaxy = GetGalaxy();
     fprintf(file, "Sector(%d,%d,%d) {\n", sx, sy, sz);
     fprintf(file, "\t%zu systems\n", systems.size());
@@ -27,7 +35,9 @@ bool Sector::Dump(FILE* file) const {
         }
         if (rec.numStars)
             fprintf(file, "\t\t}\n");
-        if (RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(rec.GetPath()))
+        if (systemTexts)
+            fputs(systemTexts[rec.idx].c_str(), file);
+        else if (RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(rec.GetPath()))
             system->Dump(file, "\t\t", true);
         fprintf(file, "\t}\n");
     }
@@ -35,14 +45,78 @@ bool Sector::Dump(FILE* file) const {
     return !ferror(file);
 }
 
-bool Galaxy::Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius) {
+namespace {
+// Builds a run of the column's star systems on a worker and writes their
+// dump text there too (formatting the numbers is most of the work).
+class BuildSystemsTask : public Task {
+public:
+    BuildSystemsTask(TaskRange range, Galaxy* galaxy, const std::vector<SystemPath>& paths,
+                     std::vector<std::string>& texts)
+        : Task(range), m_galaxy(galaxy), m_paths(paths), m_texts(texts) {}
+
+    void OnExecute(TaskRange range) override {
+        RefCountedPtr<Galaxy> galaxy(m_galaxy);
+        RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
+        for (uint32_t i = range.first; i < range.last; i++) {
+            RefCountedPtr<StarSystem> system = generator->BuildStarSystem(galaxy, m_paths[i], nullptr);
+            if (!system)
+                continue;
+            char* buffer = nullptr;
+            size_t size = 0;
+            FILE* text = open_memstream(&buffer, &size);
+            if (!text)
+                continue;
+            system->Dump(text, "\t\t", true);
+            fclose(text);
+            m_texts[i].assign(buffer, size);
+            free(buffer);
+        }
+    }
+
+private:
+    Galaxy* m_galaxy;
+    const std::vector<SystemPath>& m_paths;
+    std::vector<std::string>& m_texts;
+};
+
+constexpr uint32_t SYSTEMS_PER_TASK = 2;
+} // namespace
+
+bool Galaxy::Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius,
+                  TaskGraph* graph) {
+    const bool parallel = graph && graph->GetNumWorkerThreads() > 0;
     for (int32_t sx = centreX - radius; sx <= centreX + radius; sx++) {
         for (int32_t sy = centreY - radius; sy <= centreY + radius; sy++) {
-            for (int32_t sz = centreZ - radius; sz <= centreZ + radius; sz++) {
-                RefCountedPtr<Sector> sector = m_sectorCache.GetOrGenerate(SystemPath(sx, sy, sz));
+            std::vector<RefCountedPtr<Sector>> column;
+            for (int32_t sz = centreZ - radius; sz <= centreZ + radius; sz++)
+                column.push_back(m_sectorCache.GetOrGenerate(SystemPath(sx, sy, sz)));
+
+            // With workers, a column's systems are generated side by side
+            // first; the text is written in order afterwards, so it is the
+            // same whatever the number of workers.
+            std::vector<SystemPath> paths;
+            std::vector<std::string> texts;
+            if (parallel) {
+                for (const auto& sector : column)
+                    for (const auto& rec : sector->systems)
+                        paths.push_back(rec.GetPath());
+                texts.resize(paths.size());
+                TaskSet* set = new TaskSet;
+                for (uint32_t first = 0; first < paths.size(); first += SYSTEMS_PER_TASK) {
+                    const uint32_t last =
+                        std::min<uint32_t>(first + SYSTEMS_PER_TASK, uint32_t(paths.size()));
+                    set->AddTask(new BuildSystemsTask({first, last}, this, paths, texts));
+                }
+                TaskSet* handle = graph->QueueTaskSet(set);
+                graph->WaitForTaskSet(handle);
+            }
+
+            size_t next = 0;
+            for (const auto& sector : column) {
                 // A full disk or a closed pipe ends the dump: the caller reports it.
-                if (!sector->Dump(file))
+                if (!sector->Dump(file, parallel ? texts.data() + next : nullptr))
                     return false;
+                next += sector->systems.size();
             }
             m_starSystemCache.ClearSlaves();
         }

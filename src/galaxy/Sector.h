@@ -79,6 +79,8 @@ public:
 
     // Writes the sector's block of the galaxy dump; false on a write error.
     bool Dump(FILE* file) const;
+    // The same with the text of each record's system already written.
+    bool Dump(FILE* file, const std::string* systemTexts) const;
 
     // All bounds inclusive.
     bool IsInBox(int32_t xmin, int32_t xmax, int32_t ymin, int32_t ymax, int32_t zmin, int32_t zmax) const;

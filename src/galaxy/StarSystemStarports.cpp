@@ -50,7 +50,10 @@ bool NameTaken(const StarSystem* system, const std::string& name) {
 std::string PopulateStarSystemGenerator::UniqueStationName(SystemBody* port, const StarSystem* system,
                                                            Random& nameGen) {
     std::string name;
-    for (int i = 0; i < MAX_NAME_ATTEMPTS; i++) {
+    // The fallback can only repeat itself: number it at once (the same
+    // names the attempts below would end with).
+    const int attempts = BodyNameGenerator::HasGenerator() ? MAX_NAME_ATTEMPTS : 1;
+    for (int i = 0; i < attempts; i++) {
         name = BodyNameGenerator::BodyName(*port, nameGen);
         if (!NameTaken(system, name))
             return name;
