@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
+#include <sched.h>
 
 TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
     // To a file with one worker, to standard output with three: identical
@@ -49,4 +51,25 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     EXPECT_LT(startup, loaded);
     EXPECT_LT(loaded, shutdown);
     EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
+}
+
+TEST(ProgramModes, WorkerThreadsSettingIsClamped) {
+    // The processors this process may run on.
+    cpu_set_t set;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof(set), &set), 0);
+    const long processors = CPU_COUNT(&set);
+    const long perProcessor = std::max(processors - 1, 1L);
+    struct Case {
+        const char* setting;
+        long workers;
+    };
+    const Case cases[] = {
+        {"WorkerThreads=0", perProcessor}, {"WorkerThreads=3", 3}, {"WorkerThreads=-3", perProcessor}};
+    for (const Case& c : cases) {
+        ProgramRun run({"-gd", "{dir}/dump.txt", "0", "0,0,0", c.setting});
+        EXPECT_EQ(run.Wait(), 0) << c.setting << run.Stderr();
+        EXPECT_NE(run.UserFile("output.txt").find("started " + std::to_string(c.workers) + " worker threads"),
+                  std::string::npos)
+            << c.setting;
+    }
 }
