@@ -8,7 +8,8 @@
 Galaxy::Galaxy(RefCountedPtr<GalaxyGenerator> generator, float radius, float solOffsetX, float solOffsetY,
                const std::string& factionsDir, const std::string& customSysDir)
     : m_radius(radius), m_solOffsetX(solOffsetX), m_solOffsetY(solOffsetY), m_generator(std::move(generator)),
-      m_sectorCache(this), m_starSystemCache(this), m_factions(this, factionsDir), m_customSystems(this, customSysDir) {}
+      m_sectorCache(this), m_starSystemCache(this), m_factions(this, factionsDir),
+      m_customSystems(this, customSysDir) {}
 
 Galaxy::~Galaxy() = default;
 

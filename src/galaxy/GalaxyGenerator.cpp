@@ -128,8 +128,8 @@ RefCountedPtr<const Sector> GalaxyGenerator::FindSectorForSystem(RefCountedPtr<G
     return sector;
 }
 
-RefCountedPtr<StarSystem> GalaxyGenerator::BuildStarSystem(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
-                                                           StarSystemCache* cache) {
+RefCountedPtr<StarSystem> GalaxyGenerator::BuildStarSystem(RefCountedPtr<Galaxy> galaxy,
+                                                           const SystemPath& path, StarSystemCache* cache) {
     RefCountedPtr<const Sector> sector = FindSectorForSystem(galaxy, path);
     if (!sector)
         return {};

@@ -76,7 +76,7 @@ bool PopulateStarSystemGenerator::Run(Random&, RefCountedPtr<Galaxy> galaxy,
             if (c.id >= system->tradeLevel.size())
                 continue;
             int32_t& level = system->tradeLevel[c.id];
-            level = level * 25 / largest;
+            level = int32_t(int64_t(level) * 25 / largest);
             level += int32_t(rand.Int32() % 11) - 5;
         }
     }

@@ -80,13 +80,14 @@ int64_t StarSystemLegacyGeneratorBase::HillRadius(const SystemBody* body) {
     if (st <= SUPERTYPE_STAR || !body->parent)
         return 0;
     const SystemBody* parent = body->parent;
-    const fixed parentMass =
-        parent->GetSuperType() > SUPERTYPE_STAR ? parent->mass : fixed(parent->mass.v * EARTH_MASSES_PER_SOL);
+    const fixed parentMass = parent->GetSuperType() > SUPERTYPE_STAR
+                                 ? parent->mass
+                                 : fixed(int64_t(uint64_t(parent->mass.v) * EARTH_MASSES_PER_SOL));
     const int64_t one48 = int64_t(1) << 48;
     const int64_t a48 = int64_t(uint64_t(body->semiMajorAxis.v) << 16);
     const int64_t e48 = int64_t(uint64_t(body->eccentricity.v) << 16);
     const int64_t periapsis = fixed::MulHi48(a48, one48 - e48);
-    const int64_t t48 = int64_t(uint64_t((body->mass / fixed(parentMass.v * 3)).v) << 16);
+    const int64_t t48 = int64_t(uint64_t((body->mass / fixed(int64_t(uint64_t(parentMass.v) * 3))).v) << 16);
     // The cube root of nothing is nothing (a massless body has no sphere).
     const int64_t root = t48 == 0 ? 0 : fixed::CubeRootOf(t48);
     return fixed::MulHi48(periapsis, root);

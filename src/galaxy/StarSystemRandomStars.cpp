@@ -167,7 +167,7 @@ void StarSystemRandomGenerator::PairOrbit(SystemBody* a, SystemBody* b, fixed mi
 
     const fixed orbMin = s - s * e;
     a->orbMin = b->orbMin = orbMin;
-    a->orbMax = b->orbMax = fixed(s.v * 2) - orbMin;
+    a->orbMax = b->orbMax = fixed(int64_t(uint64_t(s.v) * 2)) - orbMin;
 }
 
 bool StarSystemRandomGenerator::Run(Random& rand, RefCountedPtr<Galaxy>, RefCountedPtr<const Sector> sector,
@@ -260,7 +260,7 @@ bool StarSystemRandomGenerator::Run(Random& rand, RefCountedPtr<Galaxy>, RefCoun
             AB->parent = R;
             X->parent = R;
             system->rootBody.Reset(R);
-            PairOrbit(AB, X, fixed((C->orbMax + A->orbMax).v * 4), rand);
+            PairOrbit(AB, X, fixed(int64_t(uint64_t((C->orbMax + A->orbMax).v) * 4)), rand);
             R->children.push_back(AB);
             R->children.push_back(X);
         }
