@@ -6,6 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Graphics {
+class Renderer;
+}
 
 class PerfInfo {
 public:
@@ -33,6 +40,10 @@ public:
     // Zeroes a graph's samples, mean and extremes; its current value stays.
     void ClearCounter(int graph);
 
+    // The debug window (ImGui, between the UI's frame begin and end), with
+    // the renderer's counters when there is a renderer.
+    void Draw(Graphics::Renderer* renderer);
+
     const Graph& GetGraph(int graph) const { return m_graphs[graph]; }
     bool paused = false;
     uint64_t workingSetKB = 0;
@@ -41,8 +52,23 @@ public:
     float framesPerSecond = 0.0f;
     float updatesPerSecond = 0.0f;
 
+    // Window state.
+    bool windowOpen = true;
+    bool metricsShown = false;
+    bool stackToolShown = false;
+    bool textureViewerOpen = false;
+    bool textureInspectorOpen = false;
+    std::string selectedBucket;
+    std::string selectedTexture;
+
 private:
+    void DrawRendererStats(Graphics::Renderer* renderer);
+    void DrawPerformance();
+    void DrawTextureCache(Graphics::Renderer* renderer);
+    void DrawTextureInspector(Graphics::Renderer* renderer);
+
     std::array<Graph, GraphCount> m_graphs;
+    std::map<std::string, std::vector<std::string>> m_textureLists;
     float m_accumulator = 0.0f; // seconds since the last memory sample
 };
 

@@ -1,6 +1,7 @@
 #include "main/PerfInfo.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 // Expected values: the mean of the whole 300-sample window, the mean of its
 // last 15 samples and its extremes, computed exactly by a short script from
@@ -56,4 +57,32 @@ TEST(PerfInfo, PauseClearAndTheMemoryGraphsRate) {
     const auto& memory = perf.GetGraph(PerfInfo::ProcessMemory).samples;
     EXPECT_EQ(memory[PerfInfo::SampleCount - 3], -1.0f);
     EXPECT_GT(perf.workingSetKB, 0u);
+}
+
+TEST(PerfInfo, WindowDrawsItsTabsAndToolsWithoutARenderer) {
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(1280, 720);
+    io.DeltaTime = 1.0f / 60.0f;
+    io.IniFilename = nullptr;
+    unsigned char* pixels;
+    int w, h;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+
+    PerfInfo perf;
+    for (int i = 0; i < 40; ++i)
+        perf.Update(0.02f);
+    perf.metricsShown = true;
+    perf.stackToolShown = true;
+    perf.textureViewerOpen = true; // needs a renderer: left out without one
+    for (int frame = 0; frame < 3; ++frame) {
+        ImGui::NewFrame();
+        perf.Draw(nullptr);
+        ImGui::Render();
+    }
+    // The main window, the metrics window and the stack tool (windows show
+    // from their second frame).
+    EXPECT_GE(io.MetricsRenderWindows, 3);
+    EXPECT_GT(io.MetricsRenderVertices, 0);
+    ImGui::DestroyContext();
 }
