@@ -8,6 +8,8 @@
 #include "galaxy/StarSystemGenerators.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "core/SavedGameExceptions.h"
@@ -82,6 +84,24 @@ TEST_F(StarSystemStages, CustomBinaryPair) {
     for (const auto& b : bodies)
         EXPECT_TRUE(b->isCustom);
     EXPECT_TRUE(bodies[0]->GetOrbit().IsStatic());
+}
+
+TEST_F(StarSystemStages, ImpossibleCustomValuesDoNotCrash) {
+    CustomSystem custom;
+    custom.root = CustomBody("Sun", SystemBody::STAR_G, fixed::FromInt(1), fixed::FromInt(1), fixed());
+    auto odd = CustomBody("Odd", SystemBody::PLANET_TERRESTRIAL, fixed::FromInt(-3), fixed::FromInt(1),
+                          fixed::FromInt(2));
+    odd->eccentricity = fixed(3, 2);
+    odd->averageTemp = -40;
+    odd->atmosDensity = fixed::FromInt(1);
+    custom.root->children.push_back(std::move(odd));
+    RefCountedPtr<StarSystem::GeneratorAPI> system = NewSystem();
+    ASSERT_TRUE(StarSystemCustomGenerator::ApplyCustomSystem(system, &custom));
+    const SystemBody* body = system->GetBodies()[1].Get();
+    EXPECT_TRUE(std::isfinite(body->atmosHeight));
+    const vector3d p = body->GetOrbit().PositionAtTime(1e6);
+    EXPECT_FALSE(std::isinf(p.x));
+    EXPECT_FALSE(body->GetAstroDescription().empty());
 }
 
 TEST_F(StarSystemStages, CustomWithoutBodies) {
