@@ -5,6 +5,7 @@
 #include "graphics/Renderer.h"
 #include "ui/ImGuiCompat.h"
 #include "ui/ImGuiRenderer.h"
+#include "ui/ImGuiStyleStack.h"
 #include "ui/SvgRasterizer.h"
 
 #include <SDL.h>
@@ -205,6 +206,7 @@ void Instance::NewFrame() {
     UpdateMouseCursor(ImGui::GetMouseCursor());
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    StyleStack::Reset();
     m_renderer->CheckRenderErrors("CvGui::Instance::NewFrame", 488);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);
 }

@@ -50,7 +50,8 @@ public:
     ImFont* GetFont(const std::string& name, int size);
     void BakeFonts();
 
-    ImGuiRenderer* GetRenderer() const { return m_bridge.get(); }
+    ImGuiRenderer* GetBridge() const { return m_bridge.get(); }
+    Graphics::Renderer* GetRenderer() const { return m_renderer; }
     const std::map<std::string, CvFontDefinition>& GetFontDefinitions() const { return m_fontDefinitions; }
     bool AreFontsDirty() const { return m_fontsDirty; }
     size_t PendingRasterisations() const { return m_pendingRasterisations.size(); }

@@ -51,7 +51,7 @@ TEST_F(InstanceTest, FirstFrameBakesTheDefaultFontAndDrawsThroughTheBridge) {
     // One flush for the 3-D scene before the UI, one for the UI itself.
     EXPECT_EQ(s_renderer->flushes, 2);
     for (const auto& draw : s_renderer->draws)
-        EXPECT_EQ(draw.material, gui->GetRenderer()->GetMaterial());
+        EXPECT_EQ(draw.material, gui->GetBridge()->GetMaterial());
 }
 
 TEST_F(InstanceTest, NewSizeIsNullUntilTheNextFrameBakesIt) {

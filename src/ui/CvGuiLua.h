@@ -1,0 +1,33 @@
+#pragma once
+
+#include "lua/LuaRef.h"
+
+#include <imgui.h>
+#include <lua.hpp>
+
+#include <string>
+
+// The scripts' side of the UI: the named handlers the engine calls each
+// frame, the UI event queue and the themes.
+namespace CvGui {
+
+namespace Lua {
+void Init();
+void Uninit();
+// Applies the theme table at the top of the stack to the style; a theme
+// value of the wrong type leaves the style as it was and is reported.
+void ApplyStyle(lua_State* L, ImGuiStyle* style);
+// Adds "GetImguiStack" and "CleanupImguiStack" to the "CvGui" table.
+void RegisterStackHelpers(lua_State* L);
+} // namespace Lua
+
+// Runs handlers[name](delta) when the scripts set it. ImGui is left balanced
+// even when the handler was not.
+void RunHandler(double delta, const std::string& name);
+void EmitEvents();
+LuaRef GetHandlers();
+LuaRef GetEventQueue();
+void LoadThemeFromDisk(const std::string& name);
+void LoadTheme(ImGuiStyle* style, const std::string& name);
+
+} // namespace CvGui

@@ -1,0 +1,147 @@
+#include "UiLuaTest.h"
+
+#include "ui/ImGuiStyleStack.h"
+#include "ui/LuaFlags.h"
+
+#include <imgui_internal.h>
+
+namespace {
+
+// The few ImGui calls the test handlers need.
+int Begin(lua_State* L) {
+    lua_pushboolean(L, ImGui::Begin(luaL_checkstring(L, 1)));
+    return 1;
+}
+int End(lua_State*) {
+    ImGui::End();
+    return 0;
+}
+int PushColor(lua_State* L) {
+    CvGui::StyleStack::PushColor(CvGui::imguiColTable.CheckEnum(L, 1), ImVec4(1, 0, 0, 1));
+    return 0;
+}
+int PopColor(lua_State* L) {
+    CvGui::StyleStack::PopColors(int(luaL_optinteger(L, 1, 1)));
+    return 0;
+}
+int BeginGroup(lua_State*) {
+    ImGui::BeginGroup();
+    return 0;
+}
+
+class CvGuiLuaTest : public UiLuaTest {
+protected:
+    void SetUp() override {
+        UiLuaTest::SetUp();
+        const luaL_Reg functions[] = {{"Begin", Begin},           {"End", End},
+                                      {"PushColor", PushColor},   {"PopColor", PopColor},
+                                      {"BeginGroup", BeginGroup}, {nullptr, nullptr}};
+        lua_newtable(L);
+        luaL_setfuncs(L, functions, 0);
+        lua_setglobal(L, "ui");
+        CvGui::GetHandlers().PushCopyToStack();
+        lua_setglobal(L, "handlers");
+        CvGui::GetEventQueue().PushCopyToStack();
+        lua_setglobal(L, "uiEvents");
+    }
+
+    ImGuiContext& Context() { return *ImGui::GetCurrentContext(); }
+};
+
+TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
+    ASSERT_EQ(Run("calls = {} handlers.game = function(dt) calls[#calls + 1] = dt end"), "");
+    CvGui::RunHandler(0.25, "game");
+    CvGui::RunHandler(0.5, "never-set");
+    ASSERT_EQ(Run("assert(#calls == 1 and calls[1] == 0.25)"), "");
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(CvGuiLuaTest, FailingHandlerIsReportedAndLeavesImGuiBalanced) {
+    ASSERT_EQ(Run("handlers.game = function() ui.Begin('w') ui.PushColor('Button') ui.PushColor('TextLink') "
+                  "ui.BeginGroup() error('handler broke') end"),
+              "");
+    ImGui::NewFrame();
+    CvGui::RunHandler(0.1, "game");
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    EXPECT_NE(FatalMessages()[0].find("handler broke"), std::string::npos);
+    EXPECT_EQ(Context().CurrentWindowStack.Size, 1); // only ImGui's implicit window
+    EXPECT_EQ(Context().ColorStack.Size, 0);
+    EXPECT_EQ(Context().GroupStack.Size, 0);
+    EXPECT_EQ(CvGui::StyleStack::ColorDepth(), 0);
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "Missing End()"));
+    ImGui::EndFrame(); // would abort on an unbalanced stack
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(CvGuiLuaTest, StackSnapshotUnwindsToWhereItWasTaken) {
+    lua_getglobal(L, "require");
+    lua_pushstring(L, "CvGui");
+    ASSERT_EQ(lua_pcall(L, 1, 1, 0), LUA_OK) << lua_tostring(L, -1);
+    lua_setglobal(L, "CvGui");
+    ImGui::NewFrame();
+    ASSERT_EQ(Run("ui.Begin('outer') ui.PushColor('Text') local s = CvGui.GetImguiStack() "
+                  "clean = CvGui.CleanupImguiStack(s) "
+                  "ui.Begin('inner') ui.PushColor('Button') ui.PushColor('DockingPreview') "
+                  "dirty = CvGui.CleanupImguiStack(s)"),
+              "");
+    ASSERT_EQ(Run("assert(clean == true and dirty == false)"), "");
+    EXPECT_EQ(Context().CurrentWindowStack.Size, 2); // "outer" stays open
+    EXPECT_EQ(Context().ColorStack.Size, 1);
+    EXPECT_EQ(CvGui::StyleStack::ColorDepth(), 1);
+    EXPECT_TRUE(Logged(Log::Severity::Debug, "ImGui error handler cleaned up:"));
+    EXPECT_NE(Run("CvGui.CleanupImguiStack({})").find("bad argument #1"), std::string::npos);
+    ASSERT_EQ(Run("ui.PopColor(5) ui.End()"), ""); // extra pops are ignored
+    ImGui::EndFrame();
+}
+
+TEST_F(CvGuiLuaTest, UiEventsReachTheirHandlersOnEmit) {
+    ASSERT_EQ(Run("got = nil uiEvents.Register('onFocusLost', function(x) got = x end) "
+                  "uiEvents.Queue('onFocusLost', 7)"),
+              "");
+    ASSERT_EQ(Run("assert(got == nil)"), "");
+    CvGui::EmitEvents();
+    ASSERT_EQ(Run("assert(got == 7)"), "");
+}
+
+TEST_F(CvGuiLuaTest, ThemeSetsWhatItNamesAndRoundsTheRestDown) {
+    ImGuiStyle style;
+    style.Colors[ImGuiCol_Text] = ImVec4(0.5f, 0.5f, 0.5f, 1.0f); // 127.5: not a multiple of 1/255
+    style.Alpha = 0.75f;
+    CvGui::LoadThemeFromDisk("tiny");
+    CvGui::LoadTheme(&style, "tiny");
+    EXPECT_EQ(style.Colors[ImGuiCol_Button].x, 1.0f);
+    EXPECT_EQ(style.Colors[ImGuiCol_Button].y, 0.0f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_Text].x, 127.0f / 255.0f);
+    EXPECT_EQ(style.WindowRounding, 7.0f);
+    EXPECT_EQ(style.FramePadding.x, 3.0f);
+    EXPECT_EQ(style.Alpha, 0.75f);
+    const ImGuiStyle once = style;
+    CvGui::LoadTheme(&style, "tiny");
+    EXPECT_EQ(std::memcmp(&once, &style, sizeof(ImGuiStyle)), 0);
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST_F(CvGuiLuaTest, BrokenThemesKeepTheStyle) {
+    ImGuiStyle style;
+    const ImGuiStyle before = style;
+    for (const char* name : {"missing", "broken", "wrongtype"}) {
+        SCOPED_TRACE(name);
+        CvGui::LoadThemeFromDisk(name);
+        CvGui::LoadTheme(&style, name);
+        EXPECT_EQ(std::memcmp(&before, &style, sizeof(ImGuiStyle)), 0);
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+    EXPECT_TRUE(Logged(Log::Severity::Info, "Unable to load theme missing from lua!"));
+    EXPECT_TRUE(Logged(Log::Severity::Error, "Unable to apply theme"));
+}
+
+TEST_F(CvGuiLuaTest, DefaultThemeLoads) {
+    ImGuiStyle style;
+    CvGui::LoadThemeFromDisk("default");
+    CvGui::LoadTheme(&style, "default");
+    EXPECT_EQ(style.WindowRounding, 0.0f);
+    EXPECT_FLOAT_EQ(style.Colors[ImGuiCol_ButtonActive].x, 64.0f / 255.0f);
+    EXPECT_FALSE(Logged(Log::Severity::Error, "theme"));
+}
+
+} // namespace
