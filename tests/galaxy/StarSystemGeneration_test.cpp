@@ -69,6 +69,37 @@ TEST_F(StarSystemGeneration, StarsFollowTheirDraws) {
     }
 }
 
+TEST_F(StarSystemGeneration, FirstPlanetFollowsItsDraws) {
+    // The disc, the first attempt and the classification of the first planet
+    // of a single K star, replayed by the same script.
+    RefCountedPtr<StarSystem> system = Build(SystemPath(10, 2, 0, 0));
+    const SystemBody* star = system->GetRootBody();
+    int planets = 0;
+    for (const SystemBody* child : star->children)
+        planets += child->GetSuperType() != SUPERTYPE_STAR;
+    EXPECT_EQ(planets, 7);
+    const SystemBody* a = system->GetBodies()[1].Get();
+    EXPECT_EQ(a->parent, star);
+    EXPECT_EQ(a->name, system->GetName() + " a");
+    EXPECT_EQ(a->seed, 3351024232u);
+    EXPECT_EQ(a->semiMajorAxis.v, 1167031470);
+    EXPECT_EQ(a->eccentricity.v, 57937665);
+    EXPECT_EQ(a->mass.v, 151588212);
+    EXPECT_EQ(a->orbitalOffset.v, 19915705562);
+    EXPECT_EQ(a->inclination.v, 13218360477); // the retrograde case
+    EXPECT_EQ(a->argOfPeriapsis.v, 3835133053);
+    EXPECT_EQ(a->orbitalPhase.v, 22741457726);
+    EXPECT_EQ(a->type, SystemBody::PLANET_TERRESTRIAL);
+    EXPECT_EQ(a->averageTemp, 336);
+    EXPECT_EQ(a->radius.v, 1211421013);
+    EXPECT_EQ(a->metallicity.v, 1690114071);
+    EXPECT_EQ(a->volcanicity.v, 22723662);
+    EXPECT_EQ(a->atmosOxidizing.v, 3443176736);
+    EXPECT_EQ(a->atmosDensity.v, 0);
+    EXPECT_EQ(system->GetBodies()[2]->seed, 1137780622u);
+    EXPECT_EQ(system->GetBodies()[3]->seed, 1639958865u);
+}
+
 TEST_F(StarSystemGeneration, TripleStarTreeAndOrbits) {
     RefCountedPtr<StarSystem> system = Build(SystemPath(10, 2, 1, 1));
     const auto& bodies = system->GetBodies();
