@@ -2,6 +2,8 @@
 
 #include "core/Fixed.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -53,6 +55,28 @@ const std::map<uint32_t, Consumable>& GetConsumables();
 // The null record for id 0 or an id beyond the table.
 const Commodity& GetCommodityById(uint32_t id);
 const EconomyType& GetEconomyById(uint32_t id);
+
+// Loads the three data sources of the game data ("economy/economies.json",
+// the files of "economy/commodities" and "economy/consumables.json");
+// broken economy or commodity data is fatal. Main thread, at start-up.
+void Init();
+
+// Builds the tables from documents already read: the economies object, the
+// commodity documents in listing order (with their paths, for messages) and
+// the consumables document. Throws std::runtime_error for data the tables
+// cannot be built from; lesser faults are warnings and the entry is skipped.
+struct CommodityDocument {
+    std::string path;
+    const nlohmann::json* document;
+};
+void Load(const nlohmann::json& economies, const std::vector<CommodityDocument>& commodityDocuments,
+          const nlohmann::json& consumables);
+
+// 0 when no commodity has that name.
+uint32_t GetCommodityId(const std::string& name);
+
+// Writes the name-to-id tables under "economyData" of the save document.
+void ToJson(nlohmann::json& save);
 
 // Replaces the tables; the loader calls this once at start-up, before any
 // generation runs. Ids must be the 1-based positions; string pointers must

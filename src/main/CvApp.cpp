@@ -10,6 +10,7 @@
 #include "core/OS.h"
 #include "core/Random.h"
 #include "core/TaskGraph.h"
+#include "galaxy/Economy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "lua/LuaEvent.h"
@@ -84,6 +85,8 @@ bool App::OnStartup() {
     displayHudTrails = config->Int("HudTrails", 0) != 0;
 
     EnumStrings::Init();
+    // Read-only once the workers run: star-system generation reads it there.
+    Economy::Init();
 
     StartWorkerThreads();
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "core/Log.h"
+#include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
@@ -16,6 +17,7 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     const std::string& name = commandLine.dumpFile;
     Cv::Init(commandLine.overrides, true);
     Lua::Init(Cv::app->GetAsyncJobQueue());
+    Economy::Init();
 
     const bool toStdout = name == "-";
     FILE* out = toStdout ? stdout : std::fopen(name.c_str(), "w");

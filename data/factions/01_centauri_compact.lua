@@ -1,0 +1,17 @@
+-- Trading houses that grew rich on the first interstellar route.
+Faction:new('Centauri Compact')
+	:description_short('A league of trading houses')
+	:description('The Compact began as the charter company of the Alpha Centauri colonies '
+		.. 'and is run to this day by the boards of its great houses.')
+	:homeworld(0, 0, -1, 0, 0)
+	:foundingDate(2390.0)
+	:expansionRate(0.05)
+	:military_name('Compact Security Fleet')
+	:police_name('House Wardens')
+	:colour(1.0, 0.7, 0.1)
+	:govtype_weight('CORPORATE', 60)
+	:govtype_weight('PLUTOCRATIC', 30)
+	:govtype_weight('LIBDEM', 10)
+	:illegal_goods_probability('slaves', 100)
+	:illegal_goods_probability('nerve_gas', 100)
+	:add_to_factions()

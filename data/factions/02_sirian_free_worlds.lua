@@ -1,0 +1,16 @@
+-- Frontier colonies that broke away from the old core.
+Faction:new('Sirian Free Worlds')
+	:description_short('A loose alliance of independent colonies')
+	:description('The worlds around Sirius declared themselves free of the Accord and keep '
+		.. 'only a thin common government for defence and trade.')
+	:homeworld(0, 1, -1, 0, 0)
+	:foundingDate(2600.0)
+	:expansionRate(0.04)
+	:military_name('Free Worlds Defence Force')
+	:police_name('Colonial Marshals')
+	:colour(0.3, 0.9, 0.4)
+	:govtype_weight('LIBDEM', 40)
+	:govtype_weight('CISLIBDEM', 30)
+	:govtype_weight('SOCDEM', 20)
+	:govtype_weight('DISORDER', 10)
+	:add_to_factions()

@@ -1,0 +1,63 @@
+-- Well-known stars near Sol, placed by their offsets from it in light years
+-- (rounded public data). Their planets are generated.
+
+CustomSystem:new("Alpha Centauri", { 'STAR_G', 'STAR_K', 'STAR_M' })
+	:govtype('CORPORATE')
+	:faction('Centauri Compact')
+	:short_desc("The nearest stars to Sol: a close pair of sun-like stars with a faint red dwarf far out.")
+	:explored(true)
+	:add_to_sector(0, 0, -1, v(0.2950, 0.3287, 0.5200))
+
+CustomSystem:new("Barnard's Star", { 'STAR_M' })
+	:govtype('EARTHCOLONIAL')
+	:faction('Terran Accord')
+	:short_desc("A dim, old red dwarf crossing the sky faster than any other star seen from Earth.")
+	:explored(true)
+	:add_to_sector(0, -1, 0, v(0.4925, 0.7575, 0.0612))
+
+CustomSystem:new("Wolf 359", { 'STAR_M' })
+	:short_desc("A small flare star, one of the faintest red dwarfs near Sol.")
+	:explored(true)
+	:add_to_sector(-1, 0, 0, v(0.5713, 0.7637, 0.1187))
+
+CustomSystem:new("Lalande 21185", { 'STAR_M' })
+	:govtype('EARTHCOLONIAL')
+	:faction('Terran Accord')
+	:short_desc("A bright red dwarf with a family of cool planets.")
+	:explored(true)
+	:add_to_sector(-1, 0, 0, v(0.6863, 0.7050, 0.6088))
+
+CustomSystem:new("Sirius", { 'STAR_A', 'WHITE_DWARF' })
+	:govtype('LIBDEM')
+	:faction('Sirian Free Worlds')
+	:short_desc("The brightest star in Earth's night sky, with a white dwarf companion.")
+	:explored(true)
+	:add_to_sector(0, 1, -1, v(0.2987, 0.5075, 0.6912))
+
+CustomSystem:new("Epsilon Eridani", { 'STAR_K' })
+	:govtype('CISLIBDEM')
+	:faction('Sirian Free Worlds')
+	:short_desc("A young orange star wrapped in dust belts.")
+	:explored(true)
+	:add_to_sector(1, 1, -1, v(0.2763, 0.5388, 0.7837))
+
+CustomSystem:new("Procyon", { 'STAR_F', 'WHITE_DWARF' })
+	:govtype('LIBDEM')
+	:faction('Sirian Free Worlds')
+	:short_desc("A yellow-white star beginning to swell, with a white dwarf companion.")
+	:explored(true)
+	:add_to_sector(-1, 1, 0, v(0.9038, 0.7888, 0.1300))
+
+CustomSystem:new("Tau Ceti", { 'STAR_G' })
+	:govtype('EARTHDEMOC')
+	:faction('Terran Accord')
+	:short_desc("A quiet sun-like star, long a favourite destination of settlers.")
+	:explored(true)
+	:add_to_sector(1, 1, -1, v(0.7837, 0.1262, 0.5925))
+
+CustomSystem:new("61 Cygni", { 'STAR_K', 'STAR_K' })
+	:govtype('CORPORATE')
+	:faction('Centauri Compact')
+	:short_desc("A wide pair of orange dwarfs, the first star whose distance was measured.")
+	:explored(true)
+	:add_to_sector(1, -1, 0, v(0.3100, 0.7375, 0.8925))

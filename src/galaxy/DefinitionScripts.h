@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+struct lua_State;
+
+// Running the galaxy's definition scripts (custom systems, factions) in the
+// short-lived state of their loader. A script that raises an error is
+// reported with its location and traceback and the next file runs: what it
+// defined before the error is kept, the object it was building is dropped.
+namespace DefinitionScripts {
+// Every ".lua" file of the folder and its subfolders, in path order.
+void RunDirectory(lua_State* L, const std::string& path, const char* what);
+// One chunk of text; false (and the warning) when it failed.
+bool RunString(lua_State* L, const std::string& code, const std::string& chunkName, const char* what);
+} // namespace DefinitionScripts
