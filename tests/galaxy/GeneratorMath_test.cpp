@@ -89,3 +89,38 @@ TEST(GeneratorMath, RepeatingGeneratorStillGivesUniqueNames) {
     EXPECT_EQ(calls, 1 + 100 + 100);
 }
 } // namespace
+
+namespace {
+// Latitude and longitude from the port's own seed, redrawn once when the
+// latitude lies too close to one already used (values from the script).
+TEST(GeneratorMath, SurfacePortPlacement) {
+    RefCountedPtr<Galaxy> galaxy = TestGalaxy();
+    Random rng;
+    RefCountedPtr<StarSystem::GeneratorAPI> system(
+        new StarSystem::GeneratorAPI(SystemPath(10, 2, 0, 0), galaxy, nullptr, rng));
+    SystemBody* world = system->NewBody();
+    world->type = SystemBody::PLANET_TERRESTRIAL;
+    system->rootBody.Reset(world);
+    const struct {
+        uint32_t seed;
+        std::vector<int64_t> keys;
+        int64_t latitude, longitude;
+    } cases[] = {
+        {12345, {}, -277542876, 20048134776},
+        {7, {}, 240110779, 19214838860},
+        {7, {0}, -4195359577, 9694001880},
+    };
+    for (const auto& c : cases) {
+        SystemBody* port = system->NewBody();
+        port->type = SystemBody::STARPORT_SURFACE;
+        port->parent = world;
+        port->seed = c.seed;
+        std::vector<int64_t> keys = c.keys;
+        PopulateStarSystemGenerator::PlaceOnSurface(port, keys);
+        EXPECT_EQ(port->inclination.v, c.latitude) << c.seed;
+        EXPECT_EQ(port->orbitalOffset.v, c.longitude) << c.seed;
+        EXPECT_EQ(keys.size(), c.keys.size() + 1);
+        EXPECT_EQ(keys.back(), 0); // every latitude inside (-1, 1) keys as 0
+    }
+}
+} // namespace
