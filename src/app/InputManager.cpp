@@ -12,6 +12,10 @@ using InputBindings::Axis;
 using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
+namespace Cv {
+Input::Manager* input = nullptr;
+}
+
 namespace Input {
 
 namespace {

@@ -114,3 +114,11 @@ private:
 };
 
 } // namespace Input
+
+namespace Cv {
+
+// The program's one input manager, set while it exists; the script bindings
+// and the UI reach it here.
+extern Input::Manager* input;
+
+} // namespace Cv

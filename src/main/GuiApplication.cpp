@@ -10,10 +10,12 @@ GuiApplication::~GuiApplication() = default;
 
 Input::Manager* GuiApplication::StartInput(IniConfig* config, SDL_Window* window) {
     m_input = std::make_unique<Input::Manager>(config, window);
+    Cv::input = m_input.get();
     return m_input.get();
 }
 
 void GuiApplication::ShutdownInput() {
+    Cv::input = nullptr;
     m_input.reset();
 }
 

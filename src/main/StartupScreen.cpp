@@ -1,5 +1,7 @@
 #include "main/StartupScreen.h"
 
+#include "bindings/LuaBindings.h"
+
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "core/Log.h"
@@ -34,6 +36,7 @@ void StartupScreen::Start() {
     Log::InfoPrintf("StartupScreen::Start()\n");
     m_loadStart = Clock::now();
     Log::InfoPrintf("Lua::Init()\n");
+    LuaBindings::InstallRegistrations();
     Lua::Init(application->GetAsyncJobQueue());
     // The loading screen's first frame (handler "init") comes with the UI.
     m_steps.clear();

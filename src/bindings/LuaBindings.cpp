@@ -1,0 +1,15 @@
+#include "bindings/LuaBindings.h"
+
+#include "bindings/LuaFormat.h"
+#include "bindings/LuaInput.h"
+#include "lua/LuaManager.h"
+
+namespace LuaBindings {
+
+void InstallRegistrations() {
+    Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
+    Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
+    Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
+}
+
+} // namespace LuaBindings

@@ -1,0 +1,384 @@
+#include "BindingsTest.h"
+
+namespace {
+
+class InputTest : public BindingsTest {
+protected:
+    void SetUp() override {
+        BindingsTest::SetUp();
+        ASSERT_EQ(Run("Input = require 'Input'"), "");
+    }
+    // One frame of the input manager: lookup rebuild, then dispatch.
+    void Frame() {
+        m_input->NewFrame();
+        m_input->DispatchEvents();
+    }
+};
+
+// Key codes are SDL2's published values, written out here by hand.
+TEST_F(InputTest, KeyNamesTable) {
+    EXPECT_EQ(Eval("(function() local n = 0 for _ in pairs(Input.keys) do n = n + 1 end return n end)()"),
+              "120");
+    const std::pair<const char*, long long> keys[] = {
+        {"a", 97},
+        {"z", 122},
+        {"0", 48},
+        {"return", 13},
+        {"escape", 27},
+        {"backspace", 8},
+        {"tab", 9},
+        {"space", 32},
+        {"delete", 127},
+        {"capslock", 0x40000039},
+        {"f1", 0x4000003A},
+        {"f12", 0x40000045},
+        {"kp_enter", 0x40000058},
+        {"lctrl", 0x400000E0},
+        {"rgui", 0x400000E7},
+        {"exclaim", 33},
+        {"backquote", 96},
+        {"kp_0", 0x40000062},
+    };
+    for (const auto& [name, code] : keys)
+        EXPECT_EQ(Eval(std::string("Input.keys['") + name + "']"), std::to_string(code)) << name;
+    EXPECT_EQ(Eval("Input.GetKeyName(Input.keys.space)"), "Space");
+}
+
+// Describes a chord table as text, fields in a fixed order.
+const char* const s_describe = R"(
+    function kb(b)
+        if not b then return '-' end
+        local parts = {}
+        for _, f in ipairs({'key', 'joystick', 'button', 'hat', 'dir', 'mouse'}) do
+            if b[f] ~= nil then parts[#parts + 1] = f .. '=' .. tostring(b[f]) end
+        end
+        return table.concat(parts, ',')
+    end
+    function chord(c)
+        return tostring(c.enabled) .. ' ' .. kb(c.activator) .. ' ' .. kb(c.modifier1) .. ' ' .. kb(c.modifier2)
+    end
+    function axis(a)
+        if a == nil then return 'nil' end
+        return a.joystick .. ',' .. a.axis .. ',' .. a.direction
+    end
+    act = Input.GetActionBinding('forms')
+    ax = Input.GetAxisBinding('forms')
+)";
+
+TEST_F(InputTest, BindingTablesReadAndWriteBack) {
+    ASSERT_EQ(Run(s_describe), "");
+    const std::pair<const char*, const char*> chords[] = {
+        {"{activator = {key = Input.keys.f}}", "true key=102 - -"},
+        // "key" is tried first and 0 is truthy in Lua.
+        {"{activator = {key = 0, mouse = 1}}", "true key=0 - -"},
+        {"{activator = {joystick = 2, button = 7}, modifier1 = {key = 1073742049}}",
+         "true joystick=2,button=7 key=1073742049 -"},
+        {"{activator = {joystick = 1, hat = 0, dir = 4}}", "true joystick=1,hat=0,dir=4 - -"},
+        {"{activator = {mouse = 3}, modifier2 = {key = 9}}", "true mouse=3 - key=9"},
+        {"{activator = {key = false, mouse = 2}}", "true mouse=2 - -"},
+        {"{modifier1 = {key = 5}}", "false - key=5 -"},
+        {"nil", "false - - -"},
+        {"'not a table'", "false - - -"},
+    };
+    for (const auto& [value, expected] : chords) {
+        ASSERT_EQ(Run(std::string("act.binding = ") + value), "") << value;
+        EXPECT_EQ(Eval("chord(act.binding)"), expected) << value;
+    }
+    const std::pair<const char*, const char*> axes[] = {
+        {"{joystick = 1, axis = 3, direction = -1}", "1,3,-1"},
+        {"{joystick = 1, axis = 3, direction = 0}", "nil"},
+        {"nil", "nil"},
+    };
+    for (const auto& [value, expected] : axes) {
+        ASSERT_EQ(Run(std::string("ax.axis = ") + value), "") << value;
+        EXPECT_EQ(Eval("axis(ax.axis)"), expected) << value;
+    }
+    // A field the kind needs is missing: the integer argument error, raised
+    // inside a property assignment and so a script error.
+    for (const char* code :
+         {"act.binding = {activator = {button = 1}}", "ax.axis = {joystick = 0, axis = 1}"}) {
+        FatalMessages().clear();
+        Run(code);
+        ASSERT_EQ(FatalMessages().size(), 1u) << code;
+        EXPECT_NE(FatalMessages()[0].find("number expected, got nil"), std::string::npos)
+            << FatalMessages()[0];
+    }
+}
+
+TEST_F(InputTest, RegistrationPagesAndExistingIds) {
+    EXPECT_EQ(Eval("#Input.GetBindingPages()"), "0");
+    ASSERT_EQ(Run(R"(
+        Input.RegisterActionBinding('Zoom', 'View..Camera', {activator = {key = 122}})
+        Input.RegisterAxisBinding('Pitch', 'Flight.Axes.ignored', {activator = {key = 119}},
+                                  {activator = {key = 115}}, {joystick = 0, axis = 1, direction = 1})
+        Input.RegisterActionBinding('Fire', 'Flight.Weapons')
+        Input.RegisterActionBinding('Aim', 'Flight.Weapons', nil, {activator = {mouse = 3}})
+        local parts = {}
+        for _, page in ipairs(Input.GetBindingPages()) do
+            parts[#parts + 1] = page.type .. ':' .. page.id
+            for _, group in ipairs(page) do
+                parts[#parts + 1] = group.type .. ':' .. group.id
+                for _, b in ipairs(group) do parts[#parts + 1] = b.type .. ':' .. b.id end
+            end
+        end
+        listing = table.concat(parts, ' ')
+    )"),
+              "");
+    EXPECT_EQ(Eval("listing"),
+              "page:Flight group:Axes Axis:Pitch group:Weapons Action:Aim Action:Fire page:View group:Camera "
+              "Action:Zoom");
+    EXPECT_EQ(Eval("Input.GetActionBinding('Aim').binding2.activator.mouse"), "3");
+    EXPECT_EQ(Eval("Input.GetAxisBinding('Pitch').axis.axis"), "1");
+
+    // An existing id keeps its bindings; the new defaults are not even read.
+    EXPECT_EQ(Eval("Input.RegisterActionBinding('Zoom', 'Other.Group', {activator = {key = "
+                   "1}}).binding.activator.key"),
+              "122");
+    EXPECT_TRUE(
+        Logged(Log::Severity::Info, "LuaInput: action binding Zoom already exists, not overwriting."));
+    EXPECT_EQ(m_input->bindingPages.count("Other"), 0u);
+    EXPECT_EQ(Eval("Input.RegisterAxisBinding('Pitch', 'bad').axis.joystick"), "0");
+    EXPECT_TRUE(Logged(Log::Severity::Info, "LuaInput: axis binding Pitch already exists, not overwriting."));
+
+    // A path that names no group is refused.
+    EXPECT_NE(Run("Input.RegisterActionBinding('New', 'OnlyPage')").find("names no page and group"),
+              std::string::npos);
+}
+
+TEST_F(InputTest, SavedBindingReplacesTheDefaultNextRun) {
+    ASSERT_EQ(Run(R"(
+        local a = Input.RegisterActionBinding('Jump', 'Page.Group', {activator = {key = 32}})
+        a.binding = {activator = {key = 106}, modifier1 = {key = 1073742049}}
+        Input.SaveBinding(a)
+        Input.SaveBinding('not a binding')
+        Input.SaveBinding()
+    )"),
+              "");
+    const std::string saved = m_config.String("Input", "Jump", "");
+    EXPECT_NE(saved.find("KeyChord(Key106 + Key1073742049)"), std::string::npos) << saved;
+
+    // The next run registers the same default and gets the saved chord.
+    Input::Manager next(&m_config, nullptr);
+    Input::BindingGroup group;
+    InputBindings::Action* action = next.AddActionBinding(
+        "Jump", group, InputBindings::Action(InputBindings::KeyChord(InputBindings::KeyBinding::Key(32))));
+    EXPECT_EQ(action->binding.activator.key, 106);
+}
+
+TEST_F(InputTest, PressesFromScriptsReachCallbacksThroughActiveFrames) {
+    ASSERT_EQ(Run(R"(
+        pressed, released, values = 0, 0, {}
+        act = Input.RegisterActionBinding('Go', 'P.G', {activator = {key = 103}})
+        ax = Input.RegisterAxisBinding('Turn', 'P.G', nil, {activator = {key = 116}})
+        frame = Input.CreateInputFrame('script')
+        frame:AddAction(act)
+        frame:AddAxis(ax)
+        onPress = function() pressed = pressed + 1 end
+        act:OnPressed(onPress)
+        act:OnReleased(function() released = released + 1 end)
+        ax:OnValueChanged(function(v) values[#values + 1] = v end)
+        assert(frame:AddToStack() == true)
+    )"),
+              "");
+    Frame();
+    ASSERT_EQ(Run("act:SetPressed()"), "");
+    EXPECT_EQ(Eval("tostring(act:IsActive()) .. tostring(act:IsJustActive())"), "truetrue");
+    Frame();
+    EXPECT_EQ(Eval("pressed .. released .. tostring(act:IsJustActive()) .. tostring(act:IsActive())"),
+              "10falsetrue");
+    ASSERT_EQ(Run("act:SetReleased()"), "");
+    Frame();
+    EXPECT_EQ(Eval("pressed .. released"), "11");
+
+    // Axis offsets: fired on every dispatch while not 0, once more at 0.
+    ASSERT_EQ(Run("ax:SetValue(0.5)"), "");
+    Frame();
+    Frame();
+    ASSERT_EQ(Run("ax:SetValue(2)"), "");
+    Frame();
+    m_input->GetAxisBinding("Turn")->negative.active = true;
+    Frame();
+    m_input->GetAxisBinding("Turn")->negative.active = false;
+    ASSERT_EQ(Run("ax:SetValue(0)"), "");
+    Frame();
+    Frame();
+    EXPECT_EQ(Eval("table.concat(values, ' ')"), "0.5 0.5 1 1 0");
+    EXPECT_EQ(Eval("ax:GetValue()"), "0");
+
+    // Disconnecting a function removes all its connections; a second
+    // connection made afterwards starts afresh.
+    ASSERT_EQ(Run("act:OnPressed(onPress) Input.DisconnectCallback(nil, onPress) "
+                  "Input.DisconnectCallback(nil, function() end) act:SetPressed()"),
+              "");
+    Frame();
+    EXPECT_EQ(Eval("pressed"), "1");
+    ASSERT_EQ(Run("act:SetReleased() act:OnPressed(onPress) act:OnPressed(onPress)"), "");
+    Frame();
+    ASSERT_EQ(Run("act:SetPressed()"), "");
+    Frame();
+    EXPECT_EQ(Eval("pressed"), "3");
+}
+
+TEST_F(InputTest, ModalFramesAndRemoval) {
+    ASSERT_EQ(Run(R"(
+        count = 0
+        a = Input.RegisterActionBinding('Low', 'P.G', {activator = {key = 108}})
+        low = Input.CreateInputFrame('low')
+        low:AddAction(a)
+        a:OnPressed(function() count = count + 1 end)
+        low:AddToStack()
+        modal = Input.CreateInputFrame('modal', true)
+        modal:AddToStack()
+        assert(low.id == 'low' and modal.id == 'modal')
+    )"),
+              "");
+    Frame();
+    ASSERT_EQ(Run("a:SetPressed()"), "");
+    Frame();
+    EXPECT_EQ(Eval("count"), "0");
+    // The edges made while hidden wait for the frame to listen again.
+    ASSERT_EQ(Run("a:SetReleased()"), "");
+    Frame();
+    EXPECT_EQ(Eval("count"), "0");
+    ASSERT_EQ(Run("modal:RemoveFromStack() modal:RemoveFromStack()"), "");
+    Frame();
+    EXPECT_EQ(Eval("count"), "1");
+    ASSERT_EQ(Run("a:SetPressed()"), "");
+    Frame();
+    EXPECT_EQ(Eval("count"), "2");
+
+    // A frame whose value is collected while on the stack leaves it.
+    ASSERT_EQ(Run("low = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_TRUE(Logged(Log::Severity::Warning,
+                       "LuaInput: InputFrame low being removed from input stack in __gc callback."));
+    Frame();
+    ASSERT_EQ(Run("a:SetReleased()"), "");
+    Frame();
+    ASSERT_EQ(Run("a:SetPressed()"), "");
+    Frame();
+    EXPECT_EQ(Eval("count"), "2");
+}
+
+TEST_F(InputTest, ArgumentAndMemberErrors) {
+    ASSERT_EQ(Run("act = Input.GetActionBinding('e') ax = Input.GetAxisBinding('e') fr = "
+                  "Input.CreateInputFrame('f')"),
+              "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"ax:SetValue()", "Invalid number of arguments for function LuaInputAxis.SetValue"},
+        {"ax:SetValue('x')", "number expected, got string"},
+        {"fr:AddAction()", "Invalid number of arguments for function LuaInputFrame.AddAction"},
+        {"fr:AddAction(ax)",
+         "Object on stack has type LuaInputAxis which can not be used as type LuaInputAction"},
+        {"fr:AddAxis(5)", "userdata expected, got number"},
+        {"act.IsActive(ax)",
+         "Object on stack has type LuaInputAxis which can not be used as type LuaInputAction"},
+        {"act.IsActive(Vector2(1, 2))",
+         "Object on stack has type Vector2 which can not be used as type LuaInputAction"},
+        {"act.bindnig = {}", "Attempt to set undefined property bindnig"},
+        {"Input.SetMouseYInverted()", "SetMouseYInverted takes one boolean argument"},
+        {"Input.SetJoystickEnabled()", "SetJoystickEnabled takes one boolean argument"},
+        {"Input.CreateInputFrame()", "bad argument #1"},
+        {"Input.GetActionBinding({})", "bad argument #1"},
+        {"Input.RegisterActionBinding('x')", "bad argument #2"},
+        {"Input.GetKeyName('a')", "number expected"},
+        {"act:OnPressed(nil)", "function expected, got nil"},
+    };
+    for (const auto& [code, message] : cases) {
+        const std::string error = Run(code);
+        EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
+    }
+    // Assignments run their setter as a checked call: a script error.
+    const std::pair<const char*, const char*> assignments[] = {
+        {"act.type = 'x'", "Attempt to call undefined setter for property LuaInputAction.type"},
+        {"fr.id = 'x'", "Attempt to call undefined setter for property LuaInputFrame.id"},
+        {"act.id = {}", "string expected, got table"},
+        {"Input.GetJoystick = 1 ax.negative = {activator = {hat = 1}}", "number expected, got nil"},
+    };
+    for (const auto& [code, message] : assignments) {
+        FatalMessages().clear();
+        Run(code);
+        ASSERT_EQ(FatalMessages().size(), 1u) << code;
+        EXPECT_NE(FatalMessages()[0].find(message), std::string::npos)
+            << code << " -> " << FatalMessages()[0];
+    }
+}
+
+TEST_F(InputTest, IdsFlagsAndSettings) {
+    ASSERT_EQ(Run(R"(
+        a = Input.RegisterActionBinding('One', 'P.G', {activator = {key = 49}})
+        Input.RegisterActionBinding('Two', 'P.G', {activator = {key = 50}})
+        a.id = 'Two'
+    )"),
+              "");
+    EXPECT_EQ(Eval("a.binding.activator.key .. a.id .. a.type .. Input.GetAxisBinding('x').type"),
+              "50TwoActionAxis");
+    EXPECT_EQ(Eval("Input.GetActionBinding('nobody').binding.enabled"), "false");
+
+    ASSERT_EQ(Run("Input.EnableBindings(nil)"), "");
+    EXPECT_FALSE(m_input->enableBindings);
+    ASSERT_EQ(Run("Input.EnableBindings()"), "");
+    EXPECT_TRUE(m_input->enableBindings);
+    ASSERT_EQ(Run("Input.SetMouseYInverted(1) Input.SetJoystickEnabled(nil)"), "");
+    EXPECT_EQ(Eval("tostring(Input.GetMouseYInverted()) .. tostring(Input.GetJoystickEnabled())"),
+              "truefalse");
+    EXPECT_EQ(m_config.Int("", "InvertMouseY", -1), 1);
+    EXPECT_EQ(m_config.Int("", "EnableJoystick", -1), 0);
+    EXPECT_EQ(Eval("Input.GetMouseCaptured()"), "false");
+}
+
+TEST_F(InputTest, JoysticksByIndex) {
+    ::InputTest::VirtualJoystick stick(0x6a01, 3, 2, 1, "Lua Stick");
+    ::InputTest::Deliver(*m_input);
+    const int index = Input::JoystickFromID(stick.Instance());
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(Run("j = Input.GetJoystick(" + std::to_string(index) + ") n = Input.GetJoystickCount()"), "");
+    EXPECT_EQ(Eval("j.name .. j.numButtons .. j.numHats .. j.numAxes"), "Lua Stick213");
+    EXPECT_EQ(Eval("Input.GetJoystick(n) == nil and Input.GetJoystick(-1) == nil"), "true");
+    EXPECT_EQ(Eval("Input.IsJoystickConnected(" + std::to_string(index) + ")"), "true");
+    EXPECT_EQ(Eval("Input.GetJoystickName(n)"), "nil");
+
+    stick.SetButton(1, true);
+    stick.SetHat(0, SDL_HAT_UP);
+    SDL_JoystickUpdate();
+    ::InputTest::Deliver(*m_input);
+    EXPECT_EQ(Eval("tostring(j:GetButtonState(1)) .. tostring(j:GetButtonState(0)) .. "
+                   "tostring(j:GetButtonState(2))"),
+              "truefalsefalse");
+    EXPECT_EQ(Eval("tostring(j:GetHatState(0)) .. tostring(j:GetHatState(1))"), "truefalse");
+
+    ASSERT_EQ(Run("for a = 0, 2 do assert(j:SetAxisDeadzone(a, 0.2)) assert(j:SetAxisCurve(a, 1)) "
+                  "assert(j:SetAxisZeroToOne(a, false)) end"),
+              "");
+    EXPECT_EQ(Eval("j:SetAxisDeadzone(j.numAxes, 0.1)"), "false");
+    EXPECT_EQ(Eval("j:GetAxisDeadzone(3) .. ' ' .. j:GetAxisCurve(-1)"), "0 0");
+    EXPECT_EQ(Eval("tostring(j:GetAxisZeroToOne(0))"), "false");
+    ASSERT_EQ(Run("Input.SaveJoystickConfig(" + std::to_string(index) + ") Input.SaveJoystickConfig(n)"), "");
+    const std::string section = "Joystick." + Input::JoystickGUIDString(index);
+    EXPECT_EQ(m_config.String(section, "Name", ""), "Lua Stick");
+    for (const char* key : {"Axis0", "Axis1", "Axis2"})
+        EXPECT_EQ(m_config.String(section, key, ""), "DZ0.20 CV1.00") << key;
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"j:GetButtonState()", "Invalid number of arguments for function LuaJoystickInfo.GetButtonState"},
+        {"j:SetAxisCurve(0)", "Invalid number of arguments for function LuaJoystickInfo.SetAxisCurve"},
+        {"j:GetAxisValue('x')", "number expected, got string"},
+    };
+    for (const auto& [code, message] : errors) {
+        const std::string error = Run(code);
+        EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
+    }
+
+    FatalMessages().clear();
+    Run("j.numAxes = 4");
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    EXPECT_NE(
+        FatalMessages()[0].find("Attempt to call undefined setter for property LuaJoystickInfo.numAxes"),
+        std::string::npos);
+
+    stick.Detach();
+    ::InputTest::Deliver(*m_input);
+    EXPECT_EQ(Eval("Input.IsJoystickConnected(" + std::to_string(index) + ")"), "false");
+    EXPECT_EQ(Eval("j.numButtons"), "2");
+}
+
+} // namespace
