@@ -6,8 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
+#include <ctime>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -26,14 +26,20 @@ uint64_t Spin(uint64_t iterations) {
     return x;
 }
 
+// Measured in this thread's processor time, so that time spent descheduled
+// on a busy machine does not shrink the work.
+double ThreadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) * 1e-3;
+}
+
 uint64_t IterationsPerMicrosecond() {
     static const uint64_t perMicrosecond = [] {
         constexpr uint64_t kIterations = 50'000'000;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadMicroseconds();
         benchmark::DoNotOptimize(Spin(kIterations));
-        const double us =
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        return uint64_t(double(kIterations) / us);
+        return uint64_t(double(kIterations) / (ThreadMicroseconds() - start));
     }();
     return perMicrosecond;
 }

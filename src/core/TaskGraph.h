@@ -109,6 +109,10 @@ public:
         static constexpr uint32_t kMask = kSize - 1;
 
         alignas(64) std::atomic<uint32_t> m_write{0};
+        // A read index seen by a producer: the read index only grows, so the
+        // ring has at least the room this shows, and producers need not read
+        // the consumers' busy cache line for every push.
+        std::atomic<uint32_t> m_readSeen{0};
         alignas(64) std::atomic<uint32_t> m_read{0};
         alignas(64) std::atomic<uint8_t> m_state[kSize] = {};
         void* m_slots[kSize] = {};
@@ -209,19 +213,26 @@ private:
     std::deque<Job*> m_finishedOverflow;
     std::atomic<bool> m_running{true};
     std::atomic<int32_t> m_threadCount{0};
-    Semaphore m_workAvailable;
-    Semaphore m_taskCompleted;
+    // Apart from the flags every spinning worker reads.
+    alignas(64) Semaphore m_workAvailable;
+    alignas(64) Semaphore m_taskCompleted;
 };
 
 template <typename Help>
 void TaskGraph::Ring::Push(void* item, Help&& help) {
     uint32_t index = m_write.load(std::memory_order_acquire);
     for (;;) {
-        if (int32_t(index - m_read.load(std::memory_order_acquire)) >= int32_t(kSize)) {
-            help();
-            index = m_write.load(std::memory_order_acquire);
-        } else if (m_write.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
-                                                 std::memory_order_acquire)) {
+        if (int32_t(index - m_readSeen.load(std::memory_order_relaxed)) >= int32_t(kSize)) {
+            const uint32_t read = m_read.load(std::memory_order_acquire);
+            m_readSeen.store(read, std::memory_order_relaxed);
+            if (int32_t(index - read) >= int32_t(kSize)) {
+                help();
+                index = m_write.load(std::memory_order_acquire);
+                continue;
+            }
+        }
+        if (m_write.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
+                                          std::memory_order_acquire)) {
             break;
         }
     }
