@@ -2,6 +2,8 @@
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
+#include "app/InputFrame.h"
+#include "app/InputManager.h"
 #include "app/ModLoader.h"
 #include "app/VersionReport.h"
 #include "core/EnumStrings.h"
@@ -17,13 +19,17 @@
 #include "lua/LuaManager.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
+#include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
+#include "ui/CvGuiLua.h"
+#include "ui/Instance.h"
 
 #include <ctime>
 
 namespace Cv {
 
 App* app = nullptr;
+Graphics::Renderer* renderer = nullptr;
 
 namespace {
 
@@ -73,10 +79,9 @@ bool App::OnStartup() {
     detail.planets = config->Int("DetailPlanets", 0);
     detail.cities = config->Int("DetailCities", 0);
 
-    // Video comes here for a windowed start (it logs the library versions);
-    // headless runs never open it, nor input and the UI.
-    if (!m_headless)
-        LogLibraryVersions();
+    // Video (with the OpenGL renderer's registration), input with the
+    // shortcuts and the binding registrations, and the UI instance start here
+    // for a windowed run; headless runs (the galaxy dump) draw nothing.
 
     rng.seed(uint32_t(std::time(nullptr)));
 
@@ -117,6 +122,10 @@ void App::OnShutdown() {
     GalaxyCacheJobs::SetQueue(nullptr);
     StopWorkers();
 
+    if (Lua::manager)
+        CvGui::Lua::Uninit();
+    ShutdownCvGui();
+    gui = nullptr;
     if (Lua::manager) {
         if (LuaEvent::GetEventQueue().IsValid())
             Lua::UninitModules();
@@ -124,6 +133,9 @@ void App::OnShutdown() {
     }
     GalaxyGenerator::Uninit();
     ModLoader::Uninit();
+    ShutdownVideo();
+    renderer = nullptr;
+    m_keyPress.Disconnect();
     ShutdownInput();
 }
 
@@ -132,7 +144,9 @@ void App::PreUpdate() {
 }
 
 void App::OnFocusChange(bool gained) {
-    // Goes to the UI's event queue once the UI exists.
+    LuaRef queue = CvGui::GetEventQueue();
+    if (queue.IsValid())
+        LuaEvent::Queue(queue, gained ? "onFocusGained" : "onFocusLost");
 }
 
 void Init(const std::map<std::string, std::string>& overrides, bool headless) {

@@ -3,6 +3,7 @@
 // The concrete application: brings every subsystem up in a fixed order and
 // takes them down again in reverse, and owns the standing lifecycles.
 
+#include "core/Log.h"
 #include "main/GuiApplication.h"
 
 #include <chrono>
@@ -42,9 +43,12 @@ private:
     void StartWorkerThreads();
 
     bool m_headless;
+    ScopedConnection m_keyPress;
 };
 
 extern App* app;
+// The renderer of the window; null in headless runs.
+extern Graphics::Renderer* renderer;
 
 // Makes the settings (built-in defaults, "config.ini", then the overrides),
 // the application and its lifecycles, and starts the application. Headless

@@ -4,6 +4,7 @@
 // SDL's events and brackets every frame.
 
 #include "app/Application.h"
+#include "graphics/Renderer.h"
 
 #include <SDL.h>
 
@@ -11,8 +12,8 @@
 #include <string>
 
 class IniConfig;
-namespace Graphics {
-class Renderer;
+namespace CvGui {
+class Instance;
 }
 namespace Input {
 class Manager;
@@ -22,6 +23,11 @@ class GuiApplication : public Application {
 public:
     explicit GuiApplication(std::string title);
     ~GuiApplication() override;
+
+    void ShutdownVideo();
+    CvGui::Instance* StartCvGui();
+    void ShutdownCvGui();
+    CvGui::Instance* GetGui() { return m_gui.Get(); }
 
     Input::Manager* StartInput(IniConfig* config, SDL_Window* window);
     void ShutdownInput();
@@ -51,7 +57,16 @@ protected:
     virtual void OnFocusChange(bool gained) {}
 
 private:
+    void CreateMainRenderTarget(int width, int height);
+    void OnWindowResized();
+    // Whether the UI takes the event, so that the input manager must not.
+    bool UiWantsEvent(const SDL_Event& event) const;
+
     std::string m_title;
+    Graphics::Renderer::Settings m_settings;
+    // Members go in reverse order: the UI, the target, then the renderer.
     std::unique_ptr<Input::Manager> m_input;
     std::unique_ptr<Graphics::Renderer> m_renderer;
+    std::unique_ptr<Graphics::RenderTarget> m_renderTarget;
+    RefCountedPtr<CvGui::Instance> m_gui;
 };

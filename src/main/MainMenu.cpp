@@ -1,9 +1,12 @@
 #include "main/MainMenu.h"
 
+#include "app/CvGlobals.h"
 #include "core/Log.h"
 #include "lua/LuaEvent.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "ui/CvGuiLua.h"
+#include "ui/Instance.h"
 
 void MainMenu::Start() {
     if (skipToGame) {
@@ -22,9 +25,22 @@ void MainMenu::Start() {
 void MainMenu::Update(float deltaTime) {
     m_app->HandleEvents();
     LuaEvent::Emit();
-    // The intro and the scripts' "mainMenu" handler are drawn here once the
-    // renderer and the UI exist.
+    // The background cutscene joins this frame with the game's views.
+    CvGui::Instance* gui = m_app->GetGui();
+    if (gui) {
+        gui->NewFrame();
+        CvGui::EmitEvents();
+        CvGui::RunHandler(deltaTime, "mainMenu");
+    }
     if (Cv::perfInfo)
         Cv::perfInfo->Update(deltaTime);
-    // The performance window is drawn here with the UI.
+    if (gui && Cv::perfInfo && Cv::showDebugInfo) {
+        gui->UseDefaultStyle();
+        Cv::perfInfo->Draw(m_app->GetRenderer());
+        gui->RestoreStyle();
+    }
+    if (gui) {
+        m_app->GetRenderer()->ClearDepthBuffer();
+        gui->Render();
+    }
 }

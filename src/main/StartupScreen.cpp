@@ -7,7 +7,12 @@
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
+#include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "ui/CvGuiLua.h"
+#include "ui/Instance.h"
+
+#include <imgui.h>
 
 namespace {
 
@@ -38,7 +43,15 @@ void StartupScreen::Start() {
     Log::InfoPrintf("Lua::Init()\n");
     LuaBindings::InstallRegistrations();
     Lua::Init(application->GetAsyncJobQueue());
-    // The loading screen's first frame (handler "init") comes with the UI.
+    CvGui::Lua::Init();
+    CvGui::LoadThemeFromDisk("default");
+    // The loading screen's first frame, never shown.
+    if (CvGui::Instance* gui = Gui()) {
+        CvGui::LoadTheme(&ImGui::GetStyle(), "default");
+        gui->NewFrame();
+        CvGui::RunHandler(0.01, "init");
+        gui->EndFrame();
+    }
     m_steps.clear();
     m_stepIndex = 0;
     AddStandardSteps();
@@ -76,7 +89,17 @@ void StartupScreen::Update(float) {
         endRequested = true;
         return;
     }
-    // The loading screen at Progress() is drawn here once the UI exists.
+    if (CvGui::Instance* gui = Gui()) {
+        gui->NewFrame();
+        CvGui::EmitEvents();
+        CvGui::RunHandler(Progress(), "init");
+        gui->Render();
+    }
+}
+
+CvGui::Instance* StartupScreen::Gui() const {
+    auto* app = dynamic_cast<GuiApplication*>(application);
+    return app ? app->GetGui() : nullptr;
 }
 
 void StartupScreen::End() {

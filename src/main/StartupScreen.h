@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace CvGui {
+class Instance;
+}
+
 class StartupScreen : public Application::Lifecycle {
 public:
     StartupScreen() : Lifecycle(true) {}
@@ -38,6 +42,8 @@ private:
     };
 
     void AddStandardSteps();
+    // The UI instance, once the application has a window.
+    CvGui::Instance* Gui() const;
     void FinishStep(float percent);
     float Progress() const { return m_steps.empty() ? 1.0f : float(m_stepIndex) / float(m_steps.size()); }
 
