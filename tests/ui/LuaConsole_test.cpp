@@ -1,0 +1,183 @@
+#include "UiLuaTest.h"
+
+#include "ui/LuaConsole.h"
+
+#include "app/InputManager.h"
+#include "core/IniConfig.h"
+
+#include <SDL.h>
+
+#include <imgui_internal.h>
+
+namespace {
+
+class LuaConsoleTest : public UiLuaTest {
+protected:
+    void SetUp() override {
+        UiLuaTest::SetUp();
+        input = std::make_unique<Input::Manager>(&settings, nullptr);
+        LuaConsole::RegisterBinding(input.get());
+        console = std::make_unique<LuaConsole>(input.get(), [this] { return gameRunning; });
+        console->SetupBindings();
+    }
+    void TearDown() override {
+        console.reset();
+        input.reset();
+        UiLuaTest::TearDown();
+    }
+
+    // The output lines added since the mark.
+    std::vector<std::string> OutputSince(size_t mark) {
+        const std::vector<std::string> all = console->GetOutput();
+        return std::vector<std::string>(all.begin() + long(mark), all.end());
+    }
+
+    bool gameRunning = true;
+    IniConfig settings;
+    std::unique_ptr<Input::Manager> input;
+    std::unique_ptr<LuaConsole> console;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(LuaConsoleTest, LinesShowTheirResults) {
+    struct Case {
+        const char* line;
+        bool replaced;
+        Lines output;
+    };
+    const Case cases[] = {
+        {"1+1", true, {"> 1+1", "2"}},
+        {"x = 5", true, {"> x = 5"}},
+        {"(function() return 1, 'a' end)()", true, {"> (function() return 1, 'a' end)()", "[1] 1", "[2] a"}},
+        {"error('boom', 0)", false, {"> error('boom', 0)", "boom"}},
+        {"x = = 1", false, {"[string \"[T] console\"]:1: unexpected symbol near '='"}},
+        {"setmetatable({}, {__tostring = function() error('no') end})",
+         true,
+         {"> setmetatable({}, {__tostring = function() error('no') end})",
+          "<internal error when converting result to string>"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t mark = console->GetOutput().size();
+        console->currentLine = c.line;
+        EXPECT_EQ(console->ExecLua(c.line), c.replaced);
+        EXPECT_EQ(OutputSince(mark), c.output);
+    }
+    // Console assignments stay in its own table.
+    lua_getglobal(L, "x");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_getfield(L, LUA_REGISTRYINDEX, "ConsoleGlobal");
+    lua_getfield(L, -1, "x");
+    EXPECT_EQ(lua_tointeger(L, -1), 5);
+    lua_settop(L, 0);
+    // Only lines that ran enter the history, and a repeat only once.
+    console->ExecLua("x = 5");
+    EXPECT_EQ(
+        console->GetHistory(),
+        (std::deque<std::string>{"1+1", "x = 5", "(function() return 1, 'a' end)()",
+                                 "setmetatable({}, {__tostring = function() error('no') end})", "x = 5"}));
+}
+
+TEST_F(LuaConsoleTest, IncompleteStatementWaitsForTheRest) {
+    console->currentLine = "for i=1,2 do";
+    EXPECT_TRUE(console->ExecLua(console->currentLine));
+    EXPECT_EQ(console->currentLine, "for i=1,2 do\n");
+    EXPECT_TRUE(console->GetHistory().empty());
+    const size_t mark = console->GetOutput().size();
+    console->currentLine += "y = i end";
+    EXPECT_TRUE(console->ExecLua(console->currentLine));
+    EXPECT_EQ(OutputSince(mark), (Lines{"> for i=1,2 do", "  y = i end"}));
+}
+
+TEST_F(LuaConsoleTest, HistoryBrowsesAndReturnsToTheTypedLine) {
+    EXPECT_FALSE(console->HistoryNav(true));
+    console->ExecLua("a = 1");
+    console->ExecLua("b = 2");
+    console->currentLine = "typing";
+    const std::pair<bool, const char*> steps[] = {
+        {true, "b = 2"},  {true, "a = 1"},  {true, "typing"},
+        {false, "a = 1"}, {false, "b = 2"}, {false, "typing"},
+    };
+    for (const auto& [up, expected] : steps) {
+        EXPECT_TRUE(console->HistoryNav(up));
+        EXPECT_EQ(console->currentLine, expected);
+    }
+}
+
+TEST_F(LuaConsoleTest, TabCompletesNames) {
+    console->ExecLua(
+        "Gamma = 1 Gallery = 2 obj = {Get = function() end, GetX = function() end, Gx = 1, _hid = 3}");
+    struct Case {
+        const char* text;
+        bool backwards;
+        const char* result; // null: nothing to complete
+    };
+    const Case cases[] = {
+        {"Ga", false, "Gallery"},   {"Ga", true, "Gamma"},         {"obj:G", false, "obj:Get"},
+        {"obj:Gx", false, nullptr}, {"obj.G", true, "obj.Gx"},     {"obj.", false, "obj.Get"},
+        {"print(", false, nullptr}, {"", false, nullptr},          {"obj..G", false, nullptr},
+        {".G", false, nullptr},     {"nothing.G", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        console->currentLine = c.text;
+        EXPECT_EQ(console->Complete(c.backwards), c.result != nullptr);
+        if (c.result)
+            EXPECT_EQ(console->currentLine, c.result);
+    }
+}
+
+TEST_F(LuaConsoleTest, LogLinesDownToDebugAppearAndOutputIsBounded) {
+    Log::Info("an info line\n");
+    Log::Verbose("a verbose line\n");
+    const Lines output = console->GetOutput();
+    EXPECT_NE(std::find(output.begin(), output.end(), "an info line"), output.end());
+    EXPECT_EQ(std::find(output.begin(), output.end(), "a verbose line"), output.end());
+
+    for (size_t i = 0; i < LuaConsole::MAX_OUTPUT_LINES + 10; i++)
+        console->ExecLua("return " + std::to_string(i));
+    const Lines bounded = console->GetOutput();
+    EXPECT_EQ(bounded.size(), LuaConsole::MAX_OUTPUT_LINES);
+    EXPECT_EQ(bounded.back(), std::to_string(LuaConsole::MAX_OUTPUT_LINES + 9));
+    EXPECT_EQ(console->GetHistory().size(), LuaConsole::MAX_HISTORY);
+}
+
+TEST_F(LuaConsoleTest, TogglesOnlyWhileAGameRuns) {
+    const InputBindings::Action* action = input->GetActionBinding("BindToggleLuaConsole");
+    EXPECT_EQ(action->binding.activator, InputBindings::KeyBinding::Key(SDLK_BACKQUOTE));
+    EXPECT_TRUE(input->bindingPages["General"]["Miscellaneous"].count("BindToggleLuaConsole"));
+    gameRunning = false;
+    console->Toggle();
+    EXPECT_FALSE(console->IsActive());
+    gameRunning = true;
+    console->Toggle();
+    EXPECT_TRUE(console->IsActive());
+    console->Toggle();
+    EXPECT_FALSE(console->IsActive());
+}
+
+TEST_F(LuaConsoleTest, GameStartGivesAFreshConsoleTable) {
+    console->ExecLua("kept = 1");
+    ASSERT_EQ(Run("local Event = require 'Event' Event.Queue('onGameStart') Event._Emit()"), "");
+    console->currentLine = "kept";
+    const size_t mark = console->GetOutput().size();
+    console->ExecLua("kept");
+    EXPECT_EQ(OutputSince(mark), (Lines{"> kept", "nil"}));
+}
+
+TEST_F(LuaConsoleTest, DrawShowsTheWindowBalanced) {
+    console->ExecLua("'hello' .. ' world'");
+    for (int frame = 0; frame < 2; frame++) {
+        ImGui::NewFrame();
+        console->Draw();
+        ImGui::Render();
+    }
+    ImGuiWindow* window = ImGui::FindWindowByName("Lua Console");
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Size.x, 320.0f);
+    EXPECT_GT(ImGui::GetDrawData()->TotalVtxCount, 0);
+    EXPECT_EQ(ImGui::GetCurrentContext()->CurrentWindowStack.Size, 0);
+}
+
+} // namespace
