@@ -2,11 +2,22 @@
 
 #include "core/Matrix4x4.h"
 #include "core/Vector3.h"
+#include "graphics/Renderer.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace Graphics {
+
+// Creates the window and the renderer through the factory registered for the
+// settings' renderer type, choosing a size from the display when none is set,
+// and writes the renderer report "opengl.txt" into the user folder. Only the
+// first call makes a renderer; later calls answer null.
+Renderer* Init(Renderer::Settings& settings);
+
+// Window pixel position and depth of a point under the renderer's viewport,
+// projection and transform.
+vector3d ProjectToScreen(const Renderer* renderer, const vector3d& point);
 
 struct VideoMode {
     int32_t width;

@@ -1,6 +1,7 @@
 #include "graphics/opengl/RendererOGL.h"
 
 #include "core/Log.h"
+#include "graphics/opengl/GLStartup.h"
 #include "graphics/opengl/MaterialGL.h"
 #include "graphics/opengl/MeshObjectGL.h"
 #include "graphics/opengl/Program.h"
@@ -32,13 +33,17 @@ RendererOGL::RendererOGL(SDL_Window* window, const Renderer::Settings& settings,
     : Renderer(window, settings.width, settings.height),
       m_useCompressedTextures(settings.useTextureCompression),
       m_useAnisotropicFiltering(settings.useAnisotropicFiltering),
-      m_renderStateCache(std::make_unique<OGL::RenderStateCache>()), m_glContext(context) {
+      m_renderStateCache(std::make_unique<OGL::RenderStateCache>()),
+      m_commandList(std::make_unique<OGL::CommandList>(this)), m_glContext(context) {
     m_viewport = {0, 0, m_width, m_height};
+    RendererOGL::SetRenderTarget(nullptr);
     m_drawUniformBuffers.reserve(8);
     m_drawUniformBuffers.push_back(std::make_unique<OGL::UniformLinearBuffer>(DRAW_UNIFORM_BUFFER_SIZE));
 }
 
 RendererOGL::~RendererOGL() {
+    m_commandList.reset();
+    m_dynamicBuffers.clear();
     m_drawUniformBuffers.clear();
     m_lightBinding = {};
     while (!m_shaders.empty())
@@ -59,7 +64,7 @@ int RendererOGL::GetMaximumAASamples() const {
 }
 
 void RendererOGL::SetVSyncEnabled(bool enabled) {
-    SDL_GL_SetSwapInterval(enabled ? -1 : 0);
+    OGL::SetSwapInterval(enabled);
 }
 
 bool RendererOGL::GetNearFarRange(float& near, float& far) const {
@@ -97,6 +102,12 @@ bool RendererOGL::EndFrame() {
         suballocs += int32_t(buffer->GetNumAllocs());
         buffer->Reset();
     }
+    for (DynamicBufferData& pool : m_dynamicBuffers) {
+        pool.buffer->Reset();
+        pool.buffer->SetVertexCount(0);
+        pool.uploaded = 0;
+    }
+    m_stats->SetStatCount(Stats::STAT_DYNAMIC_DRAW_BUFFER_INUSE, int32_t(m_dynamicBuffers.size()));
     size_t programs = 0;
     for (const auto& shader : m_shaders)
         programs += shader.second->GetNumPrograms();
@@ -228,7 +239,15 @@ Texture* RendererOGL::CreateTexture(const TextureDescriptor& descriptor) {
     return new OGL::TextureGL(descriptor, m_useCompressedTextures, m_useAnisotropicFiltering);
 }
 
-RenderTarget* RendererOGL::CreateRenderTarget(const RenderTargetDesc& desc) {
+RenderTarget* RendererOGL::CreateRenderTarget(const RenderTargetDesc& requested) {
+    // More samples than the driver offers would leave the target incomplete.
+    RenderTargetDesc desc = requested;
+    const int maxSamples = GetMaximumAASamples();
+    if (desc.numSamples > maxSamples) {
+        Log::Info("{} samples asked for, the driver offers {}; using {}", desc.numSamples, maxSamples,
+                  maxSamples);
+        desc.numSamples = uint16_t(std::max(maxSamples, 0));
+    }
     OGL::RenderTarget* target = OGL::RenderTarget::Create(m_renderStateCache.get(), desc);
     m_renderStateCache->SetRenderTarget(static_cast<OGL::RenderTarget*>(m_currentRenderTarget));
     return target;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/Renderer.h"
+#include "graphics/opengl/CommandList.h"
 
 #include <SDL_video.h>
 
@@ -25,6 +26,52 @@ public:
 
     RendererOGL(SDL_Window* window, const Renderer::Settings& settings, SDL_GLContext context);
     ~RendererOGL() override;
+
+    // Registers CreateWindowAndRenderer as the factory of RENDERER_OPENGL_3.
+    static void RegisterRenderer();
+    // Opens the window with its OpenGL 3.2 core context, brings OpenGL up
+    // and makes the renderer; a missing requirement is fatal.
+    static Renderer* CreateWindowAndRenderer(const Renderer::Settings& settings);
+    // Logs the pending OpenGL errors with the operation that raised them.
+    static void CheckGLErrors(const char* function, int line);
+
+    void WriteRendererInfo(std::ostream& out) const override;
+    void CheckRenderErrors(const char* function, int line) override { CheckGLErrors(function, line); }
+    bool SwapBuffers() override;
+    bool SetRenderTarget(RenderTarget* target) override;
+    void CopyRenderTarget(RenderTarget* source, RenderTarget* destination,
+                          const ViewportExtents& sourceExtents, const ViewportExtents& destExtents,
+                          bool linearFilter) override;
+    void ResolveRenderTarget(RenderTarget* source, RenderTarget* destination,
+                             const ViewportExtents& extents) override;
+    bool SetScissor(const ViewportExtents& extents) override;
+    bool ClearScreen(Color4ub color, bool alsoDepth) override;
+    bool ClearDepthBuffer() override;
+    bool SetViewport(const ViewportExtents& extents) override;
+    bool SetPerspectiveProjection(float fov, float aspect, float near, float far) override;
+    bool SetOrthographicProjection(float xmin, float xmax, float ymin, float ymax, float zmin,
+                                   float zmax) override;
+    bool SetWireFrameMode(bool enabled) override;
+    bool FlushCommandBuffers() override;
+    bool DrawBuffer(const VertexArray* vertices, Material* material) override;
+    bool DrawBufferDynamic(VertexBuffer* vertices, uint32_t firstVertex, IndexBuffer* indices,
+                           uint32_t firstIndex, uint32_t count, Material* material) override;
+    bool DrawMesh(MeshObject* mesh, Material* material) override;
+    void DrawMesh2(const std::vector<VertexBuffer*>& vertexBuffers, IndexBuffer* indices, Material* material,
+                   uint32_t elementCount, uint32_t instanceCount) override;
+    MeshObject* CreateMeshObjectFromArray(const VertexArray* vertices, IndexBuffer* indices,
+                                          BufferUsage usage) override;
+    bool Screendump(ScreendumpState& state) override;
+
+    // Run by the command list when it executes a draw.
+    void DrawMeshInternal(MeshObject* mesh, PrimitiveType type);
+    void DrawMeshDynamicInternal(const OGL::CommandList::VertexRange& vertices,
+                                 const OGL::CommandList::IndexRange& indices, uint32_t vertexArray,
+                                 PrimitiveType type);
+    void DrawMesh2Internal(const std::vector<VertexBuffer*>& vertexBuffers, IndexBuffer* indices,
+                           uint32_t elementCount, uint32_t instanceCount, uint32_t vertexArray,
+                           PrimitiveType type);
+    OGL::CommandList* GetCommandList() { return m_commandList.get(); }
 
     const char* GetName() const override { return "OpenGL 3.2, with extensions, renderer"; }
     RendererType GetRendererType() const override { return RENDERER_OPENGL_3; }
@@ -78,6 +125,15 @@ public:
 
 protected:
     OGL::Shader* GetOrLoadShader(const std::string& name);
+    void AddPrimitiveStats(PrimitiveType type, uint32_t count);
+
+    // One pooled dynamic vertex buffer behind DrawBuffer, for one attribute set.
+    struct DynamicBufferData {
+        uint32_t attribs;
+        VertexFormatDesc format;
+        uint64_t uploaded; // bytes already sent to OpenGL this frame
+        RefCountedPtr<VertexBuffer> buffer;
+    };
 
     uint32_t m_numLights = 0;
     uint32_t m_numDirLights = 0;
@@ -93,6 +149,8 @@ protected:
     matrix4x4f m_transform = matrix4x4f::Identity;
     matrix4x4f m_projection = matrix4x4f::Identity;
     ViewportExtents m_viewport;
+    std::vector<DynamicBufferData> m_dynamicBuffers;
+    std::unique_ptr<OGL::CommandList> m_commandList;
     SDL_GLContext m_glContext;
 };
 

@@ -1,0 +1,184 @@
+#include "graphics/VertexArray.h"
+#include "graphics/opengl/CommandList.h"
+#include "graphics/opengl/MaterialGL.h"
+#include "graphics/opengl/RenderTargetGL.h"
+#include "graphics/opengl/RendererOGL.h"
+
+#include "GLTestContext.h"
+#include "core/FileSystem.h"
+
+#include <array>
+#include <memory>
+
+using namespace Graphics;
+using Pixel = std::array<uint8_t, 4>;
+
+namespace {
+
+// The complete OpenGL renderer over the shared test context (which it does
+// not own: it is given no context to delete), never destroyed.
+class CommandListGL : public GLTest {
+protected:
+    static void SetUpTestSuite() {
+        GLTest::SetUpTestSuite();
+        if (!s_renderer) {
+            FileSystem::gameDataFiles.AppendSource(&FileSystem::installDataSource);
+            Renderer::Settings settings;
+            settings.width = 64;
+            settings.height = 64;
+            s_renderer = new RendererOGL(nullptr, settings, nullptr);
+        }
+    }
+
+    void SetUp() override {
+        GLTest::SetUp();
+        RenderTargetDesc desc;
+        desc.width = 32;
+        desc.height = 32;
+        desc.colorFormat = TEXTURE_RGBA_8888;
+        desc.depthFormat = 1;
+        m_target.reset(s_renderer->CreateRenderTarget(desc));
+        ASSERT_NE(m_target, nullptr);
+        m_material.Reset(s_renderer->CreateMaterial("vtxColor", MaterialDescriptor(), RenderStateDesc(),
+                                                    VertexFormatDesc::FromAttribSet(POSITION | DIFFUSE)));
+    }
+
+    void TearDown() override {
+        s_renderer->SetRenderTarget(nullptr);
+        s_renderer->FlushCommandBuffers();
+        s_renderer->EndFrame();
+        GLTest::TearDown();
+    }
+
+    // One pixel of the test target, x and y from the bottom left.
+    Pixel ReadPixel(int x, int y) {
+        auto* target = static_cast<OGL::RenderTarget*>(m_target.get());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, target->GetFramebuffer());
+        Pixel p;
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return p;
+    }
+
+    // A frame on the test target: cleared blue, orthographic over (0..32, 0..32).
+    void BeginTargetFrame() {
+        s_renderer->SetRenderTarget(m_target.get());
+        s_renderer->SetViewport({0, 0, 32, 32});
+        s_renderer->ClearScreen(Color4ub(0, 0, 255, 255), true);
+        s_renderer->SetOrthographicProjection(0, 32, 0, 32, -1, 1);
+        s_renderer->SetTransform(matrix4x4f::Identity);
+    }
+
+    static VertexArray Quad(float x0, float y0, float x1, float y1, Color4ub color) {
+        VertexArray va(POSITION | DIFFUSE);
+        for (vector3f p : {vector3f(x0, y0, 0), vector3f(x1, y0, 0), vector3f(x1, y1, 0), vector3f(x0, y0, 0),
+                           vector3f(x1, y1, 0), vector3f(x0, y1, 0)})
+            va.Add(p, color);
+        return va;
+    }
+
+    static inline RendererOGL* s_renderer = nullptr;
+    std::unique_ptr<RenderTarget> m_target;
+    RefCountedPtr<Material> m_material;
+};
+
+constexpr Pixel BLUE{0, 0, 255, 255}, RED{255, 0, 0, 255}, GREEN{0, 255, 0, 255};
+
+} // namespace
+
+TEST_F(CommandListGL, StateChangesBeforeTheFirstDrawFoldIntoOnePass) {
+    BeginTargetFrame();
+    s_renderer->SetViewport({0, 0, 16, 16});
+    s_renderer->SetScissor({1, 2, 3, 4});
+    s_renderer->ClearDepthBuffer();
+    const auto& commands = s_renderer->GetCommandList()->GetCommands();
+    ASSERT_EQ(commands.size(), 1u);
+    const auto& pass = std::get<OGL::CommandList::RenderPassCmd>(commands[0]);
+    EXPECT_EQ(pass.target, m_target.get());
+    EXPECT_EQ(pass.extents, (ViewportExtents{0, 0, 16, 16}));
+    EXPECT_TRUE(pass.setScissor);
+    EXPECT_TRUE(pass.clearColors); // the depth clear kept the colour clear
+    EXPECT_TRUE(pass.clearDepth);
+    EXPECT_EQ(pass.clearColor, Color4ub(0, 0, 255, 255));
+
+    VertexArray quad = Quad(0, 0, 8, 8, Color4ub(255, 0, 0));
+    ASSERT_TRUE(s_renderer->DrawBuffer(&quad, m_material.Get()));
+    s_renderer->SetScissor({0, 0, 1, 1});
+    ASSERT_EQ(commands.size(), 3u);
+    const auto& scissorOnly = std::get<OGL::CommandList::RenderPassCmd>(commands[2]);
+    EXPECT_FALSE(scissorOnly.setRenderTarget);
+    EXPECT_TRUE(scissorOnly.setScissor);
+}
+
+// Drawn through the whole path: the queue, the flush, the shaders and the
+// target, then read back.
+TEST_F(CommandListGL, QueuedDrawsReachTheTarget) {
+    BeginTargetFrame();
+    VertexArray left = Quad(0, 0, 16, 32, Color4ub(255, 0, 0));
+    VertexArray right = Quad(16, 0, 32, 16, Color4ub(0, 255, 0));
+    ASSERT_TRUE(s_renderer->DrawBuffer(&left, m_material.Get()));
+    ASSERT_TRUE(s_renderer->DrawBuffer(&right, m_material.Get()));
+    EXPECT_EQ(ReadPixel(4, 4), (Pixel{0, 0, 0, 0})) << "nothing runs before the flush";
+    const int32_t flushes = s_renderer->GetStats().GetStatCount(Stats::STAT_NUM_CMDLIST_FLUSHES);
+    EXPECT_TRUE(s_renderer->FlushCommandBuffers());
+    EXPECT_EQ(s_renderer->GetStats().GetStatCount(Stats::STAT_NUM_CMDLIST_FLUSHES), flushes + 1);
+    EXPECT_FALSE(s_renderer->FlushCommandBuffers()) << "an empty list is not flushed";
+    EXPECT_EQ(s_renderer->GetStats().GetStatCount(Stats::STAT_NUM_CMDLIST_FLUSHES), flushes + 1);
+    EXPECT_EQ(ReadPixel(4, 28), RED);
+    EXPECT_EQ(ReadPixel(24, 4), GREEN);
+    EXPECT_EQ(ReadPixel(24, 28), BLUE);
+}
+
+TEST_F(CommandListGL, ADrawKeepsTheTransformItWasQueuedWith) {
+    BeginTargetFrame();
+    VertexArray quad = Quad(0, 0, 8, 8, Color4ub(255, 0, 0));
+    ASSERT_TRUE(s_renderer->DrawBuffer(&quad, m_material.Get()));
+    matrix4x4f moved = matrix4x4f::Identity;
+    moved.SetTranslate(vector3f(20, 20, 0));
+    s_renderer->SetTransform(moved);
+    m_material->diffuse = Color4ub(1, 2, 3, 4);
+    s_renderer->FlushCommandBuffers();
+    EXPECT_EQ(ReadPixel(4, 4), RED);
+    EXPECT_EQ(ReadPixel(24, 24), BLUE);
+}
+
+TEST_F(CommandListGL, DataBlocksSpreadOverBuffersAndAreReused) {
+    BeginTargetFrame();
+    OGL::CommandList* list = s_renderer->GetCommandList();
+    VertexArray quad = Quad(0, 0, 1, 1, Color4ub(255, 0, 0));
+    const uint32_t blockSize = OGL::DrawDataSize(static_cast<OGL::Material*>(m_material.Get())->GetShader());
+    const uint32_t draws = OGL::CommandList::DATA_BUFFER_SIZE / blockSize + 1;
+    for (uint32_t i = 0; i < draws; i++)
+        ASSERT_TRUE(s_renderer->DrawBuffer(&quad, m_material.Get()));
+    ASSERT_GE(list->GetNumDataBuffers(), 2u);
+    s_renderer->FlushCommandBuffers();
+    for (size_t i = 0; i < list->GetNumDataBuffers(); i++)
+        EXPECT_EQ(list->GetDataBufferUsed(i), 0u);
+}
+
+TEST_F(CommandListGL, DynamicBuffersGrowFromTheirMinimumSize) {
+    VertexArray empty(POSITION | DIFFUSE);
+    EXPECT_FALSE(s_renderer->DrawBuffer(&empty, m_material.Get()));
+    EXPECT_FALSE(s_renderer->DrawBufferDynamic(nullptr, 0, nullptr, 0, 0, m_material.Get()));
+    const int32_t created = s_renderer->GetStats().GetStatCount(Stats::STAT_DYNAMIC_DRAW_BUFFER_CREATED);
+    // 16-byte vertices: 1 MiB / 16 = 65536 vertices at least.
+    VertexArray big(POSITION | DIFFUSE);
+    for (int i = 0; i < 70000; i++)
+        big.Add(vector3f(0, 0, 0), Color4ub(0, 0, 0));
+    ASSERT_TRUE(s_renderer->DrawBuffer(&big, m_material.Get()));
+    EXPECT_EQ(s_renderer->GetStats().GetStatCount(Stats::STAT_DYNAMIC_DRAW_BUFFER_CREATED), created + 1);
+    s_renderer->GetCommandList()->Reset();
+}
+
+TEST_F(CommandListGL, ProjectionsMapNearToOneAndFarToZero) {
+    s_renderer->SetPerspectiveProjection(90.0f, 1.0f, 1.0f, 100.0f);
+    const matrix4x4f p = s_renderer->GetProjection();
+    // Eye depth -1: (p10 * -1 + p14) / 1 = (-1/99 + 100/99) = 1; -100: (-100/99 + 100/99) / 100 = 0.
+    EXPECT_NEAR((p[10] * -1.0f + p[14]) / 1.0f, 1.0f, 1e-6f);
+    EXPECT_NEAR((p[10] * -100.0f + p[14]) / 100.0f, 0.0f, 1e-6f);
+    EXPECT_NEAR(p[5], 1.0f, 1e-6f); // 1 / tan(45 degrees)
+    s_renderer->SetOrthographicProjection(0, 32, 0, 32, 1, 11);
+    const matrix4x4f o = s_renderer->GetProjection();
+    EXPECT_NEAR(o[10] * -1.0f + o[14], 1.0f, 1e-6f);  // eye depth -zmin
+    EXPECT_NEAR(o[10] * -11.0f + o[14], 0.0f, 1e-6f); // eye depth -zmax
+}
