@@ -157,6 +157,7 @@ void Lua::Init() {
     eventQueue = LuaRef(L, -1);
     lua_pop(L, 2);
 
+    RegisterBindings(L);
     RegisterStackHelpers(L);
 }
 

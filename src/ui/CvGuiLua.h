@@ -17,6 +17,8 @@ void Uninit();
 // Applies the theme table at the top of the stack to the style; a theme
 // value of the wrong type leaves the style as it was and is reported.
 void ApplyStyle(lua_State* L, ImGuiStyle* style);
+// Defines the class "CvGui" with its functions and attributes.
+void RegisterBindings(lua_State* L);
 // Adds "GetImguiStack" and "CleanupImguiStack" to the "CvGui" table.
 void RegisterStackHelpers(lua_State* L);
 } // namespace Lua

@@ -1,0 +1,85 @@
+#include "ui/lua/CvGuiLuaArgs.h"
+
+#include <cstdio>
+
+#include <imgui_internal.h>
+
+#include "core/Log.h"
+#include "lua/LuaColor.h"
+#include "lua/LuaVector2.h"
+#include "ui/LuaFlags.h"
+
+namespace CvGui::LuaArgs {
+
+ImVec2 CheckVec2(lua_State* L, int index) {
+    const vector2d* v = LuaVector2::CheckFromLua(L, index);
+    return ImVec2(float(v->x), float(v->y));
+}
+
+ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue) {
+    return IsPresent(L, index) ? CheckVec2(L, index) : defaultValue;
+}
+
+void PushVec2(lua_State* L, ImVec2 v) {
+    *LuaVector2::PushNewToLua(L) = vector2d(v.x, v.y);
+}
+
+ImVec4 CheckColor(lua_State* L, int index) {
+    const Color4ub* c = LuaColor::CheckFromLua(L, index);
+    const float s = 1.0f / 255.0f;
+    return ImVec4(c->r * s, c->g * s, c->b * s, c->a * s);
+}
+
+ImU32 CheckColorU32(lua_State* L, int index) {
+    return ImGui::GetColorU32(CheckColor(L, index));
+}
+
+ImU32 CheckColorU32NoAlpha(lua_State* L, int index) {
+    return ImGui::ColorConvertFloat4ToU32(CheckColor(L, index));
+}
+
+void PushColor(lua_State* L, const ImVec4& color) {
+    // Each channel truncated: 0.5 gives 127.
+    auto byte = [](float v) { return uint8_t(ImClamp(v, 0.0f, 1.0f) * 255.0f); };
+    Color4ub* c = LuaColor::PushNewToLua(L);
+    c->r = byte(color.x);
+    c->g = byte(color.y);
+    c->b = byte(color.z);
+    c->a = byte(color.w);
+}
+
+float OptNumber(lua_State* L, int index, float defaultValue) {
+    return IsPresent(L, index) ? float(luaL_checknumber(L, index)) : defaultValue;
+}
+
+lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue) {
+    return IsPresent(L, index) ? luaL_checkinteger(L, index) : defaultValue;
+}
+
+ImTextureID CheckTexture(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TLIGHTUSERDATA)
+        Log::FatalPrintf("Expected light user data at index %d, but got %s.\n", index,
+                         luaL_typename(L, index));
+    return lua_touserdata(L, index);
+}
+
+ImGuiCol CheckStyleColor(lua_State* L, int index) {
+    const ImGuiCol scriptColor = imguiColTable.CheckEnum(L, index);
+    const ImGuiCol native = imguiColTable.ToNative(scriptColor);
+    if (native < 0 || native >= ImGuiCol_COUNT)
+        luaL_error(L, "ImGuiCol %d is not a style colour", int(scriptColor));
+    return native;
+}
+
+int CheckIntegerInRange(lua_State* L, int index, const char* what, lua_Integer min, lua_Integer max) {
+    const lua_Integer n = luaL_checkinteger(L, index);
+    if (n < min || n > max) {
+        char text[96];
+        std::snprintf(text, sizeof(text), "%s %lld is out of range (%lld to %lld)", what, (long long)n,
+                      (long long)min, (long long)max);
+        luaL_error(L, "%s", text);
+    }
+    return int(n);
+}
+
+} // namespace CvGui::LuaArgs

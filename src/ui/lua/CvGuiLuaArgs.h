@@ -1,0 +1,44 @@
+#pragma once
+
+// The argument and result conventions shared by the functions of the Lua
+// class "CvGui": value types to ImGui types and back, optional arguments,
+// textures, and range checks on numbers that reach ImGui.
+
+#include <imgui.h>
+#include <lua.hpp>
+
+#include <string>
+
+namespace CvGui::LuaArgs {
+
+// An argument counts as present when the stack holds it and it is not nil.
+inline bool IsPresent(lua_State* L, int index) {
+    return lua_gettop(L) >= index && !lua_isnil(L, index);
+}
+
+ImVec2 CheckVec2(lua_State* L, int index);
+ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue);
+void PushVec2(lua_State* L, ImVec2 v);
+
+// A "Color" as ImGui's floats (bytes / 255).
+ImVec4 CheckColor(lua_State* L, int index);
+// With the style's global alpha (ImGui::GetColorU32).
+ImU32 CheckColorU32(lua_State* L, int index);
+// Without it (ImGui::ColorConvertFloat4ToU32).
+ImU32 CheckColorU32NoAlpha(lua_State* L, int index);
+void PushColor(lua_State* L, const ImVec4& color);
+
+float OptNumber(lua_State* L, int index, float defaultValue);
+lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue);
+
+// A light userdata taken as a texture id; anything else is fatal.
+ImTextureID CheckTexture(lua_State* L, int index);
+
+// An integer in [min, max], else the Lua error "<what> <n> is out of range".
+int CheckIntegerInRange(lua_State* L, int index, const char* what, lua_Integer min, lua_Integer max);
+
+// A style colour index of the scripts' numbering that this ImGui knows,
+// else a Lua error naming it.
+ImGuiCol CheckStyleColor(lua_State* L, int index);
+
+} // namespace CvGui::LuaArgs

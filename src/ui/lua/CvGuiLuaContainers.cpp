@@ -1,0 +1,328 @@
+// Popups, tooltips, trees, headers, tab bars, tables, combos, list boxes,
+// the ID stack and the per-window boolean state.
+
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "lua/LuaUtils.h"
+#include "ui/LuaFlags.h"
+#include "ui/lua/CvGuiLuaArgs.h"
+#include "ui/lua/CvGuiLuaFamilies.h"
+
+using namespace CvGui;
+using namespace CvGui::LuaArgs;
+
+namespace {
+
+int PushBool(lua_State* L, bool b) {
+    lua_pushboolean(L, b);
+    return 1;
+}
+
+ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
+    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
+}
+
+ImGuiTreeNodeFlags TreeFlags(lua_State* L, int index) {
+    return imguiTreeNodeFlags.ToNative(imguiTreeNodeFlags.CheckFlags(L, index, 0));
+}
+
+int l_open_popup(lua_State* L) {
+    ImGui::OpenPopup(luaL_checkstring(L, 1), 0);
+    return 0;
+}
+
+int l_begin_popup(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    return PushBool(L, ImGui::BeginPopup(id, WindowFlags(L, 2)));
+}
+
+int l_begin_popup_modal(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    return PushBool(L, ImGui::BeginPopupModal(name, nullptr, WindowFlags(L, 2)));
+}
+
+int l_end_popup(lua_State*) {
+    ImGui::EndPopup();
+    return 0;
+}
+
+int l_close_current_popup(lua_State*) {
+    ImGui::CloseCurrentPopup();
+    return 0;
+}
+
+int l_is_any_popup_open(lua_State* L) {
+    return PushBool(L, ImGui::GetCurrentContext()->OpenPopupStack.Size > 0);
+}
+
+int l_begin_tooltip(lua_State*) {
+    ImGui::BeginTooltip();
+    return 0;
+}
+
+int l_end_tooltip(lua_State*) {
+    ImGui::EndTooltip();
+    return 0;
+}
+
+int l_set_tooltip(lua_State* L) {
+    ImGui::SetTooltip("%s", luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_set_item_tooltip(lua_State* L) {
+    const char* text = luaL_checkstring(L, 1);
+    if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", text);
+    return 0;
+}
+
+int l_tree_node(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    return PushBool(L, ImGui::TreeNodeEx(label, TreeFlags(L, 2)));
+}
+
+int l_tree_push(lua_State* L) {
+    ImGui::TreePush(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_tree_pop(lua_State*) {
+    ImGui::TreePop();
+    return 0;
+}
+
+int l_collapsing_header(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    return PushBool(L, ImGui::CollapsingHeader(label, TreeFlags(L, 2)));
+}
+
+int l_begin_tab_bar(lua_State* L) {
+    return PushBool(L, ImGui::BeginTabBar(luaL_checkstring(L, 1), 0));
+}
+
+int l_end_tab_bar(lua_State*) {
+    ImGui::EndTabBar();
+    return 0;
+}
+
+int l_begin_tab_item(lua_State* L) {
+    return PushBool(L, ImGui::BeginTabItem(luaL_checkstring(L, 1), nullptr, 0));
+}
+
+int l_end_tab_item(lua_State*) {
+    ImGui::EndTabItem();
+    return 0;
+}
+
+int l_begin_combo(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const char* preview = luaL_checkstring(L, 2);
+    const ImGuiComboFlags flags = imguiComboFlags.ToNative(ImGuiComboFlags(OptInteger(L, 3, 0)));
+    return PushBool(L, ImGui::BeginCombo(label, preview, flags));
+}
+
+int l_end_combo(lua_State*) {
+    ImGui::EndCombo();
+    return 0;
+}
+
+// Combo and ListBox: the items table (argument 3) as C strings living on
+// the Lua stack's table for the call. Answers -1 after PushError.
+template <bool (*Widget)(const char*, int*, const char* const[], int, int)>
+int ItemList(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    int index = int(luaL_checkinteger(L, 2));
+    luaL_checktype(L, 3, LUA_TTABLE);
+    const int n = int(lua_rawlen(L, 3));
+    std::vector<const char*> items;
+    items.reserve(size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 3, i);
+        const char* item = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        // The string stays alive in the table, which the stack holds.
+        lua_pop(L, 1);
+        if (!item)
+            return Lua::PushError(L, "bad argument #3 (item %d is not a string)", i);
+        items.push_back(item);
+    }
+    const bool changed = Widget(label, &index, items.data(), n, -1);
+    lua_pushboolean(L, changed);
+    lua_pushinteger(L, index);
+    return 2;
+}
+
+bool Combo(const char* label, int* index, const char* const items[], int count, int height) {
+    return ImGui::Combo(label, index, items, count, height);
+}
+
+bool ListBox(const char* label, int* index, const char* const items[], int count, int height) {
+    return ImGui::ListBox(label, index, items, count, height);
+}
+
+// Tables: ImGui allocates per column, so the count is bounded.
+constexpr int maxTableColumns = 64;
+
+int l_begin_table(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const int columns = CheckIntegerInRange(L, 2, "table column count", 1, maxTableColumns);
+    const ImGuiTableFlags flags = imguiTableFlags.ToNative(imguiTableFlags.CheckFlags(L, 3, 0));
+    const ImVec2 outer = OptVec2(L, 4, ImVec2(0, 0));
+    return PushBool(L, ImGui::BeginTable(id, columns, flags, outer, OptNumber(L, 5, 0.0f)));
+}
+
+int l_end_table(lua_State*) {
+    ImGui::EndTable();
+    return 0;
+}
+
+ImGuiTable* CurrentTable() {
+    return ImGui::GetCurrentContext() ? ImGui::GetCurrentContext()->CurrentTable : nullptr;
+}
+
+int l_table_setup_column(lua_State* L) {
+    ImGuiTable* table = CurrentTable();
+    if (!table)
+        return luaL_error(L, "Cannot call tableSetupColumn() outside of a beginTable() / endTable() pair");
+    const char* label = luaL_checkstring(L, 1);
+    const ImGuiTableColumnFlags flags =
+        imguiTableColumnFlags.ToNative(imguiTableColumnFlags.CheckFlags(L, 2, 0));
+    const float width = OptNumber(L, 3, 0.0f);
+    const ImGuiID id = IsPresent(L, 4) ? ImGui::GetID(luaL_checkstring(L, 4)) : 0;
+    if (table->DeclColumnsCount >= table->ColumnsCount)
+        return luaL_error(L, "TableSetupColumn: the table has only %d columns", table->ColumnsCount);
+    ImGui::TableSetupColumn(label, flags, width, id);
+    return 0;
+}
+
+int l_table_setup_scroll_freeze(lua_State* L) {
+    const int columns = CheckIntegerInRange(L, 1, "frozen column count", 0, maxTableColumns);
+    const int rows = CheckIntegerInRange(L, 2, "frozen row count", 0, 128);
+    if (CurrentTable())
+        ImGui::TableSetupScrollFreeze(columns, rows);
+    return 0;
+}
+
+int l_table_headers_row(lua_State* L) {
+    if (lua_toboolean(L, 1))
+        ImGui::TableNextRow(ImGuiTableRowFlags_Headers, 0.0f);
+    else
+        ImGui::TableHeadersRow();
+    return 0;
+}
+
+int l_table_angled_headers_row(lua_State*) {
+    // This ImGui has no angled headers: the plain header row.
+    ImGui::TableHeadersRow();
+    return 0;
+}
+
+int l_table_header(lua_State* L) {
+    ImGui::TableHeader(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_table_next_row(lua_State* L) {
+    ImGui::TableNextRow(0, OptNumber(L, 1, 0.0f));
+    return 0;
+}
+
+int l_table_next_column(lua_State* L) {
+    return PushBool(L, ImGui::TableNextColumn());
+}
+
+int TableColumnCount() {
+    const ImGuiTable* table = CurrentTable();
+    return table ? table->ColumnsCount : 0;
+}
+
+int l_table_set_column_index(lua_State* L) {
+    const int column = CheckIntegerInRange(L, 1, "table column", 0, TableColumnCount() - 1);
+    return PushBool(L, ImGui::TableSetColumnIndex(column));
+}
+
+int l_table_set_bg_color(lua_State* L) {
+    const ImGuiTableBgTarget target =
+        imguiTableBgTargetFlags.ToNative(imguiTableBgTargetFlags.CheckFlags(L, 1, 0));
+    const ImU32 color = CheckColorU32NoAlpha(L, 2);
+    const int column =
+        IsPresent(L, 3) ? CheckIntegerInRange(L, 3, "table column", -1, TableColumnCount() - 1) : -1;
+    if (target > 0)
+        ImGui::TableSetBgColor(target, color, column);
+    return 0;
+}
+
+int l_push_id(lua_State* L) {
+    ImGui::PushID(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_pop_id(lua_State*) {
+    ImGui::PopID();
+    return 0;
+}
+
+int l_get_bool_state(lua_State* L) {
+    const char* key = luaL_checkstring(L, 1);
+    const bool fallback = lua_toboolean(L, 2);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    return PushBool(L, ImGui::GetStateStorage()->GetBool(window->GetID(key), fallback));
+}
+
+int l_set_bool_state(lua_State* L) {
+    const char* key = luaL_checkstring(L, 1);
+    const bool value = lua_toboolean(L, 2);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    ImGui::GetStateStorage()->SetBool(window->GetID(key), value);
+    return 0;
+}
+
+} // namespace
+
+namespace CvGui::LuaFamilies {
+
+const luaL_Reg containerFunctions[] = {
+    {"OpenPopup", l_open_popup},
+    {"BeginPopup", l_begin_popup},
+    {"BeginPopupModal", l_begin_popup_modal},
+    {"EndPopup", l_end_popup},
+    {"CloseCurrentPopup", l_close_current_popup},
+    {"IsAnyPopupOpen", l_is_any_popup_open},
+    {"BeginTooltip", l_begin_tooltip},
+    {"EndTooltip", l_end_tooltip},
+    {"SetTooltip", l_set_tooltip},
+    {"SetItemTooltip", l_set_item_tooltip},
+    {"TreeNode", l_tree_node},
+    {"TreePush", l_tree_push},
+    {"TreePop", l_tree_pop},
+    {"CollapsingHeader", l_collapsing_header},
+    {"BeginTabBar", l_begin_tab_bar},
+    {"EndTabBar", l_end_tab_bar},
+    {"BeginTabItem", l_begin_tab_item},
+    {"EndTabItem", l_end_tab_item},
+    {"BeginCombo", l_begin_combo},
+    {"EndCombo", l_end_combo},
+    {"Combo", Lua::RaisePushedError<ItemList<Combo>>},
+    {"ListBox", Lua::RaisePushedError<ItemList<ListBox>>},
+    {"BeginTable", l_begin_table},
+    {"EndTable", l_end_table},
+    {"TableSetupColumn", l_table_setup_column},
+    {"TableSetupScrollFreeze", l_table_setup_scroll_freeze},
+    {"TableHeadersRow", l_table_headers_row},
+    {"TableAngledHeadersRow", l_table_angled_headers_row},
+    {"TableHeader", l_table_header},
+    {"TableNextRow", l_table_next_row},
+    {"TableNextColumn", l_table_next_column},
+    {"TableSetColumnIndex", l_table_set_column_index},
+    {"TableSetBgColor", l_table_set_bg_color},
+    {"PushID", l_push_id},
+    {"PopID", l_pop_id},
+    {"GetBoolState", l_get_bool_state},
+    {"SetBoolState", l_set_bool_state},
+    {nullptr, nullptr},
+};
+
+} // namespace CvGui::LuaFamilies

@@ -1,0 +1,426 @@
+// Text, fonts, buttons, images, choices, sliders, drags, text input, colour
+// editing and plots. Every text reaches ImGui through "%s".
+
+#include <cfloat>
+#include <cstring>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+#include "lua/LuaVector3.h"
+#include "ui/Instance.h"
+#include "ui/LuaFlags.h"
+#include "ui/Widgets.h"
+#include "ui/lua/CvGuiLuaArgs.h"
+#include "ui/lua/CvGuiLuaFamilies.h"
+
+using namespace CvGui;
+using namespace CvGui::LuaArgs;
+
+namespace {
+
+int l_text(lua_State* L) {
+    ImGui::Text("%s", luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_text_wrapped(lua_State* L) {
+    ImGui::TextWrapped("%s", luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_bullet_text(lua_State* L) {
+    ImGui::BulletText("%s", luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_text_colored(lua_State* L) {
+    const ImVec4 color = CheckColor(L, 1);
+    ImGui::TextColored(color, "%s", luaL_checkstring(L, 2));
+    return 0;
+}
+
+// One line cut with an ellipsis at the maximum width; true when cut.
+int l_text_ellipsis(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    const float width = OptNumber(L, 2, ImGui::GetContentRegionAvail().x);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float h = ImGui::GetTextLineHeight();
+    const float x0 = window->DC.CursorPos.x;
+    const ImVec2 t = ImGui::CalcTextSize(text, text + length, false, -1.0f);
+    const ImVec2 size(ImMin(t.x, width), h);
+    const ImVec2 min(x0, window->DC.CursorPos.y + window->DC.CurrLineTextBaseOffset);
+    const ImRect rect(min, ImVec2(min.x + size.x, min.y + size.y));
+    ImGui::ItemSize(size, -1.0f);
+    ImGui::ItemAdd(rect, 0);
+    ImGui::RenderTextEllipsis(window->DrawList, rect.Min, rect.Max, x0 + width, x0 + width, text,
+                              text + length, &t);
+    lua_pushboolean(L, width < t.x);
+    return 1;
+}
+
+int l_text_link_open_url(lua_State* L) {
+    // This ImGui has no text links: the label as a plain text.
+    ImGui::TextUnformatted(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_calc_text_size(lua_State* L) {
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 1, &length);
+    PushVec2(L, ImGui::CalcTextSize(text, text + length, false, OptNumber(L, 2, -1.0f)));
+    return 1;
+}
+
+int l_calc_text_alignment(lua_State* L) {
+    ImVec2 pos = CheckVec2(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    luaL_checkany(L, 3);
+    luaL_checkany(L, 4);
+    const lua_Integer h = lua_isnil(L, 3) ? 1 : luaL_checkinteger(L, 3);
+    const lua_Integer v = lua_isnil(L, 4) ? 4 : luaL_checkinteger(L, 4);
+    if (h == 2)
+        pos.x -= size.x;
+    else if (h == 3)
+        pos.x -= size.x * 0.5f;
+    else if (h != 1)
+        return luaL_error(L, "CalcTextAlignment: incorrect horizontal anchor %d", int(h));
+    if (v == 3)
+        pos.y -= size.y * 0.5f;
+    else if (v == 5)
+        pos.y -= size.y;
+    else if (v == 6)
+        pos.y -= ImGui::GetFont()->Ascent;
+    else if (v != 4)
+        return luaL_error(L, "CalcTextAlignment: incorrect vertical anchor %d", int(v));
+    PushVec2(L, pos);
+    return 1;
+}
+
+// Called with a colon on the UI instance; a size not baked yet is asked for
+// and gives no font this frame.
+int l_push_font(lua_State* L) {
+    auto* instance = LuaObject<Instance>::CheckFromLua(1);
+    const char* name = luaL_checkstring(L, 2);
+    const int size = CheckIntegerInRange(L, 3, "font size", 1, 512);
+    if (instance->GetFontDefinitions().count(name) == 0)
+        return luaL_error(L, "PushFont: no font named '%s'", name);
+    ImFont* font = instance->GetFont(name, size);
+    if (!font) {
+        instance->AddFont(name, size);
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    ImGui::PushFont(font);
+    lua_pushboolean(L, true);
+    return 1;
+}
+
+int l_pop_font(lua_State*) {
+    ImGui::PopFont();
+    return 0;
+}
+
+int l_button(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    lua_pushboolean(L, ImGui::Button(label, OptVec2(L, 2, ImVec2(0, 0))));
+    return 1;
+}
+
+int l_invisible_button(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 3, 0));
+    // ImGui refuses an empty invisible button with an assert.
+    lua_pushboolean(L, size.x > 0 && size.y > 0 && ImGui::InvisibleButton(id, size, flags));
+    return 1;
+}
+
+int l_image(lua_State* L) {
+    const ImTextureID texture = CheckTexture(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    const ImVec2 uv0 = CheckVec2(L, 3);
+    const ImVec2 uv1 = CheckVec2(L, 4);
+    ImGui::Image(texture, size, uv0, uv1, CheckColor(L, 5));
+    return 0;
+}
+
+int l_image_button(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const ImTextureID texture = CheckTexture(L, 2);
+    const ImVec2 size = CheckVec2(L, 3);
+    const ImVec2 uv0 = CheckVec2(L, 4);
+    const ImVec2 uv1 = CheckVec2(L, 5);
+    const ImVec4 background = CheckColor(L, 7);
+    const ImVec4 tint = CheckColor(L, 8);
+    ImGui::PushID(id);
+    lua_pushboolean(L, ImGui::ImageButton(texture, size, uv0, uv1, -1, background, tint));
+    ImGui::PopID();
+    return 1;
+}
+
+int l_selectable(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const bool selected = lua_toboolean(L, 2);
+    const ImGuiSelectableFlags flags =
+        imguiSelectableFlags.ToNative(imguiSelectableFlags.CheckFlags(L, 3, 0));
+    lua_pushboolean(L, ImGui::Selectable(label, selected, flags, OptVec2(L, 4, ImVec2(0, 0))));
+    return 1;
+}
+
+int l_checkbox(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    bool checked = lua_toboolean(L, 2);
+    lua_pushboolean(L, ImGui::Checkbox(label, &checked));
+    lua_pushboolean(L, checked);
+    return 2;
+}
+
+int l_progress_bar(lua_State* L) {
+    const float fraction = float(luaL_checknumber(L, 1));
+    const ImVec2 size = CheckVec2(L, 2);
+    ImGui::ProgressBar(fraction, size, luaL_checkstring(L, 3));
+    return 0;
+}
+
+// ImGui reads as many values as the count says: the count is limited to
+// the values given, and the offset to the count.
+int l_plot_histogram(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    luaL_checktype(L, 2, LUA_TTABLE);
+    const int n = int(lua_rawlen(L, 2));
+    const int count = IsPresent(L, 3) ? CheckIntegerInRange(L, 3, "histogram count", 0, n) : n;
+    const int offset = IsPresent(L, 4) ? CheckIntegerInRange(L, 4, "histogram offset", 0, count) : 0;
+    const char* overlay = IsPresent(L, 5) ? luaL_checkstring(L, 5) : nullptr;
+    const bool haveMin = IsPresent(L, 6), haveMax = IsPresent(L, 7);
+    float scaleMin = haveMin ? float(luaL_checknumber(L, 6)) : 0.0f;
+    float scaleMax = haveMax ? float(luaL_checknumber(L, 7)) : 0.0f;
+    const ImVec2 size = OptVec2(L, 8, ImVec2(0, 0));
+    std::vector<float> values;
+    values.reserve(size_t(n));
+    float low = FLT_MAX, high = FLT_MIN;
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 2, i);
+        const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
+        const float v = isNumber ? float(uint32_t(lua_tointeger(L, -1))) : 0.0f;
+        lua_pop(L, 1);
+        if (!isNumber)
+            return Lua::PushError(L, "PlotHistogram: value %d is not a number", i);
+        values.push_back(v);
+        low = ImMin(low, v);
+        high = ImMax(high, v);
+    }
+    if (!haveMin)
+        scaleMin = low;
+    if (!haveMax)
+        scaleMax = high;
+    ImGui::PlotHistogram(label, values.data(), count, offset, overlay, scaleMin, scaleMax, size,
+                         sizeof(float));
+    return 0;
+}
+
+int l_slider_float(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    float value = float(luaL_checknumber(L, 2));
+    const float min = float(luaL_checknumber(L, 3));
+    const float max = float(luaL_checknumber(L, 4));
+    const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%.3f";
+    const bool changed = ImGui::SliderFloat(label, &value, min, max, format, 0);
+    lua_pushnumber(L, value);
+    lua_pushboolean(L, changed);
+    return 2;
+}
+
+int l_slider_int(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    int value = int(luaL_checkinteger(L, 2));
+    const int min = int(luaL_checkinteger(L, 3));
+    const int max = int(luaL_checkinteger(L, 4));
+    const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%d";
+    const bool changed = ImGui::SliderInt(label, &value, min, max, format, 0);
+    lua_pushinteger(L, value);
+    lua_pushboolean(L, changed);
+    return 2;
+}
+
+int l_vslider_float(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    float value = float(luaL_checknumber(L, 3));
+    const float min = float(luaL_checknumber(L, 4));
+    const float max = float(luaL_checknumber(L, 5));
+    ImGui::VSliderFloat(label, size, &value, min, max, "%.3f", 0);
+    lua_pushnumber(L, value);
+    return 1;
+}
+
+int l_vslider_int(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    int value = int(luaL_checkinteger(L, 3));
+    const int min = int(luaL_checkinteger(L, 4));
+    const int max = int(luaL_checkinteger(L, 5));
+    const bool changed = ImGui::VSliderInt(label, size, &value, min, max, "%d", 0);
+    lua_pushinteger(L, value);
+    lua_pushboolean(L, changed);
+    return 2;
+}
+
+// Changed compares the float before and after; ImGui's answer is not used.
+int l_drag_float(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const float before = float(luaL_checknumber(L, 2));
+    const float speed = float(luaL_checknumber(L, 3));
+    const float min = float(luaL_checknumber(L, 4));
+    const float max = float(luaL_checknumber(L, 5));
+    const char* format = luaL_checkstring(L, 6);
+    float value = before;
+    ImGui::DragFloat(label, &value, speed, min, max, format, 0);
+    lua_pushnumber(L, value);
+    lua_pushboolean(L, value != before);
+    return 2;
+}
+
+int l_drag_int4(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    int values[4];
+    for (int i = 0; i < 4; ++i)
+        values[i] = int(luaL_checkinteger(L, 2 + i));
+    const float speed = float(luaL_checknumber(L, 6));
+    const int min = int(luaL_checknumber(L, 7));
+    const int max = int(luaL_checknumber(L, 8));
+    lua_pushboolean(L, ImGui::DragInt4(label, values, speed, min, max, "%d", 0));
+    for (int v : values)
+        lua_pushinteger(L, v);
+    return 5;
+}
+
+int l_input_text(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    size_t length = 0;
+    const char* text = luaL_checklstring(L, 2, &length);
+    const bool withHint = lua_gettop(L) >= 4;
+    const char* hint = withHint ? luaL_checkstring(L, 3) : "";
+    const ImGuiInputTextFlags flags =
+        imguiInputTextFlags.ToNative(imguiInputTextFlags.CheckFlags(L, withHint ? 4 : 3, 0));
+    if (!*label)
+        return luaL_error(
+            L, "label parameter to ui.inputText() cannot be empty! Use \"##\" for an invisible label.");
+    char buffer[1024] = {};
+    std::memcpy(buffer, text, ImMin(length, sizeof(buffer) - 1));
+    const bool result = *hint ? ImGui::InputTextWithHint(label, hint, buffer, sizeof(buffer), flags)
+                              : ImGui::InputText(label, buffer, sizeof(buffer), flags);
+    lua_pushstring(L, buffer);
+    lua_pushboolean(L, result);
+    return 2;
+}
+
+int l_color_edit(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    const ImVec4 color = CheckColor(L, 2);
+    const ImGuiColorEditFlags flags = imguiColorEditFlags.ToNative(imguiColorEditFlags.CheckFlags(L, 3, 0));
+    float channels[4] = {color.x, color.y, color.z, color.w};
+    const bool changed = ImGui::ColorEdit4(
+        label, channels, flags | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_InputRGB);
+    lua_pushboolean(L, changed);
+    PushColor(L, ImVec4(channels[0], channels[1], channels[2], channels[3]));
+    return 2;
+}
+
+// The program's own widgets.
+
+int l_glyph_button(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const char* glyph = luaL_checkstring(L, 2);
+    const ImVec2 size = OptVec2(L, 3, ImVec2(0, 0));
+    const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 4, 0));
+    lua_pushboolean(L, GlyphButton(id, glyph, size, flags));
+    return 1;
+}
+
+// Frame paddings are pixels around a button's content: bounded.
+int CheckPadding(lua_State* L, int index) {
+    return CheckIntegerInRange(L, index, "frame padding", -1, 256);
+}
+
+int l_button_image_sized(lua_State* L) {
+    const ImTextureID texture = CheckTexture(L, 1);
+    const ImVec2 size = CheckVec2(L, 2), imageSize = CheckVec2(L, 3);
+    const ImVec2 uv0 = CheckVec2(L, 4), uv1 = CheckVec2(L, 5);
+    const int padding = CheckPadding(L, 6);
+    const ImVec4 bg = CheckColor(L, 7), tint = CheckColor(L, 8);
+    lua_pushboolean(L, ButtonImageSized(texture, size, imageSize, uv0, uv1, padding, bg, tint));
+    return 1;
+}
+
+int l_low_thrust_button(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    const int level = CheckIntegerInRange(L, 3, "thrust level", 0, 100);
+    const ImVec4 bg = CheckColor(L, 4);
+    const int padding = CheckPadding(L, 5);
+    const ImVec4 arc = CheckColor(L, 6), circle = CheckColor(L, 7);
+    lua_pushboolean(L, LowThrustButton(id, size, level, bg, padding, arc, circle));
+    return 1;
+}
+
+ImVec4 CheckVec3AsVec4(lua_State* L, int index) {
+    const vector3d* v = LuaVector3::CheckFromLua(L, index);
+    return ImVec4(float(v->x), float(v->y), float(v->z), 0.0f);
+}
+
+int l_thrust_indicator(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    const ImVec4 bar = CheckVec3AsVec4(L, 3), line = CheckVec3AsVec4(L, 4);
+    const ImVec4 bg = CheckColor(L, 5);
+    const int padding = CheckPadding(L, 6);
+    const ImVec4 lineColor = CheckColor(L, 7), axis = CheckColor(L, 8), fill = CheckColor(L, 9),
+                 back = CheckColor(L, 10);
+    ThrustIndicator(id, size, bar, line, bg, padding, lineColor, axis, fill, back);
+    return 0;
+}
+
+} // namespace
+
+namespace CvGui::LuaFamilies {
+
+const luaL_Reg widgetFunctions[] = {
+    {"Text", l_text},
+    {"TextWrapped", l_text_wrapped},
+    {"BulletText", l_bullet_text},
+    {"TextColored", l_text_colored},
+    {"TextEllipsis", l_text_ellipsis},
+    {"TextLinkOpenURL", l_text_link_open_url},
+    {"CalcTextSize", l_calc_text_size},
+    {"CalcTextAlignment", l_calc_text_alignment},
+    {"PushFont", l_push_font},
+    {"PopFont", l_pop_font},
+    {"Button", l_button},
+    {"InvisibleButton", l_invisible_button},
+    {"Image", l_image},
+    {"ImageButton", l_image_button},
+    {"Selectable", l_selectable},
+    {"Checkbox", l_checkbox},
+    {"ProgressBar", l_progress_bar},
+    {"PlotHistogram", Lua::RaisePushedError<l_plot_histogram>},
+    {"SliderFloat", l_slider_float},
+    {"SliderInt", l_slider_int},
+    {"VSliderFloat", l_vslider_float},
+    {"VSliderInt", l_vslider_int},
+    {"DragFloat", l_drag_float},
+    {"DragInt4", l_drag_int4},
+    {"InputText", l_input_text},
+    {"ColorEdit", l_color_edit},
+    {"GlyphButton", l_glyph_button},
+    {"ButtonImageSized", l_button_image_sized},
+    {"LowThrustButton", l_low_thrust_button},
+    {"ThrustIndicator", l_thrust_indicator},
+    {nullptr, nullptr},
+};
+
+} // namespace CvGui::LuaFamilies

@@ -1,0 +1,425 @@
+// Windows, child windows, layout, cursor, columns and scrolling.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "ui/LuaFlags.h"
+#include "ui/Widgets.h"
+#include "ui/lua/CvGuiLuaArgs.h"
+#include "ui/lua/CvGuiLuaFamilies.h"
+
+using namespace CvGui;
+using namespace CvGui::LuaArgs;
+
+namespace {
+
+int Push(lua_State* L, ImVec2 v) {
+    PushVec2(L, v);
+    return 1;
+}
+
+int Push(lua_State* L, float f) {
+    lua_pushnumber(L, f);
+    return 1;
+}
+
+ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
+    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
+}
+
+ImGuiCond Condition(lua_State* L, int index) {
+    const ImGuiCond cond = imguiCondTable.ToNative(imguiCondTable.CheckEnum(L, index));
+    return cond < 0 ? 0 : cond;
+}
+
+int l_begin(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const ImGuiWindowFlags flags = WindowFlags(L, 2);
+    lua_pushboolean(L, ImGui::Begin(name, nullptr, flags));
+    return 1;
+}
+
+int l_end(lua_State*) {
+    ImGui::End();
+    return 0;
+}
+
+int l_begin_child(lua_State* L) {
+    const char* id = luaL_checkstring(L, 1);
+    const ImVec2 size = CheckVec2(L, 2);
+    const NativeChildFlags child = ToNativeChildFlags(imguiChildWindowFlags.CheckFlags(L, 3, 0));
+    const ImGuiWindowFlags flags = WindowFlags(L, 4) | child.windowFlags;
+    ImGui::BeginChild(id, size, child.border, flags);
+    return 0;
+}
+
+int l_end_child(lua_State*) {
+    ImGui::EndChild();
+    return 0;
+}
+
+int l_set_next_window_pos(lua_State* L) {
+    const ImVec2 pos = CheckVec2(L, 1);
+    const ImGuiCond cond = Condition(L, 2);
+    ImGui::SetNextWindowPos(pos, cond, OptVec2(L, 3, ImVec2(0, 0)));
+    return 0;
+}
+
+int l_set_next_window_size(lua_State* L) {
+    const ImVec2 size = CheckVec2(L, 1);
+    ImGui::SetNextWindowSize(size, Condition(L, 2));
+    return 0;
+}
+
+int l_set_next_window_size_constraints(lua_State* L) {
+    const ImVec2 min = CheckVec2(L, 1);
+    ImGui::SetNextWindowSizeConstraints(min, CheckVec2(L, 2));
+    return 0;
+}
+
+int l_set_next_window_collapsed(lua_State* L) {
+    ImGui::SetNextWindowCollapsed(lua_gettop(L) < 1 || lua_toboolean(L, 1), 0);
+    return 0;
+}
+
+int l_set_next_window_focus(lua_State*) {
+    ImGui::SetNextWindowFocus();
+    return 0;
+}
+
+int l_set_window_focus(lua_State* L) {
+    ImGui::SetWindowFocus(luaL_checkstring(L, 1));
+    return 0;
+}
+
+int l_bring_window_to_display_front(lua_State*) {
+    ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    return 0;
+}
+
+int l_set_keyboard_focus_here(lua_State* L) {
+    const int offset = lua_gettop(L) > 0 ? int(luaL_checkinteger(L, 1)) : 0;
+    ImGui::SetKeyboardFocusHere(offset);
+    return 0;
+}
+
+int l_get_window_pos(lua_State* L) {
+    return Push(L, ImGui::GetWindowPos());
+}
+
+int l_get_window_size(lua_State* L) {
+    return Push(L, ImGui::GetWindowSize());
+}
+
+int l_get_window_content_size(lua_State* L) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(luaL_checkstring(L, 1));
+    return Push(L, window ? window->ContentSize : ImVec2(0, 0));
+}
+
+int l_get_content_region(lua_State* L) {
+    return Push(L, ImGui::GetContentRegionAvail());
+}
+
+int l_get_window_padding(lua_State* L) {
+    return Push(L, ImGui::GetStyle().WindowPadding);
+}
+
+int l_get_item_spacing(lua_State* L) {
+    return Push(L, ImGui::GetStyle().ItemSpacing);
+}
+
+// Shrinks the current window's working area on every side until it ends.
+int l_add_window_padding(lua_State* L) {
+    const ImVec2 padding = CheckVec2(L, 1);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems)
+        return 0;
+    window->DC.Indent.x += padding.x;
+    for (ImRect* rect : {&window->WorkRect, &window->ContentRegionRect}) {
+        rect->Min.x += padding.x;
+        rect->Max.x -= padding.x;
+        rect->Min.y += padding.y;
+        rect->Max.y -= padding.y;
+    }
+    window->DC.CursorPos.x = float(int(window->Pos.x + window->DC.Indent.x + window->DC.ColumnsOffset.x));
+    window->DC.CursorPos.y = float(int(ImMax(window->DC.CursorPos.y, window->ContentRegionRect.Min.y)));
+    return 0;
+}
+
+// A negative offset ends the item that distance from the work area's right edge.
+int l_same_line(lua_State* L) {
+    float offset = OptNumber(L, 1, 0.0f);
+    const float spacing = OptNumber(L, 2, -1.0f);
+    if (offset < 0.0f) {
+        ImGuiWindow* window = ImGui::GetCurrentWindow();
+        offset = window->WorkRect.Max.x - window->Pos.x - window->DC.ColumnsOffset.x -
+                 window->DC.GroupOffset.x + offset - ImMax(spacing, 0.0f);
+        ImGui::SameLine(offset, -1.0f);
+    } else {
+        ImGui::SameLine(offset, spacing);
+    }
+    return 0;
+}
+
+int l_new_line(lua_State*) {
+    ImGui::NewLine();
+    return 0;
+}
+
+int l_spacing(lua_State*) {
+    ImGui::Spacing();
+    return 0;
+}
+
+int l_dummy(lua_State* L) {
+    ImGui::Dummy(CheckVec2(L, 1));
+    return 0;
+}
+
+int l_separator(lua_State*) {
+    ImGui::Separator();
+    return 0;
+}
+
+// This ImGui has no separator with text: the text, then a separator.
+int l_separator_text(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    ImGui::TextUnformatted(label);
+    ImGui::Separator();
+    return 0;
+}
+
+int l_begin_group(lua_State*) {
+    ImGui::BeginGroup();
+    return 0;
+}
+
+int l_end_group(lua_State*) {
+    ImGui::EndGroup();
+    return 0;
+}
+
+int l_begin_horizontal_group(lua_State*) {
+    BeginHorizontalGroup();
+    return 0;
+}
+
+int l_end_horizontal_group(lua_State*) {
+    EndHorizontalGroup();
+    return 0;
+}
+
+int l_align_text_to_frame_padding(lua_State*) {
+    ImGui::AlignTextToFramePadding();
+    return 0;
+}
+
+int l_align_text_to_line_height(lua_State* L) {
+    const float height = OptNumber(L, 1, -1.0f);
+    const float ratio = OptNumber(L, 2, 0.5f);
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    if (window->SkipItems)
+        return 0;
+    const float f = ImGui::GetCurrentContext()->FontSize;
+    window->DC.CurrLineSize.y = ImMax(window->DC.CurrLineSize.y, ImMax(height, f));
+    window->DC.CurrLineTextBaseOffset =
+        ImMax(window->DC.CurrLineTextBaseOffset, (window->DC.CurrLineSize.y - f) * ratio);
+    return 0;
+}
+
+int l_get_line_height(lua_State* L) {
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    return Push(L, window->SkipItems ? 0.0f : window->DC.CurrLineSize.y);
+}
+
+int l_get_frame_height(lua_State* L) {
+    return Push(L, ImGui::GetFrameHeight());
+}
+
+int l_get_frame_height_with_spacing(lua_State* L) {
+    return Push(L, ImGui::GetFrameHeightWithSpacing());
+}
+
+int l_get_text_line_height(lua_State* L) {
+    return Push(L, ImGui::GetTextLineHeight());
+}
+
+int l_get_text_line_height_with_spacing(lua_State* L) {
+    return Push(L, ImGui::GetTextLineHeightWithSpacing());
+}
+
+int l_push_item_width(lua_State* L) {
+    ImGui::PushItemWidth(float(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+int l_pop_item_width(lua_State*) {
+    ImGui::PopItemWidth();
+    return 0;
+}
+
+int l_next_item_width(lua_State* L) {
+    ImGui::SetNextItemWidth(float(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+int l_calc_item_width(lua_State* L) {
+    return Push(L, ImGui::CalcItemWidth());
+}
+
+int l_push_text_wrap_pos(lua_State* L) {
+    ImGui::PushTextWrapPos(float(luaL_checknumber(L, 1)));
+    return 0;
+}
+
+int l_pop_text_wrap_pos(lua_State*) {
+    ImGui::PopTextWrapPos();
+    return 0;
+}
+
+int l_get_cursor_pos(lua_State* L) {
+    return Push(L, ImGui::GetCursorPos());
+}
+
+int l_set_cursor_pos(lua_State* L) {
+    ImGui::SetCursorPos(CheckVec2(L, 1));
+    return 0;
+}
+
+int l_add_cursor_pos(lua_State* L) {
+    const ImVec2 delta = CheckVec2(L, 1);
+    const ImVec2 pos = ImGui::GetCursorPos();
+    ImGui::SetCursorPos(ImVec2(pos.x + delta.x, pos.y + delta.y));
+    return 0;
+}
+
+int l_get_cursor_screen_pos(lua_State* L) {
+    return Push(L, ImGui::GetCursorScreenPos());
+}
+
+int l_set_cursor_screen_pos(lua_State* L) {
+    ImGui::SetCursorScreenPos(CheckVec2(L, 1));
+    return 0;
+}
+
+int l_add_cursor_screen_pos(lua_State* L) {
+    const ImVec2 delta = CheckVec2(L, 1);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(pos.x + delta.x, pos.y + delta.y));
+    return 0;
+}
+
+// ImGui keeps per-column data for every column asked for: the count is bounded.
+constexpr int maxColumns = 64;
+
+int l_columns(lua_State* L) {
+    const int count = CheckIntegerInRange(L, 1, "column count", 1, maxColumns);
+    const bool border = lua_toboolean(L, 3);
+    ImGui::Columns(count, IsPresent(L, 2) ? luaL_checkstring(L, 2) : "", border);
+    return 0;
+}
+
+int l_next_column(lua_State*) {
+    ImGui::NextColumn();
+    return 0;
+}
+
+// A column of the current set, or -1 for the current one.
+int CheckColumn(lua_State* L, int index, bool allowCurrent) {
+    return CheckIntegerInRange(L, index, "column", allowCurrent ? -1 : 0, ImGui::GetColumnsCount() - 1);
+}
+
+int l_get_column_width(lua_State* L) {
+    const int column = IsPresent(L, 1) ? CheckColumn(L, 1, true) : -1;
+    return Push(L, ImGui::GetColumnWidth(column));
+}
+
+int l_set_column_width(lua_State* L) {
+    const int column = CheckColumn(L, 1, true);
+    const float width = float(luaL_checknumber(L, 2));
+    if (ImGui::GetColumnsCount() > 1)
+        ImGui::SetColumnWidth(column, width);
+    return Push(L, width);
+}
+
+int l_set_column_offset(lua_State* L) {
+    const int column = CheckIntegerInRange(L, 1, "column", -1, ImGui::GetColumnsCount());
+    const float offset = float(luaL_checknumber(L, 2));
+    if (ImGui::GetColumnsCount() > 1)
+        ImGui::SetColumnOffset(column, offset);
+    return 0;
+}
+
+int l_get_scroll_y(lua_State* L) {
+    return Push(L, ImGui::GetScrollY());
+}
+
+int l_set_scroll_here_y(lua_State*) {
+    ImGui::SetScrollHereY(0.5f);
+    return 0;
+}
+
+} // namespace
+
+namespace CvGui::LuaFamilies {
+
+const luaL_Reg windowFunctions[] = {
+    {"Begin", l_begin},
+    {"End", l_end},
+    {"BeginChild", l_begin_child},
+    {"EndChild", l_end_child},
+    {"SetNextWindowPos", l_set_next_window_pos},
+    {"SetNextWindowSize", l_set_next_window_size},
+    {"SetNextWindowSizeConstraints", l_set_next_window_size_constraints},
+    {"SetNextWindowCollapsed", l_set_next_window_collapsed},
+    {"SetNextWindowFocus", l_set_next_window_focus},
+    {"SetWindowFocus", l_set_window_focus},
+    {"BringWindowToDisplayFront", l_bring_window_to_display_front},
+    {"SetKeyboardFocusHere", l_set_keyboard_focus_here},
+    {"GetWindowPos", l_get_window_pos},
+    {"GetWindowSize", l_get_window_size},
+    {"GetWindowContentSize", l_get_window_content_size},
+    {"GetContentRegion", l_get_content_region},
+    {"GetWindowPadding", l_get_window_padding},
+    {"GetItemSpacing", l_get_item_spacing},
+    {"AddWindowPadding", l_add_window_padding},
+    {"SameLine", l_same_line},
+    {"NewLine", l_new_line},
+    {"Spacing", l_spacing},
+    {"Dummy", l_dummy},
+    {"Separator", l_separator},
+    {"SeparatorText", l_separator_text},
+    {"BeginGroup", l_begin_group},
+    {"EndGroup", l_end_group},
+    {"BeginHorizontalGroup", l_begin_horizontal_group},
+    {"EndHorizontalGroup", l_end_horizontal_group},
+    {"AlignTextToFramePadding", l_align_text_to_frame_padding},
+    {"AlignTextToLineHeight", l_align_text_to_line_height},
+    {"GetLineHeight", l_get_line_height},
+    {"GetFrameHeight", l_get_frame_height},
+    {"GetFrameHeightWithSpacing", l_get_frame_height_with_spacing},
+    {"GetTextLineHeight", l_get_text_line_height},
+    {"GetTextLineHeightWithSpacing", l_get_text_line_height_with_spacing},
+    {"PushItemWidth", l_push_item_width},
+    {"PopItemWidth", l_pop_item_width},
+    {"NextItemWidth", l_next_item_width},
+    {"CalcItemWidth", l_calc_item_width},
+    {"PushTextWrapPos", l_push_text_wrap_pos},
+    {"PopTextWrapPos", l_pop_text_wrap_pos},
+    {"GetCursorPos", l_get_cursor_pos},
+    {"SetCursorPos", l_set_cursor_pos},
+    {"AddCursorPos", l_add_cursor_pos},
+    {"GetCursorScreenPos", l_get_cursor_screen_pos},
+    {"SetCursorScreenPos", l_set_cursor_screen_pos},
+    {"AddCursorScreenPos", l_add_cursor_screen_pos},
+    {"Columns", l_columns},
+    {"NextColumn", l_next_column},
+    {"GetColumnWidth", l_get_column_width},
+    {"SetColumnWidth", l_set_column_width},
+    {"SetColumnOffset", l_set_column_offset},
+    {"GetScrollY", l_get_scroll_y},
+    {"SetScrollHereY", l_set_scroll_here_y},
+    {nullptr, nullptr},
+};
+
+} // namespace CvGui::LuaFamilies
