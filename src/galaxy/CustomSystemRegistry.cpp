@@ -275,7 +275,8 @@ bool CustomSystemRegistry::LoadSystemFromJson(const std::string& fileName, const
         Log::Warning("Could not load JSON system definition {}! ({})", fileName, e.what());
         return false;
     }
-    return AddCustomSystem(SystemPath(cs->sectorX, cs->sectorY, cs->sectorZ), std::move(cs));
+    const SystemPath sector(cs->sectorX, cs->sectorY, cs->sectorZ);
+    return AddCustomSystem(sector, std::move(cs));
 }
 
 const CustomSystemRegistry::SystemList& CustomSystemRegistry::GetCustomSystemsForSector(int32_t x, int32_t y,

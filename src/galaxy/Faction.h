@@ -66,9 +66,9 @@ public:
     std::map<uint32_t, uint32_t> legality;
     Color4ub colour{204, 204, 204, 128};
     Galaxy* galaxy;
-    // The home sector while the registry keeps it cached.
-    RefCountedPtr<Sector> homeSector;
     // A copy of the home system's record, taken at registration, which
     // ownership is measured from; none when the home system does not exist.
+    // A copy rather than the home sector itself: a sector holds the galaxy,
+    // which holds the faction, and generation on the workers reads it.
     std::optional<Sector::SystemRecord> homeRecord;
 };

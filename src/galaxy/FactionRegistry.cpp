@@ -59,9 +59,9 @@ void FactionRegistry::Insert(std::unique_ptr<Faction> owned) {
     }
     if (faction->hasHomeworld) {
         const SystemPath& home = faction->homeworld;
-        faction->homeSector = m_galaxy->GetSectorCache().GetOrGenerate(home.SectorOnly());
-        if (home.systemIndex < faction->homeSector->systems.size()) {
-            faction->homeRecord = faction->homeSector->systems[home.systemIndex];
+        RefCountedPtr<Sector> sector = m_galaxy->GetSectorCache().GetOrGenerate(home.SectorOnly());
+        if (home.systemIndex < sector->systems.size()) {
+            faction->homeRecord = sector->systems[home.systemIndex];
             faction->homeRecord->sector = nullptr;
         }
     }
@@ -95,17 +95,6 @@ void FactionRegistry::AddToOctants(Faction* faction) {
         if (list.empty() || list.back() != faction)
             list.push_back(faction);
     }
-}
-
-void FactionRegistry::CacheHomeSectors() {
-    for (const auto& faction : m_factions)
-        if (faction->hasHomeworld)
-            faction->homeSector = m_galaxy->GetSectorCache().GetOrGenerate(faction->homeworld.SectorOnly());
-}
-
-void FactionRegistry::ReleaseHomeSectors() {
-    for (const auto& faction : m_factions)
-        faction->homeSector.Reset();
 }
 
 Faction* FactionRegistry::FindOwningFaction(const Sector::SystemRecord& record) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+struct lua_State;
 class CustomSystem;
 class Galaxy;
 
@@ -28,6 +29,9 @@ public:
     // Runs the definition scripts in a state of their own, then links what
     // is left of the custom systems' pending links (reporting them).
     void LoadScripts();
+    // The state the definition scripts run in: the sandboxed standard
+    // libraries, "Constants" and the class "Faction".
+    static lua_State* CreateLuaState();
     // Registers a complete faction; the registry takes ownership.
     void Insert(std::unique_ptr<Faction> faction);
 
@@ -41,9 +45,6 @@ public:
     // Custom systems that name a faction not defined yet.
     void AddPendingSystem(CustomSystem* system, const std::string& factionName);
     void RemovePendingSystem(CustomSystem* system, const std::string& factionName);
-
-    void CacheHomeSectors();
-    void ReleaseHomeSectors();
 
     // True for any body of a home system.
     bool IsFactionHome(const SystemPath& path) const { return m_homeSystems.count(path.SystemOnly()) > 0; }

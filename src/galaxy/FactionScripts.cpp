@@ -221,8 +221,7 @@ const luaL_Reg methods[] = {
 
 } // namespace
 
-void FactionRegistry::LoadScripts() {
-    s_loadingRegistry = this;
+lua_State* FactionRegistry::CreateLuaState() {
     lua_State* L = luaL_newstate();
     Lua::OpenStandardLibs(L);
     LuaConstants::Register(L);
@@ -231,6 +230,12 @@ void FactionRegistry::LoadScripts() {
     lua_pushvalue(L, -1);
     lua_setfield(L, -2, "__index");
     lua_setglobal(L, FACTION);
+    return L;
+}
+
+void FactionRegistry::LoadScripts() {
+    s_loadingRegistry = this;
+    lua_State* L = CreateLuaState();
     DefinitionScripts::RunDirectory(L, m_directory, "Faction definition");
     lua_close(L);
     Log::Info("Number of factions added: {}", m_factions.size());

@@ -17,12 +17,10 @@ void Galaxy::Init() {
     // Custom systems first: they name the factions that link them.
     m_customSystems.Load();
     m_factions.LoadScripts();
-    m_factions.CacheHomeSectors();
     m_initialised = true;
 }
 
 void Galaxy::ResetCaches() {
-    m_factions.ReleaseHomeSectors();
     // Star systems first: they hold their sectors.
     m_starSystemCache.LogStatistics(true);
     m_starSystemCache.ClearSlaves();

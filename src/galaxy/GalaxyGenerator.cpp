@@ -70,7 +70,6 @@ RefCountedPtr<Galaxy> GalaxyGenerator::CreateGalaxy(const std::string& name, int
         Log::InfoPrintf("Clearing and re-using previous Galaxy object\n");
         s_galaxy->ReplaceGenerator(generator);
         s_galaxy->ResetCaches();
-        s_galaxy->GetFactions().CacheHomeSectors();
         return s_galaxy;
     }
 

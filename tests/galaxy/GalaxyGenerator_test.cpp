@@ -137,7 +137,7 @@ TEST(GalaxyGenerator, TheSectorOfAStarSystem) {
     EXPECT_EQ(generator->FindSectorForSystem(galaxy, system).Get(), live.Get());
 
     // An index the sector does not have, or none at all.
-    for (const SystemPath& bad : {SystemPath(4, 0, 0, 6), SystemPath(4, 0, 0), SystemPath(0, 0, 0, 0),
+    for (const SystemPath& bad : {SystemPath(4, 0, 0, 6), SystemPath(4, 0, 0), SystemPath(0, 0, 0, 1),
                                   SystemPath(4, 0, 0, 0xFFFFFFFE, 0)})
         EXPECT_FALSE(generator->FindSectorForSystem(galaxy, bad)) << SystemPath::Format(bad);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/EnumStrings.h"
 #include "core/FileSystem.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
@@ -13,6 +14,8 @@ inline void InitTestFileSystem() {
     if (done)
         return;
     done = true;
+    // The definition scripts and files name enum values.
+    EnumStrings::Init();
     FileSystem::Init();
     static FileSystem::FileSourceFS fixtures(std::string(CORVANE_TEST_DIR) + "/galaxy/data");
     FileSystem::gameDataFiles.AppendSource(&fixtures);

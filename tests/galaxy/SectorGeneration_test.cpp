@@ -280,7 +280,7 @@ TEST(SectorGeneration, PinnedSectors) {
 TEST(SectorGeneration, EmptySectors) {
     RefCountedPtr<Galaxy> galaxy = TestGalaxy();
     const int32_t emptyOnes[][3] = {
-        {0, 0, 0},
+        {2, 2, 2}, // the hand-made systems lie elsewhere
         {3, -4, 0},
         {-4, 3, -4}, // the hand-made core holds no random systems
         {0, 0, 300},
