@@ -8,14 +8,18 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "core/Log.h"
+#include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
+#include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/Widgets.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/widgets/RadialWidgets.h"
 
 using namespace CvGui;
 using namespace CvGui::LuaArgs;
@@ -385,6 +389,95 @@ int l_thrust_indicator(lua_State* L) {
     return 0;
 }
 
+int l_circular_slider(lua_State* L) {
+    const ImVec2 center = CheckVec2(L, 1);
+    float value = float(luaL_checknumber(L, 2));
+    const float min = float(luaL_checknumber(L, 3));
+    const float max = float(luaL_checknumber(L, 4));
+    if (CircularSlider(center, &value, min, max))
+        lua_pushnumber(L, value);
+    else
+        lua_pushnil(L);
+    return 1;
+}
+
+int l_increment_drag(lua_State* L) {
+    const char* label = luaL_checkstring(L, 1);
+    double value = luaL_checknumber(L, 2);
+    const float speed = float(luaL_checknumber(L, 3));
+    const double min = luaL_checknumber(L, 4);
+    const double max = luaL_checknumber(L, 5);
+    const char* format = luaL_checkstring(L, 6);
+    const int result = IncrementDrag(label, &value, speed, min, max, format, lua_toboolean(L, 7));
+    lua_pushnumber(L, value);
+    if (result)
+        lua_pushinteger(L, result);
+    else
+        lua_pushnil(L);
+    return 2;
+}
+
+// Icons are {id = texture, uv0 = Vector2, uv1 = Vector2} until the first
+// element that is not a table; colours and tooltips are read to their raw
+// length. The icon size and padding are bounded pixels.
+int l_radial_menu(lua_State* L) {
+    const ImVec2 center = CheckVec2(L, 1);
+    const char* popupId = luaL_checkstring(L, 2);
+    const int mode = int(luaL_checkinteger(L, 3));
+    luaL_checktype(L, 4, LUA_TTABLE);
+    luaL_checktype(L, 5, LUA_TTABLE);
+    luaL_checktype(L, 6, LUA_TTABLE);
+    const int size = CheckIntegerInRange(L, 7, "icon size", 0, 1024);
+    const int padding = CheckIntegerInRange(L, 8, "icon padding", 0, 1024);
+    std::vector<ImTextureID> textures;
+    std::vector<std::pair<ImVec2, ImVec2>> uvs;
+    for (int i = 1;; ++i) {
+        lua_rawgeti(L, 4, i);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            break;
+        }
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            Log::InfoPrintf("element of icons not a table %i\n", i);
+            break;
+        }
+        lua_getfield(L, -1, "id");
+        const ImTextureID texture = CheckTexture(L, lua_gettop(L));
+        lua_getfield(L, -2, "uv0");
+        lua_getfield(L, -3, "uv1");
+        const vector2d* uv0 = LuaVector2::GetFromLua(L, -2);
+        const vector2d* uv1 = LuaVector2::GetFromLua(L, -1);
+        lua_pop(L, 4);
+        if (!uv0 || !uv1)
+            return Lua::PushError(L, "RadialMenu: icon %d needs the Vector2 fields uv0 and uv1", i);
+        textures.push_back(texture);
+        uvs.emplace_back(ImVec2(float(uv0->x), float(uv0->y)), ImVec2(float(uv1->x), float(uv1->y)));
+    }
+    std::vector<ImU32> colors;
+    for (int i = 1, n = int(lua_rawlen(L, 5)); i <= n; ++i) {
+        lua_rawgeti(L, 5, i);
+        const Color4ub* c = LuaColor::GetFromLua(L, -1);
+        lua_pop(L, 1);
+        if (!c)
+            return Lua::PushError(L, "RadialMenu: colour %d is not a Color", i);
+        colors.push_back(IM_COL32(c->r, c->g, c->b, c->a));
+    }
+    // The strings stay alive in the tooltips table on the stack.
+    std::vector<const char*> tooltips;
+    for (int i = 1, n = int(lua_rawlen(L, 6)); i <= n; ++i) {
+        lua_rawgeti(L, 6, i);
+        const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        lua_pop(L, 1);
+        if (!text)
+            return Lua::PushError(L, "RadialMenu: tooltip %d is not a string", i);
+        tooltips.push_back(text);
+    }
+    lua_pushinteger(L, RadialMenu(center, popupId, mode, textures, uvs, colors, tooltips, unsigned(size),
+                                  unsigned(padding)));
+    return 1;
+}
+
 } // namespace
 
 namespace CvGui::LuaFamilies {
@@ -420,6 +513,9 @@ const luaL_Reg widgetFunctions[] = {
     {"ButtonImageSized", l_button_image_sized},
     {"LowThrustButton", l_low_thrust_button},
     {"ThrustIndicator", l_thrust_indicator},
+    {"CircularSlider", l_circular_slider},
+    {"IncrementDrag", l_increment_drag},
+    {"RadialMenu", Lua::RaisePushedError<l_radial_menu>},
     {nullptr, nullptr},
 };
 
