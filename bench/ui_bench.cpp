@@ -1,0 +1,160 @@
+// The UI bridge: the CPU cost of turning one frame of 1000 widgets of ImGui
+// draw data into the renderer's queued draws and buffer uploads, beside the
+// cost of ImGui's own frame. Needs an X display (xvfb-run).
+#include "core/FileSystem.h"
+#include "graphics/opengl/RendererOGL.h"
+#include "ui/ImGuiRenderer.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <memory>
+
+namespace {
+
+// The OpenGL renderer with its queued operations counted, not executed, so
+// that the figure is the bridge's own work plus the buffer uploads.
+class QueueCountingRenderer : public Graphics::RendererOGL {
+public:
+    using RendererOGL::RendererOGL;
+    bool SwapBuffers() override { return true; }
+    bool SetRenderTarget(Graphics::RenderTarget* target) override {
+        m_currentRenderTarget = target;
+        return true;
+    }
+    void CopyRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const Graphics::ViewportExtents&,
+                          const Graphics::ViewportExtents&, bool) override {}
+    void ResolveRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*,
+                             const Graphics::ViewportExtents&) override {}
+    bool SetScissor(const Graphics::ViewportExtents&) override { return true; }
+    bool ClearScreen(Color4ub, bool) override { return true; }
+    bool ClearDepthBuffer() override { return true; }
+    bool SetViewport(const Graphics::ViewportExtents& extents) override {
+        m_viewport = extents;
+        return true;
+    }
+    bool SetPerspectiveProjection(float, float, float, float) override { return true; }
+    bool SetOrthographicProjection(float, float, float, float, float, float) override { return true; }
+    bool SetWireFrameMode(bool) override { return true; }
+    bool FlushCommandBuffers() override { return true; }
+    bool DrawBuffer(const Graphics::VertexArray*, Graphics::Material*) override { return false; }
+    bool DrawBufferDynamic(Graphics::VertexBuffer*, uint32_t, Graphics::IndexBuffer*, uint32_t, uint32_t,
+                           Graphics::Material*) override {
+        draws++;
+        return true;
+    }
+    bool DrawMesh(Graphics::MeshObject*, Graphics::Material*) override { return false; }
+    void DrawMesh2(const std::vector<Graphics::VertexBuffer*>&, Graphics::IndexBuffer*, Graphics::Material*,
+                   uint32_t, uint32_t) override {}
+    Graphics::MeshObject* CreateMeshObjectFromArray(const Graphics::VertexArray*, Graphics::IndexBuffer*,
+                                                    Graphics::BufferUsage) override {
+        return nullptr;
+    }
+    uint64_t draws = 0;
+};
+
+QueueCountingRenderer* Renderer() {
+    static QueueCountingRenderer* renderer = []() -> QueueCountingRenderer* {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return nullptr;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_Window* window =
+            SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
+        if (!context)
+            return nullptr;
+        glewExperimental = GL_TRUE;
+        const GLenum result = glewInit();
+        if (result != GLEW_OK && result != 4)
+            return nullptr;
+        static FileSystem::FileSourceFS data(CORVANE_SOURCE_DIR "/data");
+        FileSystem::gameDataFiles.AppendSource(&data);
+        Graphics::Renderer::Settings settings;
+        settings.width = 1280;
+        settings.height = 720;
+        return new QueueCountingRenderer(window, settings, context);
+    }();
+    return renderer;
+}
+
+// A frame of 1000 widgets: labels, buttons and checkboxes in four windows.
+void BuildFrame() {
+    static bool checks[250] = {};
+    ImGui::NewFrame();
+    for (int w = 0; w < 4; w++) {
+        ImGui::SetNextWindowPos(ImVec2(float(w) * 320.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImVec2(320.0f, 720.0f));
+        ImGui::Begin(w == 0 ? "a" : w == 1 ? "b" : w == 2 ? "c" : "d");
+        for (int i = 0; i < 250; i++) {
+            ImGui::PushID(i);
+            switch (i % 3) {
+            case 0:
+                ImGui::Text("Label %d of window %d", i, w);
+                break;
+            case 1:
+                ImGui::Button("Button");
+                break;
+            default:
+                ImGui::Checkbox("Check", &checks[i]);
+                break;
+            }
+            ImGui::PopID();
+        }
+        ImGui::End();
+    }
+    ImGui::Render();
+}
+
+struct UiContext {
+    UiContext() {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1280, 720);
+        io.DeltaTime = 1.0f / 60.0f;
+        bridge = std::make_unique<CvGui::ImGuiRenderer>(Renderer());
+        bridge->Init();
+        // Windows appear from their second frame.
+        BuildFrame();
+        BuildFrame();
+    }
+    ~UiContext() {
+        bridge->Shutdown();
+        bridge.reset();
+        ImGui::DestroyContext();
+    }
+    std::unique_ptr<CvGui::ImGuiRenderer> bridge;
+};
+
+} // namespace
+
+static void BM_ImGuiFrame1000Widgets(benchmark::State& state) {
+    if (!Renderer()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    UiContext ui;
+    for (auto _ : state)
+        BuildFrame();
+    state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
+}
+BENCHMARK(BM_ImGuiFrame1000Widgets)->Unit(benchmark::kMicrosecond);
+
+static void BM_BridgeRender1000Widgets(benchmark::State& state) {
+    if (!Renderer()) {
+        state.SkipWithError("no OpenGL context");
+        return;
+    }
+    UiContext ui;
+    ImDrawData* data = ImGui::GetDrawData();
+    Renderer()->draws = 0;
+    for (auto _ : state)
+        ui.bridge->RenderDrawData(data);
+    state.counters["draws/frame"] = double(Renderer()->draws) / double(state.iterations());
+    state.counters["vertices"] = double(data->TotalVtxCount);
+}
+BENCHMARK(BM_BridgeRender1000Widgets)->Unit(benchmark::kMicrosecond);
