@@ -1,6 +1,8 @@
 #include "bindings/LuaBindings.h"
 
+#include "bindings/LuaEconomy.h"
 #include "bindings/LuaFormat.h"
+#include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaInput.h"
 #include "lua/LuaManager.h"
 
@@ -10,6 +12,8 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
     Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
     Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
+    Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
+    LuaGalaxyClasses::InstallRegistrations();
 }
 
 } // namespace LuaBindings

@@ -1,0 +1,281 @@
+#include "bindings/LuaGalaxyClasses.h"
+
+#include "core/EnumStrings.h"
+#include "galaxy/Economy.h"
+#include "galaxy/Faction.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/Polit.h"
+#include "galaxy/Sector.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "lua/LuaObject.h"
+
+#include <cmath>
+
+template <>
+const char* LuaObject<StarSystem>::s_type = "StarSystem";
+template <>
+const char* LuaObject<StarSystem>::s_inherit = nullptr;
+
+namespace {
+
+StarSystem* Check(lua_State*) {
+    return LuaObject<StarSystem>::CheckFromLua(1);
+}
+
+template <typename List, typename Push>
+int PushList(lua_State* L, const List& list, Push push) {
+    lua_newtable(L);
+    int i = 0;
+    for (const auto& item : list) {
+        push(item);
+        lua_rawseti(L, -2, ++i);
+    }
+    return 1;
+}
+
+int l_get_station_paths(lua_State* L) {
+    return PushList(L, Check(L)->GetSpaceStations(),
+                    [](const SystemBody* b) { LuaGalaxyClasses::PushPath(b->GetPath()); });
+}
+
+int l_get_body_paths(lua_State* L) {
+    return PushList(L, Check(L)->GetBodies(),
+                    [](const RefCountedPtr<SystemBody>& b) { LuaGalaxyClasses::PushPath(b->GetPath()); });
+}
+
+int l_get_body_by_path(lua_State* L) {
+    StarSystem* s = Check(L);
+    const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(2);
+    if (path->bodyIndex >= s->GetBodies().size())
+        return luaL_error(L, "the system has no body %d", int(path->bodyIndex));
+    LuaObject<SystemBody>::PushToLua(s->GetBodies()[path->bodyIndex].Get());
+    return 1;
+}
+
+int l_get_stars(lua_State* L) {
+    return PushList(L, Check(L)->GetStars(), [](SystemBody* b) { LuaObject<SystemBody>::PushToLua(b); });
+}
+
+int l_get_jumpable(lua_State* L) {
+    lua_newtable(L);
+    int i = 0;
+    for (const RefCountedPtr<SystemBody>& b : Check(L)->GetBodies())
+        if (b->GetSuperType() == SUPERTYPE_STAR) {
+            LuaObject<SystemBody>::PushToLua(b.Get());
+            lua_rawseti(L, -2, ++i);
+        }
+    return 1;
+}
+
+int l_get_commodity_base_price_alterations(lua_State* L) {
+    StarSystem* s = Check(L);
+    const uint32_t id = Economy::GetCommodityId(luaL_checkstring(L, 2));
+    const auto& levels = s->GetTradeLevels();
+    lua_pushinteger(L, id != 0 && id < levels.size() ? levels[id] : 0);
+    return 1;
+}
+
+int l_is_commodity_legal(lua_State* L) {
+    StarSystem* s = Check(L);
+    const uint32_t id = Economy::GetCommodityId(luaL_checkstring(L, 2));
+    const auto& legal = s->GetCommodityLegality();
+    lua_pushboolean(L, id == 0 || id >= legal.size() || legal[id]);
+    return 1;
+}
+
+int l_get_nearby_systems(lua_State* L) {
+    StarSystem* s = Check(L);
+    const double distance = luaL_checknumber(L, 2);
+    const bool filter = lua_gettop(L) > 2;
+    if (filter)
+        luaL_checktype(L, 3, LUA_TFUNCTION);
+    lua_newtable(L);
+    const int result = lua_gettop(L);
+    Galaxy* galaxy = s->GetGalaxy();
+    const SystemPath& here = s->GetPath();
+    RefCountedPtr<const Sector> own = galaxy->GetSectorCache().GetOrGenerate(here);
+    const int32_t r = int32_t(std::ceil(distance / 8.0));
+    int n = 0;
+    for (int32_t x = here.sectorX - r; x <= here.sectorX + r; x++)
+        for (int32_t y = here.sectorY - r; y <= here.sectorY + r; y++)
+            for (int32_t z = here.sectorZ - r; z <= here.sectorZ + r; z++) {
+                RefCountedPtr<const Sector> sector =
+                    galaxy->GetSectorCache().GetOrGenerate(SystemPath(x, y, z));
+                for (uint32_t k = 0; k < sector->systems.size(); k++) {
+                    if (x == here.sectorX && y == here.sectorY && z == here.sectorZ && k == here.systemIndex)
+                        continue;
+                    if (Sector::SystemDistance(own, here.systemIndex, sector, k) > distance)
+                        continue;
+                    RefCountedPtr<StarSystem> other =
+                        galaxy->GetStarSystemCache().GetOrGenerate(SystemPath(x, y, z, k));
+                    if (!other)
+                        continue;
+                    LuaObject<StarSystem>::PushToLua(other.Get());
+                    if (filter) {
+                        // The filter's errors reach the caller: it runs
+                        // unprotected, so nothing here may need unwinding.
+                        lua_pushvalue(L, 3);
+                        lua_pushvalue(L, -2);
+                        other.Reset();
+                        lua_call(L, 1, 1);
+                        const bool keep = lua_toboolean(L, -1);
+                        lua_pop(L, 1);
+                        if (!keep) {
+                            lua_pop(L, 1);
+                            continue;
+                        }
+                    }
+                    lua_rawseti(L, result, ++n);
+                }
+            }
+    return 1;
+}
+
+int l_distance_to(lua_State* L) {
+    StarSystem* s = Check(L);
+    SystemPath other;
+    if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(2))
+        other = *p;
+    else
+        other = LuaObject<StarSystem>::CheckFromLua(2)->GetPath();
+    if (other.systemIndex == SystemPath::Unset)
+        return luaL_error(L, "Cannot compare non-systemPaths");
+    lua_pushnumber(L, LuaGalaxyClasses::Distance(L, *s->GetGalaxy(), s->GetPath(), other));
+    return 1;
+}
+
+int l_explore(lua_State* L) {
+    StarSystem* s = Check(L);
+    s->ExploreSystem(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0);
+    return 0;
+}
+
+int a_name(lua_State* L) {
+    lua_pushstring(L, Check(L)->GetName().c_str());
+    return 1;
+}
+
+int a_other_names(lua_State* L) {
+    return PushList(L, Check(L)->GetOtherNames(),
+                    [L](const std::string& n) { lua_pushstring(L, n.c_str()); });
+}
+
+int a_path(lua_State* L) {
+    LuaGalaxyClasses::PushPath(Check(L)->GetPath());
+    return 1;
+}
+
+int a_seed(lua_State* L) {
+    lua_pushinteger(L, int32_t(Check(L)->GetSeed()));
+    return 1;
+}
+
+int a_lawlessness(lua_State* L) {
+    lua_pushnumber(L, Check(L)->GetSysPolit().lawlessness.AsDouble());
+    return 1;
+}
+
+int a_population(lua_State* L) {
+    lua_pushnumber(L, Check(L)->GetTotalPop().AsDouble());
+    return 1;
+}
+
+int a_faction(lua_State* L) {
+    Faction* f = Check(L)->GetFaction();
+    if (!f || f->id == Faction::NoFactionId)
+        lua_pushnil(L);
+    else
+        LuaObject<Faction>::PushToLua(f);
+    return 1;
+}
+
+int a_govtype(lua_State* L) {
+    lua_pushstring(L, EnumStrings::GetString("PolitGovType", Check(L)->GetSysPolit().govType));
+    return 1;
+}
+
+int a_explored(lua_State* L) {
+    lua_pushboolean(L, Check(L)->GetExplored() != eUNEXPLORED);
+    return 1;
+}
+
+int a_number_of_stars(lua_State* L) {
+    lua_pushinteger(L, Check(L)->GetNumStars());
+    return 1;
+}
+
+int a_number_of_stations(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(Check(L)->GetSpaceStations().size()));
+    return 1;
+}
+
+int a_number_of_bodies(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(Check(L)->GetBodies().size()));
+    return 1;
+}
+
+int a_root_system_body(lua_State* L) {
+    LuaObject<SystemBody>::PushToLua(Check(L)->GetRootBody());
+    return 1;
+}
+
+int a_short_description(lua_State* L) {
+    lua_pushstring(L, Check(L)->GetShortDescription().c_str());
+    return 1;
+}
+
+int a_long_description(lua_State* L) {
+    lua_pushstring(L, Check(L)->GetLongDescription().c_str());
+    return 1;
+}
+
+int a_gov_description(lua_State* L) {
+    lua_pushstring(L, Polit::GovernmentDescOf(Check(L)->GetSysPolit()));
+    return 1;
+}
+
+int a_econ_description(lua_State* L) {
+    lua_pushstring(L, Polit::EconomyNameOf(Check(L)->GetSysPolit()));
+    return 1;
+}
+
+} // namespace
+
+template <>
+void LuaObject<StarSystem>::RegisterClass() {
+    static const luaL_Reg methods[] = {
+        {"GetStationPaths", l_get_station_paths},
+        {"GetBodyPaths", l_get_body_paths},
+        {"GetBodyByPath", l_get_body_by_path},
+        {"GetStars", l_get_stars},
+        {"GetJumpable", l_get_jumpable},
+        {"GetCommodityBasePriceAlterations", l_get_commodity_base_price_alterations},
+        {"IsCommodityLegal", l_is_commodity_legal},
+        {"GetNearbySystems", l_get_nearby_systems},
+        {"DistanceTo", l_distance_to},
+        {"Explore", l_explore},
+        {nullptr, nullptr},
+    };
+    static const luaL_Reg attrs[] = {
+        {"name", a_name},
+        {"other_names", a_other_names},
+        {"path", a_path},
+        {"seed", a_seed},
+        {"lawlessness", a_lawlessness},
+        {"population", a_population},
+        {"faction", a_faction},
+        {"govtype", a_govtype},
+        {"explored", a_explored},
+        {"numberOfStars", a_number_of_stars},
+        {"numberOfStations", a_number_of_stations},
+        {"numberOfBodies", a_number_of_bodies},
+        {"rootSystemBody", a_root_system_body},
+        {"shortDescription", a_short_description},
+        {"longDescription", a_long_description},
+        {"govDescription", a_gov_description},
+        {"econDescription", a_econ_description},
+        {nullptr, nullptr},
+    };
+    CreateClass(s_type, nullptr, methods, attrs, nullptr);
+}

@@ -1,0 +1,179 @@
+#include "bindings/LuaGalaxyClasses.h"
+
+#include "core/EnumStrings.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "lua/LuaObject.h"
+
+template <>
+const char* LuaObject<SystemBody>::s_type = "SystemBody";
+template <>
+const char* LuaObject<SystemBody>::s_inherit = nullptr;
+
+namespace {
+
+constexpr double AU = 1.49598e11;
+
+SystemBody* Check(lua_State*) {
+    return LuaObject<SystemBody>::CheckFromLua(1);
+}
+
+#define NUMBER_ATTR(lname, expr)                                                                             \
+    int a_##lname(lua_State* L) {                                                                            \
+        const SystemBody* b = Check(L);                                                                      \
+        lua_pushnumber(L, (expr));                                                                           \
+        return 1;                                                                                            \
+    }
+#define BOOL_ATTR(lname, expr)                                                                               \
+    int a_##lname(lua_State* L) {                                                                            \
+        const SystemBody* b = Check(L);                                                                      \
+        lua_pushboolean(L, (expr));                                                                          \
+        return 1;                                                                                            \
+    }
+
+NUMBER_ATTR(index, b->GetPath().bodyIndex)
+NUMBER_ATTR(seed, b->seed)
+NUMBER_ATTR(radius, b->GetRadius())
+NUMBER_ATTR(mass, b->GetMassInKg())
+NUMBER_ATTR(gravity, b->SurfaceGravity())
+NUMBER_ATTR(escapeVelocity, b->CalcEscapeVelocity())
+NUMBER_ATTR(meanDensity, b->CalcMeanDensity())
+NUMBER_ATTR(averageTemp, b->averageTemp)
+NUMBER_ATTR(surfacePressure, b->atmosPressure)
+NUMBER_ATTR(metallicity, b->metallicity.AsDouble())
+NUMBER_ATTR(volcanicity, b->volcanicity.AsDouble())
+NUMBER_ATTR(volatileLiquid, b->volatileLiquid.AsDouble())
+NUMBER_ATTR(volatileIces, b->volatileIces.AsDouble())
+NUMBER_ATTR(atmosDensity, b->atmosDensity.AsDouble())
+NUMBER_ATTR(atmosOxidizing, b->atmosOxidizing.AsDouble())
+NUMBER_ATTR(life, b->life.AsDouble())
+NUMBER_ATTR(agricultural, b->agricultural.AsDouble())
+NUMBER_ATTR(population, b->population.AsDouble())
+NUMBER_ATTR(semiMajorAxis, b->semiMajorAxis.AsDouble() * AU)
+NUMBER_ATTR(periapsis, b->orbMin.AsDouble() * AU)
+NUMBER_ATTR(apoapsis, b->orbMax.AsDouble() * AU)
+NUMBER_ATTR(eccentricity, b->eccentricity.AsDouble())
+NUMBER_ATTR(orbitPeriod, b->GetOrbit().Period() / 86400.0)
+NUMBER_ATTR(rotationPeriod, b->rotationPeriod.AsDouble())
+NUMBER_ATTR(axialTilt, b->axialTilt.AsDouble())
+BOOL_ATTR(hasAtmosphere, b->IsAtmospheric())
+BOOL_ATTR(isScoopable, b->CanScoopFuel())
+BOOL_ATTR(hasRings, b->ringsMaxRadius != fixed())
+BOOL_ATTR(isStation, b->GetSuperType() == SUPERTYPE_STARPORT)
+BOOL_ATTR(isSpaceStation, b->GetSuperType() == SUPERTYPE_STARPORT && b->type == SystemBody::STARPORT_ORBITAL)
+BOOL_ATTR(isGroundStation, b->GetSuperType() == SUPERTYPE_STARPORT && b->type == SystemBody::STARPORT_SURFACE)
+BOOL_ATTR(isMoon, b->GetSuperType() == SUPERTYPE_ROCKY_PLANET && !b->IsPrimaryPlanet())
+#undef NUMBER_ATTR
+#undef BOOL_ATTR
+
+int a_name(lua_State* L) {
+    lua_pushstring(L, Check(L)->name.c_str());
+    return 1;
+}
+
+int a_type(lua_State* L) {
+    lua_pushstring(L, EnumStrings::GetString("BodyType", Check(L)->type));
+    return 1;
+}
+
+int a_super_type(lua_State* L) {
+    lua_pushstring(L, EnumStrings::GetString("BodySuperType", Check(L)->GetSuperType()));
+    return 1;
+}
+
+int a_path(lua_State* L) {
+    LuaGalaxyClasses::PushPath(Check(L)->GetPath());
+    return 1;
+}
+
+int a_astro_description(lua_State* L) {
+    const std::string text = Check(L)->GetAstroDescription();
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
+
+// A body whose system has gone asks a fresh copy of the system for its
+// parent.
+int a_parent(lua_State* L) {
+    SystemBody* b = Check(L);
+    if (b->GetStarSystem()) {
+        LuaObject<SystemBody>::PushToLua(b->GetParent());
+        return 1;
+    }
+    RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::GetGalaxy();
+    RefCountedPtr<StarSystem> system =
+        galaxy ? galaxy->GetStarSystemCache().GetOrGenerate(b->GetPath().SystemOnly())
+               : RefCountedPtr<StarSystem>();
+    SystemBody* same = system ? system->BodyAt(b->GetPath()) : nullptr;
+    LuaObject<SystemBody>::PushToLua(same ? same->GetParent() : nullptr);
+    return 1;
+}
+
+int a_system(lua_State* L) {
+    LuaObject<StarSystem>::PushToLua(Check(L)->GetStarSystem());
+    return 1;
+}
+
+int a_children(lua_State* L) {
+    SystemBody* b = Check(L);
+    lua_newtable(L);
+    int i = 0;
+    for (SystemBody* child : b->GetChildren()) {
+        LuaObject<SystemBody>::PushToLua(child);
+        lua_rawseti(L, -2, ++i);
+    }
+    return 1;
+}
+
+} // namespace
+
+template <>
+void LuaObject<SystemBody>::RegisterClass() {
+    static const luaL_Reg attrs[] = {
+        {"index", a_index},
+        {"name", a_name},
+        {"type", a_type},
+        {"superType", a_super_type},
+        {"seed", a_seed},
+        {"path", a_path},
+        {"parent", a_parent},
+        {"system", a_system},
+        {"children", a_children},
+        {"radius", a_radius},
+        {"mass", a_mass},
+        {"gravity", a_gravity},
+        {"escapeVelocity", a_escapeVelocity},
+        {"meanDensity", a_meanDensity},
+        {"averageTemp", a_averageTemp},
+        {"surfacePressure", a_surfacePressure},
+        {"metallicity", a_metallicity},
+        {"volcanicity", a_volcanicity},
+        {"volatileLiquid", a_volatileLiquid},
+        {"volatileIces", a_volatileIces},
+        {"atmosDensity", a_atmosDensity},
+        {"atmosOxidizing", a_atmosOxidizing},
+        {"life", a_life},
+        {"agricultural", a_agricultural},
+        {"population", a_population},
+        {"hasAtmosphere", a_hasAtmosphere},
+        {"isScoopable", a_isScoopable},
+        {"hasRings", a_hasRings},
+        {"astroDescription", a_astro_description},
+        {"semiMajorAxis", a_semiMajorAxis},
+        {"periapsis", a_periapsis},
+        {"apoapsis", a_apoapsis},
+        {"eccentricity", a_eccentricity},
+        {"orbitPeriod", a_orbitPeriod},
+        {"rotationPeriod", a_rotationPeriod},
+        {"axialTilt", a_axialTilt},
+        {"isStation", a_isStation},
+        {"isSpaceStation", a_isSpaceStation},
+        {"isGroundStation", a_isGroundStation},
+        {"isMoon", a_isMoon},
+        {nullptr, nullptr},
+    };
+    static const luaL_Reg methods[] = {{nullptr, nullptr}};
+    CreateClass(s_type, nullptr, methods, attrs, nullptr);
+}

@@ -1,0 +1,106 @@
+#include "BindingsTest.h"
+#include "bindings/LuaEconomy.h"
+#include "core/EnumStrings.h"
+#include "galaxy/Economy.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "lua/LuaObject.h"
+
+namespace {
+
+// The galaxy of the shipped data (Sol and its neighbours, their factions)
+// seen through the script classes.
+class LuaGalaxyClassesTest : public BindingsTest {
+protected:
+    void SetUp() override {
+        BindingsTest::SetUp();
+        EnumStrings::Init();
+        if (!GalaxyGenerator::GetGalaxy()) {
+            Economy::Init();
+            GalaxyGenerator::Init("legacy", -1);
+        }
+        LuaObject<SystemPath>::RegisterClass();
+        LuaObject<StarSystem>::RegisterClass();
+        LuaObject<SystemBody>::RegisterClass();
+        LuaObject<Faction>::RegisterClass();
+        LuaObject<Galaxy>::RegisterClass();
+        LuaEconomy::Register(L);
+        LuaObject<Galaxy>::PushToLua(GalaxyGenerator::GetGalaxy().Get());
+        lua_setglobal(L, "G");
+        ASSERT_EQ(Run("SystemPath = require 'SystemPath' Economy = require 'Economy'"), "");
+    }
+};
+
+TEST_F(LuaGalaxyClassesTest, ExpressionsGiveTheirValues) {
+    struct Case {
+        const char* expression;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Paths: interned values, string forms, kinds.
+        {"SystemPath.New(1, 2, 3) == SystemPath.New(1, 2, 3)", "true"},
+        {"SystemPath.New(1, 2, 3, 4, 5):SectorOnly() == SystemPath.New(1, 2, 3)", "true"},
+        {"SystemPath.New(1, 2, 3)", "<1,2,3>"},
+        {"SystemPath.New(1, 2, 3, 4)", "<1,2,3 : 4>"},
+        {"SystemPath.New(1, 2, 3, 4, 5)", "<1,2,3 : 4, 5>"},
+        {"SystemPath.ParseString('1,2,3,4,5')", "<1,2,3>"},
+        {"(SystemPath.ParseString('1,2'))", "nil"},
+        {"(SystemPath.ParseString('1,2,99999999999'))", "nil"},
+        {"SystemPath.New(1, 2, 3).systemIndex", "nil"},
+        {"SystemPath.New(1, 2, 3, 4).bodyIndex", "nil"},
+        {"SystemPath.New(1, 2, 3, 4, 5):IsSameSystem(SystemPath.New(1, 2, 3, 4, 6))", "true"},
+        {"select(2, pcall(function() return SystemPath.New(1, 2, 3):IsSameSystem(SystemPath.New(1, 2, 3, 4)) "
+         "end))",
+         "[T] eval.lua:1: SystemPath:IsSameSystem() self argument does not refer to a system"},
+        {"SystemPath.New(0, 0, 0, 0):DistanceTo(SystemPath.New(0, 0, 0, 0))", "0"},
+        // Economy: null records for ids out of range.
+        {"Economy.GetCommodityById(0).name", "NULL_COMMODITY"},
+        {"Economy.GetCommodityById(-1).name", "NULL_COMMODITY"},
+        {"Economy.GetEconomyById(4).name", "service"},
+        {"Economy.GetEconomyById(5).name", "NULL_ECONOMY"},
+        {"Economy.GetCommodities().grain.inputs[2].id", "0"},
+        {"Economy.GetCommodities().grain.inputs[1].amount", "1"},
+        {"#Economy.GetCommodities()", "0"},
+        // Sol, its bodies and its faction.
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().name", "Sol"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().govtype", "EARTHDEMOC"},
+        {"SystemPath.New(0, 0, 0, 0, 18):GetSystemBody().name", "Tharsis Spaceport"},
+        {"SystemPath.New(0, 0, 0, 0, 18):GetSystemBody().isGroundStation", "true"},
+        {"SystemPath.New(0, 0, 0, 0, 18):GetSystemBody().parent.name", "Mars"},
+        {"SystemPath.New(0, 0, 0, 0, 11):GetSystemBody().isMoon", "true"},
+        {"SystemPath.New(0, 0, 0, 0, 3):GetSystemBody().path", "<0,0,0 : 0, 3>"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().faction.name", "Terran Accord"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().faction.radius", "105"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().faction.colour.r", "51"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().faction.homeworld", "<0,0,0 : 0, 3>"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().faction.policeShip", "courier_police"},
+        {"SystemPath.New(0, 0, -1, 0):GetStarSystem().faction.policeShip", "courier_police"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem():IsCommodityLegal('slaves')", "false"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem():IsCommodityLegal('no such thing')", "true"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem():GetCommodityBasePriceAlterations('no such thing')", "0"},
+        {"#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(-1)", "0"},
+        {"select(2, pcall(function() return SystemPath.New(0, 0, 0, 0):GetSystemBody() end))",
+         "[T] eval.lua:1: Path <0,0,0 : 0 ('Sol')> does not name a body"},
+        // The galaxy object.
+        {"G:GetSector(0, 0, 0)[1].name", "Sol"},
+        {"G:GetStarSystem(SystemPath.New(0, 0, 0, 1))", "nil"},
+        {"G:GetStarSystem(SystemPath.New(0, 0, -1, 0)).name", "Alpha Centauri"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.expression), c.expected) << c.expression;
+}
+
+TEST_F(LuaGalaxyClassesTest, NearbySystemsOfSol) {
+    // Within 5 ly of Sol (4, 4, 0 in its sector): Alpha Centauri at 4.37 ly;
+    // Barnard's Star at 5.96 ly is beyond.
+    EXPECT_EQ(Eval("(function() local t = SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(5) "
+                   "local n = {} for _, s in ipairs(t) do n[#n + 1] = s.name end return table.concat(n, ',') "
+                   "end)()"),
+              "Alpha Centauri");
+    EXPECT_EQ(
+        Eval("#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(7, function(s) return s.name ~= "
+             "'Alpha Centauri' end)"),
+        "1");
+}
+
+} // namespace
