@@ -1,8 +1,10 @@
+#include "graphics/Drawables.h"
 #include "graphics/VertexArray.h"
 #include "graphics/opengl/CommandList.h"
 #include "graphics/opengl/MaterialGL.h"
 #include "graphics/opengl/RenderTargetGL.h"
 #include "graphics/opengl/RendererOGL.h"
+#include "graphics/opengl/VertexBufferGL.h"
 
 #include "GLTestContext.h"
 #include "core/FileSystem.h"
@@ -181,4 +183,86 @@ TEST_F(CommandListGL, ProjectionsMapNearToOneAndFarToZero) {
     const matrix4x4f o = s_renderer->GetProjection();
     EXPECT_NEAR(o[10] * -1.0f + o[14], 1.0f, 1e-6f);  // eye depth -zmin
     EXPECT_NEAR(o[10] * -11.0f + o[14], 0.0f, 1e-6f); // eye depth -zmax
+}
+
+// Drawables built on the same renderer.
+
+TEST_F(CommandListGL, SphereLevelsAreClampedAndCountTheirVertices) {
+    struct Case {
+        int subdivisions;
+        uint32_t vertices; // 12 + 20 * (4^s - 1)
+        uint32_t indices;  // 60 * 4^s
+    };
+    const Case cases[] = {{-3, 12, 60}, {0, 12, 60}, {1, 72, 240}, {3, 1272, 3840}, {99, 1310712, 3932160}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.subdivisions);
+        Drawables::Sphere3D sphere(s_renderer, c.subdivisions, -2.0f, POSITION | NORMAL);
+        EXPECT_EQ(sphere.GetMesh()->GetVertexBuffer()->GetSize(), c.vertices);
+        EXPECT_EQ(sphere.GetMesh()->GetIndexBuffer()->GetIndexCount(), c.indices);
+    }
+    Drawables::Sphere3D level0(s_renderer, 0, 1.0f, POSITION);
+    auto* indices = static_cast<OGL::IndexBuffer*>(level0.GetMesh()->GetIndexBuffer());
+    // Face (0, 4, 1) is written first, third, second.
+    EXPECT_EQ(ReadBuffer<uint32_t>(GL_ELEMENT_ARRAY_BUFFER, indices->GetBuffer(), 3),
+              (std::vector<uint32_t>{0, 1, 4}));
+}
+
+TEST_F(CommandListGL, DiskRimRunsFromTheTopClockwise) {
+    Drawables::Disk disk(s_renderer, 4, 2.0f);
+    auto* buffer = static_cast<OGL::VertexBuffer*>(disk.GetMesh()->GetVertexBuffer());
+    ASSERT_EQ(buffer->GetSize(), 6u);
+    // Stride 20: position then uv0. Rim at angles 2pi, 3pi/2, pi, pi/2, 0: (0,2), (-2,0), (0,-2), (2,0),
+    // (0,2).
+    const std::vector<float> v = ReadBuffer<float>(GL_ARRAY_BUFFER, buffer->GetBuffer(), 30);
+    const float expected[6][2] = {{0, 0}, {0, 2}, {-2, 0}, {0, -2}, {2, 0}, {0, 2}};
+    for (int i = 0; i < 6; i++) {
+        EXPECT_NEAR(v[i * 5], expected[i][0], 1e-5f) << i;
+        EXPECT_NEAR(v[i * 5 + 1], expected[i][1], 1e-5f) << i;
+    }
+    EXPECT_NEAR(v[3], 0.5f, 1e-6f); // centre uv
+    Drawables::Disk degenerate(s_renderer, 0, 1.0f);
+    EXPECT_EQ(degenerate.GetMesh()->GetVertexBuffer()->GetSize(), 5u);
+}
+
+TEST_F(CommandListGL, BoxEdgesAndCameraFacingQuads) {
+    VertexArray va(POSITION | DIFFUSE);
+    Aabb box;
+    box.Update(vector3d(-1, -2, -3));
+    box.Update(vector3d(1, 2, 3));
+    matrix4x4f shift = matrix4x4f::Identity;
+    shift.SetTranslate(vector3f(10, 0, 0));
+    Drawables::AddAabbLines(va, shift, box, Color4ub(1, 2, 3));
+    ASSERT_EQ(va.GetNumVerts(), 28u);
+    EXPECT_EQ(va.position[0], vector3f(9, -2, -3));
+    EXPECT_EQ(va.position[1], vector3f(11, -2, -3));
+    EXPECT_EQ(va.position[27], vector3f(9, 2, 3));
+
+    Drawables::Points points(false);
+    const float position[3] = {5, 5, 5};
+    const Color4ub color(9, 9, 9);
+    points.SetData(1, position, &color, matrix4x4f::Identity, 2.0f);
+    const vector3f expected[6] = {{4, 6, 5}, {4, 4, 5}, {6, 6, 5}, {6, 6, 5}, {4, 4, 5}, {6, 4, 5}};
+    ASSERT_EQ(points.GetVertices().GetNumVerts(), 6u);
+    for (int i = 0; i < 6; i++)
+        EXPECT_EQ(points.GetVertices().position[i], expected[i]) << i;
+}
+
+TEST_F(CommandListGL, LinesAreDrawnWhereTheyLie) {
+    RenderStateDesc lineState;
+    lineState.primitiveType = PRIMITIVE_LINES;
+    lineState.cullMode = CULL_NONE;
+    RefCountedPtr<Material> material(s_renderer->CreateMaterial(
+        "vtxColor", MaterialDescriptor(), lineState, VertexFormatDesc::FromAttribSet(POSITION | DIFFUSE)));
+    Drawables::Lines lines;
+    s_renderer->FlushCommandBuffers();
+    lines.Draw(s_renderer, material.Get());
+    EXPECT_TRUE(s_renderer->GetCommandList()->IsEmpty()) << "empty lines queue nothing";
+
+    BeginTargetFrame();
+    const vector3f ends[2] = {vector3f(0, 16.5f, 0), vector3f(32, 16.5f, 0)};
+    lines.SetData(2, ends, Color4ub(255, 0, 0));
+    lines.Draw(s_renderer, material.Get());
+    s_renderer->FlushCommandBuffers();
+    EXPECT_EQ(ReadPixel(10, 16), RED);
+    EXPECT_EQ(ReadPixel(10, 20), BLUE);
 }
