@@ -145,3 +145,14 @@ TEST_F(CvGuiLuaTest, DefaultThemeLoads) {
 }
 
 } // namespace
+
+namespace {
+
+// Without the Engine module (not built yet) the entry package loads and sets no handler.
+TEST_F(CvGuiLuaTest, EntryPackageLoadsWithoutTheEngineModule) {
+    ASSERT_EQ(Run("local m = require 'cvgui' assert(type(m) == 'table' and m.Begin)"), "");
+    ASSERT_EQ(Run("assert(next(handlers) == nil)"), "");
+    EXPECT_FALSE(Logged(Log::Severity::Error, "cvgui"));
+}
+
+} // namespace
