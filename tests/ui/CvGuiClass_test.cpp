@@ -1,6 +1,8 @@
 #include "UiLuaTest.h"
 
+#include "lua/LuaObject.h"
 #include "ui/ImGuiStyleStack.h"
+#include "ui/Instance.h"
 
 #include <imgui_internal.h>
 
@@ -308,6 +310,25 @@ TEST_F(CvGuiClassTest, FailingHandlerLeavesImGuiBalanced) {
     }
     EXPECT_EQ(FatalMessages().size(), 1u);
     EXPECT_GT(ImGui::GetDrawData()->CmdListsCount, 0);
+}
+
+// PushFont takes the UI instance; a size not baked yet gives no font (and
+// is asked for every frame without harm); an unknown name is a Lua error.
+TEST_F(CvGuiClassTest, PushFontThroughTheInstance) {
+    RefCountedPtr<CvGui::Instance> instance(new CvGui::Instance(nullptr));
+    ASSERT_FALSE(instance->GetFontDefinitions().empty());
+    const std::string name = instance->GetFontDefinitions().begin()->first;
+    LuaObject<CvGui::Instance>::PushToLua(instance.Get());
+    lua_setglobal(L, "gui");
+    for (int frame = 0; frame < 2; ++frame)
+        EXPECT_EQ(EvalInWindow("ui.PushFont(gui, '" + name + "', 17)"), "false");
+    EXPECT_NE(
+        EvalInWindow("ui.PushFont(gui, 'no such font', 17)").find("PushFont: no font named 'no such font'"),
+        std::string::npos);
+    EXPECT_NE(EvalInWindow("gui:PushFont('" + name + "', 0)").find("font size 0 is out of range"),
+              std::string::npos);
+    EXPECT_TRUE(FatalMessages().empty());
+    ASSERT_EQ(Run("gui = nil collectgarbage()"), "");
 }
 
 } // namespace

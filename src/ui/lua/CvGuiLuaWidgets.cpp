@@ -113,9 +113,9 @@ int l_push_font(lua_State* L) {
     const int size = CheckIntegerInRange(L, 3, "font size", 1, 512);
     if (instance->GetFontDefinitions().count(name) == 0)
         return luaL_error(L, "PushFont: no font named '%s'", name);
+    // Asking registers the size for the next bake.
     ImFont* font = instance->GetFont(name, size);
     if (!font) {
-        instance->AddFont(name, size);
         lua_pushboolean(L, false);
         return 1;
     }
