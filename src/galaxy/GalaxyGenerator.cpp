@@ -7,6 +7,7 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
 #include "galaxy/SectorGenerators.h"
+#include "galaxy/SectorPersistenceGenerator.h"
 #include "galaxy/StarSystemGenerators.h"
 
 #include <nlohmann/json.hpp>
@@ -53,7 +54,8 @@ RefCountedPtr<Galaxy> GalaxyGenerator::CreateGalaxy(const std::string& name, int
             generator.Reset(new GalaxyGenerator(name, version));
             generator->AddSectorStage(new SectorCustomSystemsGenerator(4))
                 ->AddSectorStage(new SectorRandomSystemsGenerator)
-                ->AddSectorStage(new SectorOverrideSystemsGenerator);
+                ->AddSectorStage(new SectorOverrideSystemsGenerator)
+                ->AddSectorStage(new SectorPersistenceGenerator(version));
             generator->AddStarSystemStage(new StarSystemFromSectorGenerator)
                 ->AddStarSystemStage(new StarSystemCustomGenerator)
                 ->AddStarSystemStage(new StarSystemRandomGenerator)

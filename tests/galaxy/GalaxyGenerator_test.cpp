@@ -71,16 +71,18 @@ TEST(GalaxyGenerator, SaveGamePart) {
     // Version 0 saves as 1; the stages write empty records.
     EXPECT_EQ(save["galaxy_generator"]["name"], "legacy");
     EXPECT_EQ(save["galaxy_generator"]["version"], 1);
-    EXPECT_EQ(save["galaxy_generator"]["sector_stage"], nlohmann::json::parse("[{}, {}, {}]"));
+    EXPECT_EQ(save["galaxy_generator"]["sector_stage"],
+              nlohmann::json::parse(R"([{}, {}, {}, {"dict": []}])"));
     EXPECT_TRUE(save["galaxy_generator"]["star_system_stage"].is_array());
 
     RefCountedPtr<Galaxy> loaded = Galaxy::LoadFromJson(save);
     EXPECT_EQ(loaded->GetGeneratorVersion(), 1);
     EXPECT_EQ(loaded, GalaxyGenerator::GetGalaxy());
 
-    // Fewer stage records than stages: the rest read as null.
+    // Fewer stage records than stages: the rest read as null, which the
+    // exploration record refuses.
     save["galaxy_generator"]["sector_stage"] = nlohmann::json::array();
-    EXPECT_NO_THROW(Galaxy::LoadFromJson(save));
+    EXPECT_THROW(Galaxy::LoadFromJson(save), SavedGameCorruptException);
 }
 
 TEST(GalaxyGenerator, BadSavesAreRefused) {
@@ -110,7 +112,7 @@ TEST(GalaxyGenerator, BadSavesAreRefused) {
 
     // Booleans and fractions are versions too.
     EXPECT_EQ(Galaxy::LoadFromJson(nlohmann::json::parse(R"({"galaxy_generator": {"name": "legacy",
-        "version": true, "sector_stage": [], "star_system_stage": []}})"))
+        "version": true, "sector_stage": [{}, {}, {}, {"dict": []}], "star_system_stage": []}})"))
                   ->GetGeneratorVersion(),
               1);
     EXPECT_EQ(Galaxy::LoadFromJson(nlohmann::json::parse(R"({"galaxy_generator": {"name": "legacy",
