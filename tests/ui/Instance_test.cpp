@@ -4,6 +4,8 @@
 #include "ui/ImGuiRenderer.h"
 #include "ui/Instance.h"
 
+#include "core/Log.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -13,6 +15,13 @@ namespace {
 
 class InstanceTest : public UiGLTest {
 protected:
+    static void SetUpTestSuite() {
+        UiGLTest::SetUpTestSuite();
+        static FileSystem::FileSourceFS fixtures(std::string(CORVANE_TEST_DIR) + "/ui/data", true);
+        static const bool once = (FileSystem::gameDataFiles.PrependSource(&fixtures), true);
+        (void)once;
+    }
+
     void SetUp() override {
         gui = std::make_unique<CvGui::Instance>(nullptr);
         gui->Init(s_renderer);
@@ -92,6 +101,29 @@ TEST_F(InstanceTest, IconGlyphComesFromTheRasterisedSheet) {
     const int x = int(glyph->U0 * width + 0.5f) + 7;
     const int y = int(glyph->V0 * height + 0.5f) + 7;
     EXPECT_EQ(pixels[(size_t(y) * width + x) * 4 + 3], 255);
+}
+
+TEST_F(InstanceTest, MissingIconSheetIsReportedOnceAndTheFontStillBakes) {
+    int sheetErrors = 0;
+    ScopedConnection listener(
+        Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level, std::string_view text) {
+            if (level == Log::Severity::Error && text.find("no-such-sheet.svg") != std::string_view::npos)
+                sheetErrors++;
+        }));
+    const char* icon = "\xef\x80\x80";                   // U+F000, the sheet's first cell
+    EXPECT_EQ(gui->GetFont("brokenicons", 14), nullptr); // baked by the next frame
+    DrawFrame("a");
+    for (int frame = 0; frame < 4; frame++) {
+        gui->NewFrame();
+        ImFont* font = gui->GetFont("brokenicons", 14);
+        ASSERT_NE(font, nullptr);
+        CvGui::Compat::NoteMissingGlyphs(font, icon);
+        gui->Render();
+    }
+    EXPECT_EQ(sheetErrors, 1);
+    EXPECT_EQ(gui->PendingRasterisations(), 0u);
+    EXPECT_FALSE(gui->AreFontsDirty());
+    EXPECT_NE(gui->GetFont("brokenicons", 14), nullptr);
 }
 
 TEST_F(InstanceTest, DebugStyleSwapsOnceAndRestores) {
