@@ -4,6 +4,7 @@
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaInput.h"
+#include "bindings/LuaNameGen.h"
 #include "lua/LuaManager.h"
 
 namespace LuaBindings {
@@ -14,6 +15,8 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
     Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
     LuaGalaxyClasses::InstallRegistrations();
+    Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
+    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) { LuaNameGen::Uninit(); });
 }
 
 } // namespace LuaBindings

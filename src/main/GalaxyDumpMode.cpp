@@ -1,6 +1,7 @@
 #include "main/GalaxyDumpMode.h"
 
 #include "app/CommandLine.h"
+#include "bindings/LuaNameGen.h"
 #include "core/Log.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
@@ -18,12 +19,14 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     Cv::Init(commandLine.overrides, true);
     Lua::Init(Cv::app->GetAsyncJobQueue());
     Economy::Init();
+    LuaNameGen::Init();
 
     const bool toStdout = name == "-";
     FILE* out = toStdout ? stdout : std::fopen(name.c_str(), "w");
     if (!out) {
         const int error = errno;
         Terminal::Error("corvane: could not open \"%s\" for writing: %s\n", name, std::strerror(error));
+        LuaNameGen::Uninit();
         Cv::Uninit();
         return 1;
     }
@@ -43,6 +46,7 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     if (!ok)
         Terminal::Error("corvane: writing to \"%s\" failed: %s\n", name, std::strerror(error));
     galaxy.Reset();
+    LuaNameGen::Uninit();
     Cv::Uninit();
     return ok ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 #include "BindingsTest.h"
 #include "bindings/LuaEconomy.h"
+#include "bindings/LuaNameGen.h"
 #include "core/EnumStrings.h"
+#include "core/Random.h"
+#include "galaxy/BodyNameGenerator.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
@@ -101,6 +104,30 @@ TEST_F(LuaGalaxyClassesTest, NearbySystemsOfSol) {
         Eval("#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(7, function(s) return s.name ~= "
              "'Alpha Centauri' end)"),
         "1");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LuaGalaxyClassesTest, NameGeneratorScriptNamesBodiesFromItsOwnDraws) {
+    LuaNameGen::Init();
+    ASSERT_TRUE(BodyNameGenerator::HasGenerator());
+    RefCountedPtr<StarSystem> sol =
+        GalaxyGenerator::GetGalaxy()->GetStarSystemCache().GetOrGenerate(SystemPath(0, 0, 0, 0));
+    const SystemBody& port = *sol->GetBodies()[17]; // an orbital port
+    Random a(42u), b(42u);
+    const std::string name = BodyNameGenerator::BodyName(port, a);
+    EXPECT_EQ(BodyNameGenerator::BodyName(port, b), name);
+    EXPECT_EQ(a.Int32(), b.Int32()); // both drew the same amount
+    const std::string kinds[] = {" Station", " Orbital", " Ring", " Highport", " Hub", " Dock"};
+    bool matched = false;
+    for (const std::string& kind : kinds)
+        matched = matched || (name.size() > kind.size() &&
+                              name.compare(name.size() - kind.size(), kind.size(), kind) == 0);
+    EXPECT_TRUE(matched) << name;
+    LuaNameGen::Uninit();
+    EXPECT_EQ(BodyNameGenerator::BodyName(port, a), BodyNameGenerator::FALLBACK_NAME);
 }
 
 } // namespace
