@@ -126,6 +126,20 @@ TEST_F(InstanceTest, MissingIconSheetIsReportedOnceAndTheFontStillBakes) {
     EXPECT_NE(gui->GetFont("brokenicons", 14), nullptr);
 }
 
+TEST_F(InstanceTest, MissingFontFileLeavesTheFontNull) {
+    bool warned = false;
+    ScopedConnection listener(Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level,
+                                                                  std::string_view text) {
+        warned |= level == Log::Severity::Warning && text.find("no-such-font.ttf") != std::string_view::npos;
+    }));
+    EXPECT_EQ(gui->GetFont("nofile", 16), nullptr);
+    DrawFrame("a");
+    DrawFrame("b");
+    EXPECT_EQ(gui->GetFont("nofile", 16), nullptr);
+    EXPECT_TRUE(warned);
+    EXPECT_NE(gui->GetFont("corvillium", 14), nullptr);
+}
+
 TEST_F(InstanceTest, DebugStyleSwapsOnceAndRestores) {
     const float themed = ImGui::GetStyle().WindowRounding;
     gui->RestoreStyle(); // nothing to restore
