@@ -110,9 +110,12 @@ std::string DescribeGLErrors(const char* function, int line, const std::vector<G
 }
 
 void CheckGLErrors(const char* function, int line) {
-    const std::vector<GLenum> errors = DrainGLErrors();
-    if (errors.empty())
+    // Runs after every command: the common case allocates nothing.
+    const GLenum first = glGetError();
+    if (first == GL_NO_ERROR)
         return;
+    std::vector<GLenum> errors = DrainGLErrors();
+    errors.insert(errors.begin(), first);
     const GLenum previous = s_previousError.exchange(errors.front());
     const std::string text = DescribeGLErrors(function, line, errors);
     if (errors.front() == previous)
