@@ -15,6 +15,7 @@
 #include "galaxy/Economy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
+#include "graphics/opengl/RendererOGL.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "main/MainMenu.h"
@@ -79,11 +80,21 @@ bool App::OnStartup() {
     detail.planets = config->Int("DetailPlanets", 0);
     detail.cities = config->Int("DetailCities", 0);
 
-    // Video (with the OpenGL renderer's registration), input with the
-    // shortcuts and the binding registrations, and the UI instance start here
-    // for a windowed run; headless runs (the galaxy dump) draw nothing.
+    // Headless runs (the galaxy dump) draw nothing: no window, input or UI.
+    if (!m_headless) {
+        Graphics::RendererOGL::RegisterRenderer();
+        renderer = StartVideo(config, false, config->Int("DebugWindowResize", 0) != 0);
+    }
 
     rng.seed(uint32_t(std::time(nullptr)));
+
+    if (!m_headless) {
+        Input::Manager* input = StartInput(config, renderer->GetSDLWindow());
+        m_keyPress = sigc::connection(input->onKeyPress.connect(sigc::ptr_fun(&HandleKeyPress)));
+        for (auto& registration : Input::GetBindingRegistrations())
+            registration(input);
+        gui = StartCvGui();
+    }
 
     displayNavTunnel = config->Int("DisplayNavTunnel", 0) != 0;
     displaySpeedLines = config->Int("SpeedLines", 0) != 0;

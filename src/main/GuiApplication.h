@@ -24,6 +24,9 @@ public:
     explicit GuiApplication(std::string title);
     ~GuiApplication() override;
 
+    // Opens the window and the renderer from the settings, with the main
+    // render target of the window's real size.
+    Graphics::Renderer* StartVideo(IniConfig* config, bool hidden, bool resizable);
     void ShutdownVideo();
     CvGui::Instance* StartCvGui();
     void ShutdownCvGui();

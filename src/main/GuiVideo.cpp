@@ -1,6 +1,12 @@
-// The window's main render target, video shutdown and the UI instance.
+// Video and UI start-up and shutdown of the application with a window.
 
 #include "main/GuiApplication.h"
+
+#include "app/VersionReport.h"
+#include "core/IniConfig.h"
+#include "core/Log.h"
+#include "core/OS.h"
+#include "graphics/Graphics.h"
 
 #include "ui/Instance.h"
 
@@ -11,6 +17,38 @@ namespace {
 constexpr Graphics::TextureFormat MainColorFormat = Graphics::TEXTURE_RGBA_8888;
 constexpr int32_t MainDepthFormat = 7;
 } // namespace
+
+Graphics::Renderer* GuiApplication::StartVideo(IniConfig* config, bool hidden, bool resizable) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
+        Log::FatalPrintf("SDL initialization failed: %s\n", SDL_GetError());
+    LogLibraryVersions();
+
+    Graphics::Renderer::Settings settings;
+    // The one back end; the setting is read but chooses nothing.
+    config->String("RendererName", Graphics::GetRendererName(Graphics::RENDERER_OPENGL_3));
+    settings.rendererType = Graphics::RENDERER_OPENGL_3;
+    settings.width = config->Int("ScrWidth", 0);
+    settings.height = config->Int("ScrHeight", 0);
+    settings.fullscreen = config->Int("StartFullscreen", 0) != 0;
+    settings.hidden = hidden;
+    settings.canBeResized = resizable;
+    settings.requestedSamples = config->Int("AntiAliasingMode", 0);
+    settings.vsync = config->Int("VSync", 0) != 0;
+    settings.useTextureCompression = config->Int("UseTextureCompression", 0) != 0;
+    settings.useAnisotropicFiltering = config->Int("UseAnisotropicFiltering", 0) != 0;
+    settings.enableDebugMessages = config->Int("EnableGLDebug", 0) != 0;
+    settings.gl3ForwardCompatible = config->Int("GL3ForwardCompatible", 0) != 0;
+    settings.iconFile = OS::GetIconFilename();
+    settings.title = GetTitle();
+
+    m_settings = settings;
+    m_renderTarget.reset();
+    m_renderer.reset(Graphics::Init(settings));
+    // Sized from the window the renderer really made, which differs from the
+    // settings when they are missing or the display chose another mode.
+    CreateMainRenderTarget(m_renderer->GetWindowWidth(), m_renderer->GetWindowHeight());
+    return m_renderer.get();
+}
 
 void GuiApplication::CreateMainRenderTarget(int width, int height) {
     Graphics::RenderTargetDesc desc;

@@ -37,8 +37,11 @@ TEST(ProgramModes, GalaxyDumpWriteFailureIsReported) {
 }
 
 TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
-    // SDL turns the terminate signal into a quit event.
-    ProgramRun run({}, {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}});
+    // SDL turns the terminate signal into a quit event. The window's GL
+    // libraries keep a few allocations that the leak checker cannot trace to
+    // a library (no frame pointers there), so this run is not leak-checked;
+    // the program's own objects are by the in-process tests.
+    ProgramRun run({}, {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Corvane loading took")) << run.Stderr();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
@@ -50,6 +53,8 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     ASSERT_NE(shutdown, std::string::npos) << log;
     EXPECT_LT(startup, loaded);
     EXPECT_LT(loaded, shutdown);
+    // The renderer's report, written when the window opened.
+    EXPECT_NE(run.UserFile("opengl.txt"), "");
     EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
 }
 
