@@ -5,6 +5,7 @@
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaInput.h"
 #include "bindings/LuaNameGen.h"
+#include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
 namespace LuaBindings {
@@ -16,7 +17,10 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
     LuaGalaxyClasses::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
-    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) { LuaNameGen::Uninit(); });
+    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {
+        LuaNameGen::Uninit();
+        StarSystem::SetExploredHandler(nullptr);
+    });
 }
 
 } // namespace LuaBindings

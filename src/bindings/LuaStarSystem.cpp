@@ -1,6 +1,7 @@
 #include "bindings/LuaGalaxyClasses.h"
 
 #include "core/EnumStrings.h"
+#include "core/FileSystem.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Faction.h"
 #include "galaxy/Galaxy.h"
@@ -8,9 +9,12 @@
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 template <>
 const char* LuaObject<StarSystem>::s_type = "StarSystem";
@@ -145,6 +149,37 @@ int l_distance_to(lua_State* L) {
     return 1;
 }
 
+enum class ExportResult { Written, NoFolder, BadPath, WriteFailed };
+
+// Kept apart from the Lua calls so that no string lives across an error.
+ExportResult Export(const StarSystem& system) {
+    if (!FileSystem::userFiles.MakeDirectory("exported_systems"))
+        return ExportResult::NoFolder;
+    std::string path;
+    try {
+        path = FileSystem::NormalisePath(FileSystem::JoinPathBelow(
+            FileSystem::userFiles.GetRoot(),
+            "exported_systems/" + FileSystem::SanitiseFileName(system.GetName()) + ".lua"));
+    } catch (const std::invalid_argument&) {
+        return ExportResult::BadPath;
+    }
+    return system.ExportToLua(path) ? ExportResult::Written : ExportResult::WriteFailed;
+}
+
+int l_export_to_lua(lua_State* L) {
+    switch (Export(*Check(L))) {
+    case ExportResult::Written:
+        return 0;
+    case ExportResult::NoFolder:
+        return luaL_error(L, "could not create the folder exported_systems");
+    case ExportResult::BadPath:
+        return luaL_error(L, "could not export system -- name forms an invalid path");
+    case ExportResult::WriteFailed:
+        return luaL_error(L, "could not write the exported system");
+    }
+    return 0;
+}
+
 int l_explore(lua_State* L) {
     StarSystem* s = Check(L);
     s->ExploreSystem(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0);
@@ -254,6 +289,7 @@ void LuaObject<StarSystem>::RegisterClass() {
         {"IsCommodityLegal", l_is_commodity_legal},
         {"GetNearbySystems", l_get_nearby_systems},
         {"DistanceTo", l_distance_to},
+        {"ExportToLua", l_export_to_lua},
         {"Explore", l_explore},
         {nullptr, nullptr},
     };
@@ -278,4 +314,6 @@ void LuaObject<StarSystem>::RegisterClass() {
         {nullptr, nullptr},
     };
     CreateClass(s_type, nullptr, methods, attrs, nullptr);
+    // Exploring a system tells the scripts.
+    StarSystem::SetExploredHandler([](StarSystem* system) { LuaEvent::Queue("onSystemExplored", system); });
 }
