@@ -24,12 +24,14 @@
 #include "main/StartupScreen.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
+#include "ui/LuaConsole.h"
 
 #include <ctime>
 
 namespace Cv {
 
 App* app = nullptr;
+LuaConsole* luaConsole = nullptr;
 Graphics::Renderer* renderer = nullptr;
 
 namespace {
@@ -133,6 +135,9 @@ void App::OnShutdown() {
     GalaxyCacheJobs::SetQueue(nullptr);
     StopWorkers();
 
+    // The console leaves the log's listeners before the Lua state goes.
+    delete luaConsole;
+    luaConsole = nullptr;
     if (Lua::manager)
         CvGui::Lua::Uninit();
     ShutdownCvGui();

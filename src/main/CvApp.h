@@ -12,6 +12,7 @@
 #include <vector>
 
 class JobSet;
+class LuaConsole;
 class MainMenu;
 class StartupScreen;
 class SystemPath;
@@ -47,6 +48,8 @@ private:
 };
 
 extern App* app;
+// The in-game Lua console, made by the last loading step.
+extern LuaConsole* luaConsole;
 // The renderer of the window; null in headless runs.
 extern Graphics::Renderer* renderer;
 

@@ -4,13 +4,16 @@
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
+#include "app/InputManager.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
+#include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
+#include "ui/LuaConsole.h"
 
 #include <imgui.h>
 
@@ -64,8 +67,13 @@ void StartupScreen::AddStandardSteps() {
     AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
     AddStep("PostLoad", [] {
-        // The Lua console and the transfer planner join this step with their
-        // subsystems.
+        // The transfer planner joins this step with the ships.
+        delete Cv::luaConsole;
+        Cv::luaConsole = nullptr;
+        if (Cv::input) {
+            Cv::luaConsole = new LuaConsole(Cv::input, [] { return false; }); // no games yet
+            Cv::luaConsole->SetupBindings();
+        }
         delete Cv::perfInfo;
         Cv::perfInfo = new PerfInfo();
     });
