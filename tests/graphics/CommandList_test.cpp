@@ -266,3 +266,40 @@ TEST_F(CommandListGL, LinesAreDrawnWhereTheyLie) {
     EXPECT_EQ(ReadPixel(10, 16), RED);
     EXPECT_EQ(ReadPixel(10, 20), BLUE);
 }
+
+TEST_F(CommandListGL, MultisampledTargetsResolveIntoPlainOnes) {
+    RenderTargetDesc desc;
+    desc.width = 32;
+    desc.height = 32;
+    desc.colorFormat = TEXTURE_RGBA_8888;
+    desc.depthFormat = 1;
+    desc.numSamples = 4;
+    std::unique_ptr<RenderTarget> multisampled(s_renderer->CreateRenderTarget(desc));
+    ASSERT_NE(multisampled, nullptr);
+    s_renderer->SetRenderTarget(multisampled.get());
+    s_renderer->SetViewport({0, 0, 32, 32});
+    s_renderer->ClearScreen(Color4ub(255, 0, 0, 255), true);
+    s_renderer->ResolveRenderTarget(multisampled.get(), m_target.get(), {0, 0, 32, 32});
+    const auto& commands = s_renderer->GetCommandList()->GetCommands();
+    // Through the window's framebuffer: two blits, then drawing goes on in the current target.
+    ASSERT_EQ(commands.size(), 4u);
+    EXPECT_EQ(std::get<OGL::CommandList::BlitRenderTargetCmd>(commands[1]).destination, nullptr);
+    EXPECT_EQ(std::get<OGL::CommandList::RenderPassCmd>(commands[3]).target, multisampled.get());
+    s_renderer->FlushCommandBuffers();
+    EXPECT_EQ(ReadPixel(16, 16), RED);
+    // The state cache must let go of the target before it is deleted.
+    s_renderer->SetRenderTarget(nullptr);
+    s_renderer->FlushCommandBuffers();
+}
+
+TEST_F(CommandListGL, WireFrameModeFlushesAndSwitchesThePolygonMode) {
+    BeginTargetFrame();
+    s_renderer->SetWireFrameMode(true);
+    EXPECT_TRUE(s_renderer->GetCommandList()->IsEmpty());
+    GLint mode[2] = {0, 0};
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_LINE);
+    s_renderer->SetWireFrameMode(false);
+    glGetIntegerv(GL_POLYGON_MODE, mode);
+    EXPECT_EQ(mode[0], GL_FILL);
+}
