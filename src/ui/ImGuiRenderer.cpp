@@ -87,7 +87,7 @@ void ImGuiRenderer::UpdateFontTexture() {
         delete m_fontTexture;
         m_fontTexture = m_renderer->CreateTexture(FontTextureDescriptor(width, height));
     }
-    m_fontTexture->Update(std::vector<const void*>{pixels}, size, Graphics::TEXTURE_RGBA_8888, 0);
+    m_fontTexture->Update(pixels, vector2f(float(width), float(height)), Graphics::TEXTURE_RGBA_8888, 0);
     io.Fonts->SetTexID(static_cast<ImTextureID>(m_fontTexture));
 }
 

@@ -121,7 +121,8 @@ void UpdateImageTask::OnExecute(TaskRange) {
     if (!IsLiveSVGTexture(m_texture))
         return;
     const Graphics::TextureDescriptor& descriptor = m_texture->GetDescriptor();
-    m_texture->Update(std::vector<const void*>{m_pixels.data()}, descriptor.dataSize, descriptor.format, 0);
+    m_texture->Update(m_pixels.data(), vector2f(descriptor.dataSize.x, descriptor.dataSize.y),
+                      descriptor.format, 0);
     m_pixels = {};
 }
 

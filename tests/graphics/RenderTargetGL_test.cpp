@@ -115,3 +115,24 @@ TEST_F(RenderTargetGL, ClearedTargetReadsBackItsColour) {
     cache.SetRenderTarget(nullptr);
     EXPECT_FALSE(target->IsActive());
 }
+
+// Deleting the bound target must not leave the cache holding it: the next
+// switch would otherwise unbind freed memory.
+TEST_F(RenderTargetGL, DeletingTheBoundTargetLetsTheCacheSwitchOn) {
+    OGL::RenderStateCache cache;
+    std::unique_ptr<OGL::RenderTarget> other(
+        OGL::RenderTarget::Create(&cache, TargetDesc(TEXTURE_RGBA_8888, 0, false)));
+    std::unique_ptr<OGL::RenderTarget> target(
+        OGL::RenderTarget::Create(&cache, TargetDesc(TEXTURE_RGBA_8888, 0, false)));
+    cache.SetRenderTarget(target.get());
+    target.reset();
+    EXPECT_EQ(cache.GetActiveRenderTarget(), nullptr);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    cache.SetRenderTarget(other.get());
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLuint(bound), other->GetFramebuffer());
+    cache.SetRenderTarget(nullptr);
+}

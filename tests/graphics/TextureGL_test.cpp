@@ -176,3 +176,36 @@ TEST_F(TextureGL, SizesOutsideTheDriverLimitAreRefused) {
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << size.x << "x" << size.y;
     }
 }
+
+// Making, filling and resampling a texture leave the binding each unit had, so
+// the state cache's record of bound textures stays true between draws.
+TEST_F(TextureGL, TextureWorkKeepsTheBindingItFound) {
+    OGL::TextureGL bound(Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
+    const uint8_t pixels[4 * 4 * 4] = {};
+    const struct {
+        const char* what;
+        TextureType type;
+        GLenum query;
+    } cases[] = {{"2-D", TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+                 {"cube", TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP}};
+    OGL::TextureGL cubeBound(Desc(TEXTURE_RGBA_8888, 4, 4, 0, TEXTURE_CUBE_MAP), false, false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OGL::TextureGL& kept = c.type == TEXTURE_2D ? bound : cubeBound;
+        glActiveTexture(GL_TEXTURE0);
+        kept.Bind();
+        TextureDescriptor desc = Desc(TEXTURE_RGBA_8888, 4, 4, 0, c.type);
+        desc.generateMipmaps = true;
+        OGL::TextureGL made(desc, false, false);
+        if (c.type == TEXTURE_2D)
+            made.Update(pixels, vector2f(4, 4), TEXTURE_RGBA_8888, 0);
+        else
+            made.Update(TextureCubeData{pixels, pixels, pixels, pixels, pixels, pixels}, vector2f(4, 4),
+                        TEXTURE_RGBA_8888, 0);
+        made.SetSampleMode(NEAREST_CLAMP);
+        GLint name = 0;
+        glGetIntegerv(c.query, &name);
+        EXPECT_EQ(GLuint(name), kept.GetTextureID());
+        kept.Unbind();
+    }
+}

@@ -179,6 +179,12 @@ void RenderStateCache::SetRenderTarget(RenderTarget* target) {
     m_activeRT = target;
 }
 
+// Deleting a bound framebuffer already reverts the binding to the window's.
+void RenderStateCache::ForgetRenderTarget(RenderTarget* target) {
+    if (m_activeRT == target)
+        m_activeRT = nullptr;
+}
+
 void RenderStateCache::SetRenderTargetAndViewport(RenderTarget* target, const ViewportExtents& extents) {
     SetRenderTarget(target);
     if (extents == m_currentExtents)

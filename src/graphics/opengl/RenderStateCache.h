@@ -37,6 +37,8 @@ public:
     void SetBufferBinding(uint32_t bindingPoint, const BufferBinding& binding);
     void SetRenderTarget(RenderTarget* target);
     void SetRenderTargetAndViewport(RenderTarget* target, const ViewportExtents& extents);
+    // Called by a target being deleted, so the next switch does not unbind it.
+    void ForgetRenderTarget(RenderTarget* target);
     void SetScissor(const ViewportExtents& extents);
     void ClearBuffers(bool clearColors, bool clearDepth, Color4ub color);
 

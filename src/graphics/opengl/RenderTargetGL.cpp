@@ -89,6 +89,7 @@ RenderTarget* RenderTarget::Create(RenderStateCache* stateCache, const RenderTar
 }
 
 RenderTarget::~RenderTarget() {
+    m_stateCache->ForgetRenderTarget(this);
     glDeleteFramebuffers(1, &m_framebuffer);
     if (m_depthRenderbuffer)
         glDeleteRenderbuffers(1, &m_depthRenderbuffer);

@@ -66,6 +66,37 @@ GLuint Half(GLuint size) {
     return std::max<GLuint>(size / 2, 1);
 }
 
+GLenum BindingQuery(GLenum target) {
+    switch (target) {
+    case GL_TEXTURE_CUBE_MAP:
+        return GL_TEXTURE_BINDING_CUBE_MAP;
+    case GL_TEXTURE_2D_ARRAY:
+        return GL_TEXTURE_BINDING_2D_ARRAY;
+    case GL_TEXTURE_2D_MULTISAMPLE:
+        return GL_TEXTURE_BINDING_2D_MULTISAMPLE;
+    default:
+        return GL_TEXTURE_BINDING_2D;
+    }
+}
+
+// Making and filling a texture binds it on the active unit behind the
+// renderer's state cache; the texture found there is bound again afterwards,
+// so the cache's record of what each unit holds stays true mid-frame.
+class ScopedBinding {
+public:
+    ScopedBinding(GLenum target, GLuint texture) : m_target(target) {
+        glGetIntegerv(BindingQuery(target), &m_previous);
+        glBindTexture(target, texture);
+    }
+    ~ScopedBinding() { glBindTexture(m_target, GLuint(m_previous)); }
+    ScopedBinding(const ScopedBinding&) = delete;
+    ScopedBinding& operator=(const ScopedBinding&) = delete;
+
+private:
+    GLenum m_target;
+    GLint m_previous = 0;
+};
+
 constexpr GLenum cubeFaces[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Y, GL_TEXTURE_CUBE_MAP_NEGATIVE_Y,
                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
@@ -89,7 +120,7 @@ TextureGL::TextureGL(const TextureDescriptor& descriptor, bool useCompression, b
     glGenTextures(1, &m_texture);
     if (!m_target)
         return;
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
 
     // A size the driver cannot hold is refused here rather than handed to OpenGL.
     GLint maxSize = 0;
@@ -181,7 +212,7 @@ void TextureGL::Update(const TextureCubeData& data, const vector2f& dataSize, Te
     if (m_target != GL_TEXTURE_CUBE_MAP || !m_hasStorage)
         return;
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
     const void* faces[6] = {data.posX, data.negX, data.posY, data.negY, data.posZ, data.negZ};
     const FormatGL gl = GetFormatGL(format);
     if (IsCompressed(format)) {
@@ -202,13 +233,12 @@ void TextureGL::Update(const TextureCubeData& data, const vector2f& dataSize, Te
                             GL_UNSIGNED_BYTE, faces[face]);
     }
     BuildMipmaps(numMips);
-    glBindTexture(m_target, 0);
 }
 
 void TextureGL::Update(const void* data, const vector2f& pos, const vector2f& dataSize, TextureFormat format,
                        uint32_t numMips) {
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
     if (m_target == GL_TEXTURE_2D && m_hasStorage) {
         const FormatGL gl = GetFormatGL(format);
         if (IsCompressed(format)) {
@@ -228,14 +258,13 @@ void TextureGL::Update(const void* data, const vector2f& pos, const vector2f& da
         }
     }
     BuildMipmaps(numMips);
-    glBindTexture(m_target, 0);
 }
 
 void TextureGL::Update(const std::vector<const void*>& layers, const vector3f& dataSize, TextureFormat format,
                        uint32_t numMips) {
     if (!m_hasStorage)
         return;
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
     const FormatGL gl = GetFormatGL(format);
     const size_t numLayers = std::min<size_t>(size_t(dataSize.z), layers.size());
     for (size_t layer = 0; layer < numLayers; layer++) {
@@ -256,7 +285,6 @@ void TextureGL::Update(const std::vector<const void*>& layers, const vector3f& d
         }
     }
     BuildMipmaps(numMips);
-    glBindTexture(m_target, 0);
 }
 
 void TextureGL::BuildMipmaps(uint32_t levels) {
@@ -264,17 +292,16 @@ void TextureGL::BuildMipmaps(uint32_t levels) {
         return;
     if (m_descriptor.numberOfMipMaps != 0 && levels >= m_descriptor.numberOfMipMaps)
         return;
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, levels ? GLint(levels) - 1 : 0);
     glGenerateMipmap(m_target);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, 0);
-    glBindTexture(m_target, 0);
 }
 
 void TextureGL::SetSampleMode(TextureSampleMode mode) {
     if (!m_target || m_target == GL_TEXTURE_2D_MULTISAMPLE)
         return;
-    glBindTexture(m_target, m_texture);
+    const ScopedBinding binding(m_target, m_texture);
     const SampleModeGL gl = GetSampleModeGL(mode);
     glTexParameteri(m_target, GL_TEXTURE_MAG_FILTER, gl.mag);
     glTexParameteri(m_target, GL_TEXTURE_MIN_FILTER, m_descriptor.generateMipmaps ? gl.minMipmapped : gl.min);
@@ -283,7 +310,6 @@ void TextureGL::SetSampleMode(TextureSampleMode mode) {
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
         glTexParameterf(m_target, GL_TEXTURE_MAX_ANISOTROPY_EXT, maxAniso);
     }
-    glBindTexture(m_target, 0);
 }
 
 void TextureGL::Bind() {

@@ -1,0 +1,186 @@
+#include "UiLuaTest.h"
+#include "UiTestRenderer.h"
+
+#include "app/InputManager.h"
+#include "core/IniConfig.h"
+#include "graphics/opengl/RenderTargetGL.h"
+#include "ui/CvGuiLua.h"
+#include "ui/Instance.h"
+#include "ui/LuaConsole.h"
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int WIDTH = 320, HEIGHT = 200; // the shared test window's size
+
+// The UI test programs' window and GL context.
+struct SharedWindow : UiGLTest {
+    static SDL_Window* Get() {
+        SetUpTestSuite();
+        return s_window;
+    }
+};
+
+// A frame read back, rows from the top as the UI counts them.
+struct Image {
+    std::vector<uint8_t> rgba;
+
+    const uint8_t* At(int x, int y) const { return &rgba[size_t(((HEIGHT - 1 - y) * WIDTH + x) * 4)]; }
+    static bool Bright(const uint8_t* p) { return p[0] > 160 && p[1] > 160 && p[2] > 160; }
+    bool Red(int x, int y) const { return At(x, y)[0] > 200 && At(x, y)[1] < 50 && At(x, y)[2] < 50; }
+    // Bright pixels in [x0, x1) x [y0, y1).
+    int CountBright(int x0, int y0, int x1, int y1) const {
+        int count = 0;
+        for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++)
+                count += Bright(At(x, y));
+        return count;
+    }
+};
+
+// UI frames through the complete OpenGL renderer into a target read back
+// afterwards, with the scripts' side of the UI running.
+class UiPixelsTest : public UiLuaTest {
+protected:
+    static void SetUpTestSuite() {
+        UiLuaTest::SetUpTestSuite();
+        if (!s_renderer) {
+            SDL_Window* window = SharedWindow::Get();
+            ASSERT_NE(window, nullptr);
+            Graphics::Renderer::Settings settings;
+            settings.width = WIDTH;
+            settings.height = HEIGHT;
+            s_renderer = new Graphics::RendererOGL(window, settings, nullptr);
+        }
+    }
+
+    void SetUp() override {
+        UiLuaTest::SetUp();
+        // The instance makes and uses a context of its own.
+        m_luaTestContext = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(nullptr);
+        gui = std::make_unique<CvGui::Instance>(nullptr);
+        gui->Init(s_renderer);
+        ImGui::GetIO().IniFilename = nullptr;
+        Graphics::RenderTargetDesc desc;
+        desc.width = WIDTH;
+        desc.height = HEIGHT;
+        desc.colorFormat = Graphics::TEXTURE_RGBA_8888;
+        desc.depthFormat = 1;
+        target.reset(s_renderer->CreateRenderTarget(desc));
+        ASSERT_NE(target, nullptr);
+        ASSERT_EQ(Run("ui = require 'CvGui'"), "");
+        CvGui::GetHandlers().PushCopyToStack();
+        lua_setglobal(L, "handlers");
+    }
+
+    void TearDown() override {
+        s_renderer->SetRenderTarget(nullptr);
+        s_renderer->FlushCommandBuffers();
+        s_renderer->EndFrame();
+        target.reset();
+        gui->Uninit();
+        gui.reset();
+        ImGui::SetCurrentContext(m_luaTestContext);
+        UiLuaTest::TearDown();
+    }
+
+    // One UI frame over black; the fonts are baked by the first frame of a test.
+    Image Frame(const std::function<void()>& draw) {
+        s_renderer->SetRenderTarget(target.get());
+        s_renderer->SetViewport({0, 0, WIDTH, HEIGHT});
+        s_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+        gui->NewFrame();
+        draw();
+        gui->Render();
+        Image image;
+        image.rgba.resize(size_t(WIDTH * HEIGHT * 4));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER,
+                          static_cast<Graphics::OGL::RenderTarget*>(target.get())->GetFramebuffer());
+        glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        return image;
+    }
+
+    static inline Graphics::RendererOGL* s_renderer = nullptr;
+    std::unique_ptr<CvGui::Instance> gui;
+    std::unique_ptr<Graphics::RenderTarget> target;
+
+private:
+    ImGuiContext* m_luaTestContext = nullptr;
+};
+
+TEST_F(UiPixelsTest, TextFromAScriptHandlerIsDrawnWhereItsWindowPutsIt) {
+    ASSERT_EQ(
+        Run("handlers.game = function() "
+            "ui.SetNextWindowPos(Vector2(0, 0), 'Always') ui.SetNextWindowSize(Vector2(320, 200), 'Always') "
+            "ui.Begin('text', {'NoTitleBar'}) ui.Text(shown) ui.End() end"),
+        "");
+    const struct {
+        const char* text;
+        bool drawn;
+    } cases[] = {{"", false}, {"HELLO WORLD", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(Run(std::string("shown = '") + c.text + "'"), "");
+        Image image;
+        for (int frame = 0; frame < 2; frame++) // a new window shows from its second frame
+            image = Frame([] { CvGui::RunHandler(0.1, "game"); });
+        // The text line starts at the window padding, top left.
+        const int inLine = image.CountBright(0, 0, 160, 30);
+        EXPECT_EQ(inLine > 20, c.drawn) << inLine;
+        EXPECT_EQ(image.CountBright(0, 30, WIDTH, HEIGHT), 0);
+        EXPECT_EQ(image.CountBright(160, 0, WIDTH, 30), 0);
+        // The window background is drawn over the black clear colour.
+        EXPECT_GT(image.At(200, 150)[0], 0);
+    }
+    EXPECT_TRUE(FatalMessages().empty());
+}
+
+TEST_F(UiPixelsTest, ClipRectangleLimitsWhatIsDrawn) {
+    // Deliberately not centred vertically: a clip turned upside down shows.
+    const auto draw = [] {
+        ImDrawList* list = ImGui::GetForegroundDrawList();
+        list->PushClipRect(ImVec2(100, 20), ImVec2(200, 80));
+        list->AddRectFilled(ImVec2(0, 0), ImVec2(WIDTH, HEIGHT), IM_COL32(255, 0, 0, 255));
+        list->PopClipRect();
+    };
+    Frame(draw);
+    const Image image = Frame(draw);
+    const struct {
+        int x, y;
+        bool red;
+    } cases[] = {
+        {100, 20, true},  {199, 79, true},  {150, 50, true},   {99, 50, false},  {200, 50, false},
+        {150, 19, false}, {150, 80, false}, {150, 150, false}, {10, 190, false}, {310, 10, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(image.Red(c.x, c.y), c.red) << c.x << ", " << c.y;
+}
+
+TEST_F(UiPixelsTest, OpenConsoleShowsTheResultOfALine) {
+    IniConfig settings;
+    Input::Manager input(&settings, nullptr);
+    LuaConsole::RegisterBinding(&input);
+    LuaConsole console(&input, [] { return true; });
+    console.SetupBindings();
+    console.Toggle();
+    ASSERT_TRUE(console.IsActive());
+    const auto draw = [&] {
+        if (console.IsActive())
+            console.Draw();
+    };
+    Frame(draw);
+    const Image before = Frame(draw);
+    EXPECT_GT(before.At(WIDTH / 2, HEIGHT / 2)[0], 0) << "the console window covers the screen";
+    console.ExecLua("string.rep('#', 30)");
+    ASSERT_EQ(console.GetOutput().back(), std::string(30, '#'));
+    Frame(draw);
+    const Image after = Frame(draw);
+    // A line of 30 '#' is a few hundred text pixels more.
+    EXPECT_GT(after.CountBright(0, 0, WIDTH, HEIGHT), before.CountBright(0, 0, WIDTH, HEIGHT) + 200);
+}
+
+} // namespace
