@@ -1,6 +1,7 @@
 // Sector generation: one sector at a time, and whole cubes of sectors filled
 // in the background by the sector cache on 1 to N worker threads. Run from the
 // repository root (the density map is read from data/).
+#include "core/EnumStrings.h"
 #include "core/FileSystem.h"
 #include "core/TaskGraph.h"
 #include "galaxy/Galaxy.h"
@@ -16,6 +17,8 @@
 namespace {
 RefCountedPtr<Galaxy> BenchGalaxy() {
     static RefCountedPtr<Galaxy> galaxy = [] {
+        // The custom-system and faction scripts name enum values.
+        EnumStrings::Init();
         FileSystem::Init();
         GalaxyGenerator::Init("legacy", -1);
         return GalaxyGenerator::GetGalaxy();
