@@ -108,10 +108,10 @@ TEST_F(RenderStateCacheGL, TexturesOfAnotherTargetAreUnboundFirst) {
     OGL::RenderStateCache cache;
     TextureDescriptor desc;
     desc.dataSize = vector3f(2, 2, 1);
-    RefCountedPtr<OGL::TextureGL> flatA(new OGL::TextureGL(desc, false, false));
-    RefCountedPtr<OGL::TextureGL> flatB(new OGL::TextureGL(desc, false, false));
+    RefCountedPtr<OGL::TextureGL> flatA(new OGL::TextureGL(&cache, desc, false, false));
+    RefCountedPtr<OGL::TextureGL> flatB(new OGL::TextureGL(&cache, desc, false, false));
     desc.type = TEXTURE_CUBE_MAP;
-    RefCountedPtr<OGL::TextureGL> cube(new OGL::TextureGL(desc, false, false));
+    RefCountedPtr<OGL::TextureGL> cube(new OGL::TextureGL(&cache, desc, false, false));
 
     cache.SetTexture(2, cube.Get());
     glActiveTexture(GL_TEXTURE2);
@@ -125,6 +125,25 @@ TEST_F(RenderStateCacheGL, TexturesOfAnotherTargetAreUnboundFirst) {
     cache.ResetFrame();
     glActiveTexture(GL_TEXTURE2);
     EXPECT_EQ(Get(GL_TEXTURE_BINDING_2D), 0);
+    glActiveTexture(GL_TEXTURE0);
+}
+
+// A deleted texture leaves no pointer behind: whatever is made next, even at
+// the same address, is really bound when asked for.
+TEST_F(RenderStateCacheGL, DeletedTexturesAreForgotten) {
+    OGL::RenderStateCache cache;
+    TextureDescriptor desc;
+    desc.dataSize = vector3f(2, 2, 1);
+    RefCountedPtr<OGL::TextureGL> first(new OGL::TextureGL(&cache, desc, false, false));
+    cache.SetTexture(1, first.Get());
+    cache.SetTexture(3, first.Get());
+    first.Reset();
+    RefCountedPtr<OGL::TextureGL> second(new OGL::TextureGL(&cache, desc, false, false));
+    for (uint32_t unit : {1u, 3u}) {
+        cache.SetTexture(unit, second.Get());
+        glActiveTexture(GL_TEXTURE0 + unit);
+        EXPECT_EQ(Get(GL_TEXTURE_BINDING_2D), GLint(second->GetTextureID())) << "unit " << unit;
+    }
     glActiveTexture(GL_TEXTURE0);
 }
 

@@ -77,7 +77,7 @@ TEST_F(RenderTargetGL, AttachingRestoresTheCurrentTargetAndSwapsReferences) {
     TextureDescriptor cubeDesc;
     cubeDesc.type = TEXTURE_CUBE_MAP;
     cubeDesc.dataSize = vector3f(4, 4, 1);
-    RefCountedPtr<Texture> cube(new OGL::TextureGL(cubeDesc, false, false));
+    RefCountedPtr<Texture> cube(new OGL::TextureGL(nullptr, cubeDesc, false, false));
     RefCountedPtr<Texture> oldColor(target->GetColorTexture());
     EXPECT_EQ(oldColor->GetRefCount(), 2);
 

@@ -161,7 +161,7 @@ TEST_F(ShaderGL, LinkedProgramBindsItsUniformsAndDraws) {
     cache.ClearBuffers(true, false, Color4ub(0, 0, 0, 0));
 
     TextureDescriptor texDesc;
-    RefCountedPtr<OGL::TextureGL> white(new OGL::TextureGL(texDesc, false, false));
+    RefCountedPtr<OGL::TextureGL> white(new OGL::TextureGL(nullptr, texDesc, false, false));
     const uint8_t texel[4] = {255, 255, 255, 255};
     white->Update(texel, vector2f(1, 1), TEXTURE_RGBA_8888, 0);
     OGL::UniformLinearBuffer extra(256);

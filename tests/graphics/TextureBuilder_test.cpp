@@ -33,7 +33,8 @@ protected:
 
     // Makes the texture the builder describes and uploads the image into it.
     static RefCountedPtr<OGL::TextureGL> Build(TextureBuilder& builder) {
-        RefCountedPtr<OGL::TextureGL> texture(new OGL::TextureGL(builder.GetDescriptor(), false, false));
+        RefCountedPtr<OGL::TextureGL> texture(
+            new OGL::TextureGL(nullptr, builder.GetDescriptor(), false, false));
         builder.UpdateTexture(texture.Get());
         return texture;
     }

@@ -49,7 +49,7 @@ TEST_F(TextureGL, CompressedStorageIsCountedPerLevel) {
         {Desc(TEXTURE_DXT1, 64, 64, 0), 0, 0},
     };
     for (const auto& c : cases) {
-        OGL::TextureGL texture(c.desc, false, false);
+        OGL::TextureGL texture(nullptr, c.desc, false, false);
         EXPECT_EQ(texture.GetTextureMemSize(), c.memSize);
         EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAX_LEVEL), c.maxLevel);
     }
@@ -68,13 +68,13 @@ TEST_F(TextureGL, CompressionAppliesOnlyWhereAllowedAndAsked) {
         {TEXTURE_R8, true, GL_RED},
     };
     for (const auto& c : cases) {
-        OGL::TextureGL texture(Desc(c.format, 16, 16), c.rendererCompresses, false);
+        OGL::TextureGL texture(nullptr, Desc(c.format, 16, 16), c.rendererCompresses, false);
         EXPECT_EQ(LevelParam(texture, GL_TEXTURE_2D, GL_TEXTURE_INTERNAL_FORMAT), c.internal) << c.format;
     }
 }
 
 TEST_F(TextureGL, UpdatesReachTheTexture) {
-    OGL::TextureGL texture(Desc(TEXTURE_RGBA_8888, 4, 2), false, false);
+    OGL::TextureGL texture(nullptr, Desc(TEXTURE_RGBA_8888, 4, 2), false, false);
     std::vector<uint8_t> pixels(4 * 2 * 4);
     for (size_t i = 0; i < pixels.size(); i++)
         pixels[i] = uint8_t(i * 7);
@@ -92,7 +92,7 @@ TEST_F(TextureGL, UpdatesReachTheTexture) {
 
 // One DXT1 block whose two end colours are pure red (5:6:5 0xF800) decodes to red.
 TEST_F(TextureGL, CompressedLevelsUploadBlockData) {
-    OGL::TextureGL texture(Desc(TEXTURE_DXT1, 8, 4, 2), false, false);
+    OGL::TextureGL texture(nullptr, Desc(TEXTURE_DXT1, 8, 4, 2), false, false);
     const uint8_t block[8] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0};
     std::vector<uint8_t> data;
     for (int i = 0; i < 3; i++) // two blocks for level 0 (8x4), one for level 1 (4x2)
@@ -111,7 +111,7 @@ TEST_F(TextureGL, CompressedLevelsUploadBlockData) {
 }
 
 TEST_F(TextureGL, CubeAndArrayUpdatesFillEveryFaceAndLayer) {
-    OGL::TextureGL cube(Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_CUBE_MAP), false, false);
+    OGL::TextureGL cube(nullptr, Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_CUBE_MAP), false, false);
     uint8_t faces[6][4];
     for (int f = 0; f < 6; f++)
         std::memset(faces[f], 10 * (f + 1), 4);
@@ -129,7 +129,7 @@ TEST_F(TextureGL, CubeAndArrayUpdatesFillEveryFaceAndLayer) {
     cube.Update(other, vector2f(1, 1), TEXTURE_RGBA_8888, 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    OGL::TextureGL array(Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_2D_ARRAY, 2), false, false);
+    OGL::TextureGL array(nullptr, Desc(TEXTURE_RGBA_8888, 1, 1, 0, TEXTURE_2D_ARRAY, 2), false, false);
     array.Update(std::vector<const void*>{faces[0], faces[4]}, vector3f(1, 1, 2), TEXTURE_RGBA_8888, 0);
     uint8_t layers[8] = {};
     array.Bind();
@@ -140,7 +140,7 @@ TEST_F(TextureGL, CubeAndArrayUpdatesFillEveryFaceAndLayer) {
 }
 
 TEST_F(TextureGL, SampleModeChangesFiltersButNotWrapping) {
-    OGL::TextureGL texture(Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
+    OGL::TextureGL texture(nullptr, Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
     EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAX_LEVEL), 0);
     EXPECT_EQ(TexParam(texture, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     EXPECT_EQ(TexParam(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
@@ -152,7 +152,7 @@ TEST_F(TextureGL, SampleModeChangesFiltersButNotWrapping) {
     TextureDescriptor mipmapped = Desc(TEXTURE_RGBA_8888, 4, 4);
     mipmapped.generateMipmaps = true;
     mipmapped.sampleMode = LINEAR_REPEAT;
-    OGL::TextureGL withMips(mipmapped, false, false);
+    OGL::TextureGL withMips(nullptr, mipmapped, false, false);
     EXPECT_EQ(TexParam(withMips, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
     EXPECT_EQ(TexParam(withMips, GL_TEXTURE_WRAP_T), GL_REPEAT);
     const uint8_t white[4 * 4 * 4] = {255};
@@ -169,7 +169,7 @@ TEST_F(TextureGL, SizesOutsideTheDriverLimitAreRefused) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     const vector2f sizes[] = {{0, 0}, {16, 0}, {float(maxSize) * 2, 16}, {16, 1e9f}};
     for (const vector2f& size : sizes) {
-        OGL::TextureGL texture(Desc(TEXTURE_DXT5, size.x, size.y, 12), false, false);
+        OGL::TextureGL texture(nullptr, Desc(TEXTURE_DXT5, size.x, size.y, 12), false, false);
         EXPECT_EQ(texture.GetTextureMemSize(), 0u);
         const uint8_t pixel[16] = {};
         texture.Update(pixel, size, TEXTURE_DXT5, 1);
@@ -180,7 +180,7 @@ TEST_F(TextureGL, SizesOutsideTheDriverLimitAreRefused) {
 // Making, filling and resampling a texture leave the binding each unit had, so
 // the state cache's record of bound textures stays true between draws.
 TEST_F(TextureGL, TextureWorkKeepsTheBindingItFound) {
-    OGL::TextureGL bound(Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
+    OGL::TextureGL bound(nullptr, Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
     const uint8_t pixels[4 * 4 * 4] = {};
     const struct {
         const char* what;
@@ -188,7 +188,7 @@ TEST_F(TextureGL, TextureWorkKeepsTheBindingItFound) {
         GLenum query;
     } cases[] = {{"2-D", TEXTURE_2D, GL_TEXTURE_BINDING_2D},
                  {"cube", TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP}};
-    OGL::TextureGL cubeBound(Desc(TEXTURE_RGBA_8888, 4, 4, 0, TEXTURE_CUBE_MAP), false, false);
+    OGL::TextureGL cubeBound(nullptr, Desc(TEXTURE_RGBA_8888, 4, 4, 0, TEXTURE_CUBE_MAP), false, false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         OGL::TextureGL& kept = c.type == TEXTURE_2D ? bound : cubeBound;
@@ -196,7 +196,7 @@ TEST_F(TextureGL, TextureWorkKeepsTheBindingItFound) {
         kept.Bind();
         TextureDescriptor desc = Desc(TEXTURE_RGBA_8888, 4, 4, 0, c.type);
         desc.generateMipmaps = true;
-        OGL::TextureGL made(desc, false, false);
+        OGL::TextureGL made(nullptr, desc, false, false);
         if (c.type == TEXTURE_2D)
             made.Update(pixels, vector2f(4, 4), TEXTURE_RGBA_8888, 0);
         else

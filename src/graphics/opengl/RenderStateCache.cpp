@@ -185,6 +185,12 @@ void RenderStateCache::ForgetRenderTarget(RenderTarget* target) {
         m_activeRT = nullptr;
 }
 
+void RenderStateCache::ForgetTexture(Texture* texture) {
+    for (Texture*& bound : m_textureCache)
+        if (bound == texture)
+            bound = nullptr;
+}
+
 void RenderStateCache::SetRenderTargetAndViewport(RenderTarget* target, const ViewportExtents& extents) {
     SetRenderTarget(target);
     if (extents == m_currentExtents)

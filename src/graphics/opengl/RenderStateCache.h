@@ -39,6 +39,9 @@ public:
     void SetRenderTargetAndViewport(RenderTarget* target, const ViewportExtents& extents);
     // Called by a target being deleted, so the next switch does not unbind it.
     void ForgetRenderTarget(RenderTarget* target);
+    // Called by a texture being deleted: OpenGL unbinds it everywhere, and a
+    // new texture may come back at the same address.
+    void ForgetTexture(Texture* texture);
     void SetScissor(const ViewportExtents& extents);
     void ClearBuffers(bool clearColors, bool clearDepth, Color4ub color);
 

@@ -64,12 +64,12 @@ RenderTarget* RenderTarget::Create(RenderStateCache* stateCache, const RenderTar
     texDesc.useAnisotropicFiltering = false;
     if (desc.colorFormat != TEXTURE_NONE) {
         texDesc.format = desc.colorFormat;
-        target->SetColorTexture(new TextureGL(texDesc, false, false, desc.numSamples));
+        target->SetColorTexture(new TextureGL(stateCache, texDesc, false, false, desc.numSamples));
     }
     if (desc.depthFormat != 0) {
         if (desc.allowDepthTexture) {
             texDesc.format = TEXTURE_DEPTH;
-            target->SetDepthTexture(new TextureGL(texDesc, false, false, desc.numSamples));
+            target->SetDepthTexture(new TextureGL(stateCache, texDesc, false, false, desc.numSamples));
         } else {
             target->CreateDepthRenderbuffer();
         }

@@ -236,7 +236,8 @@ Material* RendererOGL::CloneMaterial(const Material* source, const MaterialDescr
 }
 
 Texture* RendererOGL::CreateTexture(const TextureDescriptor& descriptor) {
-    return new OGL::TextureGL(descriptor, m_useCompressedTextures, m_useAnisotropicFiltering);
+    return new OGL::TextureGL(m_renderStateCache.get(), descriptor, m_useCompressedTextures,
+                              m_useAnisotropicFiltering);
 }
 
 RenderTarget* RendererOGL::CreateRenderTarget(const RenderTargetDesc& requested) {

@@ -1,6 +1,7 @@
 #include "graphics/opengl/TextureGL.h"
 
 #include "core/Log.h"
+#include "graphics/opengl/RenderStateCache.h"
 
 #include <GL/glew.h>
 
@@ -102,9 +103,9 @@ constexpr GLenum cubeFaces[6] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE
                                  GL_TEXTURE_CUBE_MAP_POSITIVE_Z, GL_TEXTURE_CUBE_MAP_NEGATIVE_Z};
 } // namespace
 
-TextureGL::TextureGL(const TextureDescriptor& descriptor, bool useCompression, bool useAnisoFiltering,
-                     uint16_t numSamples)
-    : Graphics::Texture(descriptor) {
+TextureGL::TextureGL(RenderStateCache* stateCache, const TextureDescriptor& descriptor, bool useCompression,
+                     bool useAnisoFiltering, uint16_t numSamples)
+    : Graphics::Texture(descriptor), m_stateCache(stateCache) {
     m_anisotropic = useAnisoFiltering && descriptor.useAnisotropicFiltering;
     const bool compress = useCompression && descriptor.allowCompression;
 
@@ -204,6 +205,8 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
 }
 
 TextureGL::~TextureGL() {
+    if (m_stateCache)
+        m_stateCache->ForgetTexture(this);
     glDeleteTextures(1, &m_texture);
 }
 

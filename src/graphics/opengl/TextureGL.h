@@ -4,10 +4,13 @@
 
 namespace Graphics::OGL {
 
+class RenderStateCache;
+
 class TextureGL final : public Graphics::Texture {
 public:
-    TextureGL(const TextureDescriptor& descriptor, bool useCompression, bool useAnisoFiltering,
-              uint16_t numSamples = 0);
+    // The state cache, when given, is told when the texture goes away.
+    TextureGL(RenderStateCache* stateCache, const TextureDescriptor& descriptor, bool useCompression,
+              bool useAnisoFiltering, uint16_t numSamples = 0);
     ~TextureGL() override;
 
     using Graphics::Texture::Update;
@@ -29,6 +32,7 @@ public:
 private:
     void AllocateStorage(bool useCompression, uint16_t numSamples);
 
+    RenderStateCache* m_stateCache;
     uint32_t m_target = 0;
     uint32_t m_texture = 0;
     uint32_t m_memSize = 0;
