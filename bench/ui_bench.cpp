@@ -2,11 +2,11 @@
 // draw data into the renderer's queued draws and buffer uploads, beside the
 // cost of ImGui's own frame. Needs an X display (xvfb-run).
 #include "core/FileSystem.h"
-#include "graphics/opengl/RendererOGL.h"
 #include "ui/ImGuiRenderer.h"
 
-#include <GL/glew.h>
-#include <SDL.h>
+#include "../tests/support/QuietRenderer.h"
+#include "../tests/support/TestGLWindow.h"
+
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
@@ -16,60 +16,22 @@ namespace {
 
 // The OpenGL renderer with its queued operations counted, not executed, so
 // that the figure is the bridge's own work plus the buffer uploads.
-class QueueCountingRenderer : public Graphics::RendererOGL {
+class QueueCountingRenderer : public QuietRenderer {
 public:
-    using RendererOGL::RendererOGL;
-    bool SwapBuffers() override { return true; }
-    bool SetRenderTarget(Graphics::RenderTarget* target) override {
-        m_currentRenderTarget = target;
-        return true;
-    }
-    void CopyRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*, const Graphics::ViewportExtents&,
-                          const Graphics::ViewportExtents&, bool) override {}
-    void ResolveRenderTarget(Graphics::RenderTarget*, Graphics::RenderTarget*,
-                             const Graphics::ViewportExtents&) override {}
-    bool SetScissor(const Graphics::ViewportExtents&) override { return true; }
-    bool ClearScreen(Color4ub, bool) override { return true; }
-    bool ClearDepthBuffer() override { return true; }
-    bool SetViewport(const Graphics::ViewportExtents& extents) override {
-        m_viewport = extents;
-        return true;
-    }
-    bool SetPerspectiveProjection(float, float, float, float) override { return true; }
-    bool SetOrthographicProjection(float, float, float, float, float, float) override { return true; }
-    bool SetWireFrameMode(bool) override { return true; }
-    bool FlushCommandBuffers() override { return true; }
-    bool DrawBuffer(const Graphics::VertexArray*, Graphics::Material*) override { return false; }
+    using QuietRenderer::QuietRenderer;
     bool DrawBufferDynamic(Graphics::VertexBuffer*, uint32_t, Graphics::IndexBuffer*, uint32_t, uint32_t,
                            Graphics::Material*) override {
         draws++;
         return true;
-    }
-    bool DrawMesh(Graphics::MeshObject*, Graphics::Material*) override { return false; }
-    void DrawMesh2(const std::vector<Graphics::VertexBuffer*>&, Graphics::IndexBuffer*, Graphics::Material*,
-                   uint32_t, uint32_t) override {}
-    Graphics::MeshObject* CreateMeshObjectFromArray(const Graphics::VertexArray*, Graphics::IndexBuffer*,
-                                                    Graphics::BufferUsage) override {
-        return nullptr;
     }
     uint64_t draws = 0;
 };
 
 QueueCountingRenderer* Renderer() {
     static QueueCountingRenderer* renderer = []() -> QueueCountingRenderer* {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return nullptr;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_Window* window =
-            SDL_CreateWindow("bench", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (!context)
-            return nullptr;
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        if (result != GLEW_OK && result != 4)
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+        if (!OpenTestGLWindow(1280, 720, window, context).empty())
             return nullptr;
         static FileSystem::FileSourceFS data(CORVANE_SOURCE_DIR "/data");
         FileSystem::gameDataFiles.AppendSource(&data);

@@ -1,37 +1,21 @@
 #pragma once
 
-#include <GL/glew.h>
-#include <SDL.h>
+#include "../support/TestGLWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-// A hidden SDL window with an OpenGL 3.2 core context for tests that need the
-// real driver (Mesa under Xvfb in the test run). One per test program, kept
-// until the program ends: Mesa's allocations then stay reachable.
+// A hidden window with an OpenGL 3.2 core context for tests that need the real
+// driver. One per test program, kept until the program ends.
 class GLTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (s_context)
             return;
-        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        s_window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(s_window, nullptr) << SDL_GetError();
-        s_context = SDL_GL_CreateContext(s_window);
-        ASSERT_NE(s_context, nullptr) << SDL_GetError();
-        glewExperimental = GL_TRUE;
-        // Without GLX (EGL displays) GLEW reports 4 although every entry point loads.
-        const GLenum result = glewInit();
-        ASSERT_TRUE(result == GLEW_OK || result == 4) << glewGetErrorString(result);
-        while (glGetError() != GL_NO_ERROR) {
-        }
+        const std::string error = OpenTestGLWindow(64, 64, s_window, s_context);
+        ASSERT_EQ(error, "");
     }
-
     void SetUp() override { ASSERT_NE(s_context, nullptr); }
     void TearDown() override { EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)); }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include <string>
+
+// Opens a hidden SDL window with an OpenGL 3.2 core context (Mesa under Xvfb
+// in the test run) and loads the GL entry points. Answers the empty text, or
+// what failed. Callers keep the window for the whole program: Mesa's
+// allocations then stay reachable.
+inline std::string OpenTestGLWindow(int width, int height, SDL_Window*& window, SDL_GLContext& context) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return SDL_GetError();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    window = SDL_CreateWindow("test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                              SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (!window)
+        return SDL_GetError();
+    context = SDL_GL_CreateContext(window);
+    if (!context)
+        return SDL_GetError();
+    glewExperimental = GL_TRUE;
+    // Without GLX (EGL displays) GLEW reports 4 although every entry point loads.
+    const GLenum result = glewInit();
+    if (result != GLEW_OK && result != 4)
+        return reinterpret_cast<const char*>(glewGetErrorString(result));
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    return {};
+}
