@@ -6,6 +6,7 @@ namespace Cv {
 
 GameConfig* config = nullptr;
 float frameTime = 0.0f;
+double elapsedTime = 0.0;
 bool showDebugInfo = false;
 bool drawUI = true;
 bool displayNavTunnel = false;

@@ -12,6 +12,8 @@ extern GameConfig* config;
 
 // Seconds the last frame took, copied each frame before the lifecycle update.
 extern float frameTime;
+// Seconds since the main loop started, copied each frame before the lifecycle update.
+extern double elapsedTime;
 // Whether the performance window is shown (Ctrl+I and the scripts).
 extern bool showDebugInfo;
 // Whether the in-game UI is drawn.

@@ -111,3 +111,7 @@ matrix4x4f PerspectiveMatrix(float fov, float aspect, float nearZ, float farZ, b
 }
 
 } // namespace Graphics
+
+namespace Cv {
+Graphics::Renderer* renderer = nullptr;
+} // namespace Cv

@@ -46,3 +46,8 @@ vector3f ProjectNormalized(const vector3f& point, const matrix4x4f& combined);
 matrix4x4f PerspectiveMatrix(float fovRadians, float aspect, float nearZ, float farZ, bool horizontal);
 
 } // namespace Graphics
+
+namespace Cv {
+// The renderer of the window; null in headless runs. Set by the application.
+extern Graphics::Renderer* renderer;
+} // namespace Cv

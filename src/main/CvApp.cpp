@@ -1,5 +1,6 @@
 #include "main/CvApp.h"
 
+#include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputFrame.h"
@@ -32,7 +33,6 @@ namespace Cv {
 
 App* app = nullptr;
 LuaConsole* luaConsole = nullptr;
-Graphics::Renderer* renderer = nullptr;
 
 namespace {
 
@@ -89,6 +89,7 @@ bool App::OnStartup() {
     }
 
     rng.seed(uint32_t(std::time(nullptr)));
+    SetAppRequestHandler([](AppRequest request) { app->requests.push_back(int(request)); });
 
     if (!m_headless) {
         Input::Manager* input = StartInput(config, renderer->GetSDLWindow());
@@ -153,10 +154,36 @@ void App::OnShutdown() {
     renderer = nullptr;
     m_keyPress.Disconnect();
     ShutdownInput();
+    SetAppRequestHandler(nullptr);
 }
 
 void App::PreUpdate() {
     frameTime = deltaTime;
+    elapsedTime = totalTime;
+}
+
+void App::PostUpdate() {
+    HandleRequests();
+}
+
+void App::HandleRequests() {
+    for (const int request : requests) {
+        switch (AppRequest(request)) {
+        case AppRequest::Quit:
+            if (GetCurrentLifecycle())
+                GetCurrentLifecycle()->endRequested = true;
+            running = false;
+            break;
+        // Both act on a running game only, and games are not part of the
+        // program yet.
+        case AppRequest::EndGame:
+        case AppRequest::DetailChange:
+            break;
+        default:
+            Log::InfoPrintf("Cv::HandleRequests, unhandled request type %d processed.\n", request);
+        }
+    }
+    requests.clear();
 }
 
 void App::OnFocusChange(bool gained) {

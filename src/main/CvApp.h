@@ -4,6 +4,7 @@
 // takes them down again in reverse, and owns the standing lifecycles.
 
 #include "core/Log.h"
+#include "graphics/Graphics.h"
 #include "main/GuiApplication.h"
 
 #include <chrono>
@@ -38,10 +39,13 @@ protected:
     bool OnStartup() override;
     void OnShutdown() override;
     void PreUpdate() override;
+    void PostUpdate() override;
     void OnFocusChange(bool gained) override;
 
 private:
     void StartWorkerThreads();
+    // Acts on the queued requests in their order, then empties the queue.
+    void HandleRequests();
 
     bool m_headless;
     ScopedConnection m_keyPress;
@@ -50,8 +54,6 @@ private:
 extern App* app;
 // The in-game Lua console, made by the last loading step.
 extern LuaConsole* luaConsole;
-// The renderer of the window; null in headless runs.
-extern Graphics::Renderer* renderer;
 
 // Makes the settings (built-in defaults, "config.ini", then the overrides),
 // the application and its lifecycles, and starts the application. Headless
