@@ -1,6 +1,7 @@
 #include "bindings/LuaBindings.h"
 
 #include "bindings/LuaEconomy.h"
+#include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaInput.h"
@@ -11,6 +12,7 @@
 namespace LuaBindings {
 
 void InstallRegistrations() {
+    Lua::SetRegistration(Lua::Registration::Engine, LuaEngine::Register);
     Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
     Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
     Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);

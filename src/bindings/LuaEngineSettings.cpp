@@ -1,0 +1,378 @@
+// The settings functions of the scripts' module "Engine". Every setting lives
+// in the unnamed section of the settings store; setters change the store in
+// memory (and what the running program shows where that takes effect at
+// once), and only SaveSettings writes the file.
+
+#include "bindings/LuaEngine.h"
+
+#include <algorithm>
+
+#include "app/AppRequests.h"
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "core/EnumStrings.h"
+#include "graphics/Graphics.h"
+#include "lua/LuaConstants.h"
+
+namespace {
+
+// A key or value given as a string or a number (converted to its text);
+// anything else, or nothing, raises the function's own usage text.
+const char* TextArg(lua_State* L, int index, const char* usage) {
+    const char* text = lua_gettop(L) >= index ? lua_tostring(L, index) : nullptr;
+    if (!text)
+        luaL_error(L, "%s", usage);
+    return text;
+}
+
+void RequireArgs(lua_State* L, int count, const char* usage) {
+    if (lua_gettop(L) < count)
+        luaL_error(L, "%s", usage);
+}
+
+int l_settings_get_bool(lua_State* L) {
+    const char* key = TextArg(L, 1, "SettingsGetBool takes one string argument");
+    lua_pushboolean(L, Cv::config->Int(key, 0) != 0);
+    return 1;
+}
+
+int l_settings_get_int(lua_State* L) {
+    const char* key = TextArg(L, 1, "SettingsGetInt takes one string argument");
+    lua_pushinteger(L, Cv::config->Int(key, 0));
+    return 1;
+}
+
+int l_settings_get_float(lua_State* L) {
+    const char* key = TextArg(L, 1, "SettingsGetNumber takes one string argument");
+    lua_pushnumber(L, Cv::config->Float(key, 0.0f));
+    return 1;
+}
+
+int l_settings_get_string(lua_State* L) {
+    const char* key = TextArg(L, 1, "SettingsGetString takes one string argument");
+    lua_pushstring(L, Cv::config->String("", key, "").c_str());
+    return 1;
+}
+
+int l_settings_set_bool(lua_State* L) {
+    const char* usage = "SettingsSetBool takes one string and one boolean argument";
+    RequireArgs(L, 2, usage);
+    const char* key = TextArg(L, 1, usage);
+    Cv::config->SetInt(key, lua_toboolean(L, 2) ? 1 : 0);
+    return 0;
+}
+
+int l_settings_set_int(lua_State* L) {
+    const char* usage = "SettingsSetInt takes one string and one integer argument";
+    RequireArgs(L, 2, usage);
+    const char* key = TextArg(L, 1, usage);
+    Cv::config->SetInt(key, int(lua_tointegerx(L, 2, nullptr)));
+    return 0;
+}
+
+int l_settings_set_float(lua_State* L) {
+    const char* usage = "SettingsSetNumber takes one string and one number argument";
+    RequireArgs(L, 2, usage);
+    const char* key = TextArg(L, 1, usage);
+    Cv::config->SetFloat(key, float(lua_tonumberx(L, 2, nullptr)));
+    return 0;
+}
+
+int l_settings_set_string(lua_State* L) {
+    const char* usage = "SettingsSetString takes two string arguments";
+    RequireArgs(L, 2, usage);
+    const char* key = TextArg(L, 1, usage);
+    const char* value = TextArg(L, 2, usage);
+    Cv::config->SetString("", key, value);
+    return 0;
+}
+
+int l_save_settings(lua_State*) {
+    if (Cv::config->IsDirty())
+        Cv::config->Save();
+    return 0;
+}
+
+void StoreOnly(bool) {}
+void StoreOnly(float) {}
+
+// Switches: getter and setter per entry, the setter also applying the value
+// where the running program uses it at once.
+struct Switch {
+    const char* key;
+    const char* usage;
+    void (*apply)(bool on);
+};
+
+constexpr Switch switches[] = {
+    {"StartFullscreen", "SetFullscreen takes one boolean argument", StoreOnly},
+    {"VSync", "SetVSyncEnabled takes one boolean argument",
+     [](bool on) {
+         if (Cv::renderer)
+             Cv::renderer->SetVSyncEnabled(on);
+     }},
+    {"UseTextureCompression", "SetTextureCompressionEnabled takes one boolean argument", StoreOnly},
+    {"UseAnisotropicFiltering", "SetAnisoEnabled takes one boolean argument", StoreOnly},
+    {"EnableGPUJobs", "SetGpuJobsEnabled takes one boolean argument", StoreOnly},
+    {"DisableScreenshotInfo", "SetDisableScreenshotInfo takes one boolean argument", StoreOnly},
+    {"EnableAutosave", "SetAutosaveEnabled takes one boolean argument", StoreOnly},
+    {"ResetViewOnHyperspaceExit", "SetResetViewOnHyperspaceExit takes one boolean argument", StoreOnly},
+    {"ConfirmQuit", "ConfirmQuit takes one boolean argument", StoreOnly},
+    {"DisplayNavTunnel", "SetDisplayNavTunnels takes one boolean argument",
+     [](bool on) { Cv::displayNavTunnel = on; }},
+    {"SpeedLines", "SetDisplaySpeedLines takes one boolean argument",
+     [](bool on) { Cv::displaySpeedLines = on; }},
+    {"HudTrails", "SetDisplayHudTrails takes one boolean argument",
+     [](bool on) { Cv::displayHudTrails = on; }},
+    // The cockpit of a player's ship is rebuilt by the ship's own code.
+    {"EnableCockpit", "SetCockpitEnabled takes one boolean argument", StoreOnly},
+    // The mute switches store their state; the volume beside it is unchanged.
+    {"MasterMuted", "SetMasterMuted takes one boolean argument", StoreOnly},
+    {"SfxMuted", "SetEffectsMuted takes one boolean argument", StoreOnly},
+    {"MusicMuted", "SetMusicMuted takes one boolean argument", StoreOnly},
+};
+
+enum SwitchIndex {
+    Fullscreen,
+    VSync,
+    TextureCompression,
+    AnisoFiltering,
+    GpuJobs,
+    DisableScreenshotInfo,
+    Autosave,
+    ResetViewOnHyperspaceExit,
+    ConfirmQuit,
+    NavTunnels,
+    SpeedLines,
+    HudTrails,
+    Cockpit,
+    MasterMuted,
+    EffectsMuted,
+    MusicMuted,
+    SwitchCount
+};
+static_assert(SwitchCount == std::size(switches));
+
+template <SwitchIndex I>
+int l_get_switch(lua_State* L) {
+    lua_pushboolean(L, Cv::config->Int(switches[I].key, 0) != 0);
+    return 1;
+}
+
+template <SwitchIndex I>
+int l_set_switch(lua_State* L) {
+    RequireArgs(L, 1, switches[I].usage);
+    const bool on = lua_toboolean(L, 1);
+    Cv::config->SetInt(switches[I].key, on ? 1 : 0);
+    switches[I].apply(on);
+    return 0;
+}
+
+// Numbers kept within 0..1.
+struct Fraction {
+    const char* key;
+    void (*apply)(float value);
+};
+
+constexpr Fraction fractions[] = {
+    {"AmountOfBackgroundStars", Cv::SetAmountOfBackgroundStars},
+    {"StarFieldStarSizeFactor", Cv::SetStarFieldStarSizeFactor},
+    {"MasterVolume", StoreOnly},
+    {"SfxVolume", StoreOnly},
+    {"MusicVolume", StoreOnly},
+};
+
+enum FractionIndex { AmountStars, StarSize, MasterVolume, EffectsVolume, MusicVolume, FractionCount };
+static_assert(FractionCount == std::size(fractions));
+
+template <FractionIndex I>
+int l_get_fraction(lua_State* L) {
+    lua_pushnumber(L, Cv::config->Float(fractions[I].key, 0.0f));
+    return 1;
+}
+
+template <FractionIndex I>
+int l_set_fraction(lua_State* L) {
+    double value = luaL_checknumber(L, 1);
+    if (value > 1.0)
+        value = 1.0;
+    else if (value < 0.0)
+        value = 0.0;
+    Cv::config->SetFloat(fractions[I].key, float(value));
+    fractions[I].apply(float(value));
+    return 0;
+}
+
+int l_get_multisampling(lua_State* L) {
+    lua_pushinteger(L, Cv::config->Int("AntiAliasingMode", 0));
+    return 1;
+}
+
+int l_set_multisampling(lua_State* L) {
+    Cv::config->SetInt("AntiAliasingMode", int(luaL_checkinteger(L, 1)));
+    return 0;
+}
+
+int l_get_realistic_scattering(lua_State* L) {
+    lua_pushinteger(L, Cv::config->Int("RealisticScattering", 0));
+    return 1;
+}
+
+int l_set_realistic_scattering(lua_State* L) {
+    const int value = int(luaL_checkinteger(L, 1));
+    if (value != Cv::config->Int("RealisticScattering", 0)) {
+        Cv::config->SetInt("RealisticScattering", value);
+        Cv::Request(Cv::AppRequest::DetailChange);
+    }
+    return 0;
+}
+
+// The level in use changes and is stored; terrain is rebuilt after the frame.
+void SetDetailLevel(lua_State* L, int& inUse, const char* key) {
+    const int level = std::clamp(LuaConstants::GetConstantFromArg(L, "DetailLevel", 1), 0, 4);
+    if (level == inUse)
+        return;
+    inUse = level;
+    Cv::config->SetInt(key, level);
+    Cv::Request(Cv::AppRequest::DetailChange);
+}
+
+void PushDetailLevel(lua_State* L, int level) {
+    lua_pushstring(L, EnumStrings::GetString("DetailLevel", level));
+}
+
+int l_get_planet_detail_level(lua_State* L) {
+    PushDetailLevel(L, Cv::detail.planets);
+    return 1;
+}
+
+int l_set_planet_detail_level(lua_State* L) {
+    SetDetailLevel(L, Cv::detail.planets, "DetailPlanets");
+    return 0;
+}
+
+int l_get_city_detail_level(lua_State* L) {
+    PushDetailLevel(L, Cv::detail.cities);
+    return 1;
+}
+
+int l_set_city_detail_level(lua_State* L) {
+    SetDetailLevel(L, Cv::detail.cities, "DetailCities");
+    return 0;
+}
+
+int l_get_video_resolution(lua_State* L) {
+    lua_pushinteger(L, Cv::config->Int("ScrWidth", 0));
+    lua_pushinteger(L, Cv::config->Int("ScrHeight", 0));
+    return 2;
+}
+
+int l_set_video_resolution(lua_State* L) {
+    const int width = int(luaL_checkinteger(L, 1));
+    const int height = int(luaL_checkinteger(L, 2));
+    Cv::config->SetInt("ScrWidth", width);
+    Cv::config->SetInt("ScrHeight", height);
+    return 0;
+}
+
+int l_get_video_mode_list(lua_State* L) {
+    const std::vector<Graphics::VideoMode> modes = Graphics::GetAvailableVideoModes();
+    lua_createtable(L, int(modes.size()), 0);
+    for (size_t i = 0; i < modes.size(); ++i) {
+        lua_createtable(L, 0, 2);
+        lua_pushinteger(L, modes[i].width);
+        lua_setfield(L, -2, "width");
+        lua_pushinteger(L, modes[i].height);
+        lua_setfield(L, -2, "height");
+        lua_rawseti(L, -2, int(i) + 1);
+    }
+    return 1;
+}
+
+int l_get_maximum_aa_samples(lua_State* L) {
+    lua_pushinteger(L, Cv::renderer ? Cv::renderer->GetMaximumAASamples() : 0);
+    return 1;
+}
+
+// Not a setting: the debug window's switch for this run.
+int l_set_show_debug_info(lua_State* L) {
+    Cv::showDebugInfo = lua_gettop(L) >= 1 ? lua_toboolean(L, 1) != 0 : !Cv::showDebugInfo;
+    return 0;
+}
+
+} // namespace
+
+namespace LuaEngine {
+
+const luaL_Reg settingsFunctions[] = {
+    {"SettingsGetBool", l_settings_get_bool},
+    {"SettingsGetInt", l_settings_get_int},
+    {"SettingsGetFloat", l_settings_get_float},
+    {"SettingsGetString", l_settings_get_string},
+    {"SettingsSetBool", l_settings_set_bool},
+    {"SettingsSetInt", l_settings_set_int},
+    {"SettingsSetFloat", l_settings_set_float},
+    {"SettingsSetString", l_settings_set_string},
+    {"SaveSettings", l_save_settings},
+
+    {"GetFullscreen", l_get_switch<Fullscreen>},
+    {"SetFullscreen", l_set_switch<Fullscreen>},
+    {"GetVSyncEnabled", l_get_switch<VSync>},
+    {"SetVSyncEnabled", l_set_switch<VSync>},
+    {"GetTextureCompressionEnabled", l_get_switch<TextureCompression>},
+    {"SetTextureCompressionEnabled", l_set_switch<TextureCompression>},
+    {"GetAnisoFiltering", l_get_switch<AnisoFiltering>},
+    {"SetAnisoFiltering", l_set_switch<AnisoFiltering>},
+    {"GetGpuJobsEnabled", l_get_switch<GpuJobs>},
+    {"SetGpuJobsEnabled", l_set_switch<GpuJobs>},
+    {"GetMultisampling", l_get_multisampling},
+    {"SetMultisampling", l_set_multisampling},
+    {"GetDisableScreenshotInfo", l_get_switch<DisableScreenshotInfo>},
+    {"SetDisableScreenshotInfo", l_set_switch<DisableScreenshotInfo>},
+    {"GetAutosaveEnabled", l_get_switch<Autosave>},
+    {"SetAutosaveEnabled", l_set_switch<Autosave>},
+    {"GetResetViewOnHyperspaceExit", l_get_switch<ResetViewOnHyperspaceExit>},
+    {"SetResetViewOnHyperspaceExit", l_set_switch<ResetViewOnHyperspaceExit>},
+    {"GetConfirmQuit", l_get_switch<ConfirmQuit>},
+    {"SetConfirmQuit", l_set_switch<ConfirmQuit>},
+    {"GetDisplayNavTunnels", l_get_switch<NavTunnels>},
+    {"SetDisplayNavTunnels", l_set_switch<NavTunnels>},
+    {"GetDisplaySpeedLines", l_get_switch<SpeedLines>},
+    {"SetDisplaySpeedLines", l_set_switch<SpeedLines>},
+    {"GetDisplayHudTrails", l_get_switch<HudTrails>},
+    {"SetDisplayHudTrails", l_set_switch<HudTrails>},
+    {"GetCockpitEnabled", l_get_switch<Cockpit>},
+    {"SetCockpitEnabled", l_set_switch<Cockpit>},
+    {"GetRealisticScattering", l_get_realistic_scattering},
+    {"SetRealisticScattering", l_set_realistic_scattering},
+    {"GetPlanetDetailLevel", l_get_planet_detail_level},
+    {"SetPlanetDetailLevel", l_set_planet_detail_level},
+    {"GetCityDetailLevel", l_get_city_detail_level},
+    {"SetCityDetailLevel", l_set_city_detail_level},
+    {"GetAmountStars", l_get_fraction<AmountStars>},
+    {"SetAmountStars", l_set_fraction<AmountStars>},
+    {"GetStarFieldStarSizeFactor", l_get_fraction<StarSize>},
+    {"SetStarFieldStarSizeFactor", l_set_fraction<StarSize>},
+    {"GetVideoResolution", l_get_video_resolution},
+    {"SetVideoResolution", l_set_video_resolution},
+
+    {"GetMasterVolume", l_get_fraction<MasterVolume>},
+    {"GetEffectsVolume", l_get_fraction<EffectsVolume>},
+    {"GetMusicVolume", l_get_fraction<MusicVolume>},
+    {"GetMasterMuted", l_get_switch<MasterMuted>},
+    {"GetEffectsMuted", l_get_switch<EffectsMuted>},
+    {"GetMusicMuted", l_get_switch<MusicMuted>},
+    {"SetMasterVolume", l_set_fraction<MasterVolume>},
+    {"SetMasterMuted", l_set_switch<MasterMuted>},
+    {"SetEffectsVolume", l_set_fraction<EffectsVolume>},
+    {"SetEffectsMuted", l_set_switch<EffectsMuted>},
+    {"SetMusicVolume", l_set_fraction<MusicVolume>},
+    {"SetMusicMuted", l_set_switch<MusicMuted>},
+
+    {"GetVideoModeList", l_get_video_mode_list},
+    {"GetMaximumAASamples", l_get_maximum_aa_samples},
+    {"SetShowDebugInfo", l_set_show_debug_info},
+    {nullptr, nullptr},
+};
+
+} // namespace LuaEngine

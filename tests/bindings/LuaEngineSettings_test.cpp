@@ -1,0 +1,150 @@
+#include "EngineTest.h"
+
+namespace {
+
+struct StoreCase {
+    const char* script;
+    const char* key;
+    const char* stored;
+};
+
+TEST_F(EngineTest, SettersStoreInTheUnnamedSection) {
+    const StoreCase cases[] = {
+        {"Engine.SettingsSetBool('A', 'yes')", "A", "1"},
+        // An explicit nil is present, and false.
+        {"Engine.SettingsSetBool('A', nil)", "A", "0"},
+        {"Engine.SettingsSetInt('B', 42)", "B", "42"},
+        {"Engine.SettingsSetInt('B', 'lots')", "B", "0"},
+        {"Engine.SettingsSetFloat('C', 0.5)", "C", "0.5"},
+        {"Engine.SettingsSetFloat('C', 'abc')", "C", "0"},
+        // A number key or value is taken as its text.
+        {"Engine.SettingsSetString(7, 12)", "7", "12"},
+        {"Engine.SetFullscreen(true)", "StartFullscreen", "1"},
+        {"Engine.SetConfirmQuit(nil)", "ConfirmQuit", "0"},
+        {"Engine.SetCockpitEnabled(1)", "EnableCockpit", "1"},
+        {"Engine.SetMultisampling(4)", "AntiAliasingMode", "4"},
+        {"Engine.SetMasterVolume(1.5)", "MasterVolume", "1"},
+        {"Engine.SetMasterVolume(-0.2)", "MasterVolume", "0"},
+        {"Engine.SetMusicVolume(0.3)", "MusicVolume", "0.3"},
+        {"Engine.SetEffectsMuted(nil)", "SfxMuted", "0"},
+        {"Engine.SetMusicMuted(true)", "MusicMuted", "1"},
+        {"Engine.SetVSyncEnabled(false)", "VSync", "0"},
+        {"Engine.SetVideoResolution(800, 600)", "ScrHeight", "600"},
+    };
+    for (const auto& [script, key, stored] : cases) {
+        ASSERT_EQ(Run(script), "") << script;
+        EXPECT_EQ(Stored(key), stored) << script;
+    }
+}
+
+TEST_F(EngineTest, GettersReadTheStoreWithTheirKinds) {
+    m_settings->SetString("", "Digits", "12abc");
+    m_settings->SetString("", "Spaced", " 7 ");
+    const std::pair<const char*, const char*> cases[] = {
+        // The whole text must be a number.
+        {"Engine.SettingsGetInt('Digits')", "0"},
+        {"Engine.SettingsGetInt('Spaced')", "7"},
+        {"Engine.SettingsGetBool('Spaced')", "true"},
+        {"Engine.SettingsGetString('Digits')", "12abc"},
+        {"Engine.SettingsGetString('Missing')", ""},
+        {"Engine.SettingsGetFloat('SfxVolume')", "0.80000001192093"},
+        {"Engine.GetAutosaveEnabled()", "false"},
+        {"Engine.GetVSyncEnabled()", "true"},
+        {"Engine.GetMultisampling()", "2"},
+        {"Engine.GetMusicMuted()", "false"},
+        {"table.concat({Engine.GetVideoResolution()}, 'x')", "1280x720"},
+        {"Engine.GetPlanetDetailLevel()", "LOW"},
+        {"Engine.GetMaximumAASamples()", "0"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+}
+
+TEST_F(EngineTest, MissingArgumentsRaiseTheFunctionsTexts) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Engine.SettingsGetBool()", "SettingsGetBool takes one string argument"},
+        {"Engine.SettingsGetFloat()", "SettingsGetNumber takes one string argument"},
+        {"Engine.SettingsGetInt({})", "SettingsGetInt takes one string argument"},
+        {"Engine.SettingsSetBool('A')", "SettingsSetBool takes one string and one boolean argument"},
+        {"Engine.SettingsSetFloat('A')", "SettingsSetNumber takes one string and one number argument"},
+        {"Engine.SettingsSetString('A', {})", "SettingsSetString takes two string arguments"},
+        {"Engine.SetAnisoFiltering()", "SetAnisoEnabled takes one boolean argument"},
+        {"Engine.SetEffectsMuted()", "SetEffectsMuted takes one boolean argument"},
+        {"Engine.SetConfirmQuit()", "ConfirmQuit takes one boolean argument"},
+        {"Engine.SetMasterVolume('loud')", "bad argument #1"},
+        {"Engine.SetVideoResolution(800)", "bad argument #2"},
+        {"Engine.SetPlanetDetailLevel('ULTRA')", "couldn't find constant with name 'ULTRA'"},
+        {"Engine.SetCityDetailLevel(3)", "expected a constant in namespace 'DetailLevel'"},
+    };
+    for (const auto& [script, error] : cases)
+        EXPECT_NE(Run(script).find(error), std::string::npos) << script;
+    EXPECT_FALSE(m_settings->HasEntry("", "A"));
+}
+
+TEST_F(EngineTest, SettersActOnTheRunningProgram) {
+    ASSERT_EQ(Run("Engine.SetDisplayNavTunnels(true) Engine.SetDisplaySpeedLines(false)"), "");
+    EXPECT_TRUE(Cv::displayNavTunnel);
+    EXPECT_FALSE(Cv::displaySpeedLines);
+
+    Cv::backgroundStarsChanged = false;
+    ASSERT_EQ(Run("Engine.SetAmountStars(2) Engine.SetStarFieldStarSizeFactor(0.5)"), "");
+    EXPECT_EQ(Cv::amountOfBackgroundStars, 1.0f);
+    EXPECT_EQ(Cv::starFieldStarSizeFactor, 0.5f);
+    EXPECT_TRUE(Cv::backgroundStarsChanged);
+    EXPECT_EQ(Stored("AmountOfBackgroundStars"), "1");
+
+    ASSERT_EQ(Run("Engine.SetShowDebugInfo() Engine.SetShowDebugInfo()"), "");
+    EXPECT_FALSE(Cv::showDebugInfo);
+    ASSERT_EQ(Run("Engine.SetShowDebugInfo('on')"), "");
+    EXPECT_TRUE(Cv::showDebugInfo);
+    ASSERT_EQ(Run("Engine.SetShowDebugInfo(nil)"), "");
+    EXPECT_FALSE(Cv::showDebugInfo);
+}
+
+// Only a change of a level or of scattering asks for a detail change.
+TEST_F(EngineTest, DetailChangesAreRequestedOnlyOnChange) {
+    const std::vector<Cv::AppRequest> one{Cv::AppRequest::DetailChange};
+    ASSERT_EQ(Run("Engine.SetPlanetDetailLevel('LOW')"), "");
+    EXPECT_TRUE(Requests().empty());
+    ASSERT_EQ(Run("Engine.SetPlanetDetailLevel('VERY_HIGH')"), "");
+    EXPECT_EQ(Cv::detail.planets, 4);
+    EXPECT_EQ(Stored("DetailPlanets"), "4");
+    EXPECT_EQ(Eval("Engine.GetPlanetDetailLevel()"), "VERY_HIGH");
+    EXPECT_EQ(Requests(), one);
+    ASSERT_EQ(Run("Engine.SetPlanetDetailLevel('VERY_HIGH')"), "");
+    EXPECT_EQ(Requests(), one);
+
+    Requests().clear();
+    ASSERT_EQ(Run("Engine.SetCityDetailLevel('MEDIUM')"), "");
+    EXPECT_EQ(Cv::detail.cities, 2);
+    EXPECT_EQ(Cv::detail.planets, 4);
+    EXPECT_EQ(Stored("DetailCities"), "2");
+
+    Requests().clear();
+    ASSERT_EQ(Run("Engine.SetRealisticScattering(0) Engine.SetRealisticScattering(2)"), "");
+    EXPECT_EQ(Requests(), one);
+    EXPECT_EQ(Eval("Engine.GetRealisticScattering()"), "2");
+}
+
+// Nothing is written until SaveSettings, and then only when something changed.
+TEST_F(EngineTest, SaveSettingsWritesOnlyChanges) {
+    m_folder.Write("config.ini", "# kept until a change\nScrWidth=1000\n");
+    m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap());
+    Cv::config = m_settings.get();
+    ASSERT_EQ(Run("Engine.SaveSettings()"), "");
+    EXPECT_EQ(m_folder.Read("config.ini"), "# kept until a change\nScrWidth=1000\n");
+    ASSERT_EQ(Run("Engine.SetFullscreen(true)"), "");
+    EXPECT_EQ(m_folder.Read("config.ini"), "# kept until a change\nScrWidth=1000\n");
+    ASSERT_EQ(Run("Engine.SaveSettings()"), "");
+    EXPECT_NE(m_folder.Read("config.ini").find("StartFullscreen=1"), std::string::npos);
+    EXPECT_FALSE(m_settings->IsDirty());
+}
+
+TEST_F(EngineTest, VideoModesAreWidthHeightTables) {
+    EXPECT_EQ(Eval("(function() for _, m in ipairs(Engine.GetVideoModeList()) do "
+                   "if m.width <= 0 or m.height <= 0 or m.width % 1 ~= 0 then return false end end "
+                   "return true end)()"),
+              "true");
+}
+
+} // namespace
