@@ -18,6 +18,9 @@ namespace InputTest {
 inline void StartSdl() {
     static const bool started = [] {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        // Joystick events count although no window has the focus, also after
+        // another test of the program opened a (hidden) window.
+        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         return SDL_Init(SDL_INIT_EVENTS | SDL_INIT_JOYSTICK) == 0;
     }();
     ASSERT_TRUE(started) << SDL_GetError();

@@ -14,6 +14,7 @@
 #include "app/GameConfig.h"
 #include "bindings/LuaEngine.h"
 #include "core/EnumStrings.h"
+#include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
 #include "ui/Instance.h"
 
@@ -43,6 +44,7 @@ protected:
         Cv::SetAppRequestHandler(nullptr);
         Cv::config = nullptr;
         Cv::gui = nullptr;
+        Cv::renderer = nullptr;
         Cv::showDebugInfo = false;
         Cv::displayNavTunnel = false;
     }

@@ -1,4 +1,7 @@
+#include "../support/QuietRenderer.h"
+#include "../support/TestGLWindow.h"
 #include "EngineTest.h"
+#include "graphics/Graphics.h"
 
 namespace {
 
@@ -145,6 +148,43 @@ TEST_F(EngineTest, VideoModesAreWidthHeightTables) {
                    "if m.width <= 0 or m.height <= 0 or m.width % 1 ~= 0 then return false end end "
                    "return true end)()"),
               "true");
+}
+
+// A renderer on the real driver that records the switches of vsync; made
+// once and kept, like its window.
+class VsyncRecorder : public QuietRenderer {
+public:
+    using QuietRenderer::QuietRenderer;
+    void SetVSyncEnabled(bool enabled) override {
+        switches.push_back(enabled);
+        QuietRenderer::SetVSyncEnabled(enabled);
+    }
+    std::vector<bool> switches;
+};
+
+VsyncRecorder* TestRenderer() {
+    static VsyncRecorder* renderer = [] {
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+        const std::string error = OpenTestGLWindow(64, 64, window, context);
+        EXPECT_EQ(error, "");
+        Graphics::Renderer::Settings settings;
+        settings.width = 64;
+        settings.height = 64;
+        return error.empty() ? new VsyncRecorder(window, settings, context) : nullptr;
+    }();
+    return renderer;
+}
+
+TEST_F(EngineTest, VsyncAndSamplesReachTheRenderer) {
+    VsyncRecorder* renderer = TestRenderer();
+    ASSERT_NE(renderer, nullptr);
+    Cv::renderer = renderer;
+    renderer->switches.clear();
+    ASSERT_EQ(Run("Engine.SetVSyncEnabled(false) Engine.SetVSyncEnabled('yes')"), "");
+    EXPECT_EQ(renderer->switches, (std::vector<bool>{false, true}));
+    EXPECT_EQ(Eval("Engine.GetMaximumAASamples()"), std::to_string(renderer->GetMaximumAASamples()));
+    EXPECT_GT(renderer->GetMaximumAASamples(), 0);
 }
 
 } // namespace
