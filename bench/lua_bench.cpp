@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "core/FileSystem.h"
+#include "core/PropertyMap.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
+#include "ui/CvGuiLua.h"
 
 struct BenchShip : DeleteEmitter {
     double fuel = 1.0;
@@ -18,6 +20,24 @@ const char* LuaObject<BenchShip>::s_type = "BenchShip";
 template <>
 const char* LuaObject<BenchShip>::s_inherit = nullptr;
 
+// A class derived from the ship's, as the player's ship is: its objects find
+// the ship's methods one class up.
+struct BenchPlayerShip : BenchShip {};
+template <>
+const char* LuaObject<BenchPlayerShip>::s_type = "BenchPlayerShip";
+template <>
+const char* LuaObject<BenchPlayerShip>::s_inherit = "BenchShip";
+
+// A ship as the game's bodies are: it carries a property map, so every member
+// lookup asks the properties first.
+struct BenchBody : DeleteEmitter, PropertiedObject {
+    double fuel = 1.0;
+};
+template <>
+const char* LuaObject<BenchBody>::s_type = "BenchBody";
+template <>
+const char* LuaObject<BenchBody>::s_inherit = nullptr;
+
 namespace {
 
 int l_ship_get_fuel(lua_State* L) {
@@ -26,7 +46,32 @@ int l_ship_get_fuel(lua_State* L) {
     return 1;
 }
 
-// The same work without the object model: the ship comes as a light userdata.
+int l_body_get_fuel(lua_State* L) {
+    BenchBody* body = LuaObject<BenchBody>::CheckFromLua(1);
+    lua_pushnumber(L, body->fuel);
+    return 1;
+}
+
+// The same work without the object model, as a hand-written binding does it:
+// the ship is a full userdata holding its pointer, checked by its metatable.
+const char* const s_plainShip = "PlainShip";
+int l_plain_checked_get_fuel(lua_State* L) {
+    BenchShip* ship = *static_cast<BenchShip**>(luaL_checkudata(L, 1, s_plainShip));
+    lua_pushnumber(L, ship->fuel);
+    return 1;
+}
+
+// The cheapest check there is: the metatable compared with the one kept in
+// the function's upvalue.
+int l_plain_upvalue_checked_get_fuel(lua_State* L) {
+    if (!lua_getmetatable(L, 1) || !lua_rawequal(L, -1, lua_upvalueindex(1)))
+        luaL_argerror(L, 1, "PlainShip expected");
+    BenchShip* ship = *static_cast<BenchShip**>(lua_touserdata(L, 1));
+    lua_pushnumber(L, ship->fuel);
+    return 1;
+}
+
+// Less work than a binding: the ship comes as a light userdata, unchecked.
 int l_plain_get_fuel(lua_State* L) {
     auto* ship = static_cast<BenchShip*>(lua_touserdata(L, 1));
     lua_pushnumber(L, ship->fuel);
@@ -38,18 +83,44 @@ struct Runtime {
         static bool once = (FileSystem::Init(), true);
         (void)once;
         Lua::Init(nullptr);
+        CvGui::Lua::Init();
         Lua::InitModules();
         L = Lua::manager->GetLuaState();
-        const luaL_Reg methods[] = {{"GetFuel", l_ship_get_fuel}, {nullptr, nullptr}};
-        LuaObject<BenchShip>::CreateClassWithPromotion(methods, nullptr);
+        const luaL_Reg shipMethods[] = {{"GetFuel", l_ship_get_fuel}, {nullptr, nullptr}};
+        LuaObject<BenchShip>::CreateClassWithPromotion(shipMethods, nullptr);
+        const luaL_Reg bodyMethods[] = {{"GetFuel", l_body_get_fuel}, {nullptr, nullptr}};
+        LuaObject<BenchBody>::CreateClassWithPromotion(bodyMethods, nullptr);
+        const luaL_Reg noMethods[] = {{nullptr, nullptr}};
+        LuaObject<BenchPlayerShip>::CreateClassWithPromotion(noMethods, nullptr);
     }
     ~Runtime() {
         Lua::UninitModules();
+        CvGui::Lua::Uninit();
         Lua::Uninit();
     }
     void Load(const char* code) {
         luaL_loadstring(L, code);
         lua_call(L, 0, 0);
+    }
+    // Global "ship": a full userdata holding the pointer, with the metatable
+    // {__index = {GetFuel = a plain checked function}}; global "GetFuel": the
+    // same function.
+    void PushPlainShip(BenchShip* ship, bool upvalueCheck) {
+        *static_cast<BenchShip**>(lua_newuserdata(L, sizeof(BenchShip*))) = ship;
+        luaL_newmetatable(L, s_plainShip);
+        lua_newtable(L);
+        if (upvalueCheck) {
+            lua_pushvalue(L, -2);
+            lua_pushcclosure(L, l_plain_upvalue_checked_get_fuel, 1);
+        } else {
+            lua_pushcfunction(L, l_plain_checked_get_fuel);
+        }
+        lua_pushvalue(L, -1);
+        lua_setglobal(L, "GetFuel");
+        lua_setfield(L, -2, "GetFuel");
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "ship");
     }
     lua_State* L;
 };
@@ -65,15 +136,73 @@ void RunLoop(benchmark::State& state, lua_State* L) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+const char* const s_methodLoop =
+    "function loop() local s = ship local f = 0 for i = 1, 1000 do f = s:GetFuel() end end";
+const char* const s_functionLoop =
+    "function loop() local s = ship local f = 0 for i = 1, 1000 do f = GetFuel(s) end end";
+
+// The yardsticks of the bound calls below: the same work (take the ship from
+// the argument, check its kind, read the fuel) in a plain C function, checked
+// the stock way (luaL_checkudata) or the cheapest way (metatable upvalue).
+void PlainCall(benchmark::State& state, bool upvalueCheck, const char* loop) {
+    Runtime runtime;
+    BenchShip ship;
+    runtime.PushPlainShip(&ship, upvalueCheck);
+    runtime.Load(loop);
+    RunLoop(state, runtime.L);
+}
+void BM_PlainCheckedMethodCall(benchmark::State& state) {
+    PlainCall(state, false, s_methodLoop);
+}
+BENCHMARK(BM_PlainCheckedMethodCall);
+void BM_PlainCheckedFunctionCall(benchmark::State& state) {
+    PlainCall(state, false, s_functionLoop);
+}
+BENCHMARK(BM_PlainCheckedFunctionCall);
+void BM_PlainUpvalueCheckedMethodCall(benchmark::State& state) {
+    PlainCall(state, true, s_methodLoop);
+}
+BENCHMARK(BM_PlainUpvalueCheckedMethodCall);
+void BM_PlainUpvalueCheckedFunctionCall(benchmark::State& state) {
+    PlainCall(state, true, s_functionLoop);
+}
+BENCHMARK(BM_PlainUpvalueCheckedFunctionCall);
+
 void BM_BoundMethodCall(benchmark::State& state) {
     Runtime runtime;
     BenchShip ship;
     LuaObject<BenchShip>::PushToLua(&ship);
     lua_setglobal(runtime.L, "ship");
-    runtime.Load("function loop() local s = ship local f = 0 for i = 1, 1000 do f = s:GetFuel() end end");
+    runtime.Load(s_methodLoop);
     RunLoop(state, runtime.L);
 }
 BENCHMARK(BM_BoundMethodCall);
+
+// The method of the parent class on an object of the derived class.
+void BM_BoundInheritedMethodCall(benchmark::State& state) {
+    Runtime runtime;
+    BenchPlayerShip ship;
+    LuaObject<BenchPlayerShip>::PushToLua(&ship);
+    lua_setglobal(runtime.L, "ship");
+    runtime.Load(s_methodLoop);
+    RunLoop(state, runtime.L);
+}
+BENCHMARK(BM_BoundInheritedMethodCall);
+
+// The same on an object with a property map of a few entries, none named
+// like the method.
+void BM_BoundMethodCallWithProperties(benchmark::State& state) {
+    Runtime runtime;
+    BenchBody body;
+    body.properties.Set(StringName("label"), Property(StringName("Bench")));
+    body.properties.Set(StringName("mass"), Property(12.5));
+    body.properties.Set(StringName("docked"), Property(false));
+    LuaObject<BenchBody>::PushToLua(&body);
+    lua_setglobal(runtime.L, "ship");
+    runtime.Load(s_methodLoop);
+    RunLoop(state, runtime.L);
+}
+BENCHMARK(BM_BoundMethodCallWithProperties);
 
 // The bound method looked up once: the class check alone, without __index.
 void BM_BoundMethodCachedCall(benchmark::State& state) {
@@ -87,6 +216,8 @@ void BM_BoundMethodCachedCall(benchmark::State& state) {
 }
 BENCHMARK(BM_BoundMethodCachedCall);
 
+// The earlier yardsticks, which do less than the bound method: no check of
+// the argument's kind (kept to compare with figures measured against them).
 void BM_PlainFunctionCall(benchmark::State& state) {
     Runtime runtime;
     BenchShip ship;
@@ -99,8 +230,6 @@ void BM_PlainFunctionCall(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainFunctionCall);
 
-// The plain function called with method syntax on a userdata whose metatable
-// indexes a plain table: what the call costs without the object model.
 void BM_PlainMethodCall(benchmark::State& state) {
     Runtime runtime;
     BenchShip ship;
@@ -116,7 +245,7 @@ void BM_PlainMethodCall(benchmark::State& state) {
     lua_pop(runtime.L, 1);
     lua_setmetatable(runtime.L, -2);
     lua_setglobal(runtime.L, "ship");
-    runtime.Load("function loop() local s = ship local f = 0 for i = 1, 1000 do f = s:GetFuel() end end");
+    runtime.Load(s_methodLoop);
     RunLoop(state, runtime.L);
 }
 BENCHMARK(BM_PlainMethodCall);
