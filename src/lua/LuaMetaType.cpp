@@ -1,5 +1,7 @@
 #include "lua/LuaMetaType.h"
 
+#include <cstring>
+
 #include "core/Log.h"
 #include "core/StringName.h"
 #include "lua/LuaObject.h"
@@ -8,30 +10,64 @@
 
 namespace {
 
-void PushMetaTypes(lua_State* L) {
+void PushOrCreateMetaTypes(lua_State* L) {
     luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
 }
 
-uint32_t HashKey(lua_State* L, int index) {
+// The FNV-1a hash of a name, taken on every member access of an object with
+// properties. Scripts use few member names, so the hashes of recently seen
+// ones are kept in slots picked by the text's address and checked by content.
+uint32_t NameHash(const char* text, size_t len) {
+    struct Slot {
+        uint32_t hash;
+        uint8_t sizePlusOne; // 0: empty slot
+        char text[27];
+    };
+    static thread_local Slot slots[64];
+    if (len >= sizeof(Slot::text))
+        return StringName::Hash(std::string_view(text, len));
+    Slot& slot = slots[(reinterpret_cast<uintptr_t>(text) >> 4) & 63];
+    if (slot.sizePlusOne == len + 1 && std::memcmp(slot.text, text, len) == 0)
+        return slot.hash;
+    slot.hash = StringName::Hash(std::string_view(text, len));
+    slot.sizePlusOne = uint8_t(len + 1);
+    std::memcpy(slot.text, text, len);
+    return slot.hash;
+}
+
+// The hash of the text of the key at index 2 (a string or number); a number
+// is converted on a copy, so the key itself stays a number for the member
+// lookups that follow.
+uint32_t HashKey(lua_State* L, int keyType) {
+    int index = 2;
+    if (keyType == LUA_TNUMBER) {
+        lua_pushvalue(L, index);
+        index = -1;
+    }
     size_t len = 0;
     const char* text = lua_tolstring(L, index, &len);
-    return StringName::Hash(std::string_view(text, len));
+    const uint32_t hash = NameHash(text, len);
+    if (keyType == LUA_TNUMBER)
+        lua_pop(L, 1);
+    return hash;
 }
 
-// __index and __newindex are closures over the keys they read on every call,
-// so member lookups hash no strings.
-enum Upvalue { METHODS = 1, ATTRS, PARENT, PROPERTIES };
+// __index and __newindex are closures over the keys they read on every call
+// and over "LuaMetaTypes", so member lookups hash no strings.
+enum Upvalue { METHODS = 1, ATTRS, PARENT, PROPERTIES, METATYPES };
 
-void PushMemberFunction(lua_State* L, lua_CFunction function) {
+// "LuaMetaTypes" is at metaTypes.
+void PushMemberFunction(lua_State* L, lua_CFunction function, int metaTypes) {
+    metaTypes = lua_absindex(L, metaTypes);
     for (const char* key : {"methods", "attrs", "parent", "__properties"})
         lua_pushstring(L, key);
-    lua_pushcclosure(L, function, 4);
+    lua_pushvalue(L, metaTypes);
+    lua_pushcclosure(L, function, 5);
 }
 
-// The properties of a userdata at index 1 when the key at index 2 can name one.
-PropertiedObject* PropertiesHolding(lua_State* L) {
-    if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER)
-        return nullptr;
+// The properties of the userdata at index 1; null for an object without
+// properties or with an empty property map.
+PropertiedObject* PropertiesOf(lua_State* L) {
     lua_getuservalue(L, 1);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
@@ -39,31 +75,31 @@ PropertiedObject* PropertiesHolding(lua_State* L) {
     }
     lua_pushvalue(L, lua_upvalueindex(PROPERTIES));
     lua_rawget(L, -2);
-    void* pointer = lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr;
+    auto* properties = static_cast<PropertiedObject*>(
+        lua_type(L, -1) == LUA_TLIGHTUSERDATA ? lua_touserdata(L, -1) : nullptr);
     lua_pop(L, 2);
-    return static_cast<PropertiedObject*>(pointer);
+    return properties && properties->properties.Count() != 0 ? properties : nullptr;
 }
 
-// Metatype at -2, key at -1, inside __index: pushes the member and answers true.
-bool LookupMemberHere(lua_State* L) {
-    const int meta = lua_absindex(L, -2);
-    const int key = meta + 1;
+bool CanNameProperty(int keyType) {
+    return keyType == LUA_TSTRING || keyType == LUA_TNUMBER;
+}
+
+// Metatype at meta, key at index 2, inside __index: pushes the member and
+// answers true, or answers false with the stack above meta unchanged.
+bool LookupMemberHere(lua_State* L, int meta) {
     lua_pushvalue(L, lua_upvalueindex(METHODS));
     lua_rawget(L, meta);
-    lua_pushvalue(L, key);
+    lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1)) {
-        lua_remove(L, -2);
+    if (!lua_isnil(L, -1))
         return true;
-    }
-    lua_pop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(ATTRS));
     lua_rawget(L, meta);
-    lua_pushvalue(L, key);
+    lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    lua_remove(L, -2);
     if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
+        lua_settop(L, meta);
         return false;
     }
     if (lua_isfunction(L, -1)) {
@@ -73,22 +109,21 @@ bool LookupMemberHere(lua_State* L) {
     return true;
 }
 
-// Replaces the metatype on top of the stack with its parent's, or answers false
-// (nothing left) when it has none; a missing parent metatype is a Lua error.
-bool MoveToParent(lua_State* L) {
+// Replaces the metatype at meta with its parent's, or answers false when it
+// has none; a missing parent metatype is a Lua error. Leaves nothing above meta.
+bool MoveToParent(lua_State* L, int meta) {
     lua_pushvalue(L, lua_upvalueindex(PARENT));
-    lua_rawget(L, -2);
+    lua_rawget(L, meta);
     if (lua_isnil(L, -1)) {
-        lua_pop(L, 2);
+        lua_settop(L, meta);
         return false;
     }
-    PushMetaTypes(L);
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, lua_upvalueindex(METATYPES));
     if (!lua_istable(L, -1))
-        return luaL_error(L, "Encountered invalid parent metatype name %s", lua_tostring(L, -3)) != 0;
-    lua_replace(L, -4);
-    lua_pop(L, 2);
+        return luaL_error(L, "Encountered invalid parent metatype name %s", lua_tostring(L, -2)) != 0;
+    lua_replace(L, meta);
+    lua_settop(L, meta);
     return true;
 }
 
@@ -99,7 +134,7 @@ LuaMetaType::LuaMetaType(const char* typeName, const char* parentName)
 
 void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     m_state = L;
-    PushMetaTypes(L);
+    PushOrCreateMetaTypes(L);
     if (!m_typeName.empty()) {
         lua_getfield(L, -1, m_typeName.c_str());
         if (!lua_isnil(L, -1))
@@ -127,9 +162,9 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_newtable(L);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, "methods");
-    PushMemberFunction(L, l_index);
+    PushMemberFunction(L, l_index, -2);
     lua_setfield(L, -2, "__index");
-    PushMemberFunction(L, l_newindex);
+    PushMemberFunction(L, l_newindex, -2);
     lua_setfield(L, -2, "__newindex");
 
     lua_remove(L, -2);
@@ -138,7 +173,7 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
 }
 
 void LuaMetaType::GetMetatable() const {
-    PushMetaTypes(m_state);
+    PushOrCreateMetaTypes(m_state);
     lua_rawgeti(m_state, -1, m_ref);
     lua_remove(m_state, -2);
 }
@@ -149,8 +184,25 @@ void LuaMetaType::CreateObject() {
     lua_setmetatable(m_state, -2);
 }
 
+bool LuaMetaType::PushMetaTypes(lua_State* L) {
+    // Kept under a pointer key as well, which is found without hashing a name.
+    static const char mirrorKey = 0;
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &mirrorKey);
+    if (lua_istable(L, -1))
+        return true;
+    lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &mirrorKey);
+    return true;
+}
+
 bool LuaMetaType::GetMetatableFromName(lua_State* L, const char* name) {
-    PushMetaTypes(L);
+    PushOrCreateMetaTypes(L);
     lua_getfield(L, -1, name);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 2);
@@ -164,7 +216,7 @@ void* LuaMetaType::TestUserdata(lua_State* L, int index, const char* name) {
     void* memory = lua_touserdata(L, index);
     if (!memory || lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
-    PushMetaTypes(L);
+    PushOrCreateMetaTypes(L);
     lua_getfield(L, -1, name);
     const bool same = lua_rawequal(L, -1, -3);
     lua_pop(L, 3);
@@ -213,25 +265,22 @@ bool LuaMetaType::LookupMember(lua_State* L) {
 
 int LuaMetaType::l_index(lua_State* L) {
     lua_settop(L, 2);
-    if (lua_istable(L, 1)) {
-        lua_getmetatable(L, 1);
-        lua_pushvalue(L, 2);
-        return LookupMemberHere(L) ? 1 : 0;
-    }
-    if (PropertiedObject* properties = PropertiesHolding(L)) {
-        if (LuaPropertyMap::PushProperty(L, properties, HashKey(L, 2)))
-            return 1;
-    }
-    if (!lua_getmetatable(L, 1))
+    const int selfType = lua_type(L, 1);
+    if (selfType == LUA_TTABLE)
+        return lua_getmetatable(L, 1) && LookupMemberHere(L, 3) ? 1 : 0;
+    if (selfType != LUA_TUSERDATA || !lua_getmetatable(L, 1))
         return 0;
-    for (;;) {
-        lua_pushvalue(L, 2);
-        if (LookupMemberHere(L))
+    const int keyType = lua_type(L, 2);
+    if (CanNameProperty(keyType)) {
+        PropertiedObject* properties = PropertiesOf(L);
+        if (properties && LuaPropertyMap::PushProperty(L, properties, HashKey(L, keyType)))
             return 1;
-        lua_pop(L, 1);
-        if (!MoveToParent(L))
+    }
+    while (!LookupMemberHere(L, 3)) {
+        if (!MoveToParent(L, 3))
             return 0;
     }
+    return 1;
 }
 
 int LuaMetaType::l_newindex(lua_State* L) {
@@ -240,33 +289,29 @@ int LuaMetaType::l_newindex(lua_State* L) {
         lua_rawset(L, 1);
         return 0;
     }
-    if (PropertiedObject* properties = PropertiesHolding(L)) {
-        if (LuaPropertyMap::AssignExisting(L, properties, 2, 3))
-            return 0;
-    }
-    if (!lua_getmetatable(L, 1))
+    if (lua_type(L, 1) != LUA_TUSERDATA || !lua_getmetatable(L, 1))
         return luaL_error(L, "Attempt to set undefined property %s on %s", luaL_tolstring(L, 2, nullptr),
                           nullptr);
-    for (;;) {
+    if (CanNameProperty(lua_type(L, 2))) {
+        PropertiedObject* properties = PropertiesOf(L);
+        if (properties && LuaPropertyMap::AssignExisting(L, properties, 2, 3))
+            return 0;
+    }
+    do {
+        lua_pushvalue(L, lua_upvalueindex(ATTRS));
+        lua_rawget(L, 4);
         lua_pushvalue(L, 2);
-        if (GetAttr(L, -2, -1) && lua_isfunction(L, -1)) {
+        lua_rawget(L, -2);
+        if (lua_isfunction(L, -1)) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
             cv_lua_checked_call(L, 2, 0);
             return 0;
         }
         lua_settop(L, 4);
-        lua_getfield(L, -1, "parent");
-        const bool hasParent = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (!hasParent) {
-            const char* key = luaL_tolstring(L, 2, nullptr);
-            const char* object =
-                lua_istable(L, 1) ? lua_pushfstring(L, "table: %p", lua_topointer(L, 1)) : nullptr;
-            return luaL_error(L, "Attempt to set undefined property %s on %s", key, object);
-        }
-        MoveToParent(L);
-    }
+    } while (MoveToParent(L, 4));
+    const char* key = luaL_tolstring(L, 2, nullptr);
+    return luaL_error(L, "Attempt to set undefined property %s on %s", key, nullptr);
 }
 
 void LuaMetaType::StartBuilding() {
@@ -346,7 +391,7 @@ void LuaMetaType::GetNames(lua_State* L, std::vector<std::string>& out, const st
                 lua_getfield(L, -1, "parent");
                 if (lua_isnil(L, -1))
                     break;
-                PushMetaTypes(L);
+                PushOrCreateMetaTypes(L);
                 lua_pushvalue(L, -2);
                 lua_rawget(L, -2);
                 if (!lua_istable(L, -1))

@@ -29,11 +29,12 @@ void PushRegistry(lua_State* L, const char* name) {
 }
 
 LuaObjectBase* CheckWrapper(lua_State* L, int index) {
-    luaL_checktype(L, index, LUA_TUSERDATA);
     LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, index);
-    if (!wrapper)
+    if (!wrapper) {
+        luaL_checktype(L, index, LUA_TUSERDATA);
         luaL_argerror(L, index,
                       lua_pushfstring(L, "engine object expected, got %s", luaL_typename(L, index)));
+    }
     return wrapper;
 }
 
@@ -307,21 +308,21 @@ LuaWrappable* LuaObjectBase::GetFromLua(int index, const char* type) {
 }
 
 bool LuaObjectBase::Isa(const LuaObjectBase* wrapper, const char* type) {
-    if (std::strcmp(wrapper->m_type, type) == 0)
+    if (wrapper->m_type == type || std::strcmp(wrapper->m_type, type) == 0)
         return true;
     lua_State* L = State();
-    lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
+    const int top = lua_gettop(L);
+    if (!LuaMetaType::PushMetaTypes(L))
         return false;
-    }
+    lua_pushliteral(L, "parent");
     lua_pushstring(L, wrapper->m_type);
     bool found = false;
     for (int steps = 0; steps < 1000; ++steps) {
-        lua_rawget(L, -2);
+        lua_rawget(L, top + 1);
         if (!lua_istable(L, -1))
             break;
-        lua_getfield(L, -1, "parent");
+        lua_pushvalue(L, top + 2);
+        lua_rawget(L, -2);
         lua_remove(L, -2);
         if (lua_type(L, -1) != LUA_TSTRING)
             break;
@@ -330,7 +331,7 @@ bool LuaObjectBase::Isa(const LuaObjectBase* wrapper, const char* type) {
             break;
         }
     }
-    lua_pop(L, 2);
+    lua_settop(L, top);
     return found;
 }
 

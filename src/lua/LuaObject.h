@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
@@ -101,8 +102,8 @@ public:
     // Pushes a component of a body, forgotten by Deregister when it is removed.
     static void PushComponentToLua(T* object);
 
-    static T* CheckFromLua(int index) { return dynamic_cast<T*>(LuaObjectBase::CheckFromLua(index, s_type)); }
-    static T* GetFromLua(int index) { return dynamic_cast<T*>(LuaObjectBase::GetFromLua(index, s_type)); }
+    static T* CheckFromLua(int index) { return Cast(LuaObjectBase::CheckFromLua(index, s_type)); }
+    static T* GetFromLua(int index) { return Cast(LuaObjectBase::GetFromLua(index, s_type)); }
 
     // Defined by each class's binding.
     static void RegisterClass();
@@ -118,6 +119,19 @@ public:
 protected:
     LuaObject() : LuaObjectBase(s_type) {}
     friend class LuaObjectBase;
+
+private:
+    // The object as a T, or null. An object of exactly the class T (the
+    // common case) needs no search through the class graph; the type_info
+    // objects are compared by address, so a copy of T's in another library
+    // only costs the full cast.
+    static T* Cast(LuaWrappable* object) {
+        if constexpr (requires { static_cast<T*>(object); }) {
+            if (object && &typeid(*object) == &typeid(T))
+                return static_cast<T*>(object);
+        }
+        return dynamic_cast<T*>(object);
+    }
 };
 
 template <typename T>

@@ -21,6 +21,22 @@ struct FakeSkin : LuaWrappable {
     int colour = 0;
 };
 
+// Engine objects whose LuaWrappable part does not start the object.
+struct FakePadding {
+    virtual ~FakePadding() = default;
+    double pad = 0;
+};
+struct FakeProbe : FakePadding, DeleteEmitter {};
+struct FakeDerivedProbe : FakeProbe {};
+
+template <>
+const char* LuaObject<FakeProbe>::s_type = "Probe";
+template <>
+const char* LuaObject<FakeProbe>::s_inherit = nullptr;
+template <>
+const char* LuaObject<FakeDerivedProbe>::s_type = "DerivedProbe";
+template <>
+const char* LuaObject<FakeDerivedProbe>::s_inherit = "Probe";
 template <>
 const char* LuaObject<FakeBody>::s_type = "Body";
 template <>
@@ -176,6 +192,82 @@ TEST_F(LuaObjectTest, PropertiesReadAndWriteAsFields) {
     // A property named like a method hides it on that object only.
     ship.properties.Set("GetLabel", std::string("shadow"));
     EXPECT_EQ(Eval("s.GetLabel"), "shadow");
+}
+
+TEST_F(LuaObjectTest, PropertiesStayAheadOfMethodsAfterRepeatedLookups) {
+    FakeShip ship;
+    SetGlobal<FakeShip>("s", &ship);
+    ASSERT_EQ(Run("package.core.Body[1] = 'one' for i = 1, 3 do assert(s:GetLabel() == 'a body') end"), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"s[1]", "one"},
+        {"(function() s:setprop('GetLabel', 'shadow') return s.GetLabel end)()", "shadow"},
+        // A number key names a property by its text, and still finds the
+        // method stored under the number.
+        {"s[1]", "one"},
+        {"(function() s:setprop('1', 'property') return s[1] end)()", "property"},
+        {"(function() s:unsetprop('GetLabel') return s:GetLabel() end)()", "a body"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    // Many names, some long, each read back twice: no name answers for another.
+    ASSERT_EQ(
+        Run("local function name(i) return (i % 3 == 0 and 'a_rather_long_property_name_' or 'p') .. i end "
+            "for i = 1, 300 do s:setprop(name(i), i) end "
+            "for round = 1, 2 do for i = 1, 300 do "
+            "  assert(s[name(i)] == i, name(i) .. ' read ' .. tostring(s[name(i)])) end end"),
+        "");
+}
+
+TEST_F(LuaObjectTest, MembersResolveAlongTheParentChain) {
+    LuaMetaType base("Base");
+    base.CreateMetaType(L);
+    base.StartBuilding();
+    base.AddAttribute("level", [](lua_State* L) {
+        if (lua_gettop(L) == 2)
+            lua_setglobal(L, "levelSet");
+        lua_pushliteral(L, "base level");
+        return 1;
+    });
+    base.EndBuilding();
+    LuaMetaType derived("Derived", "Base");
+    derived.CreateMetaType(L);
+    LuaMetaType orphan("Orphan", "Missing");
+    orphan.CreateMetaType(L);
+    for (auto [name, metaType] : {std::pair{"d", &derived}, std::pair{"o", &orphan}}) {
+        lua_newuserdata(L, 4);
+        metaType->GetMetatable();
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, name);
+    }
+    EXPECT_EQ(Eval("d.level"), "base level");
+    EXPECT_EQ(Eval("d.other"), "nil");
+    ASSERT_EQ(Run("d.level = 5"), "");
+    EXPECT_EQ(Eval("levelSet"), "5");
+    const std::pair<const char*, const char*> errors[] = {
+        {"d.other = 1", "Attempt to set undefined property other on (null)"},
+        {"local x = o.level", "Encountered invalid parent metatype name Missing"},
+        {"o.level = 1", "Encountered invalid parent metatype name Missing"},
+    };
+    for (const auto& [code, error] : errors)
+        EXPECT_NE(Run(code).find(error), std::string::npos) << code << ": " << Run(code);
+}
+
+TEST_F(LuaObjectTest, ObjectsComeBackAsTheirClassWhereverTheirWrappablePartSits) {
+    LuaObject<FakeProbe>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObject<FakeDerivedProbe>::CreateClassWithPromotion(nullptr, nullptr);
+    FakeProbe probe;
+    FakeDerivedProbe derived;
+    FakeShip ship;
+    LuaObject<FakeProbe>::PushToLua(&probe);
+    LuaObject<FakeProbe>::PushToLua(&derived);
+    LuaObject<FakeShip>::PushToLua(&ship);
+    EXPECT_EQ(LuaObject<FakeProbe>::CheckFromLua(1), &probe);
+    EXPECT_EQ(LuaObject<FakeProbe>::GetFromLua(1), &probe);
+    EXPECT_EQ(LuaObject<FakeProbe>::CheckFromLua(2), static_cast<FakeProbe*>(&derived));
+    EXPECT_EQ(LuaObject<FakeDerivedProbe>::CheckFromLua(2), &derived);
+    EXPECT_EQ(LuaObject<FakeDerivedProbe>::GetFromLua(1), nullptr);
+    EXPECT_EQ(LuaObject<FakeProbe>::GetFromLua(3), nullptr);
+    lua_settop(L, 0);
 }
 
 TEST_F(LuaObjectTest, SharedOwnedAndCopiedWrappersReleaseTheirObjects) {
