@@ -107,8 +107,8 @@ int32_t GalaxyGenerator::GetDefaultGeneratorVersion() {
     return s_defaultGeneratorVersion;
 }
 
-RefCountedPtr<Sector> GalaxyGenerator::BuildSector(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
-                                                   SectorCache* cache) {
+RefCountedPtr<Sector> GalaxyGenerator::BuildSector(const RefCountedPtr<Galaxy>& galaxy,
+                                                   const SystemPath& path, SectorCache* cache) {
     const uint32_t seed[4] = {uint32_t(path.sectorX), uint32_t(path.sectorY), uint32_t(path.sectorZ),
                               SEED_MARKER};
     Random rng(seed, 4);

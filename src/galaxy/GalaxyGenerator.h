@@ -52,7 +52,7 @@ public:
 
     // Runs the sector stages with the sector's own random sequence. `cache`
     // is the master the sector registers with, or null.
-    virtual RefCountedPtr<Sector> BuildSector(RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+    virtual RefCountedPtr<Sector> BuildSector(const RefCountedPtr<Galaxy>& galaxy, const SystemPath& path,
                                               SectorCache* cache);
     // Runs the star-system stages with the system's own random sequence;
     // null for a system index the sector does not have.

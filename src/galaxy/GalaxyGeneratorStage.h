@@ -36,7 +36,7 @@ protected:
 // A stage that adds to a new sector. Returning false ends the build.
 class SectorGeneratorStage : public GalaxyGeneratorStage {
 public:
-    virtual bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
+    virtual bool Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy, const RefCountedPtr<Sector>& sector,
                      SectorGenerationFlags* flags) = 0;
 };
 

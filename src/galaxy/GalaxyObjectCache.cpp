@@ -100,7 +100,8 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::GetOrGenerate(const SystemPath&
     }
     m_misses++;
     RefCountedPtr<GalaxyGenerator> generator = m_galaxy->GetGenerator();
-    RefCountedPtr<T> object = Build(generator.Get(), RefCountedPtr<Galaxy>(m_galaxy), path, this);
+    const RefCountedPtr<Galaxy> galaxy(m_galaxy);
+    RefCountedPtr<T> object = Build(generator.Get(), galaxy, path, this);
     // An address with nothing there (a system index beyond its sector).
     if (!object)
         return object;
@@ -260,9 +261,9 @@ const std::string GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>::CACHE_N
 
 template <>
 RefCountedPtr<Sector> GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>::Build(
-    GalaxyGenerator* generator, RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+    GalaxyGenerator* generator, const RefCountedPtr<Galaxy>& galaxy, const SystemPath& path,
     GalaxyObjectCache* cache) {
-    return generator->BuildSector(std::move(galaxy), path, cache);
+    return generator->BuildSector(galaxy, path, cache);
 }
 
 template class GalaxyObjectCache<Sector, SystemPath::LessSectorOnly>;
@@ -273,9 +274,9 @@ const std::string GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>::CAC
 
 template <>
 RefCountedPtr<StarSystem> GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>::Build(
-    GalaxyGenerator* generator, RefCountedPtr<Galaxy> galaxy, const SystemPath& path,
+    GalaxyGenerator* generator, const RefCountedPtr<Galaxy>& galaxy, const SystemPath& path,
     GalaxyObjectCache* cache) {
-    return generator->BuildStarSystem(std::move(galaxy), path, cache);
+    return generator->BuildStarSystem(galaxy, path, cache);
 }
 
 template class GalaxyObjectCache<StarSystem, SystemPath::LessSystemOnly>;

@@ -95,7 +95,7 @@ public:
     static const std::string CACHE_NAME;
 
 private:
-    static RefCountedPtr<T> Build(GalaxyGenerator* generator, RefCountedPtr<Galaxy> galaxy,
+    static RefCountedPtr<T> Build(GalaxyGenerator* generator, const RefCountedPtr<Galaxy>& galaxy,
                                   const SystemPath& path, GalaxyObjectCache* cache);
     // A reference to a live-map entry, or null for an object whose count has
     // already dropped to zero (its destructor is on its way). Lock held.

@@ -83,8 +83,8 @@ void SectorExplorationStage::PlaceCustomSystem(Random& rng, const Galaxy& galaxy
         sector.systems.push_back(std::move(record));
 }
 
-bool SectorCustomSystemsGenerator::Run(Random& rng, RefCountedPtr<Galaxy> galaxy,
-                                       RefCountedPtr<Sector> sector, SectorGenerationFlags* flags) {
+bool SectorCustomSystemsGenerator::Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy,
+                                       const RefCountedPtr<Sector>& sector, SectorGenerationFlags* flags) {
     if (IsCustomOnly(*sector, m_customOnlyHalfSize))
         flags->customOnly = true;
 
@@ -264,8 +264,8 @@ std::string RandomSystemName(Random& rng, const Galaxy& galaxy, const Sector& se
 }
 } // namespace
 
-bool SectorRandomSystemsGenerator::Run(Random& rng, RefCountedPtr<Galaxy> galaxy,
-                                       RefCountedPtr<Sector> sector, SectorGenerationFlags* flags) {
+bool SectorRandomSystemsGenerator::Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy,
+                                       const RefCountedPtr<Sector>& sector, SectorGenerationFlags* flags) {
     if (flags->customOnly)
         return true;
 
@@ -314,8 +314,8 @@ bool SectorRandomSystemsGenerator::Run(Random& rng, RefCountedPtr<Galaxy> galaxy
     return true;
 }
 
-bool SectorOverrideSystemsGenerator::Run(Random& rng, RefCountedPtr<Galaxy> galaxy,
-                                         RefCountedPtr<Sector> sector, SectorGenerationFlags* flags) {
+bool SectorOverrideSystemsGenerator::Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy,
+                                         const RefCountedPtr<Sector>& sector, SectorGenerationFlags* flags) {
     const auto& systems =
         galaxy->GetCustomSystems().GetCustomSystemsForSector(sector->sx, sector->sy, sector->sz);
     for (const auto& cs : systems) {

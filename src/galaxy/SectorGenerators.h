@@ -38,7 +38,7 @@ class SectorCustomSystemsGenerator : public SectorExplorationStage {
 public:
     explicit SectorCustomSystemsGenerator(int32_t customOnlyHalfSize)
         : m_customOnlyHalfSize(customOnlyHalfSize) {}
-    bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
+    bool Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy, const RefCountedPtr<Sector>& sector,
              SectorGenerationFlags* flags) override;
 
 private:
@@ -48,13 +48,13 @@ private:
 // Adds the random systems: how many, where, their stars, names and seeds.
 class SectorRandomSystemsGenerator : public SectorExplorationStage {
 public:
-    bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
+    bool Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy, const RefCountedPtr<Sector>& sector,
              SectorGenerationFlags* flags) override;
 };
 
 // Lets custom systems take the place of random systems by index.
 class SectorOverrideSystemsGenerator : public SectorExplorationStage {
 public:
-    bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
+    bool Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy, const RefCountedPtr<Sector>& sector,
              SectorGenerationFlags* flags) override;
 };

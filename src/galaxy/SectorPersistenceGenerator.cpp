@@ -23,8 +23,8 @@ double SectorPersistenceGenerator::GameTimeOf(int32_t code) {
     return Time::DateTime(code >> 9, (code >> 5) % 16, code % 32).ToGameTime();
 }
 
-bool SectorPersistenceGenerator::Run(Random&, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
-                                     SectorGenerationFlags*) {
+bool SectorPersistenceGenerator::Run(Random&, const RefCountedPtr<Galaxy>& galaxy,
+                                     const RefCountedPtr<Sector>& sector, SectorGenerationFlags*) {
     if (galaxy->IsInitialised()) {
         std::shared_lock lock(m_state->lock);
         for (Sector::SystemRecord& record : sector->systems) {

@@ -15,7 +15,7 @@ class SectorPersistenceGenerator : public SectorGeneratorStage {
 public:
     explicit SectorPersistenceGenerator(int32_t version);
 
-    bool Run(Random& rng, RefCountedPtr<Galaxy> galaxy, RefCountedPtr<Sector> sector,
+    bool Run(Random& rng, const RefCountedPtr<Galaxy>& galaxy, const RefCountedPtr<Sector>& sector,
              SectorGenerationFlags* flags) override;
     void ToJson(nlohmann::json& json, RefCountedPtr<Galaxy> galaxy) override;
     void FromJson(const nlohmann::json& json, RefCountedPtr<Galaxy> galaxy) override;
