@@ -277,6 +277,7 @@ bool SectorRandomSystemsGenerator::Run(Random& rng, const RefCountedPtr<Galaxy>&
     const uint32_t countDraw = rng.Int32();
     const uint32_t density = galaxy->SectorDensityAt(s.sx, s.sy, s.sz);
     const uint32_t count = (density * ((countDraw % 17) + 4)) >> 8;
+    s.systems.reserve(base + count);
 
     for (uint32_t k = 0; k < count; k++) {
         Sector::SystemRecord record(s.sx, s.sy, s.sz, base + k, &s);

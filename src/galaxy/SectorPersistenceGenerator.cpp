@@ -7,11 +7,85 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
-#include <mutex>
+
+namespace {
+// The stages alive, by their ids, for the handlers of their sectors.
+struct LiveStages {
+    std::mutex lock;
+    std::map<uint64_t, SectorPersistenceGenerator*> stages;
+    uint64_t lastId = 0;
+};
+
+// Never destroyed: stages of galaxies held by other statics die after it
+// would.
+LiveStages& GetLiveStages() {
+    static LiveStages* live = new LiveStages;
+    return *live;
+}
+
+uint64_t RegisterStage(SectorPersistenceGenerator* stage) {
+    LiveStages& live = GetLiveStages();
+    std::lock_guard lock(live.lock);
+    const uint64_t id = ++live.lastId;
+    live.stages.emplace(id, stage);
+    return id;
+}
+
+unsigned ThreadSlot() {
+    static std::atomic<unsigned> nextSlot{0};
+    thread_local const unsigned slot = nextSlot.fetch_add(1, std::memory_order_relaxed);
+    return slot;
+}
+} // namespace
+
+std::mutex& SectorPersistenceGenerator::ReadMostlyLock::ForThisThread() {
+    return m_slots[ThreadSlot() % m_slots.size()].mutex;
+}
+
+void SectorPersistenceGenerator::ReadMostlyLock::lock() {
+    for (Slot& slot : m_slots)
+        slot.mutex.lock();
+}
+
+void SectorPersistenceGenerator::ReadMostlyLock::unlock() {
+    for (Slot& slot : m_slots)
+        slot.mutex.unlock();
+}
 
 SectorPersistenceGenerator::SectorPersistenceGenerator(int32_t version)
-    : m_version(version), m_state(std::make_shared<State>()) {}
+    : m_version(version), m_id(RegisterStage(this)) {}
+
+SectorPersistenceGenerator::~SectorPersistenceGenerator() {
+    // Once out of the list no handler can reach the stage; one running now
+    // holds the list's lock until it is done.
+    LiveStages& live = GetLiveStages();
+    std::lock_guard lock(live.lock);
+    live.stages.erase(m_id);
+}
+
+void SectorPersistenceGenerator::Report(uint64_t stageId, const Sector::SystemRecord* record,
+                                        ExplorationState state, double time) {
+    LiveStages& live = GetLiveStages();
+    std::lock_guard liveLock(live.lock);
+    auto found = live.stages.find(stageId);
+    if (found == live.stages.end())
+        return;
+    SectorPersistenceGenerator& stage = *found->second;
+    std::lock_guard lock(stage.m_lock);
+    switch (state) {
+    case eUNEXPLORED:
+        stage.m_explored.erase(record->GetPath());
+        break;
+    case eEXPLORED_AT_START:
+        stage.m_explored[record->GetPath()] = 0;
+        break;
+    case eEXPLORED_BY_PLAYER:
+        stage.m_explored[record->GetPath()] = DateCode(time);
+        break;
+    }
+}
 
 int32_t SectorPersistenceGenerator::DateCode(double gameTime) {
     int year, month, day;
@@ -26,41 +100,25 @@ double SectorPersistenceGenerator::GameTimeOf(int32_t code) {
 bool SectorPersistenceGenerator::Run(Random&, const RefCountedPtr<Galaxy>& galaxy,
                                      const RefCountedPtr<Sector>& sector, SectorGenerationFlags*) {
     if (galaxy->IsInitialised()) {
-        std::shared_lock lock(m_state->lock);
+        std::lock_guard lock(m_lock.ForThisThread());
         for (Sector::SystemRecord& record : sector->systems) {
-            auto it = m_state->explored.find(record.GetPath());
-            if (it == m_state->explored.end() || it->second < 0)
+            auto it = m_explored.find(record.GetPath());
+            if (it == m_explored.end() || it->second < 0)
                 continue;
             record.explored = it->second == 0 ? eEXPLORED_AT_START : eEXPLORED_BY_PLAYER;
             record.exploredTime = it->second == 0 ? 0.0 : GameTimeOf(it->second);
         }
     }
-    std::weak_ptr<State> weak = m_state;
-    sector->onExplorationChange.connect(
-        [weak](const Sector::SystemRecord* record, ExplorationState state, double time) {
-            std::shared_ptr<State> s = weak.lock();
-            if (!s)
-                return;
-            std::unique_lock lock(s->lock);
-            switch (state) {
-            case eUNEXPLORED:
-                s->explored.erase(record->GetPath());
-                break;
-            case eEXPLORED_AT_START:
-                s->explored[record->GetPath()] = 0;
-                break;
-            case eEXPLORED_BY_PLAYER:
-                s->explored[record->GetPath()] = DateCode(time);
-                break;
-            }
-        });
+    sector->onExplorationChange.connect([id = m_id](const Sector::SystemRecord* record,
+                                                    ExplorationState state,
+                                                    double time) { Report(id, record, state, time); });
     return true;
 }
 
 void SectorPersistenceGenerator::ToJson(nlohmann::json& json, RefCountedPtr<Galaxy>) {
     nlohmann::json dict = nlohmann::json::array();
-    std::shared_lock lock(m_state->lock);
-    for (const auto& [path, value] : m_state->explored) {
+    std::lock_guard lock(m_lock.ForThisThread());
+    for (const auto& [path, value] : m_explored) {
         nlohmann::json entry = nlohmann::json::object();
         SystemPath::ToJson(path, entry);
         char text[16];
@@ -96,6 +154,6 @@ void SectorPersistenceGenerator::FromJson(const nlohmann::json& json, RefCounted
                 explored[path] = v;
         }
     }
-    std::unique_lock lock(m_state->lock);
-    m_state->explored = std::move(explored);
+    std::lock_guard lock(m_lock);
+    m_explored = std::move(explored);
 }

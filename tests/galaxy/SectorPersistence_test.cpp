@@ -1,10 +1,13 @@
 #include "GalaxyTestSetup.h"
 #include "core/DateTime.h"
+#include "core/Random.h"
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/SectorPersistenceGenerator.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <memory>
 
 using nlohmann::json;
 
@@ -57,6 +60,27 @@ TEST(SectorPersistence, ExplorationSurvivesRegenerationAndSaving) {
     galaxy = Galaxy::LoadFromJson(save);
     galaxy->ResetCaches();
     EXPECT_EQ(regenerated().explored, eEXPLORED_BY_PLAYER);
+}
+
+// A sector may outlive the stage that connected it (a new game replaces the
+// generator while a view still holds sectors): its reports are then dropped.
+TEST(SectorPersistence, SectorsOutlivingTheirStageReportToNobody) {
+    RefCountedPtr<Galaxy> galaxy = TestGalaxy();
+    RefCountedPtr<Sector> sector(new Sector(galaxy, SystemPath(4, 0, 0), nullptr));
+    sector->systems.emplace_back(4, 0, 0, 0, sector.Get());
+    auto stage = std::make_unique<SectorPersistenceGenerator>(1);
+    Random rng;
+    SectorGenerationFlags flags;
+    ASSERT_TRUE(stage->Run(rng, galaxy, sector, &flags));
+
+    sector->systems[0].MarkExplored(eEXPLORED_AT_START, 0.0);
+    json out;
+    stage->ToJson(out, galaxy);
+    EXPECT_EQ(out["dict"].size(), 1u);
+
+    stage.reset();
+    sector->systems[0].MarkExplored(eEXPLORED_BY_PLAYER, 86400.0);
+    EXPECT_EQ(sector->systems[0].explored, eEXPLORED_BY_PLAYER);
 }
 
 TEST(SectorPersistence, MalformedRecordsAreCorruptSaves) {
