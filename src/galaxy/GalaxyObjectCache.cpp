@@ -73,17 +73,15 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::TakeLive(T* object) {
 }
 
 template <typename T, typename CompareT>
-RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::InsertLive(const RefCountedPtr<T>& object, bool* inserted) {
-    auto [it, isNew] = m_live.emplace(object->GetPath(), object.Get());
-    if (!isNew) {
-        if (RefCountedPtr<T> live = TakeLive(it->second)) {
-            *inserted = false;
+RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::InsertLive(T* object, LiveIterator* hint) {
+    auto it = m_live.emplace_hint(*hint, object->GetPath(), object);
+    *hint = std::next(it);
+    if (it->second != object) {
+        if (RefCountedPtr<T> live = TakeLive(it->second))
             return live;
-        }
-        it->second = object.Get();
+        it->second = object;
     }
-    *inserted = true;
-    return object;
+    return {};
 }
 
 template <typename T, typename CompareT>
@@ -111,10 +109,10 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::GetOrGenerate(const SystemPath&
     RefCountedPtr<T> live;
     {
         std::lock_guard lock(m_liveLock);
-        bool inserted;
-        live = InsertLive(object, &inserted);
+        auto hint = m_live.end();
+        live = InsertLive(object.Get(), &hint);
     }
-    return live;
+    return live ? live : object;
 }
 
 template <typename T, typename CompareT>
@@ -235,23 +233,29 @@ template <typename T, typename CompareT>
 void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedPtr<T>>& objects) {
     if (!m_master)
         return;
+    // Fresh duplicates of live objects, released once the lock is given back.
+    std::vector<RefCountedPtr<T>> duplicates;
+    {
+        std::lock_guard lock(m_master->m_liveLock);
+        auto hint = m_master->m_live.end();
+        for (RefCountedPtr<T>& object : objects) {
+            if (!object)
+                continue;
+            if (RefCountedPtr<T> live = m_master->InsertLive(object.Get(), &hint))
+                duplicates.push_back(std::exchange(object, std::move(live)));
+            else
+                object->SetCache(m_master);
+        }
+    }
+    // The references move from the job to the slave; a key the slave already
+    // holds keeps its object.
+    auto hint = m_objects.end();
     for (RefCountedPtr<T>& object : objects) {
         if (!object)
             continue;
-        RefCountedPtr<T> live;
-        {
-            std::lock_guard lock(m_master->m_liveLock);
-            bool inserted;
-            live = m_master->InsertLive(object, &inserted);
-            if (inserted)
-                object->SetCache(m_master);
-        }
-        // Outside the lock: this may release the freshly made duplicate.
-        object = std::move(live);
+        const SystemPath path = object->GetPath();
+        hint = std::next(m_objects.try_emplace(hint, path, std::move(object)));
     }
-    for (RefCountedPtr<T>& object : objects)
-        if (object)
-            m_objects.emplace(object->GetPath(), object);
 }
 
 // Sectors.

@@ -100,9 +100,12 @@ private:
     // A reference to a live-map entry, or null for an object whose count has
     // already dropped to zero (its destructor is on its way). Lock held.
     static RefCountedPtr<T> TakeLive(T* object);
-    // Inserts a new object, or replaces a dying one; gives the object that
-    // is live for its key afterwards. Lock held.
-    RefCountedPtr<T> InsertLive(const RefCountedPtr<T>& object, bool* inserted);
+    using LiveIterator = typename std::map<SystemPath, T*, CompareT>::iterator;
+    // Inserts a new object, or replaces a dying one; null when the object
+    // went in, else the object live for its key. `hint` is where the search
+    // starts and becomes the entry after the object's, so that objects given
+    // in key order are each placed without a search. Lock held.
+    RefCountedPtr<T> InsertLive(T* object, LiveIterator* hint);
 
     Galaxy* m_galaxy;
     std::set<Slave*> m_slaves;
