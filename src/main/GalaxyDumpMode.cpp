@@ -34,9 +34,12 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::CreateGalaxy(
         GalaxyGenerator::GetDefaultGeneratorName(), GalaxyGenerator::GetDefaultGeneratorVersion());
     const int* centre = commandLine.dumpCentre;
-    // The galaxy stops at the first failed write and answers false.
+    // The galaxy stops at the first failed write and answers false. The star
+    // systems are generated on the worker threads; the text is the same for
+    // any number of them.
     errno = 0;
-    const bool dumped = galaxy && galaxy->Dump(out, centre[0], centre[1], centre[2], commandLine.dumpRadius);
+    const bool dumped = galaxy && galaxy->Dump(out, centre[0], centre[1], centre[2], commandLine.dumpRadius,
+                                               Cv::app->GetTaskGraph());
     int error = errno;
     // A full disk may show only when the buffered rest is written out.
     const bool closed = toStdout ? std::fflush(out) == 0 && !std::ferror(out) : std::fclose(out) == 0;
