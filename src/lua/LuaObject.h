@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -122,15 +123,32 @@ protected:
 
 private:
     // The object as a T, or null. An object of exactly the class T (the
-    // common case) needs no search through the class graph; the type_info
-    // objects are compared by address, so a copy of T's in another library
-    // only costs the full cast.
+    // common case) needs no search through the class graph. Otherwise the
+    // answer depends only on the object's dynamic type and on where its
+    // LuaWrappable part sits in it, so the last search is remembered by those
+    // two. type_info objects are compared by address: a copy of one in
+    // another library only costs a full search.
     static T* Cast(LuaWrappable* object) {
+        if (!object)
+            return nullptr;
+        const std::type_info* type = &typeid(*object);
         if constexpr (requires { static_cast<T*>(object); }) {
-            if (object && &typeid(*object) == &typeid(T))
+            if (type == &typeid(T))
                 return static_cast<T*>(object);
         }
-        return dynamic_cast<T*>(object);
+        struct LastCast {
+            const std::type_info* type = nullptr;
+            std::ptrdiff_t wrappableAt = 0;
+            std::ptrdiff_t resultAt = -1; // -1: not a T
+        };
+        static thread_local LastCast last;
+        char* whole = static_cast<char*>(dynamic_cast<void*>(object));
+        const std::ptrdiff_t wrappableAt = reinterpret_cast<char*>(object) - whole;
+        if (last.type != type || last.wrappableAt != wrappableAt) {
+            T* cast = dynamic_cast<T*>(object);
+            last = {type, wrappableAt, cast ? reinterpret_cast<char*>(cast) - whole : -1};
+        }
+        return last.resultAt < 0 ? nullptr : std::launder(reinterpret_cast<T*>(whole + last.resultAt));
     }
 };
 
