@@ -232,6 +232,10 @@ void StringName::InternTable::Rehash() {
 }
 
 void StringName::InternTable::Sweep(bool force) {
+    // Workers sweep after every task; most hold no long names, and then
+    // neither the clock nor the table is worth reading.
+    if (m_count == 0)
+        return;
     const auto now = std::chrono::steady_clock::now();
     if (!force && now - m_lastSweep < std::chrono::microseconds(15))
         return;
