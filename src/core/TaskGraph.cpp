@@ -50,12 +50,7 @@ void* TaskGraph::Ring::Pop() {
         !m_read.compare_exchange_weak(read, read + 1, std::memory_order_acq_rel, std::memory_order_acquire));
     // The producer that drew this index may still be writing it.
     std::atomic<uint8_t>& state = m_state[read & kMask];
-    uint8_t expected = kReady;
-    while (!state.compare_exchange_weak(expected, kReading, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-        expected = kReady;
-        CpuPause();
-    }
+    ClaimState(state, kReady, kReading);
     void* item = m_slots[read & kMask];
     state.store(kFree, std::memory_order_release);
     return item;

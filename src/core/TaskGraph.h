@@ -108,6 +108,20 @@ public:
         enum : uint8_t { kFree, kWriting, kReady, kReading };
         static constexpr uint32_t kMask = kSize - 1;
 
+        // Moves a slot's state from one value to the next once the thread
+        // that holds it lets go. Waits by reading: a compare-exchange per
+        // spin would take the line away from the thread it waits for.
+        static void ClaimState(std::atomic<uint8_t>& state, uint8_t from, uint8_t to) {
+            for (;;) {
+                uint8_t expected = from;
+                if (state.load(std::memory_order_relaxed) == from &&
+                    state.compare_exchange_weak(expected, to, std::memory_order_acquire,
+                                                std::memory_order_relaxed))
+                    return;
+                CpuPause();
+            }
+        }
+
         alignas(64) std::atomic<uint32_t> m_write{0};
         // A read index seen by a producer: the read index only grows, so the
         // ring has at least the room this shows, and producers need not read
@@ -239,12 +253,7 @@ void TaskGraph::Ring::Push(void* item, Help&& help) {
     // The slot's previous item is claimed already; its consumer may still be
     // taking it out.
     std::atomic<uint8_t>& state = m_state[index & kMask];
-    uint8_t expected = kFree;
-    while (!state.compare_exchange_weak(expected, kWriting, std::memory_order_acquire,
-                                        std::memory_order_relaxed)) {
-        expected = kFree;
-        CpuPause();
-    }
+    ClaimState(state, kFree, kWriting);
     m_slots[index & kMask] = item;
     state.store(kReady, std::memory_order_release);
 }
