@@ -176,7 +176,7 @@ bool TaskGraph::OnMainThread() const {
     return currentThread && currentThread->graph == this && !currentThread->isWorker;
 }
 
-void TaskGraph::PushTask(Ring& ring, Task* task) {
+void TaskGraph::PushTasks(Ring& ring, Task* const* tasks, uint32_t count) {
     // A thread that also consumes this ring runs queued tasks while the ring
     // is full: the main thread may be the only consumer of its own ring.
     // A full general ring is work enough for every worker: wake them before
@@ -185,7 +185,7 @@ void TaskGraph::PushTask(Ring& ring, Task* task) {
     const bool general = &ring == m_tasks.get();
     const bool mayRun = thread && thread->graph == this && (general || !thread->isWorker);
     bool woken = !general;
-    ring.Push(task, [&] {
+    ring.Push(tasks, count, [&] {
         if (!std::exchange(woken, true))
             m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
         Task* queued = mayRun ? static_cast<Task*>(ring.Pop()) : nullptr;
@@ -197,23 +197,24 @@ void TaskGraph::PushTask(Ring& ring, Task* task) {
 }
 
 void TaskGraph::QueueTask(Task* task) {
-    PushTask(*m_tasks, task);
+    PushTasks(*m_tasks, &task, 1);
     m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
     m_taskCompleted.Signal(1);
 }
 
 void TaskGraph::QueueTaskMainThread(Task* task) {
-    PushTask(*m_mainThreadTasks, task);
+    PushTasks(*m_mainThreadTasks, &task, 1);
     m_taskCompleted.Signal(1);
 }
 
 TaskSet* TaskGraph::QueueTaskSet(TaskSet* set) {
     set->m_queued = true;
-    // Workers start on the first tasks while the rest are still queued.
-    for (size_t i = 0; i < set->m_tasks.size(); ++i) {
-        PushTask(*m_tasks, set->m_tasks[i]);
-        if (i == 0)
-            m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
+    // Workers start on the first task while the rest are still queued.
+    const std::vector<Task*>& tasks = set->m_tasks;
+    if (!tasks.empty()) {
+        PushTasks(*m_tasks, tasks.data(), 1);
+        m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
+        PushTasks(*m_tasks, tasks.data() + 1, uint32_t(tasks.size() - 1));
     }
     m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
     m_taskCompleted.Signal(1);

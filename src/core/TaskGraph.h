@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -95,8 +96,15 @@ public:
     public:
         static constexpr uint32_t kSize = 1024;
 
+        // Pushes count items in order. Indices are claimed for as many of
+        // them as the ring has room for at once, so a long run of items
+        // costs producers and consumers one write-index change per claim.
+        template <typename T, typename Help>
+        void Push(T* const* items, uint32_t count, Help&& help);
         template <typename Help>
-        void Push(void* item, Help&& help);
+        void Push(void* item, Help&& help) {
+            Push(&item, 1, help);
+        }
         void Push(void* item) {
             Push(item, [] { CpuPause(); });
         }
@@ -107,6 +115,7 @@ public:
     private:
         enum : uint8_t { kFree, kWriting, kReady, kReading };
         static constexpr uint32_t kMask = kSize - 1;
+        static constexpr uint32_t kClaimRun = 64;
 
         // Moves a slot's state from one value to the next once the thread
         // that holds it lets go. Waits by reading: a compare-exchange per
@@ -205,7 +214,7 @@ private:
     void Execute(Task* task);
     bool HasWork(const ThreadData* thread) const;
     bool OnMainThread() const;
-    void PushTask(Ring& ring, Task* task);
+    void PushTasks(Ring& ring, Task* const* tasks, uint32_t count);
 
     // Used by the asynchronous job queue, main thread.
     void QueueJob(Job* job);
@@ -232,28 +241,42 @@ private:
     alignas(64) Semaphore m_taskCompleted;
 };
 
-template <typename Help>
-void TaskGraph::Ring::Push(void* item, Help&& help) {
-    uint32_t index = m_write.load(std::memory_order_acquire);
-    for (;;) {
-        if (int32_t(index - m_readSeen.load(std::memory_order_relaxed)) >= int32_t(kSize)) {
-            const uint32_t read = m_read.load(std::memory_order_acquire);
-            m_readSeen.store(read, std::memory_order_relaxed);
-            if (int32_t(index - read) >= int32_t(kSize)) {
-                help();
-                index = m_write.load(std::memory_order_acquire);
-                continue;
+template <typename T, typename Help>
+void TaskGraph::Ring::Push(T* const* items, uint32_t count, Help&& help) {
+    while (count > 0) {
+        uint32_t index = m_write.load(std::memory_order_acquire);
+        // Slots claimed one at a time right behind the consumers would have
+        // the producer fight them for every line of states: with many items
+        // to push, wait for room for a line's worth.
+        const int32_t worthClaiming = int32_t(std::min(count, kClaimRun));
+        uint32_t claimed;
+        for (;;) {
+            int32_t room = int32_t(kSize) - int32_t(index - m_readSeen.load(std::memory_order_relaxed));
+            if (room < worthClaiming || uint32_t(room) < count) {
+                const uint32_t read = m_read.load(std::memory_order_acquire);
+                m_readSeen.store(read, std::memory_order_relaxed);
+                room = int32_t(kSize) - int32_t(index - read);
+                if (room < worthClaiming) {
+                    help();
+                    index = m_write.load(std::memory_order_acquire);
+                    continue;
+                }
+            }
+            claimed = std::min(uint32_t(room), count);
+            if (m_write.compare_exchange_weak(index, index + claimed, std::memory_order_acq_rel,
+                                              std::memory_order_acquire)) {
+                break;
             }
         }
-        if (m_write.compare_exchange_weak(index, index + 1, std::memory_order_acq_rel,
-                                          std::memory_order_acquire)) {
-            break;
+        // Each slot's previous item is claimed already; its consumer may
+        // still be taking it out.
+        for (uint32_t i = 0; i < claimed; ++i, ++index) {
+            std::atomic<uint8_t>& state = m_state[index & kMask];
+            ClaimState(state, kFree, kWriting);
+            m_slots[index & kMask] = items[i];
+            state.store(kReady, std::memory_order_release);
         }
+        items += claimed;
+        count -= claimed;
     }
-    // The slot's previous item is claimed already; its consumer may still be
-    // taking it out.
-    std::atomic<uint8_t>& state = m_state[index & kMask];
-    ClaimState(state, kFree, kWriting);
-    m_slots[index & kMask] = item;
-    state.store(kReady, std::memory_order_release);
 }
