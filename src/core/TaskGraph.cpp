@@ -35,7 +35,14 @@ bool TaskSet::AddTask(Task* task) {
     if (m_queued)
         return false;
     m_tasks.push_back(task);
-    task->SetCompletionCounter(&m_pending);
+    if (task->m_completionCounter) {
+        task->SetCompletionCounter(&m_pending);
+    } else {
+        // Until the set is queued only its creator counts in it: no need
+        // for a locked increment per task.
+        task->m_completionCounter = &m_pending;
+        m_pending.store(m_pending.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    }
     return true;
 }
 

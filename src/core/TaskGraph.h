@@ -53,6 +53,7 @@ public:
 
 private:
     friend class TaskGraph;
+    friend class TaskSet;
     std::atomic<int32_t>* m_completionCounter = nullptr;
     TaskRange m_range;
 };
