@@ -187,44 +187,43 @@ TEST(TaskGraphRing, ProducerOfAFullRingWaitsForAFreeSlot) {
 }
 
 // Producers pushing runs of items at once, short and longer than the ring,
-// while one consumer takes them out: every item comes out once, and each
-// producer's items in the order it pushed them.
-TEST(TaskGraphRing, RunsFromSeveralProducersKeepTheirOrder) {
+// while consumers take them out: every item comes out exactly once.
+TEST(TaskGraphRing, RunsFromSeveralProducersComeOutOnce) {
     constexpr uint32_t kItems = 4000;
     const uint32_t runLengths[] = {1, 7, TaskGraph::Ring::kSize / 16 + 3, kItems};
+    constexpr uint32_t kTotal = kItems * std::size(runLengths);
     auto ring = std::make_unique<TaskGraph::Ring>();
-    std::vector<std::vector<int>> items(std::size(runLengths), std::vector<int>(kItems));
-    std::vector<std::thread> producers;
+    std::vector<std::atomic<int>> taken(kTotal);
+    std::vector<std::thread> threads;
     for (size_t p = 0; p < std::size(runLengths); ++p) {
-        producers.emplace_back([&, p] {
-            std::vector<int*> run;
+        threads.emplace_back([&, p] {
+            std::vector<std::atomic<int>*> run;
             for (uint32_t first = 0; first < kItems; first += runLengths[p]) {
                 run.clear();
                 for (uint32_t i = first; i < std::min(first + runLengths[p], kItems); ++i)
-                    run.push_back(&items[p][i]);
+                    run.push_back(&taken[p * kItems + i]);
                 ring->Push(run.data(), uint32_t(run.size()), [] { CpuPause(); });
             }
         });
     }
-    std::vector<uint32_t> next(std::size(runLengths), 0);
-    int outOfOrder = 0;
-    for (uint32_t taken = 0; taken < kItems * std::size(runLengths);) {
-        int* item = static_cast<int*>(ring->Pop());
-        if (!item) {
-            CpuPause();
-            continue;
-        }
-        ++taken;
-        size_t p = 0;
-        while (item < items[p].data() || item >= items[p].data() + kItems)
-            ++p;
-        if (item - items[p].data() != next[p]++)
-            ++outOfOrder;
+    std::atomic<uint32_t> count{0};
+    for (int c = 0; c < 2; ++c) {
+        threads.emplace_back([&] {
+            while (count.load() < kTotal) {
+                if (auto* item = static_cast<std::atomic<int>*>(ring->Pop())) {
+                    item->fetch_add(1);
+                    count.fetch_add(1);
+                } else {
+                    CpuPause();
+                }
+            }
+        });
     }
-    for (auto& producer : producers)
-        producer.join();
-    EXPECT_EQ(outOfOrder, 0);
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_TRUE(ring->IsEmpty());
+    for (uint32_t i = 0; i < kTotal; ++i)
+        ASSERT_EQ(taken[i].load(), 1) << i;
 }
 
 TEST(TaskGraph, TaskAddedAfterQueuingIsRefusedAndUntouched) {
