@@ -66,7 +66,9 @@ void ImGuiRenderer::Init() {
     state.blendMode = Graphics::BLEND_ALPHA;
     state.cullMode = Graphics::CULL_NONE;
     state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
-    state.depthTest = true;
+    // Drawn over the finished frame: the reversed depth buffer (cleared to 0,
+    // passing greater depths) would hide every UI triangle at depth 0.
+    state.depthTest = false;
     state.depthWrite = false;
     state.scissorTest = true;
     delete m_material;

@@ -3,6 +3,7 @@
 
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
+#include "graphics/opengl/GLStartup.h"
 #include "graphics/opengl/RenderTargetGL.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -53,6 +54,10 @@ protected:
             settings.width = WIDTH;
             settings.height = HEIGHT;
             s_renderer = new Graphics::RendererOGL(window, settings, nullptr);
+            // The program's depth convention: depth from 0 to 1, cleared to
+            // 0, greater depths pass.
+            Graphics::OGL::InitGLFunctions(false, true);
+            Graphics::OGL::SetFixedGLState();
         }
     }
 
