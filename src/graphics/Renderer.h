@@ -12,6 +12,7 @@
 #include "graphics/UniformBuffer.h"
 #include "graphics/VertexBuffer.h"
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <memory>
@@ -131,6 +132,13 @@ public:
 
     virtual bool ReloadShaders() = 0;
     virtual bool Screendump(ScreendumpState&) { return false; }
+    // A dump of the frame being drawn, complete as SwapBuffers shows it; the
+    // receiver gets null when none can be made. By default the buffer shown
+    // now is dumped at once.
+    virtual void RequestScreendump(std::function<void(const ScreendumpState*)> receiver) {
+        ScreendumpState dump;
+        receiver(Screendump(dump) ? &dump : nullptr);
+    }
     virtual void PushState() = 0;
     virtual void PopState() = 0;
 

@@ -104,12 +104,13 @@ std::string WriteScreenshot(const Graphics::ScreendumpState& dump, const std::st
 
 void TakeScreenshot(Graphics::Renderer* renderer) {
     const std::string name = ScreenshotFileName(std::time(nullptr));
-    Graphics::ScreendumpState dump;
-    if (!renderer->Screendump(dump)) {
-        Log::Warning("Screenshot {} could not be taken", name);
-        return;
-    }
-    WriteScreenshot(dump, name);
+    // The frame being drawn is saved once it is complete.
+    renderer->RequestScreendump([name](const Graphics::ScreendumpState* dump) {
+        if (dump)
+            WriteScreenshot(*dump, name);
+        else
+            Log::Warning("Screenshot {} could not be taken", name);
+    });
 }
 
 } // namespace Cv

@@ -62,6 +62,9 @@ public:
     MeshObject* CreateMeshObjectFromArray(const VertexArray* vertices, IndexBuffer* indices,
                                           BufferUsage usage) override;
     bool Screendump(ScreendumpState& state) override;
+    void RequestScreendump(std::function<void(const ScreendumpState*)> receiver) override {
+        m_screendumpReceiver = std::move(receiver);
+    }
 
     // Run by the command list when it executes a draw.
     void DrawMeshInternal(MeshObject* mesh, PrimitiveType type);
@@ -126,6 +129,8 @@ public:
 protected:
     OGL::Shader* GetOrLoadShader(const std::string& name);
     void AddPrimitiveStats(PrimitiveType type, uint32_t count);
+    // The window's pixels from its front or back buffer (GL_FRONT, GL_BACK).
+    void ReadWindowPixels(ScreendumpState& state, unsigned buffer);
 
     // One pooled dynamic vertex buffer behind DrawBuffer, for one attribute set.
     struct DynamicBufferData {
@@ -152,6 +157,8 @@ protected:
     std::vector<DynamicBufferData> m_dynamicBuffers;
     std::unique_ptr<OGL::CommandList> m_commandList;
     SDL_GLContext m_glContext;
+    // Called by the next SwapBuffers with the frame it shows.
+    std::function<void(const ScreendumpState*)> m_screendumpReceiver;
 };
 
 } // namespace Graphics

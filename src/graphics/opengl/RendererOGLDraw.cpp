@@ -14,6 +14,7 @@
 #include <GL/glew.h>
 
 #include <cmath>
+#include <utility>
 
 namespace Graphics {
 
@@ -132,6 +133,14 @@ bool RendererOGL::SwapBuffers() {
                                               m_currentRenderTarget->GetDesc().numSamples > 0, false, true);
     }
     FlushCommandBuffers();
+    if (m_screendumpReceiver) {
+        // The finished frame is in the window's back buffer now. Read here
+        // rather than from the front buffer after the swap, which not every
+        // driver can read back (Mesa's software one gives black).
+        ScreendumpState dump;
+        ReadWindowPixels(dump, GL_BACK);
+        std::exchange(m_screendumpReceiver, nullptr)(&dump);
+    }
     CheckGLErrors("Graphics::RendererOGL::SwapBuffers", 652);
     SDL_GL_SwapWindow(m_window);
     m_currentRenderTarget = nullptr;

@@ -53,6 +53,11 @@ void RendererOGL::WriteRendererInfo(std::ostream& out) const {
 }
 
 bool RendererOGL::Screendump(ScreendumpState& state) {
+    ReadWindowPixels(state, GL_FRONT);
+    return true;
+}
+
+void RendererOGL::ReadWindowPixels(ScreendumpState& state, unsigned buffer) {
     int width = 0, height = 0;
     SDL_GetWindowSize(m_window, &width, &height);
     state.width = width;
@@ -62,11 +67,10 @@ bool RendererOGL::Screendump(ScreendumpState& state) {
     state.pixels = std::make_unique<uint8_t[]>(size_t(width) * height * 3);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_FRONT);
+    glReadBuffer(buffer);
     glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, state.pixels.get());
     glFinish();
     glReadBuffer(GL_BACK);
-    return true;
 }
 
 } // namespace Graphics
