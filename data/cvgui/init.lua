@@ -1,14 +1,12 @@
 -- The interface's entry package. The engine calls the handlers below by name
 -- each frame; the screens themselves come from the packages in cvgui/modules
--- and cvgui/views, which replace these. The handlers table is reached through
--- the UI instance that the Engine module hands out.
+-- and cvgui/views (the main menu: cvgui/views/mainmenu.lua), which replace
+-- these. The handlers table is reached through the UI instance that the
+-- Engine module hands out.
 local ui = require 'CvGui'
+local Engine = require 'Engine'
 
-local found, Engine = pcall(require, 'Engine')
-local gui = found and type(Engine) == 'table' and Engine.cvgui
-if not gui then
-	return ui
-end
+local gui = Engine.cvgui
 local handlers = gui.handlers
 
 local loadingFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground" }
@@ -24,10 +22,9 @@ handlers.init = function(progress)
 	ui.End()
 end
 
--- The main menu, the game's interface and the debug tabs draw nothing until
--- their packages set them.
+-- The game's interface and the debug tabs draw nothing until their packages
+-- set them.
 local function nothing() end
-handlers.mainMenu = handlers.mainMenu or nothing
 handlers.game = handlers.game or nothing
 handlers["debug-tabs"] = handlers["debug-tabs"] or nothing
 

@@ -44,7 +44,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 
 App::App(bool headless) : GuiApplication("Corvane"), m_headless(headless) {
     startupScreen = RefCountedPtr<StartupScreen>(new StartupScreen());
-    mainMenu = RefCountedPtr<MainMenu>(new MainMenu(this));
+    mainMenu = RefCountedPtr<MainMenu>(new MainMenu(this, std::chrono::steady_clock::now()));
 }
 
 App::~App() = default;

@@ -43,4 +43,10 @@ void MainMenu::Update(float deltaTime) {
         m_app->GetRenderer()->ClearDepthBuffer();
         gui->Render();
     }
+    if (!m_drawnOnce) {
+        m_drawnOnce = true;
+        const std::chrono::duration<double, std::milli> since =
+            std::chrono::steady_clock::now() - m_startupBegan;
+        Log::InfoPrintf("Main menu's first frame drawn %.2fms after start-up began\n", since.count());
+    }
 }

@@ -6,11 +6,15 @@
 #include "app/Application.h"
 #include "galaxy/SystemPath.h"
 
+#include <chrono>
+
 class GuiApplication;
 
 class MainMenu : public Application::Lifecycle {
 public:
-    explicit MainMenu(GuiApplication* app) : m_app(app) {}
+    // The menu's first frame logs the time since start-up began.
+    MainMenu(GuiApplication* app, std::chrono::steady_clock::time_point startupBegan)
+        : m_app(app), m_startupBegan(startupBegan) {}
 
     // Start the game at once at this path, skipping the menu.
     void SetStartPath(const SystemPath& path) {
@@ -28,4 +32,6 @@ protected:
 
 private:
     GuiApplication* m_app;
+    std::chrono::steady_clock::time_point m_startupBegan;
+    bool m_drawnOnce = false;
 };

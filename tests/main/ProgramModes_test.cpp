@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <string>
 #include <sched.h>
+#include <string>
 
 TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
     // To a file with one worker, to standard output with three: identical
@@ -42,17 +42,19 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     // a library (no frame pointers there), so this run is not leak-checked;
     // the program's own objects are by the in-process tests.
     ProgramRun run({}, {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Corvane loading took")) << run.Stderr();
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     const size_t startup = log.find("Engine startup took");
     const size_t loaded = log.find("Corvane loading took");
+    const size_t firstMenuFrame = log.find("Main menu's first frame drawn");
     const size_t shutdown = log.find("Cv shutting down.");
     ASSERT_NE(startup, std::string::npos) << log;
     ASSERT_NE(shutdown, std::string::npos) << log;
     EXPECT_LT(startup, loaded);
-    EXPECT_LT(loaded, shutdown);
+    EXPECT_LT(loaded, firstMenuFrame);
+    EXPECT_LT(firstMenuFrame, shutdown);
     // The renderer's report, written when the window opened.
     EXPECT_NE(run.UserFile("opengl.txt"), "");
     EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;

@@ -15,8 +15,13 @@ public:
     // Environment changes: a value sets the variable, nullopt removes it.
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+    // Files put into the user folder before the program starts: path below
+    // the user folder, then content.
+    using UserFiles = std::map<std::string, std::string>;
+
     // "{dir}" in an argument becomes the run's temporary directory.
-    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {});
+    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
+                        const UserFiles& userFiles = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -34,6 +39,7 @@ public:
     std::string UserFile(const std::string& name) const;
     const std::string& UserDir() const { return m_userDir; }
     const std::string& Dir() const { return m_dir; }
+    pid_t Pid() const { return m_pid; }
 
     static std::string ReadFile(const std::string& path);
 

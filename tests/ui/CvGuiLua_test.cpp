@@ -148,11 +148,15 @@ TEST_F(CvGuiLuaTest, DefaultThemeLoads) {
 
 namespace {
 
-// Without the Engine module (not built yet) the entry package loads and sets no handler.
-TEST_F(CvGuiLuaTest, EntryPackageLoadsWithoutTheEngineModule) {
-    ASSERT_EQ(Run("local m = require 'cvgui' assert(type(m) == 'table' and m.Begin)"), "");
-    ASSERT_EQ(Run("assert(next(handlers) == nil)"), "");
-    EXPECT_FALSE(Logged(Log::Severity::Error, "cvgui"));
+// The entry package reaches the handlers through the Engine module (not
+// registered in this test): without it loading is a fatal script error that
+// names the module, and no handler is set.
+TEST_F(CvGuiLuaTest, EntryPackageNeedsTheEngineModule) {
+    Run("require 'cvgui'");
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    EXPECT_NE(FatalMessages()[0].find("could not load module 'Engine'"), std::string::npos)
+        << FatalMessages()[0];
+    EXPECT_EQ(Run("assert(next(handlers) == nil)"), "");
 }
 
 } // namespace

@@ -1,0 +1,133 @@
+// End-to-end runs of the game mode into the scripts' main menu, in a real
+// window on the test's X display.
+
+#include "ProgramRun.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const FirstMenuFrame = "Main menu's first frame drawn";
+
+// The window's GL libraries keep allocations the leak checker cannot trace
+// (see ProgramModes_test); the program's own objects are checked in-process.
+// SDL turns the terminate signal into a quit event.
+const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leaks=0"},
+                                            {"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
+
+// Runs a command to its end; answers its exit status, or -1.
+int RunCommand(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An image as R,G,B bytes per pixel, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+
+    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+    // The share of the rectangle's pixels whose colour differs from the one given.
+    double ShareUnlike(const uint8_t* colour, int x0, int y0, int x1, int y1) const {
+        int unlike = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                unlike += !std::equal(colour, colour + 3, At(x, y));
+        return double(unlike) / double((x1 - x0) * (y1 - y0));
+    }
+};
+
+Image LoadPng(const std::string& path) {
+    Image image;
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    if (!loaded)
+        return image;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+    SDL_FreeSurface(loaded);
+    image.width = rgb->w;
+    image.height = rgb->h;
+    for (int y = 0; y < rgb->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
+        image.rgb.insert(image.rgb.end(), row, row + rgb->w * 3);
+    }
+    SDL_FreeSurface(rgb);
+    return image;
+}
+
+} // namespace
+
+TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run the tests under xvfb-run)";
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, WindowedRun);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+
+    // Control+Print Screen, typed into this program's window.
+    ASSERT_EQ(RunCommand({"timeout", "-k", "5", "60", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                          std::to_string(run.Pid()), "--name", "Corvane", "windowfocus", "--sync", "key",
+                          "ctrl+Print"}),
+              0);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Screenshot screenshots/"))
+        << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+
+    std::vector<std::string> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(run.UserDir() + "/screenshots"))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(shots[0]).extension(), ".png");
+    const Image shot = LoadPng(shots[0]);
+    ASSERT_EQ(shot.width, 960) << IMG_GetError();
+    ASSERT_EQ(shot.height, 600);
+
+    // Against the background in the top-left corner: the entries' panel fills
+    // the middle of the window, and the title and the version have glyphs in
+    // their places (the title centred at a fifth of the height, the version
+    // in the bottom-right corner).
+    const uint8_t* background = shot.At(1, 1);
+    const int w = shot.width, h = shot.height;
+    EXPECT_EQ(shot.ShareUnlike(background, w / 2 - 60, h * 6 / 10 - 8, w / 2 + 60, h * 6 / 10 + 8), 1.0);
+    EXPECT_GT(shot.ShareUnlike(background, w * 3 / 10, h / 5, w * 7 / 10, h / 5 + 40), 0.05);
+    EXPECT_GT(shot.ShareUnlike(background, w - 200, h - 30, w - 10, h - 10), 0.02);
+    EXPECT_LT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
+}
+
+TEST(MainMenu, QuitEntryEndsTheProgramInOrder) {
+    // A script of the user's presses the menu's "Quit" button as a click
+    // would: the button answers pressed.
+    const ProgramRun::UserFiles pressQuit = {{"data/cvgui/views/pressquit.lua", R"(
+local ui = require 'CvGui'
+local button = ui.Button
+ui.Button = function(label, ...)
+	return button(label, ...) or label == "Quit"
+end
+)"}};
+    ProgramRun run({}, WindowedRun, pressQuit);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    const size_t firstFrame = log.find(FirstMenuFrame);
+    const size_t shutdown = log.find("Cv shutting down.");
+    ASSERT_NE(firstFrame, std::string::npos) << log;
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    EXPECT_LT(firstFrame, shutdown);
+}
