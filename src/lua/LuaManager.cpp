@@ -9,6 +9,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
 #include "lua/LuaRand.h"
 #include "lua/LuaSerializer.h"
@@ -53,6 +54,7 @@ LuaManager::LuaManager(JobQueue* scriptJobs) : m_state(nullptr), m_jobs(scriptJo
 }
 
 LuaManager::~LuaManager() {
+    LuaObjectBase::ForgetClasses();
     lua_close(m_state);
     s_instantiated = false;
 }

@@ -184,23 +184,6 @@ void LuaMetaType::CreateObject() {
     lua_setmetatable(m_state, -2);
 }
 
-bool LuaMetaType::PushMetaTypes(lua_State* L) {
-    // Kept under a pointer key as well, which is found without hashing a name.
-    static const char mirrorKey = 0;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &mirrorKey);
-    if (lua_istable(L, -1))
-        return true;
-    lua_pop(L, 1);
-    lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &mirrorKey);
-    return true;
-}
-
 bool LuaMetaType::GetMetatableFromName(lua_State* L, const char* name) {
     PushOrCreateMetaTypes(L);
     lua_getfield(L, -1, name);

@@ -20,9 +20,6 @@ public:
     void CreateObject();
 
     static bool GetMetatableFromName(lua_State* L, const char* name);
-    // Pushes "LuaMetaTypes" and answers true, or pushes nothing and answers
-    // false before the first metatype is made.
-    static bool PushMetaTypes(lua_State* L);
     // The userdata's memory when its metatable is exactly the named metatype;
     // otherwise an argument error "<name> expected, got <type>".
     static void* CheckUserdata(lua_State* L, int index, const char* name);

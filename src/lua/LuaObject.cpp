@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/StringName.h"
@@ -16,6 +18,34 @@ namespace {
 
 // The key that marks the metatype of a class of engine objects.
 const char s_classMark = 0;
+
+// The metatypes of the classes of the game's state, known by address so the
+// check of every engine object needs no table lookup. "LuaMetaTypes" keeps
+// each of them for the state's life, so no other value can take their
+// addresses meanwhile; the set is emptied before the state closes. Classes of
+// other states are known by their mark alone.
+std::unordered_set<const void*>& ClassMetaTypes() {
+    static std::unordered_set<const void*> metaTypes;
+    return metaTypes;
+}
+
+// What the walk of class checks along the parents reads, held by registry
+// references in the game's state so that no name is hashed: "LuaMetaTypes",
+// the key "parent" and the class names of wrappers (which live as long as the
+// program, so their addresses name them). Forgotten before the state closes.
+struct ParentWalkRefs {
+    int metaTypes = LUA_NOREF;
+    int parentKey = LUA_NOREF;
+    std::unordered_map<const char*, int> typeNames;
+};
+ParentWalkRefs& WalkRefs() {
+    static ParentWalkRefs refs;
+    return refs;
+}
+
+int RefOf(lua_State* L) {
+    return luaL_ref(L, LUA_REGISTRYINDEX);
+}
 
 // base class name -> (derived class name -> test); the names outlive every
 // wrapper, whose type may point into them.
@@ -283,9 +313,13 @@ LuaObjectBase* LuaObjectBase::ToWrapper(lua_State* L, int index) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
     // Only the metatypes of classes carry the mark (and the wrapper collector).
-    lua_rawgetp(L, -1, &s_classMark);
-    const bool isClass = lua_toboolean(L, -1);
-    lua_pop(L, 2);
+    bool isClass = ClassMetaTypes().count(lua_topointer(L, -1)) != 0;
+    if (!isClass) {
+        lua_rawgetp(L, -1, &s_classMark);
+        isClass = lua_toboolean(L, -1);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
     return isClass ? static_cast<LuaObjectBase*>(lua_touserdata(L, index)) : nullptr;
 }
 
@@ -311,11 +345,26 @@ bool LuaObjectBase::Isa(const LuaObjectBase* wrapper, const char* type) {
     if (wrapper->m_type == type || std::strcmp(wrapper->m_type, type) == 0)
         return true;
     lua_State* L = State();
+    ParentWalkRefs& refs = WalkRefs();
+    if (refs.metaTypes == LUA_NOREF) {
+        lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        refs.metaTypes = RefOf(L);
+        lua_pushliteral(L, "parent");
+        refs.parentKey = RefOf(L);
+    }
     const int top = lua_gettop(L);
-    if (!LuaMetaType::PushMetaTypes(L))
-        return false;
-    lua_pushliteral(L, "parent");
-    lua_pushstring(L, wrapper->m_type);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, refs.metaTypes);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, refs.parentKey);
+    auto name = refs.typeNames.find(wrapper->m_type);
+    if (name == refs.typeNames.end()) {
+        lua_pushstring(L, wrapper->m_type);
+        name = refs.typeNames.emplace(wrapper->m_type, RefOf(L)).first;
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, name->second);
     bool found = false;
     for (int steps = 0; steps < 1000; ++steps) {
         lua_rawget(L, top + 1);
@@ -385,6 +434,8 @@ void LuaObjectBase::FinishClass(LuaMetaType& metaType) {
     lua_setfield(L, meta, "__gc");
     lua_pushboolean(L, 1);
     lua_rawsetp(L, meta, &s_classMark);
+    if (Lua::manager && L == Lua::manager->GetLuaState())
+        ClassMetaTypes().insert(lua_topointer(L, meta));
     lua_pop(L, 1);
 }
 
@@ -523,6 +574,11 @@ bool LuaObjectBase::DeserializeComponents(LuaWrappable* object, const nlohmann::
     }
     lua_pop(L, 1);
     return true;
+}
+
+void LuaObjectBase::ForgetClasses() {
+    ClassMetaTypes().clear();
+    WalkRefs() = ParentWalkRefs();
 }
 
 PropertiedObject* LuaObjectBase::GetPropertiedObject(lua_State* L, int index) {

@@ -67,6 +67,8 @@ public:
     static bool DeserializeComponents(LuaWrappable* object, const nlohmann::json& in);
 
     static void InitRegistries(lua_State* L);
+    // Called before the game's state closes.
+    static void ForgetClasses();
     static PropertiedObject* GetPropertiedObject(lua_State* L, int index);
 
     static int l_gc(lua_State* L);
