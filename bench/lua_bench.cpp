@@ -10,7 +10,6 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
-#include "ui/CvGuiLua.h"
 
 struct BenchShip : DeleteEmitter {
     double fuel = 1.0;
@@ -83,9 +82,12 @@ struct Runtime {
         static bool once = (FileSystem::Init(), true);
         (void)once;
         Lua::Init(nullptr);
-        CvGui::Lua::Init();
-        Lua::InitModules();
         L = Lua::manager->GetLuaState();
+        // Of the modules only the serializer and the event queue: the others
+        // (the UI's among them) would need a running program.
+        Cv::luaSerializer = new LuaSerializer();
+        LuaSerializer::Register();
+        LuaEvent::Init();
         const luaL_Reg shipMethods[] = {{"GetFuel", l_ship_get_fuel}, {nullptr, nullptr}};
         LuaObject<BenchShip>::CreateClassWithPromotion(shipMethods, nullptr);
         const luaL_Reg bodyMethods[] = {{"GetFuel", l_body_get_fuel}, {nullptr, nullptr}};
@@ -94,8 +96,9 @@ struct Runtime {
         LuaObject<BenchPlayerShip>::CreateClassWithPromotion(noMethods, nullptr);
     }
     ~Runtime() {
-        Lua::UninitModules();
-        CvGui::Lua::Uninit();
+        LuaEvent::Uninit();
+        delete Cv::luaSerializer;
+        Cv::luaSerializer = nullptr;
         Lua::Uninit();
     }
     void Load(const char* code) {
