@@ -60,15 +60,16 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Starts the release program with a fresh user folder and waits until its
-// log shows that loading is over and the main menu takes over; the program is
-// then told to quit. Reports the engine start-up the program measured itself.
+// log shows the main menu's first frame; the program is then told to quit.
+// Reports the times the program measured itself: engine start-up, loading,
+// and the first main-menu frame since start-up began. Needs an X display.
 void BM_StartupToMainMenu(benchmark::State& state) {
     const std::string program = CORVANE_PROGRAM;
     if (!std::filesystem::exists(program)) {
         state.SkipWithError("build the corvane target first");
         return;
     }
-    double engineStartupMs = 0, loadingMs = 0;
+    double engineStartupMs = 0, loadingMs = 0, firstFrameMs = 0;
     for (auto _ : state) {
         char dirTemplate[] = "/tmp/corvane-bench-XXXXXX";
         const std::string dir = ::mkdtemp(dirTemplate);
@@ -88,7 +89,7 @@ void BM_StartupToMainMenu(benchmark::State& state) {
         posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, envp.data());
         std::string text;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while ((text = ReadFile(log)).find("Corvane loading took") == std::string::npos &&
+        while ((text = ReadFile(log)).find("Main menu's first frame drawn") == std::string::npos &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         state.PauseTiming();
@@ -99,11 +100,16 @@ void BM_StartupToMainMenu(benchmark::State& state) {
             engineStartupMs += std::stod(m[1]);
         if (std::regex_search(text, m, std::regex("Corvane loading took ([0-9.]+)ms")))
             loadingMs += std::stod(m[1]);
+        if (std::regex_search(text, m, std::regex("Main menu's first frame drawn ([0-9.]+)ms")))
+            firstFrameMs += std::stod(m[1]);
+        else
+            state.SkipWithError("no main-menu frame within 60 s");
         std::filesystem::remove_all(dir);
         state.ResumeTiming();
     }
     state.counters["engine_startup_ms"] = engineStartupMs / double(state.iterations());
     state.counters["loading_ms"] = loadingMs / double(state.iterations());
+    state.counters["first_menu_frame_ms"] = firstFrameMs / double(state.iterations());
 }
 BENCHMARK(BM_StartupToMainMenu)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
