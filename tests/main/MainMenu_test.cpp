@@ -112,17 +112,34 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     EXPECT_LT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
 }
 
-TEST(MainMenu, QuitEntryEndsTheProgramInOrder) {
-    // A script of the user's presses the menu's "Quit" button as a click
-    // would: the button answers pressed.
-    const ProgramRun::UserFiles pressQuit = {{"data/cvgui/views/pressquit.lua", R"(
-local ui = require 'CvGui'
-local button = ui.Button
-ui.Button = function(label, ...)
-	return button(label, ...) or label == "Quit"
-end
-)"}};
-    ProgramRun run({}, WindowedRun, pressQuit);
+TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run the tests under xvfb-run)";
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, WindowedRun);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    // The only entry, Quit, is in the middle of the panel centred at 60% of
+    // the window's height.
+    ASSERT_EQ(RunCommand({"timeout",
+                          "-k",
+                          "5",
+                          "60",
+                          "xdotool",
+                          "search",
+                          "--sync",
+                          "--onlyvisible",
+                          "--pid",
+                          std::to_string(run.Pid()),
+                          "--name",
+                          "Corvane",
+                          "windowfocus",
+                          "--sync",
+                          "mousemove",
+                          "--window",
+                          "%1",
+                          "480",
+                          "360",
+                          "click",
+                          "1"}),
+              0);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     const size_t firstFrame = log.find(FirstMenuFrame);

@@ -24,8 +24,7 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
-ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env,
-                       const UserFiles& userFiles) {
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env) {
     char dirTemplate[] = "/tmp/corvane-run-XXXXXX";
     if (!::mkdtemp(dirTemplate))
         throw std::runtime_error("mkdtemp failed");
@@ -33,11 +32,6 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     const std::string home = m_dir + "/home";
     std::filesystem::create_directories(home);
     m_userDir = home + "/Corvane";
-    for (const auto& [name, content] : userFiles) {
-        const std::filesystem::path path = m_userDir + "/" + name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
 
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {

@@ -15,13 +15,8 @@ public:
     // Environment changes: a value sets the variable, nullopt removes it.
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-    // Files put into the user folder before the program starts: path below
-    // the user folder, then content.
-    using UserFiles = std::map<std::string, std::string>;
-
     // "{dir}" in an argument becomes the run's temporary directory.
-    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
-                        const UserFiles& userFiles = {});
+    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
