@@ -235,6 +235,13 @@ void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedP
         return;
     // Fresh duplicates of live objects, released once the lock is given back.
     std::vector<RefCountedPtr<T>> duplicates;
+    // The objects were made on other cores: ask for all of them at once
+    // rather than waiting for each in turn.
+    for (const RefCountedPtr<T>& object : objects)
+        if (object) {
+            __builtin_prefetch(object.Get(), 1);
+            __builtin_prefetch(reinterpret_cast<const char*>(object.Get()) + 64, 1);
+        }
     {
         std::lock_guard lock(m_master->m_liveLock);
         auto hint = m_master->m_live.end();
