@@ -216,13 +216,14 @@ void TaskGraph::QueueTaskMainThread(Task* task) {
 
 TaskSet* TaskGraph::QueueTaskSet(TaskSet* set) {
     set->m_queued = true;
-    // Workers start on the first task while the rest are still queued.
+    // Sleeping workers are woken once the first tasks are queued, and start
+    // on them while the rest of a large set is still being queued. A small
+    // set is queued whole first: waking costs more than queuing it.
     const std::vector<Task*>& tasks = set->m_tasks;
-    if (!tasks.empty()) {
-        PushTasks(*m_tasks, tasks.data(), 1);
-        m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
-        PushTasks(*m_tasks, tasks.data() + 1, uint32_t(tasks.size() - 1));
-    }
+    const uint32_t first = uint32_t(std::min<size_t>(tasks.size(), kTasksBeforeWaking));
+    PushTasks(*m_tasks, tasks.data(), first);
+    m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
+    PushTasks(*m_tasks, tasks.data() + first, uint32_t(tasks.size() - first));
     m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
     m_taskCompleted.Signal(1);
     return set;

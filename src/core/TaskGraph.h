@@ -209,6 +209,7 @@ private:
     friend class TaskGraphJobQueueImpl;
     static constexpr int kSpinsBeforeWait = 10000;
     static constexpr int kMainThreadTasksPerFrame = 8;
+    static constexpr size_t kTasksBeforeWaking = 64;
 
     void ThreadMain(ThreadData* thread);
     bool TryRunTask(ThreadData* thread, bool allowJobs);
