@@ -18,8 +18,12 @@ bool SerializerActive(lua_State* L) {
 
 } // namespace
 
-LuaRef::LuaRef(lua_State* L, int index) : m_state(L) {
+LuaRef::LuaRef(lua_State* L, int index) {
     index = lua_absindex(L, index);
+    // The handle may outlive a coroutine that makes it: keep the main thread.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    m_state = lua_tothread(L, -1);
+    lua_pop(L, 1);
     PushRefTable(L);
     lua_pushvalue(L, index);
     m_id = luaL_ref(L, -2);
