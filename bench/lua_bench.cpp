@@ -40,13 +40,13 @@ const char* LuaObject<BenchBody>::s_inherit = nullptr;
 namespace {
 
 int l_ship_get_fuel(lua_State* L) {
-    BenchShip* ship = LuaObject<BenchShip>::CheckFromLua(1);
+    BenchShip* ship = LuaObject<BenchShip>::CheckFromLua(L, 1);
     lua_pushnumber(L, ship->fuel);
     return 1;
 }
 
 int l_body_get_fuel(lua_State* L) {
-    BenchBody* body = LuaObject<BenchBody>::CheckFromLua(1);
+    BenchBody* body = LuaObject<BenchBody>::CheckFromLua(L, 1);
     lua_pushnumber(L, body->fuel);
     return 1;
 }

@@ -22,7 +22,7 @@ int l_attr_rand(lua_State* L) {
     // is held for the whole run, so that the wrapper's is never the last.
     static const bool held = (Cv::rng.IncRefCount(), true);
     (void)held;
-    LuaObject<Random>::PushToLua(&Cv::rng);
+    LuaObject<Random>::PushToLua(L, &Cv::rng);
     return 1;
 }
 
@@ -50,7 +50,7 @@ int l_attr_frame_time(lua_State* L) {
 }
 
 int l_attr_cvgui(lua_State* L) {
-    LuaObject<CvGui::Instance>::PushToLua(Cv::gui);
+    LuaObject<CvGui::Instance>::PushToLua(L, Cv::gui);
     return 1;
 }
 

@@ -18,8 +18,8 @@ const char* LuaObject<Galaxy>::s_inherit = nullptr;
 
 namespace {
 
-Faction* CheckFaction(lua_State*) {
-    return LuaObject<Faction>::CheckFromLua(1);
+Faction* CheckFaction(lua_State* L) {
+    return LuaObject<Faction>::CheckFromLua(L, 1);
 }
 
 #define STRING_ATTR(lname, member)                                                                           \
@@ -45,7 +45,7 @@ int a_has_homeworld(lua_State* L) {
 }
 
 int a_homeworld(lua_State* L) {
-    LuaGalaxyClasses::PushPath(CheckFaction(L)->homeworld);
+    LuaGalaxyClasses::PushPath(L, CheckFaction(L)->homeworld);
     return 1;
 }
 
@@ -84,8 +84,8 @@ int a_colour(lua_State* L) {
     return 1;
 }
 
-Galaxy* CheckGalaxy(lua_State*) {
-    return LuaObject<Galaxy>::CheckFromLua(1);
+Galaxy* CheckGalaxy(lua_State* L) {
+    return LuaObject<Galaxy>::CheckFromLua(L, 1);
 }
 
 int l_get_sector(lua_State* L) {
@@ -99,7 +99,7 @@ int l_get_sector(lua_State* L) {
         RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(SystemPath(x, y, z, i));
         if (!system)
             continue;
-        LuaObject<StarSystem>::PushToLua(system.Get());
+        LuaObject<StarSystem>::PushToLua(L, system.Get());
         lua_rawseti(L, -2, int(i + 1));
     }
     return 1;
@@ -107,7 +107,7 @@ int l_get_sector(lua_State* L) {
 
 int l_get_star_system(lua_State* L) {
     Galaxy* galaxy = CheckGalaxy(L);
-    const SystemPath path = *LuaObject<SystemPath>::CheckFromLua(2);
+    const SystemPath path = *LuaObject<SystemPath>::CheckFromLua(L, 2);
     if (path.systemIndex == SystemPath::Unset && path.bodyIndex == SystemPath::Unset)
         return luaL_error(L, "Galaxy:GetStarSystem() path argument does not refer to a system");
     RefCountedPtr<Sector> sector = galaxy->GetSectorCache().GetOrGenerate(path.SectorOnly());
@@ -116,7 +116,7 @@ int l_get_star_system(lua_State* L) {
         return 1;
     }
     RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(path.SystemOnly());
-    LuaObject<StarSystem>::PushToLua(system.Get());
+    LuaObject<StarSystem>::PushToLua(L, system.Get());
     return 1;
 }
 

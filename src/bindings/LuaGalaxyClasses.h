@@ -10,7 +10,7 @@ class SystemPath;
 namespace LuaGalaxyClasses {
 // Pushes the one Lua value of a path: equal paths alive in Lua at the same
 // time are the same value, so == and table keys work on them.
-void PushPath(const SystemPath& path);
+void PushPath(lua_State* L, const SystemPath& path);
 // Light years between two system paths of the galaxy; a Lua error when a
 // path names no system of its sector.
 double Distance(lua_State* L, Galaxy& galaxy, const SystemPath& a, const SystemPath& b);

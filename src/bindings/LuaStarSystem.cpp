@@ -23,8 +23,8 @@ const char* LuaObject<StarSystem>::s_inherit = nullptr;
 
 namespace {
 
-StarSystem* Check(lua_State*) {
-    return LuaObject<StarSystem>::CheckFromLua(1);
+StarSystem* Check(lua_State* L) {
+    return LuaObject<StarSystem>::CheckFromLua(L, 1);
 }
 
 template <typename List, typename Push>
@@ -40,25 +40,25 @@ int PushList(lua_State* L, const List& list, Push push) {
 
 int l_get_station_paths(lua_State* L) {
     return PushList(L, Check(L)->GetSpaceStations(),
-                    [](const SystemBody* b) { LuaGalaxyClasses::PushPath(b->GetPath()); });
+                    [L](const SystemBody* b) { LuaGalaxyClasses::PushPath(L, b->GetPath()); });
 }
 
 int l_get_body_paths(lua_State* L) {
     return PushList(L, Check(L)->GetBodies(),
-                    [](const RefCountedPtr<SystemBody>& b) { LuaGalaxyClasses::PushPath(b->GetPath()); });
+                    [L](const RefCountedPtr<SystemBody>& b) { LuaGalaxyClasses::PushPath(L, b->GetPath()); });
 }
 
 int l_get_body_by_path(lua_State* L) {
     StarSystem* s = Check(L);
-    const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(2);
+    const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(L, 2);
     if (path->bodyIndex >= s->GetBodies().size())
         return luaL_error(L, "the system has no body %d", int(path->bodyIndex));
-    LuaObject<SystemBody>::PushToLua(s->GetBodies()[path->bodyIndex].Get());
+    LuaObject<SystemBody>::PushToLua(L, s->GetBodies()[path->bodyIndex].Get());
     return 1;
 }
 
 int l_get_stars(lua_State* L) {
-    return PushList(L, Check(L)->GetStars(), [](SystemBody* b) { LuaObject<SystemBody>::PushToLua(b); });
+    return PushList(L, Check(L)->GetStars(), [L](SystemBody* b) { LuaObject<SystemBody>::PushToLua(L, b); });
 }
 
 int l_get_jumpable(lua_State* L) {
@@ -66,7 +66,7 @@ int l_get_jumpable(lua_State* L) {
     int i = 0;
     for (const RefCountedPtr<SystemBody>& b : Check(L)->GetBodies())
         if (b->GetSuperType() == SUPERTYPE_STAR) {
-            LuaObject<SystemBody>::PushToLua(b.Get());
+            LuaObject<SystemBody>::PushToLua(L, b.Get());
             lua_rawseti(L, -2, ++i);
         }
     return 1;
@@ -115,7 +115,7 @@ int l_get_nearby_systems(lua_State* L) {
                         galaxy->GetStarSystemCache().GetOrGenerate(SystemPath(x, y, z, k));
                     if (!other)
                         continue;
-                    LuaObject<StarSystem>::PushToLua(other.Get());
+                    LuaObject<StarSystem>::PushToLua(L, other.Get());
                     if (filter) {
                         // The filter's errors reach the caller: it runs
                         // unprotected, so nothing here may need unwinding.
@@ -139,10 +139,10 @@ int l_get_nearby_systems(lua_State* L) {
 int l_distance_to(lua_State* L) {
     StarSystem* s = Check(L);
     SystemPath other;
-    if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(2))
+    if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(L, 2))
         other = *p;
     else
-        other = LuaObject<StarSystem>::CheckFromLua(2)->GetPath();
+        other = LuaObject<StarSystem>::CheckFromLua(L, 2)->GetPath();
     if (other.systemIndex == SystemPath::Unset)
         return luaL_error(L, "Cannot compare non-systemPaths");
     lua_pushnumber(L, LuaGalaxyClasses::Distance(L, *s->GetGalaxy(), s->GetPath(), other));
@@ -197,7 +197,7 @@ int a_other_names(lua_State* L) {
 }
 
 int a_path(lua_State* L) {
-    LuaGalaxyClasses::PushPath(Check(L)->GetPath());
+    LuaGalaxyClasses::PushPath(L, Check(L)->GetPath());
     return 1;
 }
 
@@ -221,7 +221,7 @@ int a_faction(lua_State* L) {
     if (!f || f->id == Faction::NoFactionId)
         lua_pushnil(L);
     else
-        LuaObject<Faction>::PushToLua(f);
+        LuaObject<Faction>::PushToLua(L, f);
     return 1;
 }
 
@@ -251,7 +251,7 @@ int a_number_of_bodies(lua_State* L) {
 }
 
 int a_root_system_body(lua_State* L) {
-    LuaObject<SystemBody>::PushToLua(Check(L)->GetRootBody());
+    LuaObject<SystemBody>::PushToLua(L, Check(L)->GetRootBody());
     return 1;
 }
 

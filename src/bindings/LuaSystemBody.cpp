@@ -16,8 +16,8 @@ namespace {
 
 constexpr double AU = 1.49598e11;
 
-SystemBody* Check(lua_State*) {
-    return LuaObject<SystemBody>::CheckFromLua(1);
+SystemBody* Check(lua_State* L) {
+    return LuaObject<SystemBody>::CheckFromLua(L, 1);
 }
 
 #define NUMBER_ATTR(lname, expr)                                                                             \
@@ -84,7 +84,7 @@ int a_super_type(lua_State* L) {
 }
 
 int a_path(lua_State* L) {
-    LuaGalaxyClasses::PushPath(Check(L)->GetPath());
+    LuaGalaxyClasses::PushPath(L, Check(L)->GetPath());
     return 1;
 }
 
@@ -99,7 +99,7 @@ int a_astro_description(lua_State* L) {
 int a_parent(lua_State* L) {
     SystemBody* b = Check(L);
     if (b->GetStarSystem()) {
-        LuaObject<SystemBody>::PushToLua(b->GetParent());
+        LuaObject<SystemBody>::PushToLua(L, b->GetParent());
         return 1;
     }
     RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::GetGalaxy();
@@ -107,12 +107,12 @@ int a_parent(lua_State* L) {
         galaxy ? galaxy->GetStarSystemCache().GetOrGenerate(b->GetPath().SystemOnly())
                : RefCountedPtr<StarSystem>();
     SystemBody* same = system ? system->BodyAt(b->GetPath()) : nullptr;
-    LuaObject<SystemBody>::PushToLua(same ? same->GetParent() : nullptr);
+    LuaObject<SystemBody>::PushToLua(L, same ? same->GetParent() : nullptr);
     return 1;
 }
 
 int a_system(lua_State* L) {
-    LuaObject<StarSystem>::PushToLua(Check(L)->GetStarSystem());
+    LuaObject<StarSystem>::PushToLua(L, Check(L)->GetStarSystem());
     return 1;
 }
 
@@ -121,7 +121,7 @@ int a_children(lua_State* L) {
     lua_newtable(L);
     int i = 0;
     for (SystemBody* child : b->GetChildren()) {
-        LuaObject<SystemBody>::PushToLua(child);
+        LuaObject<SystemBody>::PushToLua(L, child);
         lua_rawseti(L, -2, ++i);
     }
     return 1;

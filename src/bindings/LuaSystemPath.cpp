@@ -17,8 +17,8 @@ const char* LuaObject<SystemPath>::s_inherit = nullptr;
 
 namespace {
 
-const SystemPath* CheckPath(int index) {
-    return LuaObject<SystemPath>::CheckFromLua(index);
+const SystemPath* CheckPath(lua_State* L, int index) {
+    return LuaObject<SystemPath>::CheckFromLua(L, index);
 }
 
 // The galaxy scripts resolve paths in: the running game's, which until a
@@ -39,7 +39,7 @@ int l_new(lua_State* L) {
         si = uint32_t(luaL_checkinteger(L, 4));
     if (lua_gettop(L) > 4)
         bi = uint32_t(luaL_checkinteger(L, 5));
-    LuaGalaxyClasses::PushPath(SystemPath(x, y, z, si, bi));
+    LuaGalaxyClasses::PushPath(L, SystemPath(x, y, z, si, bi));
     return 1;
 }
 
@@ -55,13 +55,13 @@ int l_parse_string(lua_State* L) {
     }
     if (!parsed)
         return 0;
-    LuaGalaxyClasses::PushPath(path.SectorOnly());
+    LuaGalaxyClasses::PushPath(L, path.SectorOnly());
     return 1;
 }
 
 int l_is_same_system(lua_State* L) {
-    const SystemPath* a = CheckPath(1);
-    const SystemPath* b = CheckPath(2);
+    const SystemPath* a = CheckPath(L, 1);
+    const SystemPath* b = CheckPath(L, 2);
     if (a->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:IsSameSystem() self argument does not refer to a system");
     if (b->systemIndex == SystemPath::Unset)
@@ -71,41 +71,41 @@ int l_is_same_system(lua_State* L) {
 }
 
 int l_is_same_sector(lua_State* L) {
-    const SystemPath* a = CheckPath(1);
-    const SystemPath* b = CheckPath(2);
+    const SystemPath* a = CheckPath(L, 1);
+    const SystemPath* b = CheckPath(L, 2);
     lua_pushboolean(L, a->SectorOnly() == b->SectorOnly());
     return 1;
 }
 
 int l_system_only(lua_State* L) {
-    const SystemPath* p = CheckPath(1);
+    const SystemPath* p = CheckPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:SystemOnly() self argument does not refer to a system");
     if (p->IsSystemPath()) {
         lua_settop(L, 1);
         return 1;
     }
-    LuaGalaxyClasses::PushPath(p->SystemOnly());
+    LuaGalaxyClasses::PushPath(L, p->SystemOnly());
     return 1;
 }
 
 int l_sector_only(lua_State* L) {
-    const SystemPath* p = CheckPath(1);
+    const SystemPath* p = CheckPath(L, 1);
     if (p->IsSectorPath()) {
         lua_settop(L, 1);
         return 1;
     }
-    LuaGalaxyClasses::PushPath(p->SectorOnly());
+    LuaGalaxyClasses::PushPath(L, p->SectorOnly());
     return 1;
 }
 
 int l_distance_to(lua_State* L) {
-    const SystemPath* a = CheckPath(1);
+    const SystemPath* a = CheckPath(L, 1);
     SystemPath b;
-    if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(2))
+    if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(L, 2))
         b = *p;
     else
-        b = LuaObject<StarSystem>::CheckFromLua(2)->GetPath();
+        b = LuaObject<StarSystem>::CheckFromLua(L, 2)->GetPath();
     if (a->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:DistanceTo() self argument does not refer to a system");
     if (b.systemIndex == SystemPath::Unset)
@@ -115,16 +115,16 @@ int l_distance_to(lua_State* L) {
 }
 
 int l_get_star_system(lua_State* L) {
-    const SystemPath* p = CheckPath(1);
+    const SystemPath* p = CheckPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:GetStarSystem() self argument does not refer to a system");
     RefCountedPtr<StarSystem> system = ScriptGalaxy(L)->GetStarSystemCache().GetOrGenerate(p->SystemOnly());
-    LuaObject<StarSystem>::PushToLua(system.Get());
+    LuaObject<StarSystem>::PushToLua(L, system.Get());
     return 1;
 }
 
 int l_get_system_body(lua_State* L) {
-    const SystemPath* p = CheckPath(1);
+    const SystemPath* p = CheckPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "Path <%d,%d,%d> does not name a system or body", p->sectorX, p->sectorY,
                           p->sectorZ);
@@ -140,22 +140,22 @@ int l_get_system_body(lua_State* L) {
         system.Reset();
         return lua_error(L);
     }
-    LuaObject<SystemBody>::PushToLua(system->GetBodies()[p->bodyIndex].Get());
+    LuaObject<SystemBody>::PushToLua(L, system->GetBodies()[p->bodyIndex].Get());
     return 1;
 }
 
 int l_is_system_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(1)->IsSystemPath());
+    lua_pushboolean(L, CheckPath(L, 1)->IsSystemPath());
     return 1;
 }
 
 int l_is_sector_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(1)->IsSectorPath());
+    lua_pushboolean(L, CheckPath(L, 1)->IsSectorPath());
     return 1;
 }
 
 int l_is_body_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(1)->IsBodyPath());
+    lua_pushboolean(L, CheckPath(L, 1)->IsBodyPath());
     return 1;
 }
 
@@ -167,32 +167,32 @@ void PushIndex(lua_State* L, uint32_t index) {
 }
 
 int l_attr_sector_x(lua_State* L) {
-    lua_pushinteger(L, CheckPath(1)->sectorX);
+    lua_pushinteger(L, CheckPath(L, 1)->sectorX);
     return 1;
 }
 
 int l_attr_sector_y(lua_State* L) {
-    lua_pushinteger(L, CheckPath(1)->sectorY);
+    lua_pushinteger(L, CheckPath(L, 1)->sectorY);
     return 1;
 }
 
 int l_attr_sector_z(lua_State* L) {
-    lua_pushinteger(L, CheckPath(1)->sectorZ);
+    lua_pushinteger(L, CheckPath(L, 1)->sectorZ);
     return 1;
 }
 
 int l_attr_system_index(lua_State* L) {
-    PushIndex(L, CheckPath(1)->systemIndex);
+    PushIndex(L, CheckPath(L, 1)->systemIndex);
     return 1;
 }
 
 int l_attr_body_index(lua_State* L) {
-    PushIndex(L, CheckPath(1)->bodyIndex);
+    PushIndex(L, CheckPath(L, 1)->bodyIndex);
     return 1;
 }
 
 int l_tostring(lua_State* L) {
-    const SystemPath* p = CheckPath(1);
+    const SystemPath* p = CheckPath(L, 1);
     if (p->IsSectorPath())
         lua_pushfstring(L, "<%d,%d,%d>", p->sectorX, p->sectorY, p->sectorZ);
     else if (p->IsSystemPath())
@@ -203,15 +203,15 @@ int l_tostring(lua_State* L) {
     return 1;
 }
 
-bool Serialize(lua_State*, nlohmann::json& out) {
-    const SystemPath* p = LuaObject<SystemPath>::GetFromLua(-1);
+bool Serialize(lua_State* L, nlohmann::json& out) {
+    const SystemPath* p = LuaObject<SystemPath>::GetFromLua(L, -1);
     if (!p)
         return false;
     out = nlohmann::json::array({p->sectorX, p->sectorY, p->sectorZ, p->systemIndex, p->bodyIndex});
     return true;
 }
 
-bool Deserialize(lua_State*, const nlohmann::json& in) {
+bool Deserialize(lua_State* L, const nlohmann::json& in) {
     if (!in.is_array() || in.size() < 3 || in.size() > 5)
         return false;
     for (const nlohmann::json& e : in)
@@ -225,14 +225,13 @@ bool Deserialize(lua_State*, const nlohmann::json& in) {
         path.systemIndex = uint32_t(field(3));
     if (in.size() > 4)
         path.bodyIndex = uint32_t(field(4));
-    LuaGalaxyClasses::PushPath(path);
+    LuaGalaxyClasses::PushPath(L, path);
     return true;
 }
 
 } // namespace
 
-void LuaGalaxyClasses::PushPath(const SystemPath& path) {
-    lua_State* L = Lua::manager->GetLuaState();
+void LuaGalaxyClasses::PushPath(lua_State* L, const SystemPath& path) {
     if (luaL_getsubtable(L, LUA_REGISTRYINDEX, "SystemPaths") == 0) {
         lua_newtable(L);
         lua_pushstring(L, "v");
@@ -251,7 +250,7 @@ void LuaGalaxyClasses::PushPath(const SystemPath& path) {
         return;
     }
     lua_pop(L, 1);
-    LuaObject<SystemPath>::PushToLua(path);
+    LuaObject<SystemPath>::PushToLua(L, path);
     lua_pushlstring(L, key, sizeof(key));
     lua_pushvalue(L, -2);
     lua_rawset(L, -4);

@@ -42,7 +42,7 @@ template <typename T>
 void PushArg(lua_State* L, T value) {
     if constexpr (std::is_pointer_v<T>) {
         LuaObject<std::remove_const_t<std::remove_pointer_t<T>>>::PushToLua(
-            const_cast<std::remove_const_t<std::remove_pointer_t<T>>*>(value));
+            L, const_cast<std::remove_const_t<std::remove_pointer_t<T>>*>(value));
     } else {
         static_assert(std::is_integral_v<T>, "event arguments are objects, texts and integers");
         lua_pushinteger(L, lua_Integer(value));

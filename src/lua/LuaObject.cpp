@@ -19,20 +19,32 @@ namespace {
 // The key that marks the metatype of a class of engine objects.
 const char s_classMark = 0;
 
-// The metatypes of the classes of the game's state, known by address so the
-// check of every engine object needs no table lookup. "LuaMetaTypes" keeps
-// each of them for the state's life, so no other value can take their
-// addresses meanwhile; the set is emptied before the state closes. Classes of
-// other states are known by their mark alone.
+// The metatypes of the classes of the game's state (which its coroutines
+// share), known by address so the check of every engine object needs no table
+// lookup. "LuaMetaTypes" keeps each of them for the state's life, so no other
+// value can take their addresses meanwhile; the set is emptied before the
+// state closes. Classes of other states are known by their mark alone.
 std::unordered_set<const void*>& ClassMetaTypes() {
     static std::unordered_set<const void*> metaTypes;
     return metaTypes;
 }
 
+// The registry is shared by a state's main thread and all its coroutines, so
+// its address tells which state a thread belongs to.
+const void* RegistryOf(lua_State* L) {
+    return lua_topointer(L, LUA_REGISTRYINDEX);
+}
+
+// Whether L is the game's state or one of its coroutines.
+bool IsGameState(lua_State* L) {
+    return Lua::manager && RegistryOf(L) == RegistryOf(Lua::manager->GetLuaState());
+}
+
 // What the walk of class checks along the parents reads, held by registry
-// references in the game's state so that no name is hashed: "LuaMetaTypes",
-// the key "parent" and the class names of wrappers (which live as long as the
-// program, so their addresses name them). Forgotten before the state closes.
+// references in the game's state (shared by its coroutines) so that no name
+// is hashed: "LuaMetaTypes", the key "parent" and the class names of wrappers
+// (which live as long as the program, so their addresses name them).
+// Forgotten before the state closes.
 struct ParentWalkRefs {
     int metaTypes = LUA_NOREF;
     int parentKey = LUA_NOREF;
@@ -85,7 +97,7 @@ int l_exists(lua_State* L) {
 int l_isa(lua_State* L) {
     LuaObjectBase* wrapper = CheckWrapper(L, 1);
     CheckLive(L, wrapper);
-    lua_pushboolean(L, LuaObjectBase::Isa(wrapper, luaL_checkstring(L, 2)));
+    lua_pushboolean(L, LuaObjectBase::Isa(L, wrapper, luaL_checkstring(L, 2)));
     return 1;
 }
 
@@ -162,8 +174,8 @@ bool PushComponentTable(lua_State* L, LuaWrappable* object) {
 
 } // namespace
 
-void* LuaObjectBase::Allocate(size_t size) {
-    return lua_newuserdata(State(), size);
+void* LuaObjectBase::Allocate(lua_State* L, size_t size) {
+    return lua_newuserdata(L, size);
 }
 
 void LuaObjectBase::InitRegistries(lua_State* L) {
@@ -181,8 +193,7 @@ void LuaObjectBase::InitRegistries(lua_State* L) {
     lua_pop(L, 1);
 }
 
-bool LuaObjectBase::PushRegistered(LuaWrappable* object) {
-    lua_State* L = State();
+bool LuaObjectBase::PushRegistered(lua_State* L, LuaWrappable* object) {
     if (!object) {
         lua_pushnil(L);
         return true;
@@ -202,8 +213,7 @@ bool LuaObjectBase::PushRegistered(LuaWrappable* object) {
     return true;
 }
 
-void LuaObjectBase::Register(LuaObjectBase* wrapper) {
-    lua_State* L = State();
+void LuaObjectBase::Register(lua_State* L, LuaObjectBase* wrapper) {
     InitRegistries(L);
     const int userdata = lua_gettop(L);
     LuaWrappable* object = wrapper->GetObject();
@@ -265,9 +275,8 @@ void LuaObjectBase::Register(LuaObjectBase* wrapper) {
     }
 }
 
-void LuaObjectBase::RegisterPersistent(LuaObjectBase* wrapper) {
-    Register(wrapper);
-    lua_State* L = State();
+void LuaObjectBase::RegisterPersistent(lua_State* L, LuaObjectBase* wrapper) {
+    Register(L, wrapper);
     PushRegistry(L, "LuaObjectPersistentRegistry");
     lua_pushlightuserdata(L, wrapper->GetObject());
     lua_pushvalue(L, -3);
@@ -323,30 +332,30 @@ LuaObjectBase* LuaObjectBase::ToWrapper(lua_State* L, int index) {
     return isClass ? static_cast<LuaObjectBase*>(lua_touserdata(L, index)) : nullptr;
 }
 
-LuaWrappable* LuaObjectBase::CheckFromLua(int index, const char* type) {
-    lua_State* L = State();
+LuaWrappable* LuaObjectBase::CheckFromLua(lua_State* L, int index, const char* type) {
     LuaObjectBase* wrapper = CheckWrapper(L, index);
     LuaWrappable* object = CheckLive(L, wrapper);
-    if (!Isa(wrapper, type))
+    if (!Isa(L, wrapper, type))
         luaL_error(L, "Object on stack has type %s which can not be used as type %s\n", wrapper->m_type,
                    type);
     return object;
 }
 
-LuaWrappable* LuaObjectBase::GetFromLua(int index, const char* type) {
-    lua_State* L = State();
+LuaWrappable* LuaObjectBase::GetFromLua(lua_State* L, int index, const char* type) {
     LuaObjectBase* wrapper = ToWrapper(L, index);
-    if (!wrapper || !wrapper->GetObject() || !Isa(wrapper, type))
+    if (!wrapper || !wrapper->GetObject() || !Isa(L, wrapper, type))
         return nullptr;
     return wrapper->GetObject();
 }
 
-bool LuaObjectBase::Isa(const LuaObjectBase* wrapper, const char* type) {
+bool LuaObjectBase::Isa(lua_State* L, const LuaObjectBase* wrapper, const char* type) {
     if (wrapper->m_type == type || std::strcmp(wrapper->m_type, type) == 0)
         return true;
-    lua_State* L = State();
     ParentWalkRefs& refs = WalkRefs();
     if (refs.metaTypes == LUA_NOREF) {
+        // Classes are made in the game's state only.
+        if (!IsGameState(L))
+            return false;
         lua_getfield(L, LUA_REGISTRYINDEX, "LuaMetaTypes");
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
@@ -434,7 +443,7 @@ void LuaObjectBase::FinishClass(LuaMetaType& metaType) {
     lua_setfield(L, meta, "__gc");
     lua_pushboolean(L, 1);
     lua_rawsetp(L, meta, &s_classMark);
-    if (Lua::manager && L == Lua::manager->GetLuaState())
+    if (IsGameState(L))
         ClassMetaTypes().insert(lua_topointer(L, meta));
     lua_pop(L, 1);
 }

@@ -42,13 +42,22 @@ public:
 
     static void Deregister(LuaWrappable* object);
 
-    // Class checks on the value at a stack index (of Lua::manager's state).
-    static LuaWrappable* CheckFromLua(int index, const char* type);
-    static LuaWrappable* GetFromLua(int index, const char* type);
+    // Class checks on the value at a stack index of a thread: a C function
+    // passes its own state, which is a coroutine's when a script calls it
+    // from one. The forms without a state read the game's main thread, for
+    // callers outside any C function.
+    static LuaWrappable* CheckFromLua(lua_State* L, int index, const char* type);
+    static LuaWrappable* GetFromLua(lua_State* L, int index, const char* type);
+    static LuaWrappable* CheckFromLua(int index, const char* type) {
+        return CheckFromLua(State(), index, type);
+    }
+    static LuaWrappable* GetFromLua(int index, const char* type) { return GetFromLua(State(), index, type); }
     // The wrapper of a userdata made by the object model, or null for any other
     // value (a value type, a read-only table, a script's userdata).
     static LuaObjectBase* ToWrapper(lua_State* L, int index);
-    static bool Isa(const LuaObjectBase* wrapper, const char* type);
+    // The walk along the parents reads the metatypes of the state L belongs to.
+    static bool Isa(lua_State* L, const LuaObjectBase* wrapper, const char* type);
+    static bool Isa(const LuaObjectBase* wrapper, const char* type) { return Isa(State(), wrapper, type); }
 
     static void CreateClass(const char* type, const char* parent, const luaL_Reg* methods,
                             const luaL_Reg* attrs, const luaL_Reg* metamethods);
@@ -77,11 +86,12 @@ protected:
     explicit LuaObjectBase(const char* type) : m_type(type) {}
 
     static lua_State* State() { return Lua::manager->GetLuaState(); }
-    static void* Allocate(size_t size);
-    static bool PushRegistered(LuaWrappable* object);
+    // These push onto (and call the constructor on) the given thread.
+    static void* Allocate(lua_State* L, size_t size);
+    static bool PushRegistered(lua_State* L, LuaWrappable* object);
     // The wrapper's userdata is on top of the stack; it stays there.
-    static void Register(LuaObjectBase* wrapper);
-    static void RegisterPersistent(LuaObjectBase* wrapper);
+    static void Register(lua_State* L, LuaObjectBase* wrapper);
+    static void RegisterPersistent(lua_State* L, LuaObjectBase* wrapper);
 
 private:
     const char* m_type;
@@ -97,16 +107,29 @@ public:
 
     // Pushes an object the engine owns (it announces its deletion) or a
     // reference-counted one; null pushes nil.
-    static void PushToLua(T* object);
+    static void PushToLua(lua_State* L, T* object);
     // Pushes a copy of a value; a new userdata every time.
-    static void PushToLua(const T& value);
+    static void PushToLua(lua_State* L, const T& value);
     // Hands ownership of the object to Lua.
-    static void PushOwnedToLua(T* object);
+    static void PushOwnedToLua(lua_State* L, T* object);
     // Pushes a component of a body, forgotten by Deregister when it is removed.
-    static void PushComponentToLua(T* object);
+    static void PushComponentToLua(lua_State* L, T* object);
 
-    static T* CheckFromLua(int index) { return Cast(LuaObjectBase::CheckFromLua(index, s_type)); }
-    static T* GetFromLua(int index) { return Cast(LuaObjectBase::GetFromLua(index, s_type)); }
+    static T* CheckFromLua(lua_State* L, int index) {
+        return Cast(LuaObjectBase::CheckFromLua(L, index, s_type));
+    }
+    static T* GetFromLua(lua_State* L, int index) {
+        return Cast(LuaObjectBase::GetFromLua(L, index, s_type));
+    }
+
+    // The same on the game's main thread, for callers outside any C function
+    // (a C function passes its own state: it may run in a coroutine).
+    static void PushToLua(T* object) { PushToLua(State(), object); }
+    static void PushToLua(const T& value) { PushToLua(State(), value); }
+    static void PushOwnedToLua(T* object) { PushOwnedToLua(State(), object); }
+    static void PushComponentToLua(T* object) { PushComponentToLua(State(), object); }
+    static T* CheckFromLua(int index) { return CheckFromLua(State(), index); }
+    static T* GetFromLua(int index) { return GetFromLua(State(), index); }
 
     // Defined by each class's binding.
     static void RegisterClass();
@@ -226,43 +249,42 @@ private:
 };
 
 template <typename T>
-void LuaObject<T>::PushToLua(T* object) {
-    if (PushRegistered(object))
+void LuaObject<T>::PushToLua(lua_State* L, T* object) {
+    if (PushRegistered(L, object))
         return;
     if constexpr (std::is_base_of_v<RefCounted, T>) {
-        auto* wrapper = new (Allocate(sizeof(LuaSharedObject<T>))) LuaSharedObject<T>(object);
-        Register(wrapper);
+        auto* wrapper = new (Allocate(L, sizeof(LuaSharedObject<T>))) LuaSharedObject<T>(object);
+        Register(L, wrapper);
     } else {
         static_assert(std::is_base_of_v<DeleteEmitter, T>,
                       "an engine-owned object must announce its deletion");
-        auto* wrapper = new (Allocate(sizeof(LuaCoreObject<T>))) LuaCoreObject<T>(object);
-        RegisterPersistent(wrapper);
+        auto* wrapper = new (Allocate(L, sizeof(LuaCoreObject<T>))) LuaCoreObject<T>(object);
+        RegisterPersistent(L, wrapper);
     }
 }
 
 template <typename T>
-void LuaObject<T>::PushToLua(const T& value) {
-    lua_State* L = State();
-    void* wrapperMemory = Allocate(sizeof(LuaCopyObject<T>));
+void LuaObject<T>::PushToLua(lua_State* L, const T& value) {
+    void* wrapperMemory = Allocate(L, sizeof(LuaCopyObject<T>));
     T* copy = new (lua_newuserdata(L, sizeof(T))) T(value);
     LuaRef ref(L, -1);
     lua_pop(L, 1);
     auto* wrapper = new (wrapperMemory) LuaCopyObject<T>(copy, std::move(ref));
-    Register(wrapper);
+    Register(L, wrapper);
 }
 
 template <typename T>
-void LuaObject<T>::PushOwnedToLua(T* object) {
-    if (PushRegistered(object))
+void LuaObject<T>::PushOwnedToLua(lua_State* L, T* object) {
+    if (PushRegistered(L, object))
         return;
-    auto* wrapper = new (Allocate(sizeof(LuaOwnObject<T>))) LuaOwnObject<T>(object);
-    Register(wrapper);
+    auto* wrapper = new (Allocate(L, sizeof(LuaOwnObject<T>))) LuaOwnObject<T>(object);
+    Register(L, wrapper);
 }
 
 template <typename T>
-void LuaObject<T>::PushComponentToLua(T* object) {
-    if (PushRegistered(object))
+void LuaObject<T>::PushComponentToLua(lua_State* L, T* object) {
+    if (PushRegistered(L, object))
         return;
-    auto* wrapper = new (Allocate(sizeof(LuaComponentObject<T>))) LuaComponentObject<T>(object);
-    RegisterPersistent(wrapper);
+    auto* wrapper = new (Allocate(L, sizeof(LuaComponentObject<T>))) LuaComponentObject<T>(object);
+    RegisterPersistent(L, wrapper);
 }

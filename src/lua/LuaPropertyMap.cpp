@@ -109,7 +109,7 @@ void Pull(lua_State* L, int index, Property& out, size_t depth) {
 }
 
 PropertyMap* CheckMap(lua_State* L, const char* function) {
-    PropertyMap* map = LuaObject<PropertyMap>::CheckFromLua(1);
+    PropertyMap* map = LuaObject<PropertyMap>::CheckFromLua(L, 1);
     if (!map)
         luaL_error(L, "Invalid userdata accessed for function PropertyMap.%s", function);
     return map;
@@ -201,7 +201,7 @@ void PushValue(lua_State* L, const Property& value) {
             lua_pushlstring(L, text.data(), text.size());
         }
         void operator()(const RefCountedPtr<PropertyMap>& map) const {
-            LuaObject<PropertyMap>::PushToLua(map.Get());
+            LuaObject<PropertyMap>::PushToLua(L, map.Get());
         }
     };
     std::visit(Pusher{L}, value);

@@ -46,12 +46,12 @@ int l_new(lua_State* L) {
     } else {
         rng->seed(seedWord);
     }
-    LuaObject<Random>::PushToLua(rng);
+    LuaObject<Random>::PushToLua(L, rng);
     return 1;
 }
 
 Random* Self(lua_State* L) {
-    return LuaObject<Random>::CheckFromLua(1);
+    return LuaObject<Random>::CheckFromLua(L, 1);
 }
 
 int32_t Bound(lua_State* L, int index) {

@@ -21,8 +21,7 @@ void LuaPush(lua_State* L, T value) {
         lua_pushstring(L, value);
     } else {
         static_assert(std::is_pointer_v<T>, "LuaPush takes objects, numbers, booleans and texts");
-        (void)L;
-        LuaObject<std::remove_pointer_t<T>>::PushToLua(value);
+        LuaObject<std::remove_pointer_t<T>>::PushToLua(L, value);
     }
 }
 

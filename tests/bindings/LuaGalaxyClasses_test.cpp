@@ -106,6 +106,32 @@ TEST_F(LuaGalaxyClassesTest, NearbySystemsOfSol) {
         "1");
 }
 
+// Scripts use the classes from coroutines too: arguments are read from, and
+// results pushed onto, the coroutine's stack, and errors are raised there.
+TEST_F(LuaGalaxyClassesTest, ClassesWorkInsideCoroutines) {
+    ASSERT_EQ(Run("function inCoroutine(f) "
+                  "  local co = coroutine.create(function() coroutine.yield() return f() end) "
+                  "  coroutine.resume(co) return select(2, coroutine.resume(co)) end"),
+              "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem().name", "Sol"},
+        {"SystemPath.New(0, 0, 0, 0, 18):GetSystemBody().parent.name", "Mars"},
+        {"SystemPath.New(0, 0, 0, 0, 18) == SystemPath.New(0, 0, 0, 0, 18):GetSystemBody().path", "true"},
+        {"G:GetStarSystem(SystemPath.New(0, 0, -1, 0)):DistanceTo(SystemPath.New(0, 0, -1, 0))", "0"},
+        {"SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyByPath(SystemPath.New(0, 0, 0, 0, 3)).name",
+         "Earth"},
+        {"#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetStars()", "1"},
+        {"G:GetSector(0, 0, 0)[1].faction.homeworld", "<0,0,0 : 0, 3>"},
+        {"SystemPath.New(0, 0, 0, 0):DistanceTo(42)", "[T] eval.lua:1: bad argument #1 to 'DistanceTo' "
+                                                      "(userdata expected, got number)"},
+        {"G.GetStarSystem(SystemPath.New(0, 0, 0, 0))",
+         "[T] eval.lua:1: Object on stack has type SystemPath which can not be used as type Galaxy\n"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(std::string("inCoroutine(function() return ") + expression + " end)"), expected)
+            << expression;
+}
+
 } // namespace
 
 namespace {

@@ -108,7 +108,7 @@ int l_calc_text_alignment(lua_State* L) {
 // Called with a colon on the UI instance; a size not baked yet is asked for
 // and gives no font this frame.
 int l_push_font(lua_State* L) {
-    auto* instance = LuaObject<Instance>::CheckFromLua(1);
+    auto* instance = LuaObject<Instance>::CheckFromLua(L, 1);
     const char* name = luaL_checkstring(L, 2);
     const int size = CheckIntegerInRange(L, 3, "font size", 1, 512);
     if (instance->GetFontDefinitions().count(name) == 0)
