@@ -5,13 +5,16 @@
 #include "core/JsonForms.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaValueType.h"
+#include "lua/LuaVectorArithmetic.h"
 
 namespace {
 
 const char* const TypeName = "Vector2";
 
+using Arithmetic = LuaVectorArithmetic::Ops<vector2d, LuaVector2::CheckFromLua, LuaVector2::PushNewToLua>;
+
 void PushVector(lua_State* L, const vector2d& v) {
-    *LuaVector2::PushNewToLua(L) = v;
+    Arithmetic::Push(L, v);
 }
 
 // (x [, y]) from index first on; x alone gives (x, x).
@@ -77,36 +80,6 @@ int l_tostring(lua_State* L) {
     return 1;
 }
 
-int l_add(lua_State* L) {
-    const vector2d* a = LuaVector2::CheckFromLua(L, 1);
-    const vector2d* b = LuaVector2::CheckFromLua(L, 2);
-    PushVector(L, *a + *b);
-    return 1;
-}
-
-int l_sub(lua_State* L) {
-    const vector2d* a = LuaVector2::CheckFromLua(L, 1);
-    const vector2d* b = LuaVector2::CheckFromLua(L, 2);
-    PushVector(L, *a - *b);
-    return 1;
-}
-
-int l_mul(lua_State* L) {
-    if (lua_isnumber(L, 1)) {
-        const double s = lua_tonumber(L, 1);
-        PushVector(L, *LuaVector2::CheckFromLua(L, 2) * s);
-        return 1;
-    }
-    const vector2d* a = LuaVector2::CheckFromLua(L, 1);
-    if (lua_isnumber(L, 2)) {
-        PushVector(L, *a * double(lua_tonumber(L, 2)));
-        return 1;
-    }
-    const vector2d* b = LuaVector2::CheckFromLua(L, 2);
-    PushVector(L, {a->x * b->x, a->y * b->y});
-    return 1;
-}
-
 int l_div(lua_State* L) {
     if (lua_isnumber(L, 1))
         return luaL_error(L, "cannot divide a scalar by a vector");
@@ -114,11 +87,6 @@ int l_div(lua_State* L) {
     if (!lua_isnumber(L, 2))
         return luaL_error(L, "vector div not involving a vector (huh?)");
     PushVector(L, *v / double(lua_tonumber(L, 2)));
-    return 1;
-}
-
-int l_unm(lua_State* L) {
-    PushVector(L, -*LuaVector2::CheckFromLua(L, 1));
     return 1;
 }
 
@@ -196,8 +164,8 @@ void Register(lua_State* L) {
         {nullptr, Operand::None, nullptr},
     };
     static const luaL_Reg metamethods[] = {
-        {"__tostring", l_tostring}, {"__add", l_add},           {"__sub", l_sub},
-        {"__mul", l_mul},           {"__div", l_div},           {"__unm", l_unm},
+        {"__tostring", l_tostring}, {"__add", Arithmetic::Add}, {"__sub", Arithmetic::Sub},
+        {"__mul", Arithmetic::Mul}, {"__div", l_div},           {"__unm", Arithmetic::Unm},
         {"__index", l_index},       {"__newindex", l_newindex}, {"__call", l_instance_call},
         {nullptr, nullptr},
     };

@@ -10,13 +10,16 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaValueType.h"
 #include "lua/LuaVector2.h"
+#include "lua/LuaVectorArithmetic.h"
 
 namespace {
 
 const char* const TypeName = "Vector3";
 
+using Arithmetic = LuaVectorArithmetic::Ops<vector3d, LuaVector3::CheckFromLua, LuaVector3::PushNewToLua>;
+
 void PushVector(lua_State* L, const vector3d& v) {
-    *LuaVector3::PushNewToLua(L) = v;
+    Arithmetic::Push(L, v);
 }
 
 // Constructor arguments from index first on: (x), (x, y, z) or (Vector2 [, z]).
@@ -81,36 +84,6 @@ int l_tostring(lua_State* L) {
     return 1;
 }
 
-int l_add(lua_State* L) {
-    const vector3d* a = LuaVector3::CheckFromLua(L, 1);
-    const vector3d* b = LuaVector3::CheckFromLua(L, 2);
-    PushVector(L, *a + *b);
-    return 1;
-}
-
-int l_sub(lua_State* L) {
-    const vector3d* a = LuaVector3::CheckFromLua(L, 1);
-    const vector3d* b = LuaVector3::CheckFromLua(L, 2);
-    PushVector(L, *a - *b);
-    return 1;
-}
-
-int l_mul(lua_State* L) {
-    if (lua_isnumber(L, 1)) {
-        const double s = lua_tonumber(L, 1);
-        PushVector(L, *LuaVector3::CheckFromLua(L, 2) * s);
-        return 1;
-    }
-    const vector3d* a = LuaVector3::CheckFromLua(L, 1);
-    if (lua_isnumber(L, 2)) {
-        PushVector(L, *a * double(lua_tonumber(L, 2)));
-        return 1;
-    }
-    const vector3d* b = LuaVector3::CheckFromLua(L, 2);
-    PushVector(L, {a->x * b->x, a->y * b->y, a->z * b->z});
-    return 1;
-}
-
 // Division multiplies by the reciprocal, computed once.
 int l_div(lua_State* L) {
     if (lua_isnumber(L, 1))
@@ -120,11 +93,6 @@ int l_div(lua_State* L) {
         return luaL_error(L, "Vector3 div not involving a vector (huh?)");
     const double inverse = 1.0 / lua_tonumber(L, 2);
     PushVector(L, *v * inverse);
-    return 1;
-}
-
-int l_unm(lua_State* L) {
-    PushVector(L, -*LuaVector3::CheckFromLua(L, 1));
     return 1;
 }
 
@@ -204,8 +172,8 @@ void Register(lua_State* L) {
         {nullptr, LuaValueType::Operand::None, nullptr},
     };
     static const luaL_Reg metamethods[] = {
-        {"__tostring", l_tostring}, {"__add", l_add},           {"__sub", l_sub},
-        {"__mul", l_mul},           {"__div", l_div},           {"__unm", l_unm},
+        {"__tostring", l_tostring}, {"__add", Arithmetic::Add}, {"__sub", Arithmetic::Sub},
+        {"__mul", Arithmetic::Mul}, {"__div", l_div},           {"__unm", Arithmetic::Unm},
         {"__index", l_index},       {"__newindex", l_newindex}, {"__call", l_instance_call},
         {nullptr, nullptr},
     };
