@@ -173,8 +173,9 @@ TEST_F(StarSystemStages, ExploringOnce) {
     EXPECT_EQ(system->GetExploredTime(), time);
     EXPECT_EQ(record->explored, eEXPLORED_BY_PLAYER);
     EXPECT_EQ(record->exploredTime, time);
-    // The English template names no date, so it reads as it stands.
-    EXPECT_EQ(system->GetShortDescription(), Lang::RECENTLY_EXPLORED_SYSTEM);
+    // Day 400 of game time: 3200 is a leap year, so 366 days reach
+    // 1 Jan 3201, and 34 more 4 Feb 3201.
+    EXPECT_EQ(system->GetShortDescription(), "Recently explored system (4 Feb 3201)");
     system->ExploreSystem(time * 2);
     EXPECT_EQ(system->GetExploredTime(), time);
     EXPECT_EQ(events, 1);
