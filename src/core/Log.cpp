@@ -41,9 +41,10 @@ std::string_view TrimEnd(std::string_view message) {
     return message;
 }
 
+// Warnings and worse are on standard error already: their boxes never repeat
+// the text there.
 [[noreturn]] void EndAfterFatal(const std::string& message, const char* title) {
-    if (!MessageBox::IsHeadless())
-        MessageBox::Show(title, message, MessageBox::Icon::Error);
+    MessageBox::TryShow(title, message, MessageBox::Icon::Error);
     if (FatalHandler handler = fatalHandler.load())
         handler(message);
     std::exit(1);
@@ -86,12 +87,15 @@ void Logger::Emit(Time::DateTime time, Severity level, std::string_view message)
         if (level <= Severity::Warning)
             fmt::print(stderr, "{} {}\n", name, message);
     }
-    // Headless runs have already seen the text on standard error.
-    if (level <= boxLevel.load() && !MessageBox::IsHeadless()) {
+    // A fatal error gets the one box of the fatal path.
+    if (level <= boxLevel.load() && level != Severity::Fatal) {
         const auto icon = level <= Severity::Error     ? MessageBox::Icon::Error
                           : level == Severity::Warning ? MessageBox::Icon::Warning
                                                        : MessageBox::Icon::Information;
-        MessageBox::Show("Corvane Warning", message, icon);
+        if (level <= Severity::Warning)
+            MessageBox::TryShow("Corvane Warning", message, icon);
+        else
+            MessageBox::Show("Corvane Warning", message, icon);
     }
 }
 
@@ -124,8 +128,8 @@ void LogV(Severity level, fmt::string_view format, fmt::format_args args) {
 void PrintfV(Severity level, fmt::string_view format, fmt::printf_args args) {
     const std::string message = fmt::vsprintf(format, args);
     GetLog().Write(level, message);
-    if (level == Severity::Warning && !MessageBox::IsHeadless())
-        MessageBox::Show("Corvane warning", message, MessageBox::Icon::Warning);
+    if (level == Severity::Warning)
+        MessageBox::TryShow("Corvane warning", message, MessageBox::Icon::Warning);
 }
 
 void FatalV(fmt::string_view format, fmt::format_args args) {

@@ -32,16 +32,19 @@ void SetHeadless(bool headless) {
     forcedHeadless = headless;
 }
 
-void Show(std::string_view title, std::string_view text, Icon icon) {
+bool TryShow(std::string_view title, std::string_view text, Icon icon) {
+    if (IsHeadless())
+        return false;
     const std::string titleText(title), bodyText(text);
-    if (!IsHeadless()) {
-        Uint32 flags = icon == Icon::Error     ? SDL_MESSAGEBOX_ERROR
-                       : icon == Icon::Warning ? SDL_MESSAGEBOX_WARNING
-                                               : SDL_MESSAGEBOX_INFORMATION;
-        if (SDL_ShowSimpleMessageBox(flags, titleText.c_str(), bodyText.c_str(), nullptr) == 0)
-            return;
-    }
-    std::fprintf(stderr, "%s: %s\n", titleText.c_str(), bodyText.c_str());
+    const Uint32 flags = icon == Icon::Error     ? SDL_MESSAGEBOX_ERROR
+                         : icon == Icon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                 : SDL_MESSAGEBOX_INFORMATION;
+    return SDL_ShowSimpleMessageBox(flags, titleText.c_str(), bodyText.c_str(), nullptr) == 0;
+}
+
+void Show(std::string_view title, std::string_view text, Icon icon) {
+    if (!TryShow(title, text, icon))
+        std::fprintf(stderr, "%.*s: %.*s\n", int(title.size()), title.data(), int(text.size()), text.data());
 }
 
 } // namespace MessageBox

@@ -11,6 +11,9 @@ namespace MessageBox {
 enum class Icon { Information, Warning, Error };
 
 void Show(std::string_view title, std::string_view text, Icon icon);
+// The box alone, for a text that is on standard error already: false when no
+// box could be shown (headless, or the display refused it).
+bool TryShow(std::string_view title, std::string_view text, Icon icon);
 
 bool IsHeadless();
 void SetHeadless(bool headless);

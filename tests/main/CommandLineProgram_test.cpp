@@ -83,3 +83,13 @@ TEST(CommandLineProgram, DumpToAnUnopenableFileShutsDownInOrder) {
     EXPECT_NE(log.find("Engine startup took"), std::string::npos);
     EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
 }
+
+TEST(CommandLineProgram, FatalErrorIsPrintedOnceUnderItsLabel) {
+    // With a display the program tries its message box; where that box
+    // cannot be shown (no fonts on the test display) the text must still
+    // reach standard error only once.
+    ProgramRun run({"-startat=1,x,3"}, {{"CORVANE_HEADLESS", std::nullopt}});
+    EXPECT_EQ(run.Wait(), 1);
+    const std::string err = run.Stderr();
+    EXPECT_EQ(err, "Fatal: Failed to parse system path 1,x,3\n");
+}
