@@ -324,7 +324,14 @@ void Instance::BakeFont(CvFont& font) {
         // Icons go into a font-file face of this font; without one there is nothing to carry them.
         const SVGImage* image = GetSVGImage(face, font.pixelSize);
         if (!image) {
-            Log::Warning("No SVG data available to rasterize icon font {}", face.svgFile);
+            // A sheet still being rasterised brings the icons with the bake
+            // that follows its arrival; only a sheet that failed is missing.
+            const int width = face.columns * font.pixelSize;
+            const bool pending =
+                std::any_of(m_pendingRasterisations.begin(), m_pendingRasterisations.end(),
+                            [&](const auto& r) { return r->sheet == face.svgFile && r->width == width; });
+            if (!pending)
+                Log::Warning("No SVG data available to rasterize icon font {}", face.svgFile);
             continue;
         }
         if (!imFont)

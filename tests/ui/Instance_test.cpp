@@ -84,7 +84,19 @@ TEST_F(InstanceTest, MissingCharacterIsAddedAtTheNextFrame) {
     EXPECT_FALSE(gui->AreFontsDirty());
 }
 
+// Counts the warnings that an icon sheet has no pixels.
+struct NoSheetWarnings {
+    int count = 0;
+    ScopedConnection listener{Log::GetLog().listeners.connect([this](Time::DateTime, Log::Severity level,
+                                                                     std::string_view text) {
+        if (level == Log::Severity::Warning && text.find("No SVG data available") != std::string_view::npos)
+            count++;
+    })};
+};
+
 TEST_F(InstanceTest, IconGlyphComesFromTheRasterisedSheet) {
+    // A sheet on its way is not missing: no warning while it is rasterised.
+    NoSheetWarnings noSheet;
     const char* icon = "\xef\x80\x81"; // U+F001, the sheet's filled square
     DrawFrame(icon);
     DrawFrame(icon); // bakes with the glyph range, starts the rasterisation
@@ -101,9 +113,11 @@ TEST_F(InstanceTest, IconGlyphComesFromTheRasterisedSheet) {
     const int x = int(glyph->U0 * width + 0.5f) + 7;
     const int y = int(glyph->V0 * height + 0.5f) + 7;
     EXPECT_EQ(pixels[(size_t(y) * width + x) * 4 + 3], 255);
+    EXPECT_EQ(noSheet.count, 0);
 }
 
 TEST_F(InstanceTest, MissingIconSheetIsReportedOnceAndTheFontStillBakes) {
+    NoSheetWarnings noSheet;
     int sheetErrors = 0;
     ScopedConnection listener(
         Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level, std::string_view text) {
@@ -121,6 +135,7 @@ TEST_F(InstanceTest, MissingIconSheetIsReportedOnceAndTheFontStillBakes) {
         gui->Render();
     }
     EXPECT_EQ(sheetErrors, 1);
+    EXPECT_GE(noSheet.count, 1);
     EXPECT_EQ(gui->PendingRasterisations(), 0u);
     EXPECT_FALSE(gui->AreFontsDirty());
     EXPECT_NE(gui->GetFont("brokenicons", 14), nullptr);
