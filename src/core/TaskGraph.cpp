@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
+#include <system_error>
 #include <utility>
 
 #include <SDL_mutex.h>
 #include <fmt/format.h>
 
 #include "core/Job.h"
+#include "core/Log.h"
 #include "core/StringName.h"
 #include "core/TaskGraphJobQueueImpl.h"
 
@@ -148,7 +150,7 @@ TaskGraph::~TaskGraph() {
         currentThread = nullptr;
 }
 
-void TaskGraph::SetWorkerThreads(unsigned n) {
+unsigned TaskGraph::SetWorkerThreads(unsigned n) {
     while (m_threads.size() < size_t(n) + 1) {
         auto thread = std::make_unique<ThreadData>();
         thread->index = uint32_t(m_threads.size());
@@ -157,18 +159,19 @@ void TaskGraph::SetWorkerThreads(unsigned n) {
         m_threadCount.fetch_add(1, std::memory_order_acq_rel);
         try {
             thread->thread = std::thread(&TaskGraph::ThreadMain, this, thread.get());
-        } catch (...) {
+        } catch (const std::system_error& e) {
             m_threadCount.fetch_sub(1, std::memory_order_acq_rel);
-            throw;
+            Log::Warning("Could not start worker thread {} of {}: {}", thread->index, n, e.what());
+            break;
         }
         m_threads.push_back(std::move(thread));
     }
+    return GetNumWorkerThreads();
 }
 
 unsigned TaskGraph::WorkerCountFor(int setting, int processorCount) {
-    if (setting > 0)
-        return unsigned(setting);
-    return unsigned(std::max(processorCount - 1, 1));
+    const int count = setting > 0 ? setting : std::max(processorCount - 1, 1);
+    return std::min(unsigned(count), kMaxWorkerThreads);
 }
 
 JobQueue* TaskGraph::GetJobQueue() {
@@ -351,6 +354,12 @@ void TaskGraph::QueueJob(Job* job) {
     // full finished-job ring: take finished jobs off it meanwhile.
     const bool onMainThread = OnMainThread();
     m_jobs->Push(job, [&] {
+        // The count holds the main thread too until shutdown begins.
+        const int32_t threads = m_threadCount.load(std::memory_order_acquire);
+        if (threads <= (m_running.load(std::memory_order_acquire) ? 1 : 0)) {
+            RunQueuedJobHere(onMainThread);
+            return;
+        }
         Job* finished = onMainThread ? static_cast<Job*>(m_finishedJobs->Pop()) : nullptr;
         if (finished)
             m_finishedOverflow.push_back(finished);
@@ -359,6 +368,20 @@ void TaskGraph::QueueJob(Job* job) {
     });
     m_workAvailable.Signal(m_threadCount.load(std::memory_order_acquire));
     m_taskCompleted.Signal(1);
+}
+
+void TaskGraph::RunQueuedJobHere(bool onMainThread) {
+    Job* job = static_cast<Job*>(m_jobs->Pop());
+    if (!job)
+        return;
+    if (!job->IsCancelled())
+        job->OnRun();
+    // The main thread keeps its results aside; another thread waits for room
+    // that the main thread makes each frame.
+    if (onMainThread)
+        m_finishedOverflow.push_back(job);
+    else
+        m_finishedJobs->Push(job);
 }
 
 Job* TaskGraph::PopFinishedJob() {

@@ -178,12 +178,17 @@ public:
     TaskGraph(const TaskGraph&) = delete;
     TaskGraph& operator=(const TaskGraph&) = delete;
 
-    // Starts workers until there are n; workers are never removed. Throws
-    // std::system_error when a thread cannot be created.
-    void SetWorkerThreads(unsigned n);
+    // More workers than this only cost memory and switching.
+    static constexpr unsigned kMaxWorkerThreads = 64;
+
+    // Starts workers until there are n; workers are never removed. When the
+    // system refuses a thread (logged as a warning) the graph keeps the
+    // workers it has. Answers the number of workers.
+    unsigned SetWorkerThreads(unsigned n);
     unsigned GetNumWorkerThreads() const { return unsigned(m_threads.size()) - 1; }
     // Workers for the "WorkerThreads" setting: 0 (or less) means one per
-    // processor beside the main thread, and at least one.
+    // processor beside the main thread, and at least one; never more than
+    // kMaxWorkerThreads.
     static unsigned WorkerCountFor(int setting, int processorCount);
 
     // The asynchronous job queue: jobs run on the workers.
@@ -220,6 +225,9 @@ private:
 
     // Used by the asynchronous job queue, main thread.
     void QueueJob(Job* job);
+    // Without workers nothing empties a full job ring: the queuing thread
+    // runs the oldest job itself.
+    void RunQueuedJobHere(bool onMainThread);
     Job* PopFinishedJob();
 
     // Shutdown: takes every task and job out of the rings without running

@@ -121,8 +121,15 @@ void App::StartWorkerThreads() {
     const auto start = std::chrono::steady_clock::now();
     // A setting of 0 (or a negative one) means one worker per processor
     // beside the main thread.
-    const unsigned n = TaskGraph::WorkerCountFor(config->Int("WorkerThreads", 0), OS::GetNumCores());
-    GetTaskGraph()->SetWorkerThreads(n);
+    const int setting = config->Int("WorkerThreads", 0);
+    const unsigned wanted = TaskGraph::WorkerCountFor(setting, OS::GetNumCores());
+    if (setting > int(wanted))
+        Log::Warning("WorkerThreads {} is more than the program uses: starting {}", setting, wanted);
+    // A system short of threads gives fewer workers, not an end; the jobs
+    // need one at least.
+    const unsigned n = GetTaskGraph()->SetWorkerThreads(wanted);
+    if (n == 0)
+        Log::Fatal("Could not start any worker thread");
     GalaxyCacheJobs::SetQueue(GetAsyncJobQueue());
     Log::InfoPrintf("started %d worker threads in %.2fms\n", int(n), MillisecondsSince(start));
 }

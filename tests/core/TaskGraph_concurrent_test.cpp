@@ -284,8 +284,16 @@ TEST(TaskGraph, WorkerCountForTheSetting) {
         int setting, processors;
         unsigned workers;
     };
-    for (const Case& c :
-         std::vector<Case>{{0, 1, 1}, {0, 8, 7}, {0, 0, 1}, {3, 8, 3}, {12, 2, 12}, {-1, 4, 3}})
+    for (const Case& c : std::vector<Case>{{0, 1, 1},
+                                           {0, 8, 7},
+                                           {0, 0, 1},
+                                           {3, 8, 3},
+                                           {12, 2, 12},
+                                           {-1, 4, 3},
+                                           {64, 2, 64},
+                                           {65, 2, 64},
+                                           {100000, 8, 64},
+                                           {0, 1000, 64}})
         EXPECT_EQ(TaskGraph::WorkerCountFor(c.setting, c.processors), c.workers)
             << c.setting << " on " << c.processors;
 }

@@ -67,18 +67,25 @@ TEST(ProgramModes, WorkerThreadsSettingIsClamped) {
     cpu_set_t set;
     ASSERT_EQ(::sched_getaffinity(0, sizeof(set), &set), 0);
     const long processors = CPU_COUNT(&set);
-    const long perProcessor = std::max(processors - 1, 1L);
+    const long perProcessor = std::min(std::max(processors - 1, 1L), 64L);
     struct Case {
         const char* setting;
         long workers;
+        const char* warning; // on standard error; "" for none
     };
     const Case cases[] = {
-        {"WorkerThreads=0", perProcessor}, {"WorkerThreads=3", 3}, {"WorkerThreads=-3", perProcessor}};
+        {"WorkerThreads=0", perProcessor, ""},
+        {"WorkerThreads=3", 3, ""},
+        {"WorkerThreads=-3", perProcessor, ""},
+        {"WorkerThreads=100000", 64,
+         "Warning: WorkerThreads 100000 is more than the program uses: starting 64\n"},
+    };
     for (const Case& c : cases) {
         ProgramRun run({"-gd", "{dir}/dump.txt", "0", "0,0,0", c.setting});
         EXPECT_EQ(run.Wait(), 0) << c.setting << run.Stderr();
         EXPECT_NE(run.UserFile("output.txt").find("started " + std::to_string(c.workers) + " worker threads"),
                   std::string::npos)
             << c.setting;
+        EXPECT_EQ(run.Stderr(), c.warning) << c.setting;
     }
 }
