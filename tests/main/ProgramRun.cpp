@@ -42,8 +42,10 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     }
     vars["XDG_DATA_HOME"] = home;
     vars["CORVANE_HEADLESS"] = "1";
-    // Leaks inside the system's libraries are not the program's.
+    // Leaks inside the system's libraries are not the program's, and the
+    // note of what was suppressed would be the only text on standard error.
     vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");
+    vars["LSAN_OPTIONS"] += ":print_suppressions=0";
     for (const auto& [key, value] : env) {
         if (value)
             vars[key] = *value;
