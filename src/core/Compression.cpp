@@ -38,6 +38,14 @@ uint32_t ReadLE32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// Grows to exactly `size` bytes: resize may double the capacity, which could
+// pass the bound the caller keeps.
+void GrowTo(std::string& out, size_t size) {
+    std::string bigger(size, '\0');
+    std::memcpy(bigger.data(), out.data(), out.size());
+    out.swap(bigger);
+}
+
 } // namespace
 
 std::string CompressGZip(const std::string& data, const std::string& fileName) {
@@ -146,7 +154,7 @@ std::string DecompressGZip(const char* data, size_t length) {
             break;
         if (produced < out.size())
             continue;
-        out.resize(size_t(std::min<uint64_t>(uint64_t(expectedSize) + 1, uint64_t(out.size()) * 2)));
+        GrowTo(out, size_t(std::min<uint64_t>(uint64_t(expectedSize) + 1, uint64_t(out.size()) * 2)));
     }
     inflateEnd(&stream);
     if (status != Z_STREAM_END || produced != expectedSize)

@@ -235,6 +235,10 @@ FILE* FileSourceFS::OpenWriteStream(const std::string& path, int flags) {
     return std::fopen(MapPath(path, Access::Write).c_str(), (flags & 1) ? "w" : "wb");
 }
 
+FileSourceFS::WriteCalls FileSourceFS::RealWriteCalls() {
+    return {[](int fd, const void* data, size_t size) { return long(::write(fd, data, size)); }, ::rename};
+}
+
 bool FileSourceFS::WriteFileAtomic(const std::string& path, std::string_view contents) {
     const std::string host = MapPath(path, Access::Write);
     std::string temp = host + ".tmp-XXXXXX";
@@ -243,7 +247,7 @@ bool FileSourceFS::WriteFileAtomic(const std::string& path, std::string_view con
         return false;
     bool ok = true;
     for (size_t done = 0; ok && done < contents.size();) {
-        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        const long n = writeCalls.write(fd, contents.data() + done, contents.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         ok = n > 0;
@@ -254,7 +258,7 @@ bool FileSourceFS::WriteFileAtomic(const std::string& path, std::string_view con
     const mode_t mode = ::stat(host.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
     ok = ok && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), host.c_str()) == 0;
+    ok = ok && writeCalls.rename(temp.c_str(), host.c_str()) == 0;
     if (!ok)
         ::unlink(temp.c_str());
     return ok;

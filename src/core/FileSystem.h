@@ -173,6 +173,14 @@ public:
     // same folder, which is then renamed over the old one, so a failure never
     // leaves a half-written file behind. False on any failure.
     bool WriteFileAtomic(const std::string& path, std::string_view contents);
+    // The system calls WriteFileAtomic writes and renames with: the real ones,
+    // which tests swap for failing ones (a full disk, a failed rename).
+    struct WriteCalls {
+        long (*write)(int fd, const void* data, size_t size);
+        int (*rename)(const char* from, const char* to);
+    };
+    WriteCalls writeCalls = RealWriteCalls();
+    static WriteCalls RealWriteCalls();
     // Deletes one plain file inside the root; false for anything else.
     bool RemoveFile(const std::string& path);
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 
 #include "TempFolder.h"
 
@@ -37,7 +39,67 @@ std::string Decompress(const std::string& member) {
     return gzip::DecompressGZip(member.data(), member.size());
 }
 
+// The largest block operator new handed out on this thread while a probe was
+// open: shows how much a call allocated for its result, whatever it did
+// before throwing. zlib allocates its own state with malloc, unseen here.
+thread_local bool probing = false;
+thread_local size_t largestAllocation = 0;
+
+struct AllocationProbe {
+    AllocationProbe() {
+        largestAllocation = 0;
+        probing = true;
+    }
+    ~AllocationProbe() { probing = false; }
+    size_t Largest() const { return largestAllocation; }
+};
+
+void* Allocate(size_t size) {
+    if (probing)
+        largestAllocation = std::max(largestAllocation, size);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
 } // namespace
+
+// Every unaligned form is replaced, so that no block goes from one allocator
+// to the other's delete.
+void* operator new(size_t size) {
+    return Allocate(size);
+}
+void* operator new[](size_t size) {
+    return Allocate(size);
+}
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 // Header CRC-16 and payload CRC-32 values computed independently with a
 // bitwise CRC-32 (reflected polynomial 0xEDB88320) in Python.
@@ -135,18 +197,34 @@ TEST(GZip, DamagedMembersThrow) {
 }
 
 TEST(GZip, OutputIsBoundedByTheRecordedLength) {
-    // 64 MB of zeros deflate to about 64 KB; the trailer claims 1000 bytes.
+    // 64 MB of zeros deflate to about 64 KB; the trailer claims 1 MB. Inflating
+    // stops one byte past the claim: the result never grows beyond it.
+    const uint32_t claimed = 1 << 20;
     std::string bomb = gzip::CompressGZip(std::string(64 << 20, '\0'), "bomb");
-    bomb[bomb.size() - 4] = char(0xe8);
-    bomb[bomb.size() - 3] = 3;
-    bomb[bomb.size() - 2] = 0;
-    bomb[bomb.size() - 1] = 0;
-    EXPECT_THROW(Decompress(bomb), gzip::DecompressionFailedException);
-    // A claimed length no deflate stream of this size could reach.
+    for (int i = 0; i < 4; ++i)
+        bomb[bomb.size() - 4 + i] = char((claimed >> (8 * i)) & 0xff);
+    {
+        AllocationProbe probe;
+        EXPECT_THROW(Decompress(bomb), gzip::DecompressionFailedException);
+        EXPECT_GT(probe.Largest(), 0u);
+        EXPECT_LE(probe.Largest(), claimed + 2) << "allocated beyond the recorded length";
+    }
+    // A claimed length no deflate stream of this size could reach is refused
+    // before any room is made for it.
     std::string huge = gzip::CompressGZip("tiny", "t");
     for (size_t i = huge.size() - 4; i < huge.size(); ++i)
         huge[i] = char(0xff);
-    EXPECT_THROW(Decompress(huge), gzip::DecompressionFailedException);
+    {
+        AllocationProbe probe;
+        EXPECT_THROW(Decompress(huge), gzip::DecompressionFailedException);
+        EXPECT_EQ(probe.Largest(), 0u);
+    }
+    // The probe sees the result's room: a member that fits allocates it.
+    const std::string member = gzip::CompressGZip(std::string(claimed, 'a'), "fits");
+    AllocationProbe probe;
+    EXPECT_EQ(Decompress(member).size(), claimed);
+    EXPECT_GE(probe.Largest(), claimed);
+    EXPECT_LE(probe.Largest(), claimed + 2);
 }
 
 TEST(LZ4, DecodesFramesMadeByTheTool) {

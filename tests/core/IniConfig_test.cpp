@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "TempFolder.h"
 #include "core/FileSystem.h"
@@ -154,6 +158,57 @@ TEST_F(IniTest, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(ini.Write(source, "dir.ini"));
     EXPECT_FALSE(ini.Write(source, "../escape.ini"));
     EXPECT_FALSE(std::filesystem::exists(folder.Path().parent_path() / "escape.ini"));
+}
+
+// Failures injected into the replacement itself, as a full disk or a failed
+// rename gives them: the old file keeps every byte and nothing is left beside it.
+TEST_F(IniTest, AFailedReplacementKeepsTheOldFileByteForByte) {
+    using Calls = FileSystem::FileSourceFS::WriteCalls;
+    static int writes;
+    const auto real = FileSystem::FileSourceFS::RealWriteCalls();
+    const auto noSpace = [](int, const void*, size_t) -> long {
+        errno = ENOSPC;
+        return -1;
+    };
+    // The first write takes three bytes, the next finds the disk full.
+    const auto fullAfterThreeBytes = [](int fd, const void* data, size_t size) -> long {
+        if (writes++ > 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return long(::write(fd, data, std::min<size_t>(size, 3)));
+    };
+    const auto renameFails = [](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    };
+    const struct {
+        const char* what;
+        Calls calls;
+    } cases[] = {
+        {"nothing written", {noSpace, real.rename}},
+        {"disk full halfway", {fullAfterThreeBytes, real.rename}},
+        {"rename fails", {real.write, renameFails}},
+    };
+    const std::string old = "a=1\r\n# kept as it is \xff\n[s]\nb=2\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IniConfig ini = ReadText(old);
+        ini.SetString("", "a", "a new and longer value");
+        writes = 0;
+        source.writeCalls = c.calls;
+        EXPECT_FALSE(ini.Save());
+        source.writeCalls = real;
+        EXPECT_TRUE(ini.IsDirty());
+        EXPECT_EQ(folder.Read("test.ini"), old);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+            names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"test.ini"});
+        // With the real calls back the same settings are saved.
+        EXPECT_TRUE(ini.Save());
+        EXPECT_EQ(folder.Read("test.ini"), "a=a new and longer value\n\n[s]\nb=2\n");
+    }
 }
 
 TEST_F(IniTest, SettingsThatWouldInjectLinesAreRefused) {

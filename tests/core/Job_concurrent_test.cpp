@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/Watchdog.h"
 #include "core/JobSet.h"
 #include "core/SyncJobQueue.h"
 #include "core/TaskGraph.h"

@@ -13,6 +13,8 @@
 #include "core/Job.h"
 #include "core/StringName.h"
 
+#include "../support/Watchdog.h"
+
 namespace {
 
 // Counts what happens to tasks, so tests can see runs and deletions.
