@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-// Reference values below come from an independent Python implementation of
-// lookup3 and PCG32 (its lookup3 reproduces the published self-test values
-// 0x17770551 and 0xcd628161).
+// Reference values below come from random_model.py beside this file, an
+// independent Python implementation of lookup3 and PCG32 (its lookup3
+// reproduces the published self-test values 0x17770551 and 0xcd628161).
 
 TEST(Lookup3, HashwordMatchesReference) {
     struct Case {
