@@ -21,8 +21,9 @@ JoystickAxisState Response(float deadzone, float curve) {
     return s;
 }
 
-// Expected values from a separate float32 model of the response (python,
-// struct-rounded at every stage) and checked by hand where simple.
+// Expected values from a separate float32 model of the response
+// (joystick_model.py beside this file, rounded at every stage) and checked by
+// hand where simple.
 TEST(JoystickAxisResponseTest, MatchesIndependentlyComputedValues) {
     struct Case {
         float deadzone, curve, x, expected;

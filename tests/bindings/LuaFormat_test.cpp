@@ -35,8 +35,9 @@ protected:
     }
 };
 
-// Expected texts computed separately (python: datetime for the calendar,
-// math.trunc of amount * 100 in double precision, printf rounding).
+// Expected texts computed separately by format_model.py beside this file
+// (datetime for the calendar, math.trunc of amount * 100 in double precision,
+// printf rounding).
 TEST_F(FormatTest, TextsMatchIndependentlyComputedValues) {
     const std::pair<const char*, const char*> cases[] = {
         {"Format.Distance(999.4)", "999 m"},

@@ -27,7 +27,8 @@ GLint Get(GLenum name) {
 }
 } // namespace
 
-// Handles computed with an independent lookup3 hashword2 over the six state words.
+// Handles computed with an independent lookup3 hashword2 over the six state
+// words: render_state_model.py beside this file.
 TEST_F(RenderStateCacheGL, HandlesAreContentHashes) {
     OGL::RenderStateCache cache;
     const uint64_t solid = cache.InternRenderState(RenderStateDesc());
