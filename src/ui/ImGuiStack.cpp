@@ -1,6 +1,7 @@
 #include "ui/ImGuiStack.h"
 
 #include "ui/ImGuiStyleStack.h"
+#include "ui/ScriptScopes.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -46,6 +47,7 @@ ImGuiStackState StoreStackState() {
     state.tabBars = g->CurrentTabBarStack.Size;
     state.mirroredColors = StyleStack::ColorDepth();
     state.mirroredStyleVars = StyleStack::StyleVarDepth();
+    state.scriptScopes = ScriptScopes::Depth();
     return state;
 }
 
@@ -54,11 +56,17 @@ std::string RecoverStackState(const ImGuiStackState& state) {
     ImGuiContext* g = ImGui::GetCurrentContext();
     if (!g)
         return messages;
+    ScriptScopes::CloseTo(state.scriptScopes, messages);
 
     // Windows opened since: each one's own stacks first, then the window.
     while (g->CurrentWindowStack.Size > state.windows && g->CurrentWindowStack.Size > 1) {
         ImGuiWindow* window = g->CurrentWindow;
         ImGui::ErrorCheckEndWindowRecover(Collect, &messages);
+        // ImGui's own recovery leaves the fonts, which ending the window checks.
+        while (g->FontStack.Size > g->CurrentWindowStack.back().StackSizesOnBegin.SizeOfFontStack) {
+            Collect(&messages, "Missing PopFont()");
+            ImGui::PopFont();
+        }
         if (window->Flags & ImGuiWindowFlags_ChildWindow) {
             Collect(&messages, "Missing EndChild() for '%s'", window->Name);
             ImGui::EndChild();

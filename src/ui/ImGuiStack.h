@@ -28,11 +28,13 @@ struct ImGuiStackState {
     int tabBars = 0;
     int mirroredColors = 0;
     int mirroredStyleVars = 0;
+    int scriptScopes = 0;
 };
 
 ImGuiStackState StoreStackState();
-// Closes and pops everything opened since the state was stored; the repairs
-// are described in messages (empty when nothing had to be done).
+// Closes and pops everything opened since the state was stored, what the
+// scripts opened first (innermost first); the repairs are described in
+// messages (empty when nothing had to be done).
 std::string RecoverStackState(const ImGuiStackState& state);
 
 } // namespace CvGui

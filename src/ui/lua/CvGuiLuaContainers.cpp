@@ -8,11 +8,15 @@
 
 #include "lua/LuaUtils.h"
 #include "ui/LuaFlags.h"
+#include "ui/ScriptScopes.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/lua/CvGuiLuaGuards.h"
 
 using namespace CvGui;
 using namespace CvGui::LuaArgs;
+using namespace CvGui::LuaGuards;
+using Scope = CvGui::ScriptScopes::Kind;
 
 namespace {
 
@@ -23,6 +27,13 @@ int PushBool(lua_State* L, bool b) {
 
 ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
     return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
+}
+
+// Pushes the result of a begin and records what it opened.
+int PushOpened(lua_State* L, bool opened, Scope scope) {
+    if (opened)
+        ScriptScopes::Opened(scope);
+    return PushBool(L, opened);
 }
 
 ImGuiTreeNodeFlags TreeFlags(lua_State* L, int index) {
@@ -36,16 +47,22 @@ int l_open_popup(lua_State* L) {
 
 int l_begin_popup(lua_State* L) {
     const char* id = luaL_checkstring(L, 1);
-    return PushBool(L, ImGui::BeginPopup(id, WindowFlags(L, 2)));
+    const ImGuiWindowFlags flags = WindowFlags(L, 2);
+    CheckInWindow(L, "BeginPopup");
+    return PushOpened(L, ImGui::BeginPopup(id, flags), Scope::Popup);
 }
 
 int l_begin_popup_modal(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    return PushBool(L, ImGui::BeginPopupModal(name, nullptr, WindowFlags(L, 2)));
+    const ImGuiWindowFlags flags = WindowFlags(L, 2);
+    CheckInWindow(L, "BeginPopupModal");
+    if (!*name)
+        return luaL_error(L, "BeginPopupModal: the popup name is empty");
+    return PushOpened(L, ImGui::BeginPopupModal(name, nullptr, flags), Scope::Popup);
 }
 
-int l_end_popup(lua_State*) {
-    ImGui::EndPopup();
+int l_end_popup(lua_State* L) {
+    ScriptScopes::Close(L, "EndPopup", Scope::Popup);
     return 0;
 }
 
@@ -58,13 +75,15 @@ int l_is_any_popup_open(lua_State* L) {
     return PushBool(L, ImGui::GetCurrentContext()->OpenPopupStack.Size > 0);
 }
 
-int l_begin_tooltip(lua_State*) {
+int l_begin_tooltip(lua_State* L) {
+    CheckInWindow(L, "BeginTooltip");
     ImGui::BeginTooltip();
+    ScriptScopes::Opened(Scope::Tooltip);
     return 0;
 }
 
-int l_end_tooltip(lua_State*) {
-    ImGui::EndTooltip();
+int l_end_tooltip(lua_State* L) {
+    ScriptScopes::Close(L, "EndTooltip", Scope::Tooltip);
     return 0;
 }
 
@@ -82,53 +101,88 @@ int l_set_item_tooltip(lua_State* L) {
 
 int l_tree_node(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
-    return PushBool(L, ImGui::TreeNodeEx(label, TreeFlags(L, 2)));
+    const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
+    CheckLabel(L, "TreeNode", label);
+    const bool open = ImGui::TreeNodeEx(label, flags);
+    // Open with NoTreePushOnOpen pushes nothing to pop.
+    if (open && !(flags & ImGuiTreeNodeFlags_NoTreePushOnOpen))
+        ScriptScopes::Opened(Scope::Tree);
+    return PushBool(L, open);
 }
 
 int l_tree_push(lua_State* L) {
-    ImGui::TreePush(luaL_checkstring(L, 1));
+    const char* id = luaL_checkstring(L, 1);
+    CheckInWindow(L, "TreePush");
+    ImGui::TreePush(id);
+    ScriptScopes::Opened(Scope::Tree);
     return 0;
 }
 
-int l_tree_pop(lua_State*) {
-    ImGui::TreePop();
+int l_tree_pop(lua_State* L) {
+    ScriptScopes::Close(L, "TreePop", Scope::Tree);
     return 0;
 }
 
 int l_collapsing_header(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
-    return PushBool(L, ImGui::CollapsingHeader(label, TreeFlags(L, 2)));
+    const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
+    CheckLabel(L, "CollapsingHeader", label);
+    return PushBool(L, ImGui::CollapsingHeader(label, flags | ImGuiTreeNodeFlags_NoTreePushOnOpen));
 }
 
 int l_begin_tab_bar(lua_State* L) {
-    return PushBool(L, ImGui::BeginTabBar(luaL_checkstring(L, 1), 0));
+    const char* id = luaL_checkstring(L, 1);
+    CheckInWindow(L, "BeginTabBar");
+    return PushOpened(L, ImGui::BeginTabBar(id, 0), Scope::TabBar);
 }
 
-int l_end_tab_bar(lua_State*) {
-    ImGui::EndTabBar();
+int l_end_tab_bar(lua_State* L) {
+    ScriptScopes::Close(L, "EndTabBar", Scope::TabBar);
     return 0;
 }
 
 int l_begin_tab_item(lua_State* L) {
-    return PushBool(L, ImGui::BeginTabItem(luaL_checkstring(L, 1), nullptr, 0));
+    const char* label = luaL_checkstring(L, 1);
+    CheckInWindow(L, "BeginTabItem");
+    if (!ImGui::GetCurrentContext()->CurrentTabBar)
+        return luaL_error(L, "BeginTabItem: missing BeginTabBar(): no tab bar is open");
+    return PushOpened(L, ImGui::BeginTabItem(label, nullptr, 0), Scope::TabItem);
 }
 
-int l_end_tab_item(lua_State*) {
-    ImGui::EndTabItem();
+int l_end_tab_item(lua_State* L) {
+    ScriptScopes::Close(L, "EndTabItem", Scope::TabItem);
     return 0;
+}
+
+// The public combo flags: one height at most, and an arrow or a preview.
+ImGuiComboFlags CheckComboFlags(lua_State* L, lua_Integer scriptFlags) {
+    const ImGuiComboFlags flags = imguiComboFlags.ToNative(ImGuiComboFlags(scriptFlags));
+    const ImGuiComboFlags height = flags & ImGuiComboFlags_HeightMask_;
+    if (height && !ImIsPowerOfTwo(height))
+        luaL_error(
+            L, "BeginCombo: conflicting flags: give one height (HeightSmall, HeightRegular, HeightLarge or "
+               "HeightLargest)");
+    const ImGuiComboFlags both = ImGuiComboFlags_NoArrowButton | ImGuiComboFlags_NoPreview;
+    if ((flags & both) == both)
+        luaL_error(
+            L, "BeginCombo: conflicting flags: NoArrowButton and NoPreview together leave nothing to show");
+    return flags;
 }
 
 int l_begin_combo(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     const char* preview = luaL_checkstring(L, 2);
-    const ImGuiComboFlags flags = imguiComboFlags.ToNative(ImGuiComboFlags(OptInteger(L, 3, 0)));
-    return PushBool(L, ImGui::BeginCombo(label, preview, flags));
+    const ImGuiComboFlags flags = CheckComboFlags(L, OptInteger(L, 3, 0));
+    CheckLabel(L, "BeginCombo", label);
+    return PushOpened(L, ImGui::BeginCombo(label, preview, flags), Scope::Combo);
 }
 
-int l_end_combo(lua_State*) {
-    ImGui::EndCombo();
+int l_end_combo(lua_State* L) {
+    ScriptScopes::Close(L, "EndCombo", Scope::Combo);
     return 0;
 }
+
+bool Combo(const char* label, int* index, const char* const items[], int count, int height);
 
 // Combo and ListBox: the items table (argument 3) as C strings living on
 // the Lua stack's table for the call. Answers -1 after PushError.
@@ -137,6 +191,7 @@ int ItemList(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     int index = int(luaL_checkinteger(L, 2));
     luaL_checktype(L, 3, LUA_TTABLE);
+    CheckLabel(L, Widget == Combo ? "Combo" : "ListBox", label);
     const int n = int(lua_rawlen(L, 3));
     std::vector<const char*> items;
     items.reserve(size_t(n));
@@ -171,16 +226,31 @@ int l_begin_table(lua_State* L) {
     const int columns = CheckIntegerInRange(L, 2, "table column count", 1, maxTableColumns);
     const ImGuiTableFlags flags = imguiTableFlags.ToNative(imguiTableFlags.CheckFlags(L, 3, 0));
     const ImVec2 outer = OptVec2(L, 4, ImVec2(0, 0));
-    return PushBool(L, ImGui::BeginTable(id, columns, flags, outer, OptNumber(L, 5, 0.0f)));
+    const float innerWidth = OptNumber(L, 5, 0.0f);
+    CheckLabel(L, "BeginTable", id);
+    if ((flags & ImGuiTableFlags_ScrollX) && !(innerWidth >= 0.0f))
+        return luaL_error(L, "BeginTable: a table that scrolls sideways needs an inner width of 0 or more");
+    // A second table of the same ID in a frame must keep its column count.
+    const ImGuiTable* same = ImGui::TableFindByID(ImGui::GetID(id));
+    if (same && same->LastFrameActive == ImGui::GetFrameCount() && same->ColumnsCount != columns)
+        return luaL_error(L, "BeginTable: table '%s' already has %d columns in this frame", id,
+                          same->ColumnsCount);
+    return PushOpened(L, ImGui::BeginTable(id, columns, flags, outer, innerWidth), Scope::Table);
 }
 
-int l_end_table(lua_State*) {
-    ImGui::EndTable();
+int l_end_table(lua_State* L) {
+    ScriptScopes::Close(L, "EndTable", Scope::Table);
     return 0;
 }
 
 ImGuiTable* CurrentTable() {
     return ImGui::GetCurrentContext() ? ImGui::GetCurrentContext()->CurrentTable : nullptr;
+}
+
+// Declarations must come before the table's first row.
+void CheckLayoutOpen(lua_State* L, const ImGuiTable* table, const char* function) {
+    if (table->IsLayoutLocked)
+        luaL_error(L, "%s: must come before the table's first row", function);
 }
 
 int l_table_setup_column(lua_State* L) {
@@ -192,21 +262,32 @@ int l_table_setup_column(lua_State* L) {
         imguiTableColumnFlags.ToNative(imguiTableColumnFlags.CheckFlags(L, 2, 0));
     const float width = OptNumber(L, 3, 0.0f);
     const ImGuiID id = IsPresent(L, 4) ? ImGui::GetID(luaL_checkstring(L, 4)) : 0;
+    CheckTable(L, "TableSetupColumn");
+    CheckLayoutOpen(L, table, "TableSetupColumn");
     if (table->DeclColumnsCount >= table->ColumnsCount)
         return luaL_error(L, "TableSetupColumn: the table has only %d columns", table->ColumnsCount);
+    const ImGuiTableColumnFlags sizing = flags & ImGuiTableColumnFlags_WidthMask_;
+    if (sizing && !ImIsPowerOfTwo(sizing))
+        return luaL_error(L, "TableSetupColumn: conflicting flags: give one of WidthStretch and WidthFixed");
+    if (table->IsDefaultSizingPolicy && !sizing && !(table->Flags & ImGuiTableFlags_ScrollX) && width > 0.0f)
+        return luaL_error(L, "TableSetupColumn: a width or weight needs a sizing policy in the table's or "
+                             "the column's flags");
     ImGui::TableSetupColumn(label, flags, width, id);
     return 0;
 }
 
 int l_table_setup_scroll_freeze(lua_State* L) {
-    const int columns = CheckIntegerInRange(L, 1, "frozen column count", 0, maxTableColumns);
-    const int rows = CheckIntegerInRange(L, 2, "frozen row count", 0, 128);
-    if (CurrentTable())
+    const int columns = CheckIntegerInRange(L, 1, "frozen column count", 0, maxTableColumns - 1);
+    const int rows = CheckIntegerInRange(L, 2, "frozen row count", 0, 127);
+    if (CurrentTable()) {
+        CheckLayoutOpen(L, CheckTable(L, "TableSetupScrollFreeze"), "TableSetupScrollFreeze");
         ImGui::TableSetupScrollFreeze(columns, rows);
+    }
     return 0;
 }
 
 int l_table_headers_row(lua_State* L) {
+    CheckTable(L, "TableHeadersRow");
     if (lua_toboolean(L, 1))
         ImGui::TableNextRow(ImGuiTableRowFlags_Headers, 0.0f);
     else
@@ -214,23 +295,30 @@ int l_table_headers_row(lua_State* L) {
     return 0;
 }
 
-int l_table_angled_headers_row(lua_State*) {
+int l_table_angled_headers_row(lua_State* L) {
+    CheckTable(L, "TableAngledHeadersRow");
     // This ImGui has no angled headers: the plain header row.
     ImGui::TableHeadersRow();
     return 0;
 }
 
 int l_table_header(lua_State* L) {
-    ImGui::TableHeader(luaL_checkstring(L, 1));
+    const char* label = luaL_checkstring(L, 1);
+    if (CheckTable(L, "TableHeader")->CurrentColumn < 0)
+        return luaL_error(L, "TableHeader: missing TableNextColumn(): no column is current");
+    ImGui::TableHeader(label);
     return 0;
 }
 
 int l_table_next_row(lua_State* L) {
-    ImGui::TableNextRow(0, OptNumber(L, 1, 0.0f));
+    const float height = OptNumber(L, 1, 0.0f);
+    CheckTable(L, "TableNextRow");
+    ImGui::TableNextRow(0, height);
     return 0;
 }
 
 int l_table_next_column(lua_State* L) {
+    CheckTable(L, "TableNextColumn");
     return PushBool(L, ImGui::TableNextColumn());
 }
 
@@ -241,6 +329,7 @@ int TableColumnCount() {
 
 int l_table_set_column_index(lua_State* L) {
     const int column = CheckIntegerInRange(L, 1, "table column", 0, TableColumnCount() - 1);
+    CheckTable(L, "TableSetColumnIndex");
     return PushBool(L, ImGui::TableSetColumnIndex(column));
 }
 
@@ -250,24 +339,39 @@ int l_table_set_bg_color(lua_State* L) {
     const ImU32 color = CheckColorU32NoAlpha(L, 2);
     const int column =
         IsPresent(L, 3) ? CheckIntegerInRange(L, 3, "table column", -1, TableColumnCount() - 1) : -1;
-    if (target > 0)
-        ImGui::TableSetBgColor(target, color, column);
+    if (target <= 0)
+        return 0;
+    const ImGuiTable* table = CheckTable(L, "TableSetBgColor");
+    if (target == ImGuiTableBgTarget_CellBg) {
+        if (column < 0 && table->CurrentColumn < 0)
+            return luaL_error(L, "TableSetBgColor: missing TableNextColumn(): no column is current");
+    } else if (target == ImGuiTableBgTarget_RowBg0 || target == ImGuiTableBgTarget_RowBg1) {
+        if (column != -1)
+            return luaL_error(L, "TableSetBgColor: a row background takes no column");
+    } else {
+        return luaL_error(L, "TableSetBgColor: give one target (RowBg0, RowBg1 or CellBg)");
+    }
+    ImGui::TableSetBgColor(target, color, column);
     return 0;
 }
 
 int l_push_id(lua_State* L) {
-    ImGui::PushID(luaL_checkstring(L, 1));
+    const char* id = luaL_checkstring(L, 1);
+    CheckInWindow(L, "PushID");
+    ImGui::PushID(id);
+    ScriptScopes::Opened(Scope::Id);
     return 0;
 }
 
-int l_pop_id(lua_State*) {
-    ImGui::PopID();
+int l_pop_id(lua_State* L) {
+    ScriptScopes::Close(L, "PopID", Scope::Id);
     return 0;
 }
 
 int l_get_bool_state(lua_State* L) {
     const char* key = luaL_checkstring(L, 1);
     const bool fallback = lua_toboolean(L, 2);
+    CheckInWindow(L, "GetBoolState");
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     return PushBool(L, ImGui::GetStateStorage()->GetBool(window->GetID(key), fallback));
 }
@@ -275,6 +379,7 @@ int l_get_bool_state(lua_State* L) {
 int l_set_bool_state(lua_State* L) {
     const char* key = luaL_checkstring(L, 1);
     const bool value = lua_toboolean(L, 2);
+    CheckInWindow(L, "SetBoolState");
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     ImGui::GetStateStorage()->SetBool(window->GetID(key), value);
     return 0;

@@ -2,6 +2,8 @@
 // editing and plots. Every text reaches ImGui through "%s".
 
 #include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -16,13 +18,16 @@
 #include "lua/LuaVector3.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
+#include "ui/ScriptScopes.h"
 #include "ui/Widgets.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/lua/CvGuiLuaGuards.h"
 #include "ui/widgets/RadialWidgets.h"
 
 using namespace CvGui;
 using namespace CvGui::LuaArgs;
+using namespace CvGui::LuaGuards;
 
 namespace {
 
@@ -119,19 +124,23 @@ int l_push_font(lua_State* L) {
         lua_pushboolean(L, false);
         return 1;
     }
+    CheckInWindow(L, "PushFont");
     ImGui::PushFont(font);
+    ScriptScopes::Opened(ScriptScopes::Kind::Font);
     lua_pushboolean(L, true);
     return 1;
 }
 
-int l_pop_font(lua_State*) {
-    ImGui::PopFont();
+int l_pop_font(lua_State* L) {
+    ScriptScopes::Close(L, "PopFont", ScriptScopes::Kind::Font);
     return 0;
 }
 
 int l_button(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
-    lua_pushboolean(L, ImGui::Button(label, OptVec2(L, 2, ImVec2(0, 0))));
+    const ImVec2 size = OptVec2(L, 2, ImVec2(0, 0));
+    CheckLabel(L, "Button", label);
+    lua_pushboolean(L, ImGui::Button(label, size));
     return 1;
 }
 
@@ -139,6 +148,7 @@ int l_invisible_button(lua_State* L) {
     const char* id = luaL_checkstring(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 3, 0));
+    CheckLabel(L, "InvisibleButton", id);
     // ImGui refuses an empty invisible button with an assert.
     lua_pushboolean(L, size.x > 0 && size.y > 0 && ImGui::InvisibleButton(id, size, flags));
     return 1;
@@ -172,13 +182,16 @@ int l_selectable(lua_State* L) {
     const bool selected = lua_toboolean(L, 2);
     const ImGuiSelectableFlags flags =
         imguiSelectableFlags.ToNative(imguiSelectableFlags.CheckFlags(L, 3, 0));
-    lua_pushboolean(L, ImGui::Selectable(label, selected, flags, OptVec2(L, 4, ImVec2(0, 0))));
+    const ImVec2 size = OptVec2(L, 4, ImVec2(0, 0));
+    CheckLabel(L, "Selectable", label);
+    lua_pushboolean(L, ImGui::Selectable(label, selected, flags, size));
     return 1;
 }
 
 int l_checkbox(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     bool checked = lua_toboolean(L, 2);
+    CheckLabel(L, "Checkbox", label);
     lua_pushboolean(L, ImGui::Checkbox(label, &checked));
     lua_pushboolean(L, checked);
     return 2;
@@ -204,6 +217,7 @@ int l_plot_histogram(lua_State* L) {
     float scaleMin = haveMin ? float(luaL_checknumber(L, 6)) : 0.0f;
     float scaleMax = haveMax ? float(luaL_checknumber(L, 7)) : 0.0f;
     const ImVec2 size = OptVec2(L, 8, ImVec2(0, 0));
+    CheckInWindow(L, "PlotHistogram");
     std::vector<float> values;
     values.reserve(size_t(n));
     float low = FLT_MAX, high = FLT_MIN;
@@ -233,6 +247,9 @@ int l_slider_float(lua_State* L) {
     const float min = float(luaL_checknumber(L, 3));
     const float max = float(luaL_checknumber(L, 4));
     const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%.3f";
+    CheckLabel(L, "SliderFloat", label);
+    CheckSliderBounds(L, "SliderFloat", min, max);
+    CheckNumberFormat(L, "SliderFloat", format, true);
     const bool changed = ImGui::SliderFloat(label, &value, min, max, format, 0);
     lua_pushnumber(L, value);
     lua_pushboolean(L, changed);
@@ -241,11 +258,14 @@ int l_slider_float(lua_State* L) {
 
 int l_slider_int(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
-    int value = int(luaL_checkinteger(L, 2));
-    const int min = int(luaL_checkinteger(L, 3));
-    const int max = int(luaL_checkinteger(L, 4));
+    int value = CheckIntegerInRange(L, 2, "SliderInt: value", INT_MIN, INT_MAX);
+    const lua_Integer min = luaL_checkinteger(L, 3);
+    const lua_Integer max = luaL_checkinteger(L, 4);
     const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%d";
-    const bool changed = ImGui::SliderInt(label, &value, min, max, format, 0);
+    CheckLabel(L, "SliderInt", label);
+    CheckSliderBounds(L, "SliderInt", min, max);
+    CheckNumberFormat(L, "SliderInt", format, false);
+    const bool changed = ImGui::SliderInt(label, &value, int(min), int(max), format, 0);
     lua_pushinteger(L, value);
     lua_pushboolean(L, changed);
     return 2;
@@ -257,6 +277,8 @@ int l_vslider_float(lua_State* L) {
     float value = float(luaL_checknumber(L, 3));
     const float min = float(luaL_checknumber(L, 4));
     const float max = float(luaL_checknumber(L, 5));
+    CheckLabel(L, "VSliderFloat", label);
+    CheckSliderBounds(L, "VSliderFloat", min, max);
     ImGui::VSliderFloat(label, size, &value, min, max, "%.3f", 0);
     lua_pushnumber(L, value);
     return 1;
@@ -265,10 +287,12 @@ int l_vslider_float(lua_State* L) {
 int l_vslider_int(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
-    int value = int(luaL_checkinteger(L, 3));
-    const int min = int(luaL_checkinteger(L, 4));
-    const int max = int(luaL_checkinteger(L, 5));
-    const bool changed = ImGui::VSliderInt(label, size, &value, min, max, "%d", 0);
+    int value = CheckIntegerInRange(L, 3, "VSliderInt: value", INT_MIN, INT_MAX);
+    const lua_Integer min = luaL_checkinteger(L, 4);
+    const lua_Integer max = luaL_checkinteger(L, 5);
+    CheckLabel(L, "VSliderInt", label);
+    CheckSliderBounds(L, "VSliderInt", min, max);
+    const bool changed = ImGui::VSliderInt(label, size, &value, int(min), int(max), "%d", 0);
     lua_pushinteger(L, value);
     lua_pushboolean(L, changed);
     return 2;
@@ -282,6 +306,8 @@ int l_drag_float(lua_State* L) {
     const float min = float(luaL_checknumber(L, 4));
     const float max = float(luaL_checknumber(L, 5));
     const char* format = luaL_checkstring(L, 6);
+    CheckLabel(L, "DragFloat", label);
+    CheckNumberFormat(L, "DragFloat", format, true);
     float value = before;
     ImGui::DragFloat(label, &value, speed, min, max, format, 0);
     lua_pushnumber(L, value);
@@ -293,10 +319,11 @@ int l_drag_int4(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     int values[4];
     for (int i = 0; i < 4; ++i)
-        values[i] = int(luaL_checkinteger(L, 2 + i));
+        values[i] = CheckIntegerInRange(L, 2 + i, "DragInt4: value", INT_MIN, INT_MAX);
     const float speed = float(luaL_checknumber(L, 6));
-    const int min = int(luaL_checknumber(L, 7));
-    const int max = int(luaL_checknumber(L, 8));
+    const int min = CheckIntegerInRange(L, 7, "DragInt4: minimum", INT_MIN, INT_MAX);
+    const int max = CheckIntegerInRange(L, 8, "DragInt4: maximum", INT_MIN, INT_MAX);
+    CheckLabel(L, "DragInt4", label);
     lua_pushboolean(L, ImGui::DragInt4(label, values, speed, min, max, "%d", 0));
     for (int v : values)
         lua_pushinteger(L, v);
@@ -314,6 +341,15 @@ int l_input_text(lua_State* L) {
     if (!*label)
         return luaL_error(
             L, "label parameter to ui.inputText() cannot be empty! Use \"##\" for an invisible label.");
+    CheckLabel(L, "InputText", label);
+    // Callbacks are ImGui's to call and scripts cannot give one; ImGui
+    // aborts on a callback flag without it.
+    const ImGuiInputTextFlags unsupported =
+        ImGuiInputTextFlags_CallbackCompletion | ImGuiInputTextFlags_CallbackHistory |
+        ImGuiInputTextFlags_CallbackAlways | ImGuiInputTextFlags_CallbackCharFilter |
+        ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit;
+    if (flags & unsupported)
+        return luaL_error(L, "InputText: callback flags are not available to scripts");
     char buffer[1024] = {};
     std::memcpy(buffer, text, ImMin(length, sizeof(buffer) - 1));
     const bool result = *hint ? ImGui::InputTextWithHint(label, hint, buffer, sizeof(buffer), flags)
@@ -327,9 +363,18 @@ int l_color_edit(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     const ImVec4 color = CheckColor(L, 2);
     const ImGuiColorEditFlags flags = imguiColorEditFlags.ToNative(imguiColorEditFlags.CheckFlags(L, 3, 0));
+    CheckLabel(L, "ColorEdit", label);
+    for (const ImGuiColorEditFlags mask :
+         {ImGuiColorEditFlags_DisplayMask_, ImGuiColorEditFlags_DataTypeMask_,
+          ImGuiColorEditFlags_PickerMask_, ImGuiColorEditFlags_InputMask_})
+        if ((flags & mask) && !ImIsPowerOfTwo(flags & mask))
+            return luaL_error(
+                L, "ColorEdit: conflicting flags: give one display, data type, picker and input kind");
+    // The channels come and go as RGB unless the script asks for HSV.
+    const ImGuiColorEditFlags input =
+        (flags & ImGuiColorEditFlags_InputMask_) ? 0 : ImGuiColorEditFlags_InputRGB;
     float channels[4] = {color.x, color.y, color.z, color.w};
-    const bool changed = ImGui::ColorEdit4(
-        label, channels, flags | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_InputRGB);
+    const bool changed = ImGui::ColorEdit4(label, channels, flags | ImGuiColorEditFlags_NoDragDrop | input);
     lua_pushboolean(L, changed);
     PushColor(L, ImVec4(channels[0], channels[1], channels[2], channels[3]));
     return 2;
@@ -342,6 +387,7 @@ int l_glyph_button(lua_State* L) {
     const char* glyph = luaL_checkstring(L, 2);
     const ImVec2 size = OptVec2(L, 3, ImVec2(0, 0));
     const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 4, 0));
+    CheckLabel(L, "GlyphButton", id);
     lua_pushboolean(L, GlyphButton(id, glyph, size, flags));
     return 1;
 }
@@ -368,6 +414,7 @@ int l_low_thrust_button(lua_State* L) {
     const ImVec4 bg = CheckColor(L, 4);
     const int padding = CheckPadding(L, 5);
     const ImVec4 arc = CheckColor(L, 6), circle = CheckColor(L, 7);
+    CheckLabel(L, "LowThrustButton", id);
     lua_pushboolean(L, LowThrustButton(id, size, level, bg, padding, arc, circle));
     return 1;
 }
@@ -394,6 +441,10 @@ int l_circular_slider(lua_State* L) {
     float value = float(luaL_checknumber(L, 2));
     const float min = float(luaL_checknumber(L, 3));
     const float max = float(luaL_checknumber(L, 4));
+    CheckInWindow(L, "CircularSlider");
+    CheckSliderBounds(L, "CircularSlider", min, max);
+    if (!(min < max) || !std::isfinite(value))
+        return luaL_error(L, "CircularSlider: needs a finite value and a minimum below the maximum");
     if (CircularSlider(center, &value, min, max))
         lua_pushnumber(L, value);
     else
@@ -408,6 +459,8 @@ int l_increment_drag(lua_State* L) {
     const double min = luaL_checknumber(L, 4);
     const double max = luaL_checknumber(L, 5);
     const char* format = luaL_checkstring(L, 6);
+    CheckLabel(L, "IncrementDrag", label);
+    CheckNumberFormat(L, "IncrementDrag", format, true);
     const int result = IncrementDrag(label, &value, speed, min, max, format, lua_toboolean(L, 7));
     lua_pushnumber(L, value);
     if (result)

@@ -1,15 +1,21 @@
 // Windows, child windows, layout, cursor, columns and scrolling.
 
+#include <climits>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "ui/LuaFlags.h"
+#include "ui/ScriptScopes.h"
 #include "ui/Widgets.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/lua/CvGuiLuaGuards.h"
 
 using namespace CvGui;
 using namespace CvGui::LuaArgs;
+using namespace CvGui::LuaGuards;
+using Scope = CvGui::ScriptScopes::Kind;
 
 namespace {
 
@@ -35,12 +41,16 @@ ImGuiCond Condition(lua_State* L, int index) {
 int l_begin(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
+    CheckInWindow(L, "Begin");
+    if (!*name)
+        return luaL_error(L, "Begin: the window name is empty");
     lua_pushboolean(L, ImGui::Begin(name, nullptr, flags));
+    ScriptScopes::Opened(Scope::Window);
     return 1;
 }
 
-int l_end(lua_State*) {
-    ImGui::End();
+int l_end(lua_State* L) {
+    ScriptScopes::Close(L, "End", Scope::Window);
     return 0;
 }
 
@@ -49,12 +59,14 @@ int l_begin_child(lua_State* L) {
     const ImVec2 size = CheckVec2(L, 2);
     const NativeChildFlags child = ToNativeChildFlags(imguiChildWindowFlags.CheckFlags(L, 3, 0));
     const ImGuiWindowFlags flags = WindowFlags(L, 4) | child.windowFlags;
+    CheckLabel(L, "BeginChild", id);
     ImGui::BeginChild(id, size, child.border, flags);
+    ScriptScopes::Opened(Scope::Child);
     return 0;
 }
 
-int l_end_child(lua_State*) {
-    ImGui::EndChild();
+int l_end_child(lua_State* L) {
+    ScriptScopes::Close(L, "EndChild", Scope::Child);
     return 0;
 }
 
@@ -98,7 +110,8 @@ int l_bring_window_to_display_front(lua_State*) {
 }
 
 int l_set_keyboard_focus_here(lua_State* L) {
-    const int offset = lua_gettop(L) > 0 ? int(luaL_checkinteger(L, 1)) : 0;
+    const int offset =
+        lua_gettop(L) > 0 ? CheckIntegerInRange(L, 1, "SetKeyboardFocusHere: offset", -1, INT_MAX) : 0;
     ImGui::SetKeyboardFocusHere(offset);
     return 0;
 }
@@ -189,23 +202,27 @@ int l_separator_text(lua_State* L) {
     return 0;
 }
 
-int l_begin_group(lua_State*) {
+int l_begin_group(lua_State* L) {
+    CheckInWindow(L, "BeginGroup");
     ImGui::BeginGroup();
+    ScriptScopes::Opened(Scope::Group);
     return 0;
 }
 
-int l_end_group(lua_State*) {
-    ImGui::EndGroup();
+int l_end_group(lua_State* L) {
+    ScriptScopes::Close(L, "EndGroup", Scope::Group);
     return 0;
 }
 
-int l_begin_horizontal_group(lua_State*) {
+int l_begin_horizontal_group(lua_State* L) {
+    CheckInWindow(L, "BeginHorizontalGroup");
     BeginHorizontalGroup();
+    ScriptScopes::Opened(Scope::HorizontalGroup);
     return 0;
 }
 
-int l_end_horizontal_group(lua_State*) {
-    EndHorizontalGroup();
+int l_end_horizontal_group(lua_State* L) {
+    ScriptScopes::Close(L, "EndHorizontalGroup", Scope::HorizontalGroup);
     return 0;
 }
 
@@ -249,12 +266,15 @@ int l_get_text_line_height_with_spacing(lua_State* L) {
 }
 
 int l_push_item_width(lua_State* L) {
-    ImGui::PushItemWidth(float(luaL_checknumber(L, 1)));
+    const float width = float(luaL_checknumber(L, 1));
+    CheckInWindow(L, "PushItemWidth");
+    ImGui::PushItemWidth(width);
+    ScriptScopes::Opened(Scope::ItemWidth);
     return 0;
 }
 
-int l_pop_item_width(lua_State*) {
-    ImGui::PopItemWidth();
+int l_pop_item_width(lua_State* L) {
+    ScriptScopes::Close(L, "PopItemWidth", Scope::ItemWidth);
     return 0;
 }
 
@@ -268,12 +288,15 @@ int l_calc_item_width(lua_State* L) {
 }
 
 int l_push_text_wrap_pos(lua_State* L) {
-    ImGui::PushTextWrapPos(float(luaL_checknumber(L, 1)));
+    const float position = float(luaL_checknumber(L, 1));
+    CheckInWindow(L, "PushTextWrapPos");
+    ImGui::PushTextWrapPos(position);
+    ScriptScopes::Opened(Scope::TextWrapPos);
     return 0;
 }
 
-int l_pop_text_wrap_pos(lua_State*) {
-    ImGui::PopTextWrapPos();
+int l_pop_text_wrap_pos(lua_State* L) {
+    ScriptScopes::Close(L, "PopTextWrapPos", Scope::TextWrapPos);
     return 0;
 }
 

@@ -1,0 +1,204 @@
+#include "UiLuaTest.h"
+
+#include "ui/ImGuiStyleStack.h"
+
+#include <imgui_internal.h>
+
+#include <string>
+
+namespace {
+
+// Misuse that makes ImGui 1.86 assert, and so abort, tried from a real UI
+// handler inside a real frame while the engine has a window of its own open
+// around it (as the debug window has around its tab handler).
+class CvGuiGuardsTest : public UiLuaTest {
+protected:
+    void SetUp() override {
+        UiLuaTest::SetUp();
+        ASSERT_EQ(Run("ui = require 'CvGui'"), "");
+        CvGui::GetHandlers().PushCopyToStack();
+        lua_setglobal(L, "handlers");
+    }
+
+    ImGuiContext& Context() { return *ImGui::GetCurrentContext(); }
+};
+
+struct Case {
+    const char* body;
+    // Part of the Lua error the body raises, or nullptr for none.
+    const char* error;
+    // Part of a warning logged, or nullptr for none.
+    const char* warning;
+};
+
+const Case s_cases[] = {
+    // One end or pop too many.
+    {"ui.Begin('w') ui.End() ui.End()", "End: missing Begin()", nullptr},
+    {"ui.End()", "End: missing Begin()", nullptr},
+    {"ui.Begin('w') ui.EndChild()", "EndChild: missing BeginChild()", nullptr},
+    {"ui.Begin('w') ui.BeginGroup() ui.EndGroup() ui.EndGroup()", "EndGroup: missing BeginGroup()", nullptr},
+    {"ui.Begin('w') ui.EndHorizontalGroup()", "EndHorizontalGroup: missing BeginHorizontalGroup()", nullptr},
+    {"ui.Begin('w') ui.EndPopup()", "EndPopup: missing BeginPopup()", nullptr},
+    {"ui.Begin('w') ui.EndCombo()", "EndCombo: missing BeginCombo()", nullptr},
+    {"ui.Begin('w') ui.EndTooltip()", "EndTooltip: missing BeginTooltip()", nullptr},
+    {"ui.Begin('w') ui.EndTabBar()", "EndTabBar: missing BeginTabBar()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) ui.EndTabItem()", "EndTabItem: missing BeginTabItem()",
+     nullptr},
+    {"ui.Begin('w') ui.EndTable()", "EndTable: missing BeginTable()", nullptr},
+    {"ui.Begin('w') ui.TreePush('t') ui.TreePop() ui.TreePop()", "TreePop: missing TreePush()", nullptr},
+    {"ui.Begin('w') ui.PushID('a') ui.PopID() ui.PopID()", "PopID: missing PushID()", nullptr},
+    {"ui.PopID()", "PopID: missing PushID()", nullptr},
+    {"ui.PopFont()", "PopFont: missing PushFont()", nullptr},
+    {"ui.Begin('w') ui.PopItemWidth()", "PopItemWidth: missing PushItemWidth()", nullptr},
+    {"ui.Begin('w') ui.PopTextWrapPos()", "PopTextWrapPos: missing PushTextWrapPos()", nullptr},
+    // Ends and pops out of order.
+    {"ui.Begin('w') ui.BeginGroup() ui.PushID('a') ui.EndGroup()", "EndGroup: missing PopID() first",
+     nullptr},
+    {"ui.Begin('w') ui.PushID('a') ui.BeginGroup() ui.BeginChild('c', Vector2(40, 40)) ui.PopID()",
+     "PopID: missing EndChild() first", nullptr},
+    {"ui.Begin('w') ui.PushItemWidth(30) assert(ui.BeginTable('t', 2)) ui.PopItemWidth()",
+     "PopItemWidth: missing EndTable() first", nullptr},
+    // Begins and pushes left open when the window ends: closed, with a warning.
+    {"ui.Begin('w') ui.BeginGroup() ui.End()", nullptr,
+     "End: closed what the script left open in 'w': Missing EndGroup()"},
+    {"ui.Begin('w') ui.BeginHorizontalGroup() ui.End()", nullptr, "Missing EndHorizontalGroup()"},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) ui.End()", nullptr, "Missing EndTabBar()"},
+    {"ui.Begin('w') ui.PushID('a') ui.End()", nullptr, "Missing PopID()"},
+    {"ui.Begin('w') ui.TreePush('t') ui.End()", nullptr, "Missing TreePop()"},
+    {"ui.Begin('w') ui.BeginChild('c', Vector2(40, 40)) ui.End()", nullptr, "Missing EndChild() for 'w/c_"},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 2)) ui.PushID('a') ui.End()", nullptr,
+     "Missing PopID(), Missing EndTable()"},
+    {"ui.Begin('w') ui.PushStyleColor('Text', Color(1, 2, 3, 4)) ui.End()", nullptr,
+     "Missing PopStyleColor()"},
+    {"ui.Begin('w') ui.BeginChild('c', Vector2(40, 40)) ui.BeginGroup() ui.EndChild() ui.End()", nullptr,
+     "EndChild: closed what the script left open in 'w/c_"},
+    // Calls outside their context.
+    {"ui.Begin('w') ui.BeginTabItem('x')", "BeginTabItem: missing BeginTabBar()", nullptr},
+    {"ui.Begin('w') ui.TableHeader('x')", "TableHeader: missing BeginTable()", nullptr},
+    {"ui.Begin('w') ui.TableHeadersRow()", "TableHeadersRow: missing BeginTable()", nullptr},
+    {"ui.Begin('w') ui.TableAngledHeadersRow()", "TableAngledHeadersRow: missing BeginTable()", nullptr},
+    {"ui.Begin('w') ui.TableNextRow()", "TableNextRow: missing BeginTable()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 2)) ui.TableHeader('x')",
+     "TableHeader: missing TableNextColumn()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1)) ui.TableNextRow() ui.TableNextColumn() ui.Begin('x') "
+     "ui.TableNextRow()",
+     "TableNextRow: missing BeginTable()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1)) ui.TableNextRow() ui.TableSetupColumn('late')",
+     "TableSetupColumn: must come before the table's first row", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1)) ui.TableSetupColumn('c', 0, 40)",
+     "TableSetupColumn: a width or weight needs a sizing policy", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1)) ui.TableSetBgColor('CellBg', Color(1, 2, 3, 4))",
+     "TableSetBgColor: missing TableNextColumn()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1)) ui.EndTable() ui.BeginTable('t', 2)",
+     "BeginTable: table 't' already has 1 columns", nullptr},
+    {"ui.Begin('w') ui.TableSetupScrollFreeze(64, 0)", "frozen column count 64 is out of range", nullptr},
+    // Bad arguments.
+    {"ui.Begin('w') ui.BeginCombo('c', 'p', ui.ComboFlags({'NoArrowButton', 'NoPreview'}))",
+     "BeginCombo: conflicting flags", nullptr},
+    {"ui.Begin('w') ui.BeginCombo('c', 'p', ui.ComboFlags({'HeightSmall', 'HeightLarge'}))",
+     "BeginCombo: conflicting flags", nullptr},
+    {"ui.Begin('w') ui.Checkbox('', true)", "Checkbox: the label \"\" gives no ID at the root of a window",
+     nullptr},
+    {"ui.Begin('w') ui.PushID('row') ui.Checkbox('', true) ui.PopID() ui.End()", nullptr, nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0.5, 0/0, 1)", "SliderFloat: the bounds", nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0.5, 0, 1e39)", "SliderFloat: the bounds", nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0.5, 1, 0)", "SliderFloat: the minimum 1 is above the maximum 0",
+     nullptr},
+    {"ui.Begin('w') ui.SliderInt('s', 1, 0, 2^31)", "SliderInt: the bounds", nullptr},
+    {"ui.Begin('w') ui.SliderInt('s', 1, 0, 3, '%s')", "SliderInt: the format \"%s\"", nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0.5, 0, 1, '%f %n')", "SliderFloat: the format", nullptr},
+    {"ui.Begin('w') ui.DragFloat('d', 1, 1, 0, 2, '%d')", "DragFloat: the format", nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0.5, 0, 1, '%5.2f%%') ui.End()", nullptr, nullptr},
+    {"ui.Begin('w') ui.VSliderFloat('##v', Vector2(10, 40), 0.5, 1, 0)", "VSliderFloat: the minimum",
+     nullptr},
+    {"ui.Begin('w') ui.CircularSlider(Vector2(50, 50), 1, 2, 2)", "CircularSlider: needs", nullptr},
+    {"ui.Begin('w') ui.ColorEdit('c', Color(1, 2, 3, 4), {'DisplayRGB', 'DisplayHSV'})",
+     "ColorEdit: conflicting flags", nullptr},
+    {"ui.Begin('w') ui.ColorEdit('c', Color(1, 2, 3, 4), {'InputHSV'}) ui.End()", nullptr, nullptr},
+    {"ui.Begin('w') ui.InputText('i', 'x', {'CallbackAlways'})", "InputText: callback flags", nullptr},
+    {"ui.Begin('')", "Begin: the window name is empty", nullptr},
+    {"ui.Begin('w') ui.SetKeyboardFocusHere(-2)", "SetKeyboardFocusHere: offset -2 is out of range", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 2, {'ScrollX'}, Vector2(0, 0), -1))",
+     "BeginTable: a table that scrolls sideways needs an inner width", nullptr},
+};
+
+// Each case runs as the handler "game" in a frame of its own; the program
+// goes on, the error or warning names the function, and the engine's window
+// around the handler is still open and balanced afterwards.
+TEST_F(CvGuiGuardsTest, MisuseIsALuaErrorOrARepairNeverAnAbort) {
+    for (const Case& c : s_cases) {
+        SCOPED_TRACE(c.body);
+        ASSERT_EQ(Run(std::string("handlers.game = function() caught = nil "
+                                  "local ok, e = pcall(function() ") +
+                      c.body + " end) if not ok then caught = tostring(e) end end"),
+                  "");
+        m_logLines.clear();
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        ImGui::Begin("engine");
+        ImGui::PushID("engine id");
+        CvGui::RunHandler(0.1, "game");
+        EXPECT_EQ(Context().CurrentWindowStack.Size, 2);
+        ASSERT_STREQ(Context().CurrentWindow->Name, "engine");
+        EXPECT_EQ(Context().CurrentWindow->IDStack.Size, 2);
+        EXPECT_EQ(Context().GroupStack.Size, 0);
+        EXPECT_EQ(Context().ColorStack.Size, 0);
+        EXPECT_EQ(Context().CurrentTable, nullptr);
+        EXPECT_EQ(Context().CurrentTabBar, nullptr);
+        ImGui::PopID();
+        ImGui::End();
+        ImGui::Render();
+
+        lua_getglobal(L, "caught");
+        const std::string error = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 1);
+        if (c.error)
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+        if (c.warning)
+            EXPECT_TRUE(Logged(Log::Severity::Warning, c.warning));
+        EXPECT_TRUE(FatalMessages().empty());
+    }
+}
+
+// A script that balances everything it opens, in the orders ImGui allows,
+// draws without errors or repairs.
+TEST_F(CvGuiGuardsTest, BalancedScriptsPassUntouched) {
+    ASSERT_EQ(Run(R"(
+        handlers.game = function()
+            ui.PushItemWidth(80)
+            ui.Begin('w')
+            ui.PushTextWrapPos(200)
+            ui.BeginGroup() ui.PushID('a') ui.Text('x') ui.PopID() ui.EndGroup()
+            if ui.BeginTable('t', 2) then
+                ui.TableSetupColumn('a') ui.TableSetupColumn('b') ui.TableHeadersRow()
+                ui.TableNextRow() ui.TableNextColumn() ui.Text('cell')
+                if ui.TreeNode('node') then ui.TreePop() end
+                ui.EndTable()
+            end
+            if ui.BeginTabBar('tabs') then
+                if ui.BeginTabItem('one') then ui.Text('1') ui.EndTabItem() end
+                ui.EndTabBar()
+            end
+            ui.BeginChild('c', Vector2(50, 50)) ui.BeginHorizontalGroup() ui.Text('h') ui.EndHorizontalGroup() ui.EndChild()
+            ui.BeginTooltip() ui.Text('tip') ui.EndTooltip()
+            ui.PopTextWrapPos()
+            ui.End()
+            ui.PopItemWidth()
+        end)"),
+              "");
+    for (int frame = 0; frame < 2; ++frame) {
+        m_logLines.clear();
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        ImGui::Begin("engine");
+        CvGui::RunHandler(0.1, "game");
+        ImGui::End();
+        ImGui::Render();
+        EXPECT_TRUE(FatalMessages().empty());
+        EXPECT_TRUE(m_logLines.empty()) << m_logLines.front().second;
+    }
+}
+
+} // namespace
