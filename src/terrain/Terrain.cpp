@@ -179,7 +179,10 @@ void Terrain::SetFracDef(unsigned index, double featureHeightMetres, double feat
     // A terrain without relief (maxHeight 0) gets zero amplitudes, not 0/0.
     const double scale = maxHeightRatio * planetRadius;
     def.amplitude = scale > 0.0 ? featureHeightMetres / scale : 0.0;
-    def.frequency = planetRadius / featureWidthMetres;
+    // A zero width (from a zero maximum height) would give an infinite or
+    // undefined frequency, and NaN noise: sample a constant instead.
+    const double frequency = planetRadius / featureWidthMetres;
+    def.frequency = std::isfinite(frequency) ? frequency : 0.0;
     def.lacunarity = 2.0;
     // A zero or infinite length would make the count unbounded: one octave.
     const double octaves = std::ceil(std::log(featureWidthMetres / smallestOctaveMetres) / std::log(2.0));

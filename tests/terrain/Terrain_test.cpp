@@ -113,7 +113,7 @@ TEST(Terrain, SetFracDef) {
         {H, 20, 10, 1.0, R / 20, 1},           // w = 2s: 1 octave
         {H, 10, 10, 1.0, R / 10, 1},           // w = s: log 0 -> at least 1
         {H, 5, 10, 1.0, R / 5, 1},             // w < s: negative -> 1
-        {H, 0, 10, 1.0, INFINITY, 1},          // zero width: not an infinite count
+        {H, 0, 10, 1.0, 0.0, 1},               // zero width: no infinite count or frequency
         {H, INFINITY, 10, 1.0, 0.0, 1},        // infinite width
         {H, 10, 0, 1.0, R / 10, 1},            // zero smallest octave
     };
