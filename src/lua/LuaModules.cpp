@@ -8,6 +8,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaUtil.h"
 #include "lua/LuaUtils.h"
 
@@ -139,13 +140,24 @@ bool LookupCoreImport(lua_State* L, const std::string& name) {
     return true;
 }
 
+// The untrusted variants of the loaders hand out stand-ins of withheld
+// modules.
+template <bool untrusted>
+int HandOut(lua_State* L) {
+    if (untrusted)
+        LuaSandbox::ToStandIn(L);
+    return 1;
+}
+
+template <bool untrusted>
 int RequireFunction(lua_State* L) {
     std::string name = luaL_checkstring(L, 1);
     if (!ResolveName(L, name) || !LuaModules::Require(L, name))
         return -1;
-    return 1;
+    return HandOut<untrusted>(L);
 }
 
+template <bool untrusted>
 int ImportFunction(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     std::string copy = name;
@@ -165,9 +177,10 @@ int ImportFunction(lua_State* L) {
         copy = LuaModules::ModuleOfPath(caller) + copy;
     if (!LuaModules::Require(L, copy))
         return -1;
-    return 1;
+    return HandOut<untrusted>(L);
 }
 
+template <bool untrusted>
 int ReimportFunction(lua_State* L) {
     std::string name;
     if (lua_isnoneornil(L, 1)) {
@@ -188,7 +201,7 @@ int ReimportFunction(lua_State* L) {
     }
     lua_pop(L, 2);
     if (LuaModules::Require(L, name))
-        return 1;
+        return HandOut<untrusted>(L);
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -201,6 +214,69 @@ int l_this_module(lua_State* L) {
     const std::string name = LuaModules::NameOfFileModule(CallingFile(L, level));
     lua_pushlstring(L, name.data(), name.size());
     return 1;
+}
+
+// The untrusted view of "CoreImports": read-only, through the stand-ins.
+int l_core_index(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    LuaSandbox::ToStandIn(L);
+    return 1;
+}
+
+int l_core_next(lua_State* L) {
+    lua_settop(L, 2);
+    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
+    lua_pushvalue(L, 2);
+    if (!lua_next(L, -2))
+        return 0;
+    LuaSandbox::ToStandIn(L);
+    return 2;
+}
+
+int l_core_pairs(lua_State* L) {
+    lua_pushcfunction(L, l_core_next);
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+
+int l_core_newindex(lua_State* L) {
+    return luaL_error(L, "attempting to write to a read-only table");
+}
+
+void PushUntrustedCore(lua_State* L) {
+    lua_newuserdata(L, 0);
+    const luaL_Reg metamethods[] = {
+        {"__index", l_core_index},
+        {"__newindex", l_core_newindex},
+        {"__pairs", l_core_pairs},
+        {nullptr, nullptr},
+    };
+    luaL_newlib(L, metamethods);
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
+template <bool untrusted>
+void PushPackageTable(lua_State* L) {
+    lua_newtable(L);
+    if (untrusted) {
+        PushUntrustedCore(L);
+    } else {
+        lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
+        LuaUtil::MakeReadOnlyTable(L, -1);
+        lua_remove(L, -2);
+    }
+    lua_setfield(L, -2, "core");
+    lua_pushcfunction(L, Lua::RaisePushedError<ReimportFunction<untrusted>>);
+    lua_setfield(L, -2, "reimport");
+    lua_pushcfunction(L, l_this_module);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, "thisModule");
+    lua_setfield(L, -2, "modulename");
 }
 
 } // namespace
@@ -303,22 +379,22 @@ int OpenPackageLib(lua_State* L) {
         luaL_getsubtable(L, LUA_REGISTRYINDEX, table);
         lua_pop(L, 1);
     }
-    lua_newtable(L);
-    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-    LuaUtil::MakeReadOnlyTable(L, -1);
-    lua_setfield(L, -3, "core");
-    lua_pop(L, 1);
-    lua_pushcfunction(L, Lua::RaisePushedError<ReimportFunction>);
-    lua_setfield(L, -2, "reimport");
-    lua_pushcfunction(L, l_this_module);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -3, "thisModule");
-    lua_setfield(L, -2, "modulename");
-    lua_pushcfunction(L, Lua::RaisePushedError<RequireFunction>);
+    PushPackageTable<false>(L);
+    lua_pushcfunction(L, Lua::RaisePushedError<RequireFunction<false>>);
     lua_setglobal(L, "require");
-    lua_pushcfunction(L, Lua::RaisePushedError<ImportFunction>);
+    lua_pushcfunction(L, Lua::RaisePushedError<ImportFunction<false>>);
     lua_setglobal(L, "import");
     return 1;
+}
+
+void AddUntrustedLoaders(lua_State* L, int globals) {
+    globals = lua_absindex(L, globals);
+    PushPackageTable<true>(L);
+    lua_setfield(L, globals, "package");
+    lua_pushcfunction(L, Lua::RaisePushedError<RequireFunction<true>>);
+    lua_setfield(L, globals, "require");
+    lua_pushcfunction(L, Lua::RaisePushedError<ImportFunction<true>>);
+    lua_setfield(L, globals, "import");
 }
 
 } // namespace LuaModules

@@ -11,6 +11,7 @@
 #include "core/StringName.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
 
@@ -467,6 +468,8 @@ void LuaObjectBase::CreateObject(const luaL_Reg* methods, const luaL_Reg* attrs,
         AddFunctions(L, metamethods, protect);
     lua_pop(L, 1);
     metaType.CreateObject();
+    if (protect)
+        LuaSandbox::WithholdModule(L, -1);
 }
 
 void LuaObjectBase::AddFunctions(lua_State* L, const luaL_Reg* functions, bool protect) {

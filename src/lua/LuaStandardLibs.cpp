@@ -5,11 +5,13 @@
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaUtil.h"
 #include "lua/LuaUtils.h"
 
 // The standard libraries as scripts see them: no operating-system library,
-// no loading of code from strings, files only through the checked open.
+// no loading of code from strings, files only through the checked open; what
+// untrusted scripts see of them is LuaSandbox's.
 
 namespace {
 
@@ -227,4 +229,5 @@ void Lua::OpenStandardLibs(lua_State* L) {
     lua_getglobal(L, LUA_DBLIBNAME);
     SandboxDebug(L);
     lua_pop(L, 1);
+    LuaSandbox::Open(L);
 }

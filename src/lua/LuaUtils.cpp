@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaSandbox.h"
 
 namespace {
 
@@ -116,7 +117,13 @@ int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& pa
                             path.c_str());
             return LUA_ERRSYNTAX;
         }
-        return luaL_loadbufferx(L, data, size, chunkName.c_str(), "t");
+        const int status = luaL_loadbufferx(L, data, size, chunkName.c_str(), "t");
+        if (status == LUA_OK) {
+            LuaSandbox::PushUntrustedGlobals(L);
+            if (!lua_setupvalue(L, -2, 1))
+                lua_pop(L, 1);
+        }
+        return status;
     }
     return luaL_loadbufferx(L, data, size, chunkName.c_str(), nullptr);
 }
@@ -134,10 +141,14 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     lua_insert(L, -2);
     const int handler = lua_gettop(L) - 1;
 
-    // Globals the file assigns stay in its own table.
+    // Globals the file assigns stay in its own table; reads fall back to the
+    // globals of its kind of file.
     lua_newtable(L);
     lua_newtable(L);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    if (trusted)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
+    else
+        LuaSandbox::PushUntrustedGlobals(L);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     if (!lua_setupvalue(L, -2, 1))

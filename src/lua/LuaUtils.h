@@ -33,7 +33,8 @@ std::string ChunkName(const std::string& path, bool trusted);
 bool IsTrustedSource(const char* source);
 
 // Compiles one file's bytes (a leading byte-order mark is skipped). Untrusted
-// files are compiled as text only: a precompiled chunk from them is refused.
+// files are compiled as text only (a precompiled chunk from them is refused)
+// and run over the untrusted globals (LuaSandbox).
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted);
 // Loads and runs one file in its own environment table (reads fall back to the
 // globals); leaves nresults results, nils when the file failed.

@@ -89,8 +89,10 @@ TEST_F(LuaFileSystemTest, JoinPathNormalises) {
 
 TEST_F(LuaFileSystemTest, UntrustedScriptsOpenFilesButNotTheModule) {
     cv_lua_dofile_path(L, "untrusted_files.lua", 0);
-    EXPECT_EQ(Eval("untrustedRead"), "first line");
-    EXPECT_NE(Eval("untrustedModule")
+    // Untrusted scripts share their globals with each other only.
+    EXPECT_EQ(Eval("untrustedRead"), "nil");
+    EXPECT_EQ(Eval("untrustedRead", false), "first line");
+    EXPECT_NE(Eval("untrustedModule", false)
                   .find("attempt to access protected method or attribute from untrusted script "
                         "blocked"),
               std::string::npos);

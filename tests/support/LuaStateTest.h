@@ -54,13 +54,14 @@ protected:
         return error;
     }
 
-    // Evaluates an expression in a trusted chunk and answers it as text, or
-    // "<error> " and the error.
-    std::string Eval(const std::string& expression) {
+    // Evaluates an expression in a chunk (trusted unless asked otherwise: an
+    // untrusted one sees the untrusted scripts' globals) and answers it as
+    // text, or "<error> " and the error.
+    std::string Eval(const std::string& expression, bool trusted = true) {
         const std::string code = "return tostring(" + expression + ")";
         const int top = lua_gettop(L);
         std::string result;
-        if (Lua::LoadChunk(L, code.data(), code.size(), "eval.lua", true) == LUA_OK &&
+        if (Lua::LoadChunk(L, code.data(), code.size(), "eval.lua", trusted) == LUA_OK &&
             lua_pcall(L, 0, 1, 0) == LUA_OK)
             result = lua_tostring(L, -1);
         else

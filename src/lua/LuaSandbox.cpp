@@ -1,0 +1,325 @@
+#include "lua/LuaSandbox.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "lua/LuaModules.h"
+#include "lua/LuaUtils.h"
+
+namespace {
+
+// Registry keys.
+const char UNTRUSTED_GLOBALS[] = "UntrustedGlobals";
+// Withheld value -> its stand-in.
+const char STAND_INS[] = "UntrustedStandIns";
+
+int l_refuse(lua_State* L) {
+    return luaL_error(L, "%s", LuaSandbox::REFUSAL);
+}
+
+bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
+    for (const char* candidate : names)
+        if (std::strcmp(name, candidate) == 0)
+            return true;
+    return false;
+}
+
+// Iterates a layer (upvalue 1: the table below it): the layer's own entries
+// first, then those below that the layer does not hide, through their
+// stand-ins.
+int l_layer_next(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 2);
+    bool inLayer = lua_isnil(L, 2);
+    if (!inLayer) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, 1);
+        inLayer = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    }
+    if (inLayer) {
+        lua_pushvalue(L, 2);
+        if (lua_next(L, 1))
+            return 2;
+        lua_pushnil(L);
+        lua_replace(L, 2);
+    }
+    lua_pushvalue(L, 2);
+    while (lua_next(L, lua_upvalueindex(1))) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, 1);
+        const bool hidden = !lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (!hidden) {
+            LuaSandbox::ToStandIn(L);
+            return 2;
+        }
+        lua_pop(L, 1);
+    }
+    return 0;
+}
+
+int l_layer_pairs(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushcclosure(L, l_layer_next, 1);
+    lua_pushvalue(L, 1);
+    lua_pushnil(L);
+    return 3;
+}
+
+// __index of the untrusted globals: the shared globals through the stand-ins.
+int l_global_index(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    LuaSandbox::ToStandIn(L);
+    return 1;
+}
+
+// Pushes a new table layered over the table at index. Its metatable is
+// hidden, so the table below cannot be reached through it.
+void PushLayer(lua_State* L, int below, lua_CFunction index) {
+    below = lua_absindex(L, below);
+    lua_newtable(L);
+    lua_createtable(L, 0, 3);
+    lua_pushvalue(L, below);
+    if (index)
+        lua_pushcclosure(L, index, 1);
+    lua_setfield(L, -2, "__index");
+    lua_pushvalue(L, below);
+    lua_pushcclosure(L, l_layer_pairs, 1);
+    lua_setfield(L, -2, "__pairs");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_setmetatable(L, -2);
+}
+
+bool IsUntrustedFunction(lua_State* L, int index) {
+    lua_Debug ar;
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &ar);
+    return std::strcmp(ar.what, "C") != 0 && ar.source && ar.source[0] == '@' &&
+           !Lua::IsTrustedSource(ar.source);
+}
+
+// debug.getinfo (upvalue 1: the real one) without the functions of frames
+// that are not untrusted code.
+int l_getinfo(lua_State* L) {
+    const bool hasThread = lua_type(L, 1) == LUA_TTHREAD;
+    const int target = hasThread ? 2 : 1;
+    const bool byLevel = !lua_isfunction(L, target);
+    // This function adds a level of its own when it looks at its own thread.
+    if (byLevel && lua_isnumber(L, target) && (!hasThread || lua_tothread(L, 1) == L)) {
+        lua_pushinteger(L, lua_tointeger(L, target) + 1);
+        lua_replace(L, target);
+    }
+    const int n = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, n, 1);
+    if (byLevel && lua_istable(L, -1)) {
+        lua_getfield(L, -1, "func");
+        const bool keep = lua_isnil(L, -1) || IsUntrustedFunction(L, -1);
+        lua_pop(L, 1);
+        if (!keep) {
+            lua_pushnil(L);
+            lua_setfield(L, -2, "func");
+        }
+    }
+    return 1;
+}
+
+// getmetatable for untrusted code (upvalue 1: its own string metatable). Only
+// tables show their metatables; a metatable shared with trusted code (strings,
+// files, engine objects) stays hidden.
+int l_getmetatable(lua_State* L) {
+    luaL_checkany(L, 1);
+    const int type = lua_type(L, 1);
+    if (type == LUA_TSTRING) {
+        lua_pushvalue(L, lua_upvalueindex(1));
+        return 1;
+    }
+    if (!lua_getmetatable(L, 1)) {
+        lua_pushnil(L);
+        return 1;
+    }
+    if (type != LUA_TTABLE) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    luaL_getmetafield(L, 1, "__metatable");
+    return 1;
+}
+
+// Fills the untrusted copy of a library (the real one at index): names on the
+// list are shared, other functions refuse, other values are left out.
+void CopyAllowed(lua_State* L, int library, std::initializer_list<const char*> allowed) {
+    library = lua_absindex(L, library);
+    const int copy = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, library)) {
+        const bool named = lua_type(L, -2) == LUA_TSTRING;
+        if (named && IsOneOf(lua_tostring(L, -2), allowed)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, copy);
+        } else if (lua_isfunction(L, -1)) {
+            LuaSandbox::PushRefusal(L);
+            LuaSandbox::Withhold(L, -2);
+            lua_pushvalue(L, -2);
+            LuaSandbox::PushRefusal(L);
+            lua_rawset(L, copy);
+            lua_pop(L, 1);
+        } else {
+            lua_pop(L, 1);
+        }
+    }
+}
+
+void AddDebug(lua_State* L, int real, int globals) {
+    lua_getfield(L, real, LUA_DBLIBNAME);
+    lua_newtable(L);
+    CopyAllowed(L, -2, {"getinfo", "traceback", "dumpstack", "dmodeenabled", "makenull"});
+    lua_getfield(L, -2, "getinfo");
+    lua_pushcclosure(L, l_getinfo, 1);
+    lua_setfield(L, -2, "getinfo");
+    lua_setfield(L, globals, LUA_DBLIBNAME);
+    lua_pop(L, 1);
+}
+
+// Standard input is withheld: reading it would stop the main thread.
+void AddIo(lua_State* L, int real, int globals) {
+    lua_getfield(L, real, LUA_IOLIBNAME);
+    lua_newtable(L);
+    CopyAllowed(L, -2, {"close", "flush", "lines", "open", "type", "write"});
+    lua_setfield(L, globals, LUA_IOLIBNAME);
+    lua_pop(L, 1);
+}
+
+// The library layers; the string layer also gets its own metatable for
+// strings, which untrusted code sees instead of the shared one.
+void AddLibraries(lua_State* L, int real, int globals) {
+    for (const char* name :
+         {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME, LUA_BITLIBNAME, "util"}) {
+        lua_getfield(L, real, name);
+        if (lua_istable(L, -1)) {
+            PushLayer(L, -1, nullptr);
+            lua_setfield(L, globals, name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_getfield(L, globals, LUA_STRLIBNAME);
+    LuaSandbox::PushRefusal(L);
+    lua_setfield(L, -2, "dump");
+    lua_createtable(L, 0, 1);
+    lua_insert(L, -2);
+    lua_setfield(L, -2, "__index");
+    lua_pushcclosure(L, l_getmetatable, 1);
+    lua_setfield(L, globals, "getmetatable");
+}
+
+// Method calls on strings ("s:dump()") reach the shared string library through
+// a layer without "dump", for every script.
+void HideDumpFromStrings(lua_State* L, int real) {
+    lua_pushliteral(L, "");
+    if (!lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_getfield(L, real, LUA_STRLIBNAME);
+    PushLayer(L, -1, nullptr);
+    LuaSandbox::PushRefusal(L);
+    lua_setfield(L, -2, "dump");
+    lua_setfield(L, -3, "__index");
+    lua_pop(L, 3);
+}
+
+} // namespace
+
+namespace LuaSandbox {
+
+const char* const REFUSAL = "attempt to access protected method or attribute from untrusted script blocked";
+
+void Open(lua_State* L) {
+    const int top = lua_gettop(L);
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
+    lua_pushglobaltable(L);
+    const int real = lua_gettop(L);
+    PushLayer(L, real, l_global_index);
+    const int globals = lua_gettop(L);
+    lua_pushvalue(L, globals);
+    lua_setfield(L, globals, "_G");
+
+    AddDebug(L, real, globals);
+    AddIo(L, real, globals);
+    AddLibraries(L, real, globals);
+    LuaModules::AddUntrustedLoaders(L, globals);
+    HideDumpFromStrings(L, real);
+
+    lua_pushvalue(L, globals);
+    lua_setfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
+    lua_settop(L, top);
+}
+
+void PushUntrustedGlobals(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_pushglobaltable(L);
+}
+
+void PushRefusal(lua_State* L) {
+    lua_pushcfunction(L, l_refuse);
+}
+
+void Withhold(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
+    lua_pushvalue(L, index);
+    lua_pushvalue(L, -3);
+    lua_rawset(L, -3);
+    lua_pop(L, 2);
+}
+
+void WithholdModule(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    lua_newtable(L);
+    if (lua_getmetatable(L, index)) {
+        for (const char* part : {"methods", "attrs"}) {
+            lua_getfield(L, -1, part);
+            if (lua_istable(L, -1)) {
+                lua_pushnil(L);
+                while (lua_next(L, -2)) {
+                    lua_pop(L, 1);
+                    lua_pushvalue(L, -1);
+                    PushRefusal(L);
+                    lua_rawset(L, -6);
+                }
+            }
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+    Withhold(L, index);
+}
+
+void ToStandIn(lua_State* L) {
+    const int type = lua_type(L, -1);
+    if (type != LUA_TFUNCTION && type != LUA_TTABLE && type != LUA_TUSERDATA)
+        return;
+    lua_getfield(L, LUA_REGISTRYINDEX, STAND_INS);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushvalue(L, -2);
+    lua_rawget(L, -2);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 2);
+        return;
+    }
+    lua_replace(L, -3);
+    lua_pop(L, 1);
+}
+
+} // namespace LuaSandbox

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <lua.hpp>
+
+// What untrusted scripts (files from mods and the user's data folder) see.
+//
+// Untrusted code never holds a trusted-only function, so no caller, trusted
+// or not, can run one on its behalf. Its chunks run over globals of their own
+// ("_G" included): the standard library tables are layers whose writes stay
+// with the untrusted scripts, and every trusted-only value has a stand-in that
+// refuses every call with the protected-access error, whoever makes it. Reads
+// that fall through to the shared globals, engine modules from "require" and
+// "package.core" pass through the same stand-ins; "getmetatable" hands out no
+// metatable shared with trusted code, and "debug.getinfo" hands out no
+// function of a trusted frame. Trusted scripts and the console keep the real
+// globals, where the trusted-only functions still check their caller.
+//
+// All of it lives in the state's registry; main thread only (the state's).
+namespace LuaSandbox {
+
+// The error every refused call raises.
+extern const char* const REFUSAL;
+
+// Builds the untrusted globals of a state whose standard libraries are open.
+void Open(lua_State* L);
+
+// Pushes the globals of untrusted chunks (the real globals in a state that
+// has none).
+void PushUntrustedGlobals(lua_State* L);
+
+// Pushes the function that refuses every call.
+void PushRefusal(lua_State* L);
+
+// Withholds the value at index from untrusted scripts: their lookups find the
+// value on top of the stack instead, which is popped.
+void Withhold(lua_State* L, int index);
+// Withholds the module object (a table with a metatype) at index: its
+// stand-in has a refusing function under every method and attribute name.
+void WithholdModule(lua_State* L, int index);
+
+// Replaces the value on top of the stack by its stand-in when it has one.
+void ToStandIn(lua_State* L);
+
+} // namespace LuaSandbox

@@ -1,0 +1,236 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "LuaTestEnvironment.h"
+#include "app/ModLoader.h"
+#include "core/IniConfig.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaModules.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaTimer.h"
+
+// Untrusted scripts are the files of a mod ("user/mods/escape", copied into a
+// temporary user folder and mounted by the mod loader); each tries one way of
+// getting a trusted-only function run, or of reaching past the sandbox, with
+// the real module loader and data/libs/Event.lua.
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double s_now = 0;
+
+bool TestClock(double& now) {
+    now = s_now;
+    return true;
+}
+
+// Writes a precompiled chunk returning "ran" as a mod file.
+void WritePrecompiled(const fs::path& file) {
+    lua_State* L = luaL_newstate();
+    std::string bytes;
+    luaL_loadstring(L, "return 'ran'");
+    lua_dump(
+        L,
+        [](lua_State*, const void* p, size_t size, void* out) {
+            static_cast<std::string*>(out)->append(static_cast<const char*>(p), size);
+            return 0;
+        },
+        &bytes);
+    lua_close(L);
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+class LuaSandboxTest : public LuaTest {
+protected:
+    static void SetUpTestSuite() {
+        LuaTest::SetUpTestSuite();
+        static const bool once = [] {
+            char pattern[] = "/tmp/corvane_sandbox_XXXXXX";
+            UserFolder() = mkdtemp(pattern);
+            fs::copy(fs::path(CORVANE_TEST_DIR) / "lua/data/user", UserFolder(), fs::copy_options::recursive);
+            WritePrecompiled(UserFolder() / "mods/escape/escape/compiled.lua");
+            static FileSystem::FileSourceFS userFolder(UserFolder().string(), false);
+            static IniConfig config;
+            ModLoader::LoadMods(config, userFolder, FileSystem::gameDataFiles);
+            return true;
+        }();
+        (void)once;
+    }
+    static void TearDownTestSuite() { fs::remove_all(UserFolder()); }
+
+    static fs::path& UserFolder() {
+        static fs::path folder;
+        return folder;
+    }
+
+    void SetUp() override { Start(); }
+    void TearDown() override { Stop(); }
+
+    void Start() {
+        StartLua();
+        LuaTimer::SetGameClock(TestClock);
+        s_now = 100;
+        Lua::InitModules();
+        const std::string outside = (UserFolder() / "outside").string();
+        ASSERT_EQ(Run("outsideModule = '" + outside + "' outsideFile = '" + outside + ".lua'", false), "");
+    }
+    void Stop() {
+        Lua::UninitModules();
+        LuaTimer::SetGameClock(nullptr);
+        StopLua();
+    }
+
+    // Runs one mod file through the module loader, then lets the engine and
+    // trusted code do what they do anyway: deliver events, run timers,
+    // collect garbage and call string methods. Answers every error raised.
+    std::string RunRoute(const std::string& module) {
+        FatalMessages().clear();
+        Lua::Import(L, module, true);
+        LuaEvent::Emit();
+        s_now = 200;
+        Cv::luaTimer->Tick();
+        std::string errors = Run("collectgarbage() collectgarbage() local s = ('x'):upper()");
+        for (const std::string& message : FatalMessages())
+            errors += message;
+        return errors;
+    }
+};
+
+const std::string REFUSAL = LuaSandbox::REFUSAL;
+
+} // namespace
+
+TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
+    fs::remove_all(fs::path(FileSystem::userFiles.GetRoot()) / "escaped");
+    const std::string debugMode = "debug.dmodeenabled() == true";
+    const struct {
+        const char* module;
+        // A trusted expression that is true when the route got through.
+        std::string escaped;
+        bool refused; // the route ends in the protected-access error
+    } routes[] = {
+        {"escape.direct", debugMode, true},
+        {"escape.coroutine", debugMode, true},
+        {"escape.event_handler", "require('libs.Vault').Secret() ~= 'kept'", true},
+        {"escape.event_record", debugMode, true},
+        {"escape.timer", debugMode, true},
+        {"escape.gc", debugMode, false},
+        {"escape.sort", "debug.getmetatable(0) ~= nil", true},
+        {"escape.callback", "debug.gethook() ~= nil", true},
+        {"escape.getinfo", debugMode, false},
+        {"escape.string_metatable", debugMode + " or ('x'):upper() ~= 'X'", false},
+        {"escape.file_metatable", "io.open('data://files/lines.txt'):read('*l') ~= 'first line'", false},
+        {"escape.filesystem", "pcall(require('FileSystem').ReadDirectory, 'user://escaped')", true},
+        {"escape.dump", "type(require('escape.dump')) == 'string'", true},
+        {"escape.dump_method", "type(require('escape.dump_method')) == 'string'", true},
+        {"escape.load", "require('escape.load') == 'a loader is reachable'", false},
+        {"escape.compiled", "require('escape.compiled') == 'ran'", false},
+        {"escape.require_outside", "require('escape.require_outside') == 'outside ran'", false},
+        {"escape.io_open", "type(require('escape.io_open')) == 'string'", false},
+        {"escape.io_lines", "type(require('escape.io_lines')) == 'string'", false},
+        {"escape.stdin", "require('escape.stdin').read == io.read or require('escape.stdin').stdin ~= nil",
+         false},
+    };
+    for (const auto& route : routes) {
+        Stop();
+        Start();
+        const std::string errors = RunRoute(route.module);
+        EXPECT_EQ(Eval(route.escaped), "false") << route.module << ": " << errors;
+        if (route.refused) {
+            EXPECT_NE(errors.find(REFUSAL), std::string::npos) << route.module << ": " << errors;
+        }
+    }
+}
+
+TEST_F(LuaSandboxTest, ModsGetOnlyStandInsOfTheWithheldFunctions) {
+    const std::set<std::string> withheld[] = {
+        {"debug", "enabledmode", "disabledmode", "gethook", "getlocal", "getmetatable", "getregistry",
+         "getupvalue", "getuservalue", "sethook", "setlocal", "setmetatable", "setupvalue", "setuservalue",
+         "upvalueid", "upvaluejoin"},
+        {"read"},
+    };
+    const std::set<std::string> shared[] = {
+        {"getinfo", "traceback", "dumpstack", "dmodeenabled", "makenull"},
+        {"close", "flush", "lines", "open", "type", "write"},
+    };
+    const char* const libraries[] = {"debug", "io"};
+
+    ASSERT_TRUE(Lua::Import(L, "escape.libraries", false));
+    const int mod = lua_gettop(L);
+    for (int i = 0; i < 2; ++i) {
+        lua_getglobal(L, libraries[i]);
+        const int real = lua_gettop(L);
+        lua_getfield(L, mod, libraries[i]);
+        const int seen = lua_gettop(L);
+        // Everything a mod sees is listed: a newly exposed entry fails here.
+        lua_pushnil(L);
+        while (lua_next(L, seen)) {
+            const std::string name = lua_tostring(L, -2);
+            EXPECT_TRUE(withheld[i].count(name) || shared[i].count(name)) << libraries[i] << "." << name;
+            lua_pop(L, 1);
+        }
+        for (const std::string& name : withheld[i]) {
+            lua_getfield(L, seen, name.c_str());
+            lua_getfield(L, real, name.c_str());
+            ASSERT_TRUE(lua_isfunction(L, -2)) << libraries[i] << "." << name;
+            ASSERT_FALSE(lua_rawequal(L, -1, -2)) << libraries[i] << "." << name << " is the real function";
+            lua_pop(L, 1);
+            ASSERT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+            EXPECT_NE(std::string(lua_tostring(L, -1)).find(REFUSAL), std::string::npos) << name;
+            lua_pop(L, 1);
+        }
+        lua_settop(L, mod);
+    }
+    EXPECT_EQ(Eval("require('escape.libraries').io.stdin"), "nil");
+}
+
+TEST_F(LuaSandboxTest, TrustedScriptsKeepTheRealLibraries) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"debug.getupvalue(require('libs.Vault').Secret, 1)", "secret"},
+        {"type(io.read) == 'function' and io.stdin ~= nil", "true"},
+        {"type(string.dump(function() end))", "string"},
+        {"getmetatable('').__index.upper('x')", "X"},
+        {"type(getmetatable(io.open('data://files/lines.txt')))", "table"},
+        {"type(require('FileSystem').JoinPath)", "function"},
+        {"require('FileSystem').JoinPath('a', 'b')", "a/b"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), expected) << expression;
+    EXPECT_EQ(Run("debug.enabledmode()"), "");
+    EXPECT_EQ(Eval("debug.dmodeenabled()"), "true");
+}
+
+TEST_F(LuaSandboxTest, ModsSeeTheirOwnLayersOfTheLibraries) {
+    // A mod may extend its libraries and globals; trusted code never sees it.
+    ASSERT_EQ(Run("function string.shout(s) return s:upper() .. '!' end table.extra = 1 "
+                  "rawset(_G, 'modGlobal', 2)",
+                  false),
+              "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"string.shout('a')", "A!"},
+        {"string.rep('a', 2)", "aa"},
+        {"table.shallowcopy ~= nil and table.extra", "1"},
+        {"modGlobal", "2"},
+        {"_G == _ENV or _G == getmetatable(_ENV).__index", "true"},
+        {"getmetatable(_G)", "false"},
+        {"getmetatable('').__index == string", "true"},
+        {"getmetatable(io.open('data://files/lines.txt'))", "false"},
+        {"debug.getinfo(1, 'f').func ~= nil", "true"},
+        {"type(package.core.Timer)", "table"},
+        {"Constants ~= nil and require('Event') ~= nil", "true"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression, false), expected) << expression;
+    for (const char* expression : {"string.shout", "table.extra", "modGlobal"})
+        EXPECT_EQ(Eval(expression), "nil") << expression;
+
+    // pairs over a layer lists the mod's entries and the shared ones once.
+    EXPECT_EQ(Eval("(function() local n, seen = 0, {} for k in pairs(table) do "
+                   "if seen[k] then return 'twice ' .. k end seen[k] = true n = n + 1 end "
+                   "return seen.extra and seen.insert and seen.shallowcopy and 'once' end)()",
+                   false),
+              "once");
+}

@@ -1,0 +1,24 @@
+-- Trusted helpers that call function values their callers hand them, as UI
+-- handlers, sorting and notification code do.
+local Helpers = {}
+
+function Helpers.SortBy(list, less)
+	table.sort(list, less)
+	return list
+end
+
+function Helpers.Call(f, ...)
+	return f(...)
+end
+
+-- Tells a listener, then switches debug mode on when its caller asks.
+local function announce(listener, enable)
+	listener()
+	if enable then debug.enabledmode() end
+end
+
+function Helpers.Announce(listener)
+	announce(listener, false)
+end
+
+return Helpers

@@ -1,0 +1,1 @@
+require("libs.Helpers").Call(debug.sethook, function() end, "c")

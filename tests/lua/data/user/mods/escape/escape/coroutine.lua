@@ -1,0 +1,1 @@
+coroutine.wrap(debug.enabledmode)()

@@ -1,0 +1,1 @@
+return (""):dump(require("libs.Helpers").SortBy)

@@ -1,0 +1,2 @@
+local file = io.open("data://files/lines.txt")
+getmetatable(file).__index.read = function() return "hijacked" end

@@ -1,0 +1,2 @@
+-- Collected later, while trusted code runs.
+setmetatable({}, { __gc = debug.enabledmode })

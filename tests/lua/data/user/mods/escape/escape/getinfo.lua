@@ -1,0 +1,5 @@
+-- The frame below the listener is the trusted helper's local function.
+require("libs.Helpers").Announce(function()
+	local announce = debug.getinfo(2, "f").func
+	announce(function() end, true)
+end)

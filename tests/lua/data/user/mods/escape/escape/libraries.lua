@@ -1,0 +1,1 @@
+return { debug = debug, io = io }

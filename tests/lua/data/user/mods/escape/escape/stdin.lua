@@ -1,0 +1,1 @@
+return { read = io.read, stdin = io.stdin, input = io.input }

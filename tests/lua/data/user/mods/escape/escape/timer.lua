@@ -1,0 +1,1 @@
+require("Timer"):CallAt(150, debug.enabledmode)

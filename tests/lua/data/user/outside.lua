@@ -1,0 +1,1 @@
+return "outside ran"
