@@ -23,6 +23,7 @@
 #include "main/PerfInfo.h"
 #include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
+#include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -146,6 +147,7 @@ void App::OnShutdown() {
     // The console leaves the log's listeners before the Lua state goes.
     delete luaConsole;
     luaConsole = nullptr;
+    Sound::Uninit();
     if (Lua::manager)
         CvGui::Lua::Uninit();
     ShutdownCvGui();

@@ -11,6 +11,8 @@
 #include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "sound/MusicPlayer.h"
+#include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -29,6 +31,27 @@ void InitGalaxyGenerator() {
                               Cv::config->Int("GalaxyGeneratorVersion", -1));
     else
         GalaxyGenerator::Init("legacy", -1);
+}
+
+// Opens the audio device, queues the loading of every sound on the loader
+// jobs, and applies the sound settings. Nothing in the galaxy dump or with
+// "DisableSound" set.
+void InitSound(Cv::App* app) {
+    if (!app || app->IsHeadless() || Cv::config->Int("DisableSound", 0) != 0)
+        return;
+    Sound::Init(true, app->GetAsyncStartupJobs());
+    // Volumes that are not numbers or are negative are refused: the
+    // defaults stay.
+    Sound::SetMasterVolume(Cv::config->Float("MasterVolume", 0.0f));
+    Sound::SetSfxVolume(Cv::config->Float("SfxVolume", 0.0f));
+    Cv::musicPlayer.SetVolume(Cv::config->Float("MusicVolume", 0.0f));
+    Sound::SetPaused(false);
+    if (Cv::config->Int("MasterMuted", 0) != 0)
+        Sound::SetPaused(true);
+    if (Cv::config->Int("SfxMuted", 0) != 0)
+        Sound::SetSfxVolume(0.0f);
+    if (Cv::config->Int("MusicMuted", 0) != 0)
+        Cv::musicPlayer.SetEnabled(false);
 }
 
 } // namespace
@@ -61,9 +84,10 @@ void StartupScreen::Start() {
 }
 
 // The loading steps in their fixed order; the subsystems that are not part of
-// the program yet (sound, faces, models, shields, terrain, cities, stations,
-// lights, effects) add theirs in their places.
+// the program yet (faces, models, shields, terrain, cities, stations, lights,
+// effects) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
+    AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
     AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
     AddStep("PostLoad", [] {

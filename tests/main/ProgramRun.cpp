@@ -42,6 +42,8 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     }
     vars["XDG_DATA_HOME"] = home;
     vars["CORVANE_HEADLESS"] = "1";
+    // Test machines have no sound card: the audio device is SDL's dummy.
+    vars.emplace("SDL_AUDIODRIVER", "dummy");
     // Leaks inside the system's libraries are not the program's, and the
     // note of what was suppressed would be the only text on standard error.
     vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");

@@ -1,0 +1,85 @@
+#pragma once
+
+// The real SDL audio device on the "dummy" driver, kept paused, so that a
+// test drives the mixer buffer by buffer itself: exact, without sleeps.
+// Clips come from real Ogg files decoded by the loader, or are silent
+// records made here for tests that only look at which sound plays.
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "sound/Clip.h"
+#include "sound/DecodeClip.h"
+#include "sound/Sound.h"
+
+namespace SoundTest {
+
+// Opens the device (paused) and empties the clip map.
+inline void OpenDevice() {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ASSERT_TRUE(Sound::Init(true, nullptr));
+    ASSERT_NE(Sound::GetDeviceId(), 0u);
+    Sound::ClearClips();
+    Sound::SetMasterVolume(1.0f);
+    Sound::SetSfxVolume(1.0f);
+}
+
+// Stops every voice, closes the device and frees the clips.
+inline void CloseDevice() {
+    Sound::Uninit();
+    Sound::SetMasterVolume(1.0f);
+    Sound::SetSfxVolume(1.0f);
+}
+
+// Mixes one buffer of frames as SDL's audio thread would: under the lock.
+inline std::vector<int16_t> MixBuffer(int frames = 4096) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    const uint32_t device = Sound::GetDeviceId();
+    if (device)
+        SDL_LockAudioDevice(device);
+    Sound::AudioCallback(nullptr, reinterpret_cast<uint8_t*>(out.data()), frames * 4);
+    if (device)
+        SDL_UnlockAudioDevice(device);
+    return out;
+}
+
+// Mixes count buffers into one run of samples.
+inline std::vector<int16_t> MixBuffers(int count) {
+    std::vector<int16_t> all;
+    for (int i = 0; i < count; ++i) {
+        const std::vector<int16_t> buffer = MixBuffer();
+        all.insert(all.end(), buffer.begin(), buffer.end());
+    }
+    return all;
+}
+
+// Adds a clip of silence under name; answers it.
+inline const Sound::Clip* AddSilentClip(const std::string& name, uint32_t frames = 44100,
+                                        uint32_t channels = 1, uint32_t upsample = 1, bool isMusic = false) {
+    Sound::ClipMap clips;
+    Sound::Clip& clip = clips[name];
+    clip.sampleCount = frames * channels;
+    clip.channels = channels;
+    clip.upsample = upsample;
+    clip.samples = std::make_unique<int16_t[]>(clip.sampleCount);
+    clip.path = name + ".ogg";
+    clip.isMusic = isMusic;
+    Sound::MergeClips(clips);
+    return Sound::FindClip(name.c_str());
+}
+
+// Decodes a file of the game data with the loader and adds it under key.
+inline const Sound::Clip* AddFileClip(const std::string& path, const std::string& key, bool isMusic = false) {
+    auto [name, clip] = Sound::DecodeClip(path.substr(path.rfind('/') + 1), path, isMusic);
+    Sound::ClipMap clips;
+    clips.emplace(key, std::move(clip));
+    Sound::MergeClips(clips);
+    return Sound::FindClip(key.c_str());
+}
+
+} // namespace SoundTest
