@@ -7,6 +7,10 @@
 #include "SoundFixture.h"
 #include "sound/Voices.h"
 
+extern "C" const char* __lsan_default_suppressions() {
+    return SoundTest::leakSuppressions;
+}
+
 namespace {
 
 using SoundMixer = SoundFixture;

@@ -19,6 +19,12 @@
 
 namespace SoundTest {
 
+// SDL's audio thread asks for real-time priority, through D-Bus where the
+// process may not raise it itself; libdbus keeps that connection's memory
+// until exit. A test program that opens the device returns this from its
+// __lsan_default_suppressions.
+inline const char* leakSuppressions = "leak:libdbus-1.so\n";
+
 // Opens the device (paused) and empties the clip map.
 inline void OpenDevice() {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
