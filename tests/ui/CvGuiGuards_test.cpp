@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -160,6 +161,36 @@ TEST_F(CvGuiGuardsTest, MisuseIsALuaErrorOrARepairNeverAnAbort) {
             EXPECT_TRUE(Logged(Log::Severity::Warning, c.warning));
         EXPECT_TRUE(FatalMessages().empty());
     }
+}
+
+// Called outside any UI frame (say, while a mod's module loads), the
+// functions that draw into a window raise a Lua error naming themselves.
+TEST_F(CvGuiGuardsTest, OutsideAFrameIsALuaError) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ui.Text('x')", "Text: must be called inside a UI frame"},
+        {"ui.Separator()", "Separator: must be called inside a UI frame"},
+        {"ui.AddLine(Vector2(0, 0), Vector2(1, 1), Color(1, 2, 3, 4), 1)", "AddLine: must be called"},
+        {"ui.OpenPopup('p')", "OpenPopup: must be called"},
+        {"ui.SetTooltip('t')", "SetTooltip: must be called"},
+        {"ui.Button('b')", "Button: must be called"},
+        {"ui.Begin('w')", "Begin: must be called"},
+        {"ui.End()", "End: must be called"},
+        {"ui.PushID('a')", "PushID: must be called"},
+        {"ui.PopID()", "PopID: must be called"},
+        {"ui.TableNextRow()", "TableNextRow: must be called"},
+        {"ui.SameLine()", "SameLine: must be called"},
+        {"local text = ui.Text text('x')", "text: must be called"},
+    };
+    for (int frames = 0; frames < 2; ++frames) {
+        for (const auto& [code, message] : cases) {
+            const std::string error = Run(code);
+            EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
+        }
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        ImGui::Render();
+    }
+    EXPECT_TRUE(FatalMessages().empty());
 }
 
 // A script that balances everything it opens, in the orders ImGui allows,

@@ -318,7 +318,6 @@ int l_table_next_row(lua_State* L) {
 }
 
 int l_table_next_column(lua_State* L) {
-    CheckTable(L, "TableNextColumn");
     return PushBool(L, ImGui::TableNextColumn());
 }
 
@@ -390,7 +389,7 @@ int l_set_bool_state(lua_State* L) {
 namespace CvGui::LuaFamilies {
 
 const luaL_Reg containerFunctions[] = {
-    {"OpenPopup", l_open_popup},
+    {"OpenPopup", InWindow<l_open_popup>},
     {"BeginPopup", l_begin_popup},
     {"BeginPopupModal", l_begin_popup_modal},
     {"EndPopup", l_end_popup},
@@ -398,8 +397,8 @@ const luaL_Reg containerFunctions[] = {
     {"IsAnyPopupOpen", l_is_any_popup_open},
     {"BeginTooltip", l_begin_tooltip},
     {"EndTooltip", l_end_tooltip},
-    {"SetTooltip", l_set_tooltip},
-    {"SetItemTooltip", l_set_item_tooltip},
+    {"SetTooltip", InWindow<l_set_tooltip>},
+    {"SetItemTooltip", InWindow<l_set_item_tooltip>},
     {"TreeNode", l_tree_node},
     {"TreePush", l_tree_push},
     {"TreePop", l_tree_pop},

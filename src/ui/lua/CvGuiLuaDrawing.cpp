@@ -15,9 +15,11 @@
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/lua/CvGuiLuaGuards.h"
 
 using namespace CvGui;
 using namespace CvGui::LuaArgs;
+using namespace CvGui::LuaGuards;
 
 namespace {
 
@@ -332,27 +334,27 @@ int l_pop_style_var(lua_State* L) {
 namespace CvGui::LuaFamilies {
 
 const luaL_Reg drawingFunctions[] = {
-    {"AddLine", l_add_line},
-    {"AddRect", l_add_rect},
-    {"AddRectFilled", l_add_rect_filled},
-    {"AddRectFaded", l_add_rect_faded},
-    {"AddCircle", l_add_circle},
-    {"AddCircleFilled", l_add_circle_filled},
-    {"AddTriangle", l_add_triangle},
-    {"AddTriangleFilled", l_add_triangle_filled},
-    {"AddQuad", l_add_quad},
-    {"AddConvexPolyFilled", Lua::RaisePushedError<l_add_convex_poly_filled>},
-    {"AddBezierCurve", l_add_bezier_curve},
-    {"AddText", l_add_text},
-    {"AddImage", l_add_image},
-    {"AddImageQuad", l_add_image_quad},
-    {"PathArcTo", l_path_arc_to},
-    {"PathStroke", l_path_stroke},
-    {"PushClipRect", l_push_clip_rect},
-    {"PushClipRectFullScreen", l_push_clip_rect_full_screen},
-    {"PopClipRect", l_pop_clip_rect},
+    {"AddLine", InWindow<l_add_line>},
+    {"AddRect", InWindow<l_add_rect>},
+    {"AddRectFilled", InWindow<l_add_rect_filled>},
+    {"AddRectFaded", InWindow<l_add_rect_faded>},
+    {"AddCircle", InWindow<l_add_circle>},
+    {"AddCircleFilled", InWindow<l_add_circle_filled>},
+    {"AddTriangle", InWindow<l_add_triangle>},
+    {"AddTriangleFilled", InWindow<l_add_triangle_filled>},
+    {"AddQuad", InWindow<l_add_quad>},
+    {"AddConvexPolyFilled", InWindow<Lua::RaisePushedError<l_add_convex_poly_filled>>},
+    {"AddBezierCurve", InWindow<l_add_bezier_curve>},
+    {"AddText", InWindow<l_add_text>},
+    {"AddImage", InWindow<l_add_image>},
+    {"AddImageQuad", InWindow<l_add_image_quad>},
+    {"PathArcTo", InWindow<l_path_arc_to>},
+    {"PathStroke", InWindow<l_path_stroke>},
+    {"PushClipRect", InWindow<l_push_clip_rect>},
+    {"PushClipRectFullScreen", InWindow<l_push_clip_rect_full_screen>},
+    {"PopClipRect", InWindow<l_pop_clip_rect>},
     {"pointOnClock", l_point_on_clock},
-    {"lineOnClock", l_line_on_clock},
+    {"lineOnClock", InWindow<l_line_on_clock>},
     {"PushStyleColor", l_push_style_color},
     {"PopStyleColor", l_pop_style_color},
     {"GetStyleColor", l_get_style_color},

@@ -11,8 +11,12 @@ namespace CvGui::LuaGuards {
 
 void CheckInWindow(lua_State* L, const char* function) {
     const ImGuiContext* g = ImGui::GetCurrentContext();
-    if (!g || !g->CurrentWindow)
-        luaL_error(L, "%s: must be called inside a UI frame", function);
+    if (g && g->CurrentWindow)
+        return;
+    lua_Debug ar;
+    if (!function)
+        function = lua_getstack(L, 0, &ar) && lua_getinfo(L, "n", &ar) && ar.name ? ar.name : "?";
+    luaL_error(L, "%s: must be called inside a UI frame", function);
 }
 
 void CheckLabel(lua_State* L, const char* function, const char* label) {

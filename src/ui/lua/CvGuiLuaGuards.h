@@ -12,8 +12,16 @@ struct ImGuiTable;
 
 namespace CvGui::LuaGuards {
 
-// The current window; a Lua error outside a UI frame.
+// The current window; a Lua error outside a UI frame. Without a function
+// name, the name the script called the function by.
 void CheckInWindow(lua_State* L, const char* function);
+
+// A function that works in the current window, checked first.
+template <lua_CFunction Function>
+int InWindow(lua_State* L) {
+    CheckInWindow(L, nullptr);
+    return Function(L);
+}
 
 // A label whose ID is not the window's own: an empty label at a window's
 // root (outside any PushID) has none.
