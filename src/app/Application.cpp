@@ -37,7 +37,7 @@ bool Application::Startup() {
     // applications it starts.
     static const bool fileSystemReady = (FileSystem::Init(), true);
     (void)fileSystemReady;
-    FileSystem::GetUserDir(); // made on first use
+    FileSystem::MakeUserDir();
     SDL_InitSubSystem(SDL_INIT_EVENTS);
     return OnStartup();
 }

@@ -235,9 +235,15 @@ void AppendNormalisedPath(std::string& out, const std::string& path);
 // "/" (unless base is "/") or climbing above the base.
 std::string JoinPathBelow(const std::string& base, const std::string& path);
 
-// The host folders, found once and cached.
+// The host folders, found once and cached; neither is made or checked here.
 std::string GetUserDir();
 std::string GetDataDir();
+// Fatal (saying where it was looked for) when the data folder is missing.
+void RequireDataDir();
+// Makes the user folder when it is missing; fatal, with the path and the
+// system's reason, when it cannot be made. Main thread, before anything
+// reads or writes the user folder.
+void MakeUserDir();
 // The host's full path of path; empty when it cannot be made.
 std::string AbsolutePath(const std::string& path);
 // The modification time of a host entry, in local time.

@@ -1,11 +1,11 @@
 #include "core/FileSystem.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <pwd.h>
 #include <sstream>
+#include <system_error>
 #include <unistd.h>
 
 #include "core/Log.h"
@@ -14,7 +14,9 @@ namespace FileSystem {
 
 namespace {
 
-// $XDG_DATA_HOME/Corvane, or ~/.local/share/Corvane; made on first use.
+// $XDG_DATA_HOME/Corvane, or ~/.local/share/Corvane; empty when the user has
+// no home folder. Made here when it can be; a folder that cannot be made is
+// reported by MakeUserDir, so that modes without a user folder still work.
 std::string FindUserDir() {
     std::string base;
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
@@ -25,30 +27,23 @@ std::string FindUserDir() {
             const passwd* user = ::getpwuid(::getuid());
             home = user ? user->pw_dir : nullptr;
         }
-        if (!home || !*home) {
-            Log::InfoPrintf("Couldn't get user documents folder path\n");
-            std::exit(1);
-        }
+        if (!home || !*home)
+            return {};
         base = std::string(home) + "/.local/share";
     }
     const std::string dir = AbsolutePath(base + "/Corvane");
-    std::error_code error;
-    if (dir.empty() ||
-        (!std::filesystem::is_directory(dir, error) && !std::filesystem::create_directories(dir, error))) {
-        Log::InfoPrintf("Couldn't create user game folder '%s'", dir);
-        std::exit(1);
-    }
+    std::error_code ignored;
+    if (!dir.empty())
+        std::filesystem::create_directories(dir, ignored);
     return dir;
 }
 
+// The "data" folder of the current folder; empty when the current folder
+// cannot be read.
 std::string FindDataDir() {
     std::error_code error;
     const std::filesystem::path current = std::filesystem::current_path(error);
-    if (error) {
-        std::printf("GetCurrentDirectory failed (%d)\n", error.value());
-        std::abort();
-    }
-    return (current / "data").string();
+    return error ? std::string() : (current / "data").string();
 }
 
 } // namespace
@@ -61,6 +56,32 @@ std::string GetUserDir() {
 std::string GetDataDir() {
     static const std::string dir = FindDataDir();
     return dir;
+}
+
+void RequireDataDir() {
+    const std::string dir = GetDataDir();
+    if (dir.empty())
+        Log::Fatal("Couldn't read the current folder, where the data folder is looked for");
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error))
+        Log::Fatal("The data folder is missing: looked for it at '{}' (the folder the program was started "
+                   "from)",
+                   dir);
+}
+
+void MakeUserDir() {
+    // Normally made already when it was found.
+    const std::string dir = GetUserDir();
+    if (dir.empty())
+        Log::Fatal("Couldn't find the user folder: neither XDG_DATA_HOME nor HOME names a folder");
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error))
+        return;
+    std::filesystem::create_directories(dir, error);
+    if (!error && !std::filesystem::is_directory(dir, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (error)
+        Log::Fatal("Couldn't create user game folder '{}': {}", dir, error.message());
 }
 
 std::string AbsolutePath(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "app/ModLoader.h"
 #include "app/VersionReport.h"
 #include "core/EnumStrings.h"
+#include "core/FileSystem.h"
 #include "core/Lang.h"
 #include "core/Log.h"
 #include "core/OS.h"
@@ -202,6 +203,9 @@ void App::OnFocusChange(bool gained) {
 }
 
 void Init(const std::map<std::string, std::string>& overrides, bool headless) {
+    // Nothing works without the data, and the settings live in the user folder.
+    FileSystem::RequireDataDir();
+    FileSystem::MakeUserDir();
     config = new GameConfig(overrides);
     app = new App(headless);
     app->Startup();

@@ -93,3 +93,34 @@ TEST(CommandLineProgram, FatalErrorIsPrintedOnceUnderItsLabel) {
     const std::string err = run.Stderr();
     EXPECT_EQ(err, "Fatal: Failed to parse system path 1,x,3\n");
 }
+
+TEST(CommandLineProgram, UserFolderThatCannotBeMadeIsExplained) {
+    // "/dev/null" is no folder: the user folder below it cannot be made.
+    const ProgramRun::EnvChanges env = {{"XDG_DATA_HOME", "/dev/null"}};
+    const std::string why = "Fatal: Couldn't create user game folder '/dev/null/Corvane': Not a directory\n";
+    const Case cases[] = {
+        // Help and version need no user folder.
+        {{"-help"}, 0, UsageStart, ""},
+        {{"-version"}, 0, "corvane 20260203 (4b000c8)\n", ""},
+        {{"-gd", "-", "0"}, 1, "", why},
+        {{}, 1, "", why},
+    };
+    for (const Case& c : cases) {
+        const std::string label = ::testing::PrintToString(c.args);
+        ProgramRun run(c.args, env);
+        EXPECT_EQ(run.Wait(), c.status) << label << "\n" << run.Stderr();
+        EXPECT_NE(run.Stdout().find(c.out), std::string::npos) << label << " stdout: " << run.Stdout();
+        EXPECT_EQ(run.Stderr(), c.err) << label;
+    }
+}
+
+TEST(CommandLineProgram, MissingDataFolderIsSaidPlainly) {
+    // Started in the run's own temporary folder, which has no "data".
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-gd", "-", "0"}}) {
+        ProgramRun run(args, {}, "{dir}");
+        EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+        EXPECT_EQ(run.Stderr(), "Fatal: The data folder is missing: looked for it at '" + run.Dir() +
+                                    "/data' (the folder the program was started from)\n");
+        EXPECT_EQ(run.Stdout(), "");
+    }
+}

@@ -24,7 +24,8 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 
 } // namespace
 
-ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env) {
+ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env,
+                       const std::string& workingDir) {
     char dirTemplate[] = "/tmp/corvane-run-XXXXXX";
     if (!::mkdtemp(dirTemplate))
         throw std::runtime_error("mkdtemp failed");
@@ -62,12 +63,14 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
         envp.push_back(s.data());
     envp.push_back(nullptr);
 
+    const auto expand = [this](std::string text) {
+        if (const size_t at = text.find("{dir}"); at != std::string::npos)
+            text.replace(at, 5, m_dir);
+        return text;
+    };
     std::vector<std::string> argStrings = {CORVANE_PROGRAM};
-    for (std::string arg : args) {
-        if (const size_t at = arg.find("{dir}"); at != std::string::npos)
-            arg.replace(at, 5, m_dir);
-        argStrings.push_back(arg);
-    }
+    for (const std::string& arg : args)
+        argStrings.push_back(expand(arg));
     std::vector<char*> argv;
     for (auto& s : argStrings)
         argv.push_back(s.data());
@@ -80,6 +83,9 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
                                      0644);
     posix_spawn_file_actions_addopen(&actions, 2, (m_dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0644);
+    const std::string folder = expand(workingDir);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)

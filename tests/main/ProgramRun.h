@@ -15,8 +15,10 @@ public:
     // Environment changes: a value sets the variable, nullopt removes it.
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-    // "{dir}" in an argument becomes the run's temporary directory.
-    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {});
+    // "{dir}" in an argument or the working folder becomes the run's
+    // temporary directory; an empty working folder keeps the test's own.
+    explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
+                        const std::string& workingDir = {});
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
