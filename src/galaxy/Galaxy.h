@@ -10,6 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
@@ -34,10 +35,12 @@ public:
     virtual uint8_t SectorDensityAt(int32_t sx, int32_t sy, int32_t sz) const = 0;
 
     // Writes every sector in the cube of sectors around the centre, with
-    // every system of each; false when writing failed. With a task graph
-    // that has workers, the systems are generated on them.
+    // every system of each; false when writing failed or when *stop became
+    // true (read from any thread; the dump then ends within a sector's
+    // work). With a task graph that has workers, the systems are generated
+    // on them.
     bool Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius,
-              TaskGraph* graph = nullptr);
+              TaskGraph* graph = nullptr, const std::atomic<bool>* stop = nullptr);
 
     // Logs and resets the cache statistics and empties every cache slave.
     void ResetCaches();

@@ -46,15 +46,21 @@ bool Sector::Dump(FILE* file, const std::string* systemTexts) const {
 }
 
 namespace {
+bool Stopped(const std::atomic<bool>* stop) {
+    return stop && stop->load(std::memory_order_relaxed);
+}
+
 // Builds a run of the column's star systems on a worker and writes their
 // dump text there too (formatting the numbers is most of the work).
 class BuildSystemsTask : public Task {
 public:
     BuildSystemsTask(TaskRange range, Galaxy* galaxy, const std::vector<SystemPath>& paths,
-                     std::vector<std::string>& texts)
-        : Task(range), m_galaxy(galaxy), m_paths(paths), m_texts(texts) {}
+                     std::vector<std::string>& texts, const std::atomic<bool>* stop)
+        : Task(range), m_galaxy(galaxy), m_paths(paths), m_texts(texts), m_stop(stop) {}
 
     void OnExecute(TaskRange range) override {
+        if (Stopped(m_stop))
+            return;
         RefCountedPtr<Galaxy> galaxy(m_galaxy);
         RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
         for (uint32_t i = range.first; i < range.last; i++) {
@@ -77,19 +83,23 @@ private:
     Galaxy* m_galaxy;
     const std::vector<SystemPath>& m_paths;
     std::vector<std::string>& m_texts;
+    const std::atomic<bool>* m_stop;
 };
 
 constexpr uint32_t SYSTEMS_PER_TASK = 2;
 } // namespace
 
 bool Galaxy::Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ, int32_t radius,
-                  TaskGraph* graph) {
+                  TaskGraph* graph, const std::atomic<bool>* stop) {
     const bool parallel = graph && graph->GetNumWorkerThreads() > 0;
     for (int32_t sx = centreX - radius; sx <= centreX + radius; sx++) {
         for (int32_t sy = centreY - radius; sy <= centreY + radius; sy++) {
             std::vector<RefCountedPtr<Sector>> column;
-            for (int32_t sz = centreZ - radius; sz <= centreZ + radius; sz++)
+            for (int32_t sz = centreZ - radius; sz <= centreZ + radius; sz++) {
+                if (Stopped(stop))
+                    return false;
                 column.push_back(m_sectorCache.GetOrGenerate(SystemPath(sx, sy, sz)));
+            }
 
             // With workers, a column's systems are generated side by side
             // first; the text is written in order afterwards, so it is the
@@ -105,7 +115,7 @@ bool Galaxy::Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ,
                 for (uint32_t first = 0; first < paths.size(); first += SYSTEMS_PER_TASK) {
                     const uint32_t last =
                         std::min<uint32_t>(first + SYSTEMS_PER_TASK, uint32_t(paths.size()));
-                    set->AddTask(new BuildSystemsTask({first, last}, this, paths, texts));
+                    set->AddTask(new BuildSystemsTask({first, last}, this, paths, texts, stop));
                 }
                 TaskSet* handle = graph->QueueTaskSet(set);
                 graph->WaitForTaskSet(handle);
@@ -114,7 +124,7 @@ bool Galaxy::Dump(FILE* file, int32_t centreX, int32_t centreY, int32_t centreZ,
             size_t next = 0;
             for (const auto& sector : column) {
                 // A full disk or a closed pipe ends the dump: the caller reports it.
-                if (!sector->Dump(file, parallel ? texts.data() + next : nullptr))
+                if (Stopped(stop) || !sector->Dump(file, parallel ? texts.data() + next : nullptr))
                     return false;
                 next += sector->systems.size();
             }

@@ -10,12 +10,38 @@
 #include "main/CvApp.h"
 #include "main/Terminal.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// Set by SIGINT and SIGTERM: the dump reads it and stops. (SDL would turn
+// both into quit events, which a dump never reads.)
+std::atomic<bool> stopRequested{false};
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStopSignal(int signal) {
+    stopSignal = signal;
+    stopRequested.store(true);
+}
+
+void CatchStopSignals() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM})
+        sigaction(signal, &action, nullptr);
+}
+
+} // namespace
+
 int RunGalaxyDump(const CommandLine& commandLine) {
     const std::string& name = commandLine.dumpFile;
+    // Before start-up, so that SDL leaves both signals to us.
+    CatchStopSignals();
     Cv::Init(commandLine.overrides, true);
     Lua::Init(Cv::app->GetAsyncJobQueue());
     Economy::Init();
@@ -39,17 +65,22 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     // any number of them.
     errno = 0;
     const bool dumped = galaxy && galaxy->Dump(out, centre[0], centre[1], centre[2], commandLine.dumpRadius,
-                                               Cv::app->GetTaskGraph());
+                                               Cv::app->GetTaskGraph(), &stopRequested);
     int error = errno;
     // A full disk may show only when the buffered rest is written out.
     const bool closed = toStdout ? std::fflush(out) == 0 && !std::ferror(out) : std::fclose(out) == 0;
     if (dumped && !closed)
         error = errno;
     const bool ok = dumped && closed;
-    if (!ok)
+    // The shell's convention: 128 and the signal that ended the program.
+    const int stoppedBy = !dumped && stopRequested.load() ? int(stopSignal) : 0;
+    if (stoppedBy)
+        Terminal::Error("corvane: galaxy dump to \"%s\" stopped by a signal (%s)\n", name,
+                        strsignal(stoppedBy));
+    else if (!ok)
         Terminal::Error("corvane: writing to \"%s\" failed: %s\n", name, std::strerror(error));
     galaxy.Reset();
     LuaNameGen::Uninit();
     Cv::Uninit();
-    return ok ? 0 : 1;
+    return stoppedBy ? 128 + stoppedBy : ok ? 0 : 1;
 }

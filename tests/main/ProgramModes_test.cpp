@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <sched.h>
 #include <string>
+#include <thread>
 
 TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
     // To a file with one worker, to standard output with three: identical
@@ -34,6 +36,35 @@ TEST(ProgramModes, GalaxyDumpWriteFailureIsReported) {
     EXPECT_NE(run.Stderr().find("corvane: writing to \"/dev/full\" failed: No space left on device"),
               std::string::npos)
         << run.Stderr();
+}
+
+TEST(ProgramModes, GalaxyDumpStopsPromptlyOnASignal) {
+    // A radius of 1000 would write for hours. Either signal stops it, with or
+    // without SDL's own handlers; the output is closed after whole lines and
+    // the program shuts down in order.
+    struct Case {
+        int signal;
+        bool sdlHandlers;
+    };
+    for (const Case c : {Case{SIGTERM, true}, Case{SIGINT, false}}) {
+        ProgramRun::EnvChanges env;
+        if (c.sdlHandlers)
+            env["SDL_NO_SIGNAL_HANDLERS"] = std::nullopt;
+        ProgramRun run({"-gd", "{dir}/dump.txt", "1000"}, env);
+        const std::string dump = run.Dir() + "/dump.txt";
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (ProgramRun::ReadFile(dump).size() < 100000 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_GE(ProgramRun::ReadFile(dump).size(), 100000u) << run.Stderr();
+        run.Signal(c.signal);
+        EXPECT_EQ(run.Wait(30), 128 + c.signal) << c.signal << run.Stderr();
+        EXPECT_NE(run.Stderr().find("corvane: galaxy dump to \"" + dump + "\" stopped by a signal"),
+                  std::string::npos)
+            << run.Stderr();
+        const std::string text = ProgramRun::ReadFile(dump);
+        EXPECT_EQ(text.back(), '\n');
+        EXPECT_NE(run.UserFile("output.txt").find("Cv shutting down."), std::string::npos);
+    }
 }
 
 TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
