@@ -270,6 +270,9 @@ bool CustomSystemRegistry::LoadSystemFromJson(const std::string& fileName, const
         }
         if (auto it = j.find("bodies"); it != j.end() && !it->empty())
             ReadBodies(*cs, fileName, it->get_ref<const json::array_t&>(), j);
+        if (cs->root)
+            if (std::string problem = CustomOrbitProblem(*cs->root); !problem.empty())
+                throw RefusedDefinition(problem);
     } catch (const std::exception& e) {
         // json's exceptions and refusals alike; the pending link goes with cs.
         Log::Warning("Could not load JSON system definition {}! ({})", fileName, e.what());

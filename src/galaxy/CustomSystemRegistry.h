@@ -38,6 +38,13 @@ public:
     uint32_t CountStars() const;
 };
 
+// Why a body cannot orbit a parent of the given radius (metres): an orbital
+// port inside it, or any other body but a surface port within a fifth of the
+// radius above it. Empty when the orbit is clear.
+std::string OrbitClearanceProblem(const SystemBodyData& body, double parentRadius);
+// The first such problem in the tree below the body; empty when none.
+std::string CustomOrbitProblem(const CustomSystemBody& parent);
+
 // A star system written by hand: its name, place, stars and, for the systems
 // that ask for it, fixed exploration state, government and descriptions.
 class CustomSystem {

@@ -457,6 +457,19 @@ int l_system_add_to_sector(lua_State* L) {
     system->sectorZ = int32_t(z);
     system->pos = vector3f(float(pos->x) * 8.0f, float(pos->y) * 8.0f, float(pos->z) * 8.0f);
     CustomSystemRegistry::RandomiseUnsetValues(*system);
+    // Like every broken definition, the error skips the file; the message is
+    // pushed first, so that no string is alive when it is raised.
+    bool refused = false;
+    if (system->root) {
+        if (const std::string problem = CustomOrbitProblem(*system->root); !problem.empty()) {
+            luaL_where(L, 1);
+            lua_pushfstring(L, "custom system %s: %s", system->name.c_str(), problem.c_str());
+            lua_concat(L, 2);
+            refused = true;
+        }
+    }
+    if (refused)
+        return lua_error(L);
     *Slot<CustomSystem>(L, 1, SYSTEM) = nullptr;
     registry->AddCustomSystem(SystemPath(system->sectorX, system->sectorY, system->sectorZ),
                               std::unique_ptr<CustomSystem>(system));

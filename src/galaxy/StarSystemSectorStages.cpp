@@ -80,15 +80,12 @@ void StarSystemCustomGenerator::CustomGetKidsOf(
         body->SetOrbitFromParameters();
         body->SetAtmFromParameters();
 
-        const double orbitMetres = body->GetOrbit().GetSemiMajorAxis();
-        if (body->type == SystemBody::STARPORT_ORBITAL) {
-            // An orbital port must at least circle above its parent's surface.
-            if (parent->GetRadius() > orbitMetres)
-                Log::FatalPrintf("%s's orbit is too close to its parent (%.2f/%.2f)", body->name.c_str(),
-                                 orbitMetres, parent->GetRadius());
-        } else if (body->type != SystemBody::STARPORT_SURFACE) {
-            if (1.2 * parent->GetRadius() > orbitMetres)
-                Log::FatalPrintf("%s's orbit is too close to its parent", body->name.c_str());
+        // The registry refuses such definitions; one added around it loses
+        // the body rather than ending the program.
+        if (const std::string problem = OrbitClearanceProblem(*body, parent->GetRadius()); !problem.empty()) {
+            Log::Warning("Custom system {}: {}; the body is left out", system->name, problem);
+            system->bodies.pop_back();
+            continue;
         }
         if (body->GetSuperType() == SUPERTYPE_STARPORT)
             system->AddSpaceStation(body);

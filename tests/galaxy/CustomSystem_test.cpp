@@ -1,4 +1,5 @@
 #include "GalaxyTestSetup.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "galaxy/CustomSystemRegistry.h"
 #include "galaxy/DefinitionScripts.h"
@@ -105,6 +106,13 @@ TEST_F(CustomSystemScriptTest, BrokenDefinitionsAreSkippedAndTheRestLoads) {
         {"radius and mass unset",
          "CustomSystem:new('X', {'STAR_G'}):bodies(CustomSystemBody:new('S', 'STAR_G'),"
          " {}):add_to_sector(0, 0, 0, v(0, 0, 0))"},
+        // 1.2 solar radii are 0.005583 AU; one is 0.004652 AU.
+        {"orbit too close to its parent", "CustomSystem:new('X', {'STAR_G'}):bodies(" + star + ", {" + body +
+                                              ":semi_major_axis(0.005)}):add_to_sector(0, 0, 0, v(0, 0, 0))"},
+        {"port's orbit inside its parent",
+         "CustomSystem:new('X', {'STAR_G'}):bodies(" + star +
+             ", {CustomSystemBody:new('O', 'STARPORT_ORBITAL'):semi_major_axis(0.004)})"
+             ":add_to_sector(0, 0, 0, v(0, 0, 0))"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -135,8 +143,8 @@ TEST_F(CustomSystemScriptTest, SameNameReplacesOnlyWithBodies) {
 json JsonSystem() {
     return json::parse(R"({"name": "J", "stars": ["STAR_G"], "sector": [2, 0, 0], "pos": [1, 2, 3],
         "bodies": [{"name": "S", "type": "STAR_G", "radius": 1, "mass": 1, "children": [1, 2]},
-                   {"name": "P", "type": "PLANET_TERRESTRIAL", "children": [3]},
-                   {"name": "Q", "type": "PLANET_TERRESTRIAL"},
+                   {"name": "P", "type": "PLANET_TERRESTRIAL", "semiMajorAxis": 1, "children": [3]},
+                   {"name": "Q", "type": "PLANET_TERRESTRIAL", "semiMajorAxis": 2},
                    {"name": "M", "type": "PLANET_TERRESTRIAL"}]})");
 }
 
@@ -164,6 +172,9 @@ TEST_F(CustomSystemScriptTest, JsonDefinitionsAreCheckedBeforeUse) {
         {"root out of range", "/root", 7, true, 4},
         {"own child", "/bodies/3/children", json::parse("[3]"), false, 0},
         {"empty bodies", "/bodies", json::array(), true, 0},
+        // 1.2 solar radii are 0.005583 AU.
+        {"orbit within a fifth of the radius", "/bodies/2/semiMajorAxis", 0.0055, false, 0},
+        {"orbit just clear", "/bodies/2/semiMajorAxis", 0.0056, true, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +184,14 @@ TEST_F(CustomSystemScriptTest, JsonDefinitionsAreCheckedBeforeUse) {
             j.at(json::json_pointer(c.pointer).parent_pointer()).erase(json::json_pointer(c.pointer).back());
         else
             j[json::json_pointer(c.pointer)] = c.value;
+        std::string warnings;
+        ScopedConnection listener(Log::GetLog().listeners.connect(
+            [&](Time::DateTime, Log::Severity, std::string_view text) { warnings += text; }));
         EXPECT_EQ(registry->LoadSystemFromJson("test.json", j), c.accepted);
+        // A refusal names the file.
+        EXPECT_EQ(warnings.find("Could not load JSON system definition test.json!") != std::string::npos,
+                  !c.accepted)
+            << warnings;
         const auto& list = registry->GetCustomSystemsForSector(2, 0, 0);
         ASSERT_EQ(list.size(), c.accepted ? 1u : 0u);
         if (c.accepted) {

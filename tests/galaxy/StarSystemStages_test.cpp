@@ -1,6 +1,7 @@
 #include "GalaxyTestSetup.h"
 #include "core/EnumStrings.h"
 #include "core/Lang.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "galaxy/CustomSystemRegistry.h"
 #include "galaxy/Economy.h"
@@ -102,6 +103,30 @@ TEST_F(StarSystemStages, ImpossibleCustomValuesDoNotCrash) {
     const vector3d p = body->GetOrbit().PositionAtTime(1e6);
     EXPECT_FALSE(std::isinf(p.x));
     EXPECT_FALSE(body->GetAstroDescription().empty());
+}
+
+TEST_F(StarSystemStages, CustomBodyTooCloseToItsParentIsLeftOut) {
+    // The registry refuses such trees; one added around it loses the body
+    // (and what orbits it) with a warning instead of ending the program.
+    CustomSystem custom;
+    custom.name = "Close";
+    custom.root = CustomBody("Sun", SystemBody::STAR_G, fixed::FromInt(1), fixed::FromInt(1), fixed());
+    auto grazing = CustomBody("Grazing", SystemBody::PLANET_TERRESTRIAL, fixed::FromInt(1), fixed::FromInt(1),
+                              fixed(55, 10000)); // 1.2 solar radii are 0.005579 AU
+    grazing->children.push_back(
+        CustomBody("Moon", SystemBody::PLANET_TERRESTRIAL, fixed(1, 100), fixed(1, 4), fixed(1, 100)));
+    custom.root->children.push_back(std::move(grazing));
+    custom.root->children.push_back(CustomBody("Clear", SystemBody::PLANET_TERRESTRIAL, fixed::FromInt(1),
+                                               fixed::FromInt(1), fixed(56, 10000)));
+    EXPECT_EQ(CustomOrbitProblem(*custom.root), "Grazing's orbit is too close to its parent");
+    std::string warnings;
+    ScopedConnection listener(Log::GetLog().listeners.connect(
+        [&](Time::DateTime, Log::Severity, std::string_view text) { warnings += text; }));
+    RefCountedPtr<StarSystem::GeneratorAPI> system = NewSystem();
+    ASSERT_TRUE(StarSystemCustomGenerator::ApplyCustomSystem(system, &custom));
+    ASSERT_EQ(system->GetBodies().size(), 2u);
+    EXPECT_EQ(system->GetBodies()[1]->name, "Clear");
+    EXPECT_NE(warnings.find("Grazing's orbit is too close to its parent"), std::string::npos) << warnings;
 }
 
 TEST_F(StarSystemStages, CustomWithoutBodies) {
