@@ -11,6 +11,7 @@
 #include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -88,12 +89,15 @@ int l_is_commodity_legal(lua_State* L) {
     return 1;
 }
 
+// Answers -1 with the filter's error on the stack: the sectors and systems
+// held here must be released before it is raised (RaisePushedError).
 int l_get_nearby_systems(lua_State* L) {
     StarSystem* s = Check(L);
     const double distance = luaL_checknumber(L, 2);
     const bool filter = lua_gettop(L) > 2;
     if (filter)
         luaL_checktype(L, 3, LUA_TFUNCTION);
+    lua_settop(L, filter ? 3 : 2);
     lua_newtable(L);
     const int result = lua_gettop(L);
     Galaxy* galaxy = s->GetGalaxy();
@@ -117,12 +121,11 @@ int l_get_nearby_systems(lua_State* L) {
                         continue;
                     LuaObject<StarSystem>::PushToLua(L, other.Get());
                     if (filter) {
-                        // The filter's errors reach the caller: it runs
-                        // unprotected, so nothing here may need unwinding.
                         lua_pushvalue(L, 3);
                         lua_pushvalue(L, -2);
                         other.Reset();
-                        lua_call(L, 1, 1);
+                        if (lua_pcall(L, 1, 1, 0) != LUA_OK)
+                            return -1;
                         const bool keep = lua_toboolean(L, -1);
                         lua_pop(L, 1);
                         if (!keep) {
@@ -287,7 +290,7 @@ void LuaObject<StarSystem>::RegisterClass() {
         {"GetJumpable", l_get_jumpable},
         {"GetCommodityBasePriceAlterations", l_get_commodity_base_price_alterations},
         {"IsCommodityLegal", l_is_commodity_legal},
-        {"GetNearbySystems", l_get_nearby_systems},
+        {"GetNearbySystems", Lua::RaisePushedError<l_get_nearby_systems>},
         {"DistanceTo", l_distance_to},
         {"ExportToLua", l_export_to_lua},
         {"Explore", l_explore},

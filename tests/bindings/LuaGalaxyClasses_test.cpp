@@ -9,6 +9,8 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaObject.h"
 
+#include <map>
+
 namespace {
 
 // The galaxy of the shipped data (Sol and its neighbours, their factions)
@@ -104,6 +106,31 @@ TEST_F(LuaGalaxyClassesTest, NearbySystemsOfSol) {
         Eval("#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(7, function(s) return s.name ~= "
              "'Alpha Centauri' end)"),
         "1");
+}
+
+// An error in the filter reaches the caller, and the sectors the search held
+// are released first: none stays held once the script has let go.
+TEST_F(LuaGalaxyClassesTest, NearbySystemsFilterErrorReleasesTheSectors) {
+    Galaxy::SectorCache& sectors = GalaxyGenerator::GetGalaxy()->GetSectorCache();
+    const auto heldSectors = [&] {
+        EXPECT_EQ(Run("collectgarbage('collect')"), "");
+        std::map<SystemPath, int32_t> held;
+        for (int32_t x = -2; x <= 2; x++)
+            for (int32_t y = -2; y <= 2; y++)
+                for (int32_t z = -2; z <= 2; z++)
+                    if (RefCountedPtr<Sector> live = sectors.FindLive(SystemPath(x, y, z)))
+                        held[SystemPath(x, y, z)] = live->GetRefCount() - 1;
+        return held;
+    };
+    ASSERT_EQ(Run("sol = SystemPath.New(0, 0, 0, 0):GetStarSystem() "
+                  "first = sol:GetNearbySystems(10)[1].name"),
+              "");
+    const auto before = heldSectors();
+    // The filter's own error value, as it raised it.
+    EXPECT_EQ(Eval("select(2, pcall(sol.GetNearbySystems, sol, 10, function(s) error({s.name}) end))[1] == "
+                   "first"),
+              "true");
+    EXPECT_EQ(heldSectors(), before);
 }
 
 // Scripts use the classes from coroutines too: arguments are read from, and
