@@ -36,7 +36,8 @@ std::string FatalMessageFor(const std::string& image) {
 
 TEST(DensityMapGalaxy, SamplesTheImageBilinearlyAndThinsWithHeight) {
     // Expected values from an independent single-precision model of the
-    // sampling rule (python3, every step rounded to float32).
+    // sampling rule (sector_model.py beside this file, every step rounded to
+    // float32).
     struct Case {
         int32_t sx, sy, sz;
         int density;

@@ -25,6 +25,7 @@ TEST(GeometryHelpers, DistancePointToLine) {
 }
 
 // Expected points from an independent double-precision model of the rules
+// (geometry_model.py beside this file, which also gives the distance above)
 // with a generator seeded with 12345.
 TEST(GeometryHelpers, RandomPointsDrawFromTheApplicationGenerator) {
     Cv::rng.seed(12345u);

@@ -29,7 +29,7 @@ Drawn NameFromSeed(uint32_t seed) {
 } // namespace
 
 // Expected names come from an independent implementation of the syllable
-// rules (a short python3 script), one per style.
+// rules (name_model.py beside this file), one per style.
 TEST(NameGenerator, EachStyleDrawsAsTheRulesSay) {
     struct Case {
         uint32_t seed;
