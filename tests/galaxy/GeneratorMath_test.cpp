@@ -10,7 +10,7 @@ namespace {
 constexpr int64_t ONE = int64_t(1) << 32;
 
 // Expected values from a separate script with its own lookup3, PCG32 and
-// 32.32 arithmetic.
+// 32.32 arithmetic: star_system_model.py beside this file.
 TEST(GeneratorMath, SignedFractionAndRoot) {
     Random rng(1u);
     EXPECT_EQ(GeneratorMath::SFixed(rng).v, -1685560680);

@@ -30,8 +30,9 @@ protected:
     RefCountedPtr<Galaxy> galaxy = TestGalaxy();
 };
 
-// Star values from a separate script that replays the seeding (lookup3 and
-// PCG32) and the star draws of the stage with 32.32 arithmetic.
+// Star values from a separate script, star_system_model.py beside this file,
+// that replays the seeding (lookup3 and PCG32) and the star draws of the
+// stage with 32.32 arithmetic.
 struct StarValues {
     uint32_t body;
     uint32_t seed;
