@@ -44,10 +44,11 @@ TEST(TerrainSampling, SeveralWorkersSeeWhatOneThreadSees) {
         SystemBodyType::BodyType type;
         uint32_t seed;
     };
-    // A rocky world, an asteroid, a gas giant and a star.
+    // A rocky world, an asteroid, two gas giants and a star.
     const Kind kinds[] = {{SystemBody::PLANET_TERRESTRIAL, 11},
                           {SystemBody::PLANET_ASTEROID, 3},
                           {SystemBody::PLANET_GAS_GIANT, 4},
+                          {SystemBody::PLANET_GAS_GIANT, 8},
                           {SystemBody::STAR_K, 1}};
     for (const Kind& k : kinds) {
         auto body = MakeBody(k.type, k.seed);
