@@ -1,11 +1,13 @@
 #include "lua/LuaPropertyMap.h"
 
-#include <new>
 #include <string_view>
 
 #include "core/PropertyMap.h"
+#include "lua/LuaColor.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaVector2.h"
+#include "lua/LuaVector3.h"
 
 template <>
 const char* LuaObject<PropertyMap>::s_type = "PropertyMap";
@@ -13,20 +15,6 @@ template <>
 const char* LuaObject<PropertyMap>::s_inherit = nullptr;
 
 namespace {
-
-// The script value types are userdata holding the engine value itself under
-// their metatype ("Vector2": vector2d, "Vector3": vector3d, "Color": Color4ub).
-template <typename T>
-void PushValueType(lua_State* L, const char* type, const T& value) {
-    new (lua_newuserdata(L, sizeof(T))) T(value);
-    if (LuaMetaType::GetMetatableFromName(L, type))
-        lua_setmetatable(L, -2);
-}
-
-template <typename T>
-const T* TestValueType(lua_State* L, int index, const char* type) {
-    return static_cast<const T*>(LuaMetaType::TestUserdata(L, index, type));
-}
 
 const size_t MaxNesting = 64;
 
@@ -96,11 +84,11 @@ void Pull(lua_State* L, int index, Property& out, size_t depth) {
         MarkPulling(L, index, false);
         break;
     case LUA_TUSERDATA:
-        if (const auto* v = TestValueType<vector2d>(L, index, "Vector2"))
+        if (const auto* v = LuaVector2::GetFromLua(L, index))
             out = *v;
-        else if (const auto* v = TestValueType<vector3d>(L, index, "Vector3"))
+        else if (const auto* v = LuaVector3::GetFromLua(L, index))
             out = *v;
-        else if (const auto* c = TestValueType<Color4ub>(L, index, "Color"))
+        else if (const auto* c = LuaColor::GetFromLua(L, index))
             out = *c;
         break;
     default:
@@ -192,9 +180,9 @@ void PushValue(lua_State* L, const Property& value) {
         void operator()(bool b) const { lua_pushboolean(L, b); }
         void operator()(double d) const { lua_pushnumber(L, d); }
         void operator()(int64_t i) const { lua_pushnumber(L, lua_Number(i)); }
-        void operator()(const vector2d& v) const { PushValueType(L, "Vector2", v); }
-        void operator()(const vector3d& v) const { PushValueType(L, "Vector3", v); }
-        void operator()(const Color4ub& c) const { PushValueType(L, "Color", c); }
+        void operator()(const vector2d& v) const { *LuaVector2::PushNewToLua(L) = v; }
+        void operator()(const vector3d& v) const { *LuaVector3::PushNewToLua(L) = v; }
+        void operator()(const Color4ub& c) const { *LuaColor::PushNewToLua(L) = c; }
         void operator()(const Quaternionf&) const { lua_pushnil(L); }
         void operator()(const StringName& s) const {
             const std::string_view text = s.sv();

@@ -63,6 +63,8 @@ void Register(lua_State* L, const Definition& definition) {
     const int meta = lua_gettop(L);
     lua_pushvalue(L, meta);
     lua_rawsetp(L, LUA_REGISTRYINDEX, definition.type);
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, meta, definition.type);
     lua_getfield(L, meta, "methods");
     const int methods = lua_gettop(L);
 
@@ -103,24 +105,24 @@ bool PushMetatable(lua_State* L, const char* type) {
     if (lua_istable(L, -1))
         return true;
     lua_pop(L, 1);
-    return LuaMetaType::GetMetatableFromName(L, type);
+    return false;
 }
 
 void* Test(lua_State* L, int index, const char* type) {
     void* memory = lua_touserdata(L, index);
     if (!memory || lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
-    lua_rawgetp(L, LUA_REGISTRYINDEX, type);
-    const bool same = lua_rawequal(L, -1, -2);
+    lua_rawgetp(L, -1, type);
+    const bool marked = lua_toboolean(L, -1);
     lua_pop(L, 2);
-    // A metatype replaced under the same name since registration still counts.
-    return same ? memory : LuaMetaType::TestUserdata(L, index, type);
+    return marked ? memory : nullptr;
 }
 
 void* Check(lua_State* L, int index, const char* type) {
     if (void* memory = Test(L, index, type))
         return memory;
-    return LuaMetaType::CheckUserdata(L, index, type);
+    luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", type, luaL_typename(L, index)));
+    return nullptr;
 }
 
 int PushMethod(lua_State* L, int keyIndex) {

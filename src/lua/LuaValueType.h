@@ -12,10 +12,11 @@
 // metatype's "methods" table, callable as the class constructor).
 namespace LuaValueType {
 
-// Each type's metatype is also kept in the registry under the address of the
-// type's name constant (the same pointer in every call for a type), so the
-// hot paths find it without hashing strings; the named entry of
-// "LuaMetaTypes" stays the reference.
+// Values are recognised as the classes are: each type's metatype carries a
+// mark keyed by the address of the type's name constant (the same pointer in
+// every call for a type), so a check is one look-up in the value's own
+// metatable. The metatype is also kept in the registry under that address,
+// for making new values; neither path hashes a string.
 
 // Pushes the type's metatype, or nothing (answering false) before it exists.
 bool PushMetatable(lua_State* L, const char* type);

@@ -1,7 +1,7 @@
 #include "LuaTestEnvironment.h"
-#include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaVector3.h"
 
 namespace {
 
@@ -10,18 +10,10 @@ protected:
     void SetUp() override {
         LuaTest::SetUp();
         LuaPropertyMap::Register(L);
-        // Stand-in for the script value type, which holds a vector3d.
-        m_vector.CreateMetaType(L);
+        // The script value type itself, as the state makes it.
+        ASSERT_EQ(Run("Vec = Vector3"), "");
         lua_pushcfunction(L, [](lua_State* L) {
-            new (lua_newuserdata(L, sizeof(vector3d)))
-                vector3d(luaL_checknumber(L, 1), luaL_checknumber(L, 2), luaL_checknumber(L, 3));
-            LuaMetaType::GetMetatableFromName(L, "Vector3");
-            lua_setmetatable(L, -2);
-            return 1;
-        });
-        lua_setglobal(L, "Vec");
-        lua_pushcfunction(L, [](lua_State* L) {
-            const auto* v = static_cast<vector3d*>(LuaMetaType::CheckUserdata(L, 1, "Vector3"));
+            const vector3d* v = LuaVector3::CheckFromLua(L, 1);
             lua_pushfstring(L, "%f,%f,%f", v->x, v->y, v->z);
             return 1;
         });
@@ -31,7 +23,6 @@ protected:
         lua_setglobal(L, "m");
     }
 
-    LuaMetaType m_vector{"Vector3"};
     RefCountedPtr<PropertyMap> m_map;
 };
 
