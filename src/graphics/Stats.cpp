@@ -51,8 +51,10 @@ constexpr StatInfo statInfo[Stats::MAX_STAT] = {
 } // namespace
 
 Stats::Stats() {
-    for (int i = 0; i < MAX_STAT; i++)
+    for (int i = 0; i < MAX_STAT; i++) {
         m_statHashes[i] = RegisterStat(statInfo[i].name, statInfo[i].clearEachFrame);
+        m_builtIn[i] = &m_counters.at(m_statHashes[i]);
+    }
 }
 
 uint64_t Stats::RegisterStat(std::string_view name, bool clearEachFrame) {
@@ -67,15 +69,15 @@ uint64_t Stats::RegisterStat(std::string_view name, bool clearEachFrame) {
 }
 
 void Stats::AddToStatCount(StatType type, int32_t amount) {
-    m_counters.at(m_statHashes.at(type)).value.fetch_add(amount, std::memory_order_relaxed);
+    m_builtIn.at(type)->value.fetch_add(amount, std::memory_order_relaxed);
 }
 
 void Stats::SetStatCount(StatType type, int32_t value) {
-    m_counters.at(m_statHashes.at(type)).value.store(value, std::memory_order_relaxed);
+    m_builtIn.at(type)->value.store(value, std::memory_order_relaxed);
 }
 
 int32_t Stats::GetStatCount(StatType type) const {
-    return m_counters.at(m_statHashes.at(type)).value.load(std::memory_order_relaxed);
+    return m_builtIn.at(type)->value.load(std::memory_order_relaxed);
 }
 
 void Stats::SnapshotFrame() {

@@ -61,6 +61,7 @@ public:
     // Registers a counter under the hash of its name; an existing counter keeps its value.
     uint64_t RegisterStat(std::string_view name, bool clearEachFrame);
 
+    // Any thread; constant time (called for every draw).
     void AddToStatCount(StatType type, int32_t amount);
     void SetStatCount(StatType type, int32_t value);
 
@@ -88,6 +89,9 @@ private:
     std::array<TFrameData, MAX_FRAMES_STORE> m_frames{};
     uint32_t m_currentFrame = 0;
     std::array<uint64_t, MAX_STAT> m_statHashes{};
+    // The built-in counters by type, so a draw's update is one atomic add. The
+    // map's nodes never move, so these stay valid as counters are registered.
+    std::array<Counter*, MAX_STAT> m_builtIn{};
 };
 
 } // namespace Graphics
