@@ -10,6 +10,7 @@
 #include "ui/ImGuiStack.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
+#include "ui/lua/CvGuiLuaGuards.h"
 
 #include <cstring>
 
@@ -117,6 +118,8 @@ int ApplyStyleProtected(lua_State* L) {
         }
     }
     lua_pop(L, 2);
+    if (const char* problem = LuaGuards::StyleProblem(style))
+        return luaL_error(L, "%s", problem);
     return 0;
 }
 

@@ -118,6 +118,16 @@ const Case s_cases[] = {
     {"ui.Begin('w') ui.ColorEdit('c', Color(1, 2, 3, 4), {'InputHSV'}) ui.End()", nullptr, nullptr},
     {"ui.Begin('w') ui.InputText('i', 'x', {'CallbackAlways'})", "InputText: callback flags", nullptr},
     {"ui.Begin('')", "Begin: the window name is empty", nullptr},
+    {"ui.PushStyleVar('Alpha', 2)", "PushStyleVar: Alpha must lie between 0 and 1", nullptr},
+    {"ui.PushStyleVar('WindowMinSize', Vector2(0, 0))", "PushStyleVar: WindowMinSize must be at least 1",
+     nullptr},
+    {"ui.PushStyleVar('ScrollbarSize', 0)", "PushStyleVar: ScrollbarSize must be above 0", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) ui.PushStyleVar('FramePadding', Vector2(-1, 0)) "
+     "ui.BeginTabItem('##hidden')",
+     "BeginTabItem: the tab '##hidden' would have no width", nullptr},
+    {"ui.Begin('w') ui.ThrustIndicator('', Vector2(40, 40), Vector3(0, 0, 0), Vector3(0, 0, 0), "
+     "Color(0, 0, 0, 0), 0, Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 1), Color(1, 1, 1, 1))",
+     "ThrustIndicator: the label \"\" gives no ID", nullptr},
     {"ui.Begin('w') ui.SetKeyboardFocusHere(-2)", "SetKeyboardFocusHere: offset -2 is out of range", nullptr},
     {"ui.Begin('w') assert(ui.BeginTable('t', 2, {'ScrollX'}, Vector2(0, 0), -1))",
      "BeginTable: a table that scrolls sideways needs an inner width", nullptr},

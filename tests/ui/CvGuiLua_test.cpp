@@ -124,7 +124,7 @@ TEST_F(CvGuiLuaTest, ThemeSetsWhatItNamesAndRoundsTheRestDown) {
 TEST_F(CvGuiLuaTest, BrokenThemesKeepTheStyle) {
     ImGuiStyle style;
     const ImGuiStyle before = style;
-    for (const char* name : {"missing", "broken", "wrongtype"}) {
+    for (const char* name : {"missing", "broken", "wrongtype", "aborting"}) {
         SCOPED_TRACE(name);
         CvGui::LoadThemeFromDisk(name);
         CvGui::LoadTheme(&style, name);
@@ -133,6 +133,7 @@ TEST_F(CvGuiLuaTest, BrokenThemesKeepTheStyle) {
     }
     EXPECT_TRUE(Logged(Log::Severity::Info, "Unable to load theme missing from lua!"));
     EXPECT_TRUE(Logged(Log::Severity::Error, "Unable to apply theme"));
+    EXPECT_TRUE(Logged(Log::Severity::Error, "Alpha must lie between 0 and 1"));
 }
 
 TEST_F(CvGuiLuaTest, DefaultThemeLoads) {

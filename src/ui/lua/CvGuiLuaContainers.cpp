@@ -146,6 +146,12 @@ int l_begin_tab_item(lua_State* L) {
     CheckInWindow(L, "BeginTabItem");
     if (!ImGui::GetCurrentContext()->CurrentTabBar)
         return luaL_error(L, "BeginTabItem: missing BeginTabBar(): no tab bar is open");
+    // ImGui aborts on a tab of no width: its label's visible part and the
+    // frame padding on both sides, plus one pixel.
+    const float width =
+        ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f + 1.0f;
+    if (!(width > 0.0f))
+        return luaL_error(L, "BeginTabItem: the tab '%s' would have no width with this frame padding", label);
     return PushOpened(L, ImGui::BeginTabItem(label, nullptr, 0), Scope::TabItem);
 }
 

@@ -320,6 +320,10 @@ int l_push_style_var(lua_State* L) {
         StyleStack::PushStyleVar(index, CheckVec2(L, 2));
     else
         return luaL_argerror(L, 2, "number or Vector2 expected");
+    if (const char* problem = StyleProblem(ImGui::GetStyle())) {
+        StyleStack::PopStyleVars(1);
+        return luaL_error(L, "PushStyleVar: %s", problem);
+    }
     lua_pushboolean(L, true);
     return 1;
 }

@@ -93,6 +93,16 @@ void CheckSliderBounds(lua_State* L, const char* function, lua_Integer min, lua_
         luaL_error(L, "%s", text);
 }
 
+const char* StyleProblem(const ImGuiStyle& style) {
+    if (!(style.Alpha >= 0.0f && style.Alpha <= 1.0f))
+        return "Alpha must lie between 0 and 1";
+    if (!(style.WindowMinSize.x >= 1.0f && style.WindowMinSize.y >= 1.0f))
+        return "WindowMinSize must be at least 1 by 1";
+    if (!(style.ScrollbarSize > 0.0f))
+        return "ScrollbarSize must be above 0";
+    return nullptr;
+}
+
 ImGuiTable* CheckTable(lua_State* L, const char* function) {
     CheckInWindow(L, function);
     ImGuiContext* g = ImGui::GetCurrentContext();

@@ -36,6 +36,10 @@ void CheckNumberFormat(lua_State* L, const char* function, const char* format, b
 void CheckSliderBounds(lua_State* L, const char* function, float min, float max);
 void CheckSliderBounds(lua_State* L, const char* function, lua_Integer min, lua_Integer max);
 
+// What in a style ImGui would abort on at the next frame or when a window
+// scrolls, or nullptr for a style it takes.
+const char* StyleProblem(const ImGuiStyle& style);
+
 // The current table, which must belong to the current window.
 ImGuiTable* CheckTable(lua_State* L, const char* function);
 

@@ -323,7 +323,7 @@ int l_drag_int4(lua_State* L) {
     const float speed = float(luaL_checknumber(L, 6));
     const int min = CheckIntegerInRange(L, 7, "DragInt4: minimum", INT_MIN, INT_MAX);
     const int max = CheckIntegerInRange(L, 8, "DragInt4: maximum", INT_MIN, INT_MAX);
-    CheckLabel(L, "DragInt4", label);
+    CheckInWindow(L, "DragInt4");
     lua_pushboolean(L, ImGui::DragInt4(label, values, speed, min, max, "%d", 0));
     for (int v : values)
         lua_pushinteger(L, v);
@@ -363,7 +363,7 @@ int l_color_edit(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     const ImVec4 color = CheckColor(L, 2);
     const ImGuiColorEditFlags flags = imguiColorEditFlags.ToNative(imguiColorEditFlags.CheckFlags(L, 3, 0));
-    CheckLabel(L, "ColorEdit", label);
+    CheckInWindow(L, "ColorEdit");
     for (const ImGuiColorEditFlags mask :
          {ImGuiColorEditFlags_DisplayMask_, ImGuiColorEditFlags_DataTypeMask_,
           ImGuiColorEditFlags_PickerMask_, ImGuiColorEditFlags_InputMask_})
@@ -432,6 +432,7 @@ int l_thrust_indicator(lua_State* L) {
     const int padding = CheckPadding(L, 6);
     const ImVec4 lineColor = CheckColor(L, 7), axis = CheckColor(L, 8), fill = CheckColor(L, 9),
                  back = CheckColor(L, 10);
+    CheckLabel(L, "ThrustIndicator", id);
     ThrustIndicator(id, size, bar, line, bg, padding, lineColor, axis, fill, back);
     return 0;
 }
@@ -459,7 +460,7 @@ int l_increment_drag(lua_State* L) {
     const double min = luaL_checknumber(L, 4);
     const double max = luaL_checknumber(L, 5);
     const char* format = luaL_checkstring(L, 6);
-    CheckLabel(L, "IncrementDrag", label);
+    CheckInWindow(L, "IncrementDrag");
     CheckNumberFormat(L, "IncrementDrag", format, true);
     const int result = IncrementDrag(label, &value, speed, min, max, format, lua_toboolean(L, 7));
     lua_pushnumber(L, value);
@@ -565,7 +566,7 @@ const luaL_Reg widgetFunctions[] = {
     {"GlyphButton", l_glyph_button},
     {"ButtonImageSized", InWindow<l_button_image_sized>},
     {"LowThrustButton", l_low_thrust_button},
-    {"ThrustIndicator", InWindow<l_thrust_indicator>},
+    {"ThrustIndicator", l_thrust_indicator},
     {"CircularSlider", l_circular_slider},
     {"IncrementDrag", l_increment_drag},
     {"RadialMenu", InWindow<Lua::RaisePushedError<l_radial_menu>>},
