@@ -5,6 +5,9 @@
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaInput.h"
+#include "bindings/LuaJson.h"
+#include "bindings/LuaLang.h"
+#include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
@@ -17,6 +20,9 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
     Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
     Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
+    Lua::SetRegistration(Lua::Registration::Lang, LuaLang::Register);
+    Lua::SetRegistration(Lua::Registration::Json, LuaJson::Register);
+    Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
     LuaGalaxyClasses::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {

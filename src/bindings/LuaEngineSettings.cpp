@@ -6,6 +6,7 @@
 #include "bindings/LuaEngine.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
@@ -13,6 +14,8 @@
 #include "core/EnumStrings.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
+#include "sound/MusicPlayer.h"
+#include "sound/Sound.h"
 
 namespace {
 
@@ -94,7 +97,32 @@ int l_save_settings(lua_State*) {
 }
 
 void StoreOnly(bool) {}
-void StoreOnly(float) {}
+
+// The three sound channels: each setter ends here with the pair it acts on,
+// which is also what is stored.
+void ApplyMaster(bool muted, float volume) {
+    Sound::SetPaused(muted || volume == 0.0f);
+    Sound::SetMasterVolume(volume);
+    Cv::config->SetFloat("MasterVolume", volume);
+    Cv::config->SetInt("MasterMuted", muted ? 1 : 0);
+}
+
+void ApplyEffects(bool muted, float volume) {
+    Sound::SetSfxVolume(muted ? 0.0f : volume);
+    Cv::config->SetFloat("SfxVolume", volume);
+    Cv::config->SetInt("SfxMuted", muted ? 1 : 0);
+}
+
+void ApplyMusic(bool muted, float volume) {
+    Cv::musicPlayer.SetEnabled(!muted && volume != 0.0f);
+    Cv::musicPlayer.SetVolume(volume);
+    Cv::config->SetFloat("MusicVolume", volume);
+    Cv::config->SetInt("MusicMuted", muted ? 1 : 0);
+}
+
+bool Stored(const char* key) {
+    return Cv::config->Int(key, 0) != 0;
+}
 
 // Switches: getter and setter per entry, the setter also applying the value
 // where the running program uses it at once.
@@ -126,10 +154,13 @@ constexpr Switch switches[] = {
      [](bool on) { Cv::displayHudTrails = on; }},
     // The cockpit of a player's ship is rebuilt by the ship's own code.
     {"EnableCockpit", "SetCockpitEnabled takes one boolean argument", StoreOnly},
-    // The mute switches store their state; the volume beside it is unchanged.
-    {"MasterMuted", "SetMasterMuted takes one boolean argument", StoreOnly},
-    {"SfxMuted", "SetEffectsMuted takes one boolean argument", StoreOnly},
-    {"MusicMuted", "SetMusicMuted takes one boolean argument", StoreOnly},
+    // Master mute keeps the volume in use; the others their stored volumes.
+    {"MasterMuted", "SetMasterMuted takes one boolean argument",
+     [](bool on) { ApplyMaster(on, Sound::GetMasterVolume()); }},
+    {"SfxMuted", "SetEffectsMuted takes one boolean argument",
+     [](bool on) { ApplyEffects(on, Cv::config->Float("SfxVolume", 0.8f)); }},
+    {"MusicMuted", "SetMusicMuted takes one boolean argument",
+     [](bool on) { ApplyMusic(on, Cv::config->Float("MusicVolume", 0.8f)); }},
 };
 
 enum SwitchIndex {
@@ -177,9 +208,9 @@ struct Fraction {
 constexpr Fraction fractions[] = {
     {"AmountOfBackgroundStars", Cv::SetAmountOfBackgroundStars},
     {"StarFieldStarSizeFactor", Cv::SetStarFieldStarSizeFactor},
-    {"MasterVolume", StoreOnly},
-    {"SfxVolume", StoreOnly},
-    {"MusicVolume", StoreOnly},
+    {"MasterVolume", [](float volume) { ApplyMaster(Stored("MasterMuted"), volume); }},
+    {"SfxVolume", [](float volume) { ApplyEffects(Stored("SfxMuted"), volume); }},
+    {"MusicVolume", [](float volume) { ApplyMusic(Stored("MusicMuted"), volume); }},
 };
 
 enum FractionIndex { AmountStars, StarSize, MasterVolume, EffectsVolume, MusicVolume, FractionCount };
@@ -194,6 +225,8 @@ int l_get_fraction(lua_State* L) {
 template <FractionIndex I>
 int l_set_fraction(lua_State* L) {
     double value = luaL_checknumber(L, 1);
+    if (std::isnan(value))
+        return luaL_argerror(L, 1, "number expected, got nan");
     if (value > 1.0)
         value = 1.0;
     else if (value < 0.0)

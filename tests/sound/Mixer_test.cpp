@@ -10,6 +10,9 @@
 extern "C" const char* __lsan_default_suppressions() {
     return SoundTest::leakSuppressions;
 }
+extern "C" const char* __lsan_default_options() {
+    return SoundTest::leakOptions;
+}
 
 namespace {
 

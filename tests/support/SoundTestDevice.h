@@ -24,6 +24,9 @@ namespace SoundTest {
 // until exit. A test program that opens the device returns this from its
 // __lsan_default_suppressions.
 inline const char* leakSuppressions = "leak:libdbus-1.so\n";
+// ... and this from its __lsan_default_options, which keeps the note of
+// what was suppressed off standard error.
+inline const char* leakOptions = "print_suppressions=0";
 
 // Opens the device (paused) and empties the clip map.
 inline void OpenDevice() {
