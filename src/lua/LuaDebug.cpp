@@ -8,6 +8,16 @@
 
 namespace LuaDebug {
 
+namespace {
+
+// The value's text, __tostring and all; run protected.
+int ToText(lua_State* L) {
+    luaL_tolstring(L, 1, nullptr);
+    return 1;
+}
+
+} // namespace
+
 std::string ShortSource(const lua_Debug& ar) {
     const char* source = ar.source ? ar.source : "";
     if (std::strlen(source) > 4 && std::strncmp(source, "@[T] ", 5) == 0)
@@ -159,8 +169,15 @@ std::string DescribeValue(lua_State* L, int index, int indent, int seenIndex) {
         return fmt::format("<thread {}>", static_cast<const void*>(thread));
     }
     default: {
+        // A __tostring that raises must not unwind through the dump's strings.
+        lua_pushcfunction(L, ToText);
+        lua_pushvalue(L, index);
+        if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
+            lua_pop(L, 1);
+            return "<__tostring failed>";
+        }
         size_t len = 0;
-        const char* text = luaL_tolstring(L, index, &len);
+        const char* text = lua_tolstring(L, -1, &len);
         std::string result(text, len);
         lua_pop(L, 1);
         return result;

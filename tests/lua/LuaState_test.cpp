@@ -196,6 +196,19 @@ TEST_F(LuaTest, DebugTracebackAndDumpStackNameTheLevels) {
     EXPECT_EQ(Eval("trace:sub(1, 21)"), "msg\nstack traceback:\n");
 }
 
+TEST_F(LuaTest, DumpOfAValueWhoseTostringRaisesGoesOn) {
+    // The error must not unwind through the dump's own strings (the leak
+    // checker would see them): the value is described as it stands.
+    ASSERT_EQ(Run("local mt = getmetatable('') local saved = mt.__tostring "
+                  "mt.__tostring = function() error('no text for you') end "
+                  "local s = 'a string that the dump meets on its way' "
+                  "ok, text = pcall(debug.dumpstack) "
+                  "mt.__tostring = saved"),
+              "");
+    EXPECT_EQ(Eval("ok"), "true");
+    EXPECT_NE(Eval("text").find("s = <__tostring failed>"), std::string::npos) << Eval("text");
+}
+
 TEST_F(LuaTest, ValueDumpsMarkRepeatedTablesAndCutLargeOnes) {
     ASSERT_EQ(Run("t = {} t.self = t"), "");
     lua_newtable(L);
