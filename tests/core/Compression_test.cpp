@@ -102,7 +102,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 }
 
 // Header CRC-16 and payload CRC-32 values computed independently with a
-// bitwise CRC-32 (reflected polynomial 0xEDB88320) in Python.
+// bitwise CRC-32 (reflected polynomial 0xEDB88320) in Python:
+// gzip_crc_model.py beside this file.
 TEST(GZip, WritesTheMemberLayoutExactly) {
     const std::string empty = gzip::CompressGZip("", "save.json");
     const std::string header =

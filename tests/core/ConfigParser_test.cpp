@@ -97,7 +97,8 @@ TEST(ConfigParserTest, SplitsTextIntoTokens) {
 }
 
 TEST(ConfigParserTest, NumbersRoundToNearestFloat) {
-    // Bit patterns from Python: struct.pack('<f', float(text)).
+    // Bit patterns from Python: struct.pack('<f', float(text))
+    // (bit_patterns_model.py beside this file).
     const struct {
         const char* text;
         uint32_t bits;

@@ -12,7 +12,7 @@ namespace {
 
 struct CalendarCase {
     int year, month, day;
-    int64_t microseconds; // since 2001-01-01, computed with Python's datetime
+    int64_t microseconds; // since 2001-01-01, from calendar_model.py (Python's datetime)
 };
 
 const CalendarCase kCalendar[] = {

@@ -38,7 +38,8 @@ TEST(Fixed, MultiplyAndDivideTruncateMagnitudes) {
     struct Case {
         int64_t a, b, product, quotient;
     };
-    // Reference results from a Python script with exact integers.
+    // Reference results from a Python script with exact integers
+    // (fixed_model.py beside this file).
     const Case cases[] = {
         {6442450944, -9663676416, -14495514624, -2863311530}, // 1.5, -2.25
         {123456789012, 987654321, 28389652987, 536870907159},
@@ -78,7 +79,7 @@ TEST(Fixed, CubeRootIn16_48) {
         {27 * One48, 3 * One48 - 3},
         {-8 * One48, -(2 * One48 - 2)},
         {0, 0},
-        {2 * One48, 354636248176423}, // Python: 48 Newton steps
+        {2 * One48, 354636248176423}, // fixed_model.py: 48 Newton steps
         {One48 / 2, 223406837066609},
     };
     for (const auto& c : cases)

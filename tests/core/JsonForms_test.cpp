@@ -8,7 +8,8 @@
 
 using nlohmann::json;
 
-// Bit patterns below were printed with Python's struct module.
+// Bit patterns below were printed with Python's struct module
+// (bit_patterns_model.py beside this file).
 
 namespace {
 // Runs f and returns the JSON type_error id it raised, or 0.

@@ -21,7 +21,7 @@
 
 // Expected values from Python's UTF-8 codec (bytes.decode('utf-8',
 // 'replace') and str.encode('utf-8')), which replaces each maximal invalid
-// subpart with one U+FFFD.
+// subpart with one U+FFFD: bit_patterns_model.py beside this file.
 TEST(Utf8Conversion, DecodesAndReplacesMalformedSequences) {
     struct Case {
         std::string utf8;

@@ -59,7 +59,8 @@ TEST(PropertyMap, NullValuesKeepTheirSlotAndClearEmptiesAll) {
 }
 
 TEST(PropertyMap, KeysWithEqualHashShareAnEntryAndHashZeroIsStored) {
-    // Both hash to 0x92c402be, and "key_naeeyaX" to 0 (Python FNV-1a search).
+    // Both hash to 0x92c402be, and "key_naeeyaX" to 0 (Python FNV-1a search;
+    // checked by vector_hash_model.py beside this file).
     ASSERT_EQ(StringName::Hash("k32728"), 0x92c402beu);
     ASSERT_EQ(StringName::Hash("k261234"), 0x92c402beu);
     ASSERT_EQ(StringName::Hash("key_naeeyaX"), 0u);

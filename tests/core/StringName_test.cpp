@@ -79,7 +79,8 @@ TEST(StringName, ShortNamesInlineLongNamesShareOneBuffer) {
 }
 
 TEST(StringName, CollidingLongTextsKeepTheirOwnCharacters) {
-    // Both hash to 0xe3c37724 (found with a Python birthday search).
+    // Both hash to 0xe3c37724 (found with a Python birthday search; checked
+    // by vector_hash_model.py beside this file).
     const char* first = "collision_name_399890";
     const char* second = "collision_name_1007040";
     ASSERT_EQ(StringName::Hash(first), 0xe3c37724u);

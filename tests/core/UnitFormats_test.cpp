@@ -49,7 +49,8 @@ private:
 } // namespace
 
 TEST_F(UnitFormats, Dates) {
-    // Calendar dates from Python's datetime, counting from 3200-01-01.
+    // Calendar dates from Python's datetime, counting from 3200-01-01
+    // (calendar_model.py beside this file).
     struct Case {
         double gameTime;
         const char* date;

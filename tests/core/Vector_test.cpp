@@ -38,7 +38,8 @@ TEST(Vector3, CrossAndDotAreRightHanded) {
 
 TEST(Vector3, ArbRotateMatchesReferenceWithSinglePrecisionAxisLength) {
     // Reference values from a Python script that follows the rotation formula
-    // with the axis length rounded through a 32-bit float.
+    // with the axis length rounded through a 32-bit float
+    // (vector_hash_model.py beside this file).
     struct Case {
         vector3d v, axis;
         double angle;

@@ -42,7 +42,7 @@ protected:
 
 TEST(CustomSystem, NameHashIsFnv1a64) {
     CustomSystem cs;
-    cs.SetName("Sol"); // python3: FNV-1a 64 of b"Sol"
+    cs.SetName("Sol"); // FNV-1a 64 of b"Sol", from name_model.py
     EXPECT_EQ(cs.nameHash, 0x9858c319faabf321ull);
 }
 

@@ -8,7 +8,8 @@ namespace {
 constexpr double EARTH_MASS = 5.9742e24;
 constexpr double PI = 3.141592653589793;
 
-// Reference values from a separate script: elliptic by Newton to machine
+// Reference values from a separate script (orbit_model.py beside this file):
+// elliptic by Newton to machine
 // precision, hyperbolic by bisection on M = H - e sinh H; the last rows
 // reproduce the 14-step bisection taken when Newton has not settled.
 struct KeplerCase {
@@ -123,7 +124,7 @@ TEST(Orbit, CircularShapeAroundMass) {
     Orbit orbit;
     const double a = 1.49598e11, sun = 1.98892e30;
     orbit.SetShapeAroundCentralMass(a, sun, 0.0);
-    // 2 pi sqrt(a^3 / (G M)) from a separate script: 31554236.836 s.
+    // 2 pi sqrt(a^3 / (G M)) from orbit_model.py: 31554236.836 s.
     EXPECT_NEAR(orbit.Period(), 31554236.836, 1e-2);
     EXPECT_DOUBLE_EQ(orbit.Period(), Orbit::PeriodFromAxis(a, sun));
     const vector3d start = orbit.PositionAtTime(0.0);

@@ -5,7 +5,8 @@ Written from the naming rules (four styles chosen by the low two bits of the
 first draw; syllable, three-part and kana compound names) and their syllable
 tables; the draws come from the independent generator in
 tests/core/random_model.py. Each case prints the name and the number of draws
-it took, the first one included.
+it took, the first one included. Also the 64-bit FNV-1a hash of a custom
+system's name, pinned in CustomSystem_test.cpp.
 
     python3 tests/galaxy/name_model.py
 """
@@ -77,7 +78,15 @@ class CountingRandom(Random):
         return super().int32()
 
 
+def fnv1a64(text):
+    h = 0xCBF29CE484222325
+    for byte in text.encode():
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
 def main():
+    print('name hash of "Sol": 0x%016x' % fnv1a64('Sol'))
     print('seed, name, draws (one name from a generator seeded with one word)')
     for seed in (13, 23, 4, 6, 2, 1, 24, 22):
         rand = CountingRandom(seed)

@@ -4,43 +4,26 @@ StarSystemGeneration_test.cpp and GeneratorMath_test.cpp.
 
 Written from the generation rules with exact integers for the 32.32 and 16.48
 fixed-point arithmetic (sign and magnitude, truncating products and
-quotients, an all-ones quotient for a zero divisor). The system's draws come
-from the independent generator in tests/core/random_model.py, seeded with
-{record seed, sector x, y, z, 0xABCD1234}; the sector record (name, stars,
-seed) from sector_model.py beside this file. Covered: the stars of a system,
-the binary pair orbits, the disc of a single star with its planets' orbits,
-and the classification of its first planet.
+quotients, an all-ones quotient for a zero divisor;
+tests/core/fixed_model.py). The system's draws come from the independent
+generator in tests/core/random_model.py, seeded with {record seed, sector x,
+y, z, 0xABCD1234}; the sector record (name, stars, seed) from sector_model.py
+beside this file. Covered: the stars of a system, the binary pair orbits, the
+disc of a single star with its planets' orbits, and the classification of its
+first planet.
 
     python3 tests/galaxy/star_system_model.py
 """
 
 import math
 import os
-import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'core'))
 from random_model import Random  # noqa: E402
+from fixed_model import ONE, mul as fmul, div as fdiv, cube_root48  # noqa: E402
 import sector_model  # noqa: E402
-
-M64 = (1 << 64) - 1
-ONE = 1 << 32
-
-
-def s64(x):
-    x &= M64
-    return x - (1 << 64) if x >= 1 << 63 else x
-
-
-def fmul(a, b, shift=32):
-    mag = ((abs(a) * abs(b)) >> shift) & M64
-    return s64(-mag if (a < 0) != (b < 0) else mag)
-
-
-def fdiv(a, b, shift=32):
-    mag = ((abs(a) << shift) // abs(b)) & M64 if b else M64
-    return s64(-mag if (a < 0) != (b < 0) else mag)
 
 
 def frac(n, d):
@@ -55,15 +38,6 @@ def root(x):
 
 def mulhi48(a, b):
     return fmul(a, b, 48)
-
-
-def cube_root48(v):
-    x = v
-    for _ in range(48):
-        t = mulhi48(1 << 49, x)
-        q = fdiv(v, mulhi48(x, x), 48)
-        x = mulhi48(s64(t + q), 0x555555555555)
-    return x
 
 
 def sfixed(rand):

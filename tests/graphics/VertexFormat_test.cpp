@@ -64,7 +64,8 @@ TEST(VertexFormatDesc, AttribsInSetStopsWhenFull) {
 }
 
 // Hashes of the 64 description bytes written out by hand, computed with an
-// independent XXH64 implementation (seed 0).
+// independent XXH64 implementation (seed 0): vertex_format_model.py beside
+// this file.
 TEST(VertexFormatDesc, HashCoversTheExactByteLayout) {
     EXPECT_EQ(VertexFormatDesc().Hash(), 0x257b09a147b82a19ull);
     VertexFormatDesc desc = VertexFormatDesc::FromAttribSet(POSITION | DIFFUSE | UV0);

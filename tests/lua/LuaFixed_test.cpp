@@ -31,7 +31,8 @@ protected:
     }
 };
 
-// Raw values worked out independently with Python's exact integers.
+// Raw values worked out independently with Python's exact integers
+// (lua_fixed_model.py beside this file).
 TEST_F(LuaFixedTest, ArithmeticMatchesExactReferenceValues) {
     const std::vector<std::pair<const char*, int64_t>> cases = {
         {"fixed.new(1, 3)", 1431655765},

@@ -17,7 +17,8 @@ protected:
 };
 
 // Expected sequences from an independent implementation of the generator
-// (PCG32 seeded through lookup3) written in Python.
+// (PCG32 seeded through lookup3) written in Python: lua_random_model.py
+// beside this file.
 TEST_F(LuaRandTest, SequencesMatchTheReferenceGenerator) {
     ExpectValues({
         {"draws(Rand.New(42), 4, 'Integer')", "3127159515 2314068392 1139641289 3141284101"},

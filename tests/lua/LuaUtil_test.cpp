@@ -18,7 +18,7 @@ TEST_F(LuaTest, TrimRemovesOuterWhiteSpace) {
 
 // Expected values from an independent implementation of lookup3's
 // hashlittle2 (checked against its published value for "Four score and seven
-// years ago").
+// years ago"): lua_random_model.py beside this file.
 TEST_F(LuaTest, HashRandomMatchesLookup3) {
     const std::pair<const char*, const char*> cases[] = {
         {"string.format('%.17g', util.hash_random('hello'))", "0.20623376488273559"},
