@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "galaxy/SystemBody.h"
+#include "terrain/FractalMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +58,13 @@ double Cubic(double p0, double p1, double p2, double p3, double t) {
     return p1 + a1 * t + a2 * t * t + a3 * t * t * t;
 }
 
+// v as an index into 0..size - 1, edges repeated.
+int Index(double v, int size) {
+    if (!(v > 0.0))
+        return 0;
+    return v > size - 1 ? size - 1 : int(v);
+}
+
 } // namespace
 
 Terrain::Terrain(const SystemBody* body) : seed(body->seed), rand(body->seed) {
@@ -68,9 +76,9 @@ Terrain::Terrain(const SystemBody* body) : seed(body->seed), rand(body->seed) {
     if (!body->heightMapFilename.empty())
         ReadHeightMap(body->heightMapFilename, body->heightMapFractal);
 
-    seaLevel = std::clamp(body->volatileLiquid.AsDouble(), 0.0, 1.0);
-    iceCover = std::clamp(body->volatileIces.AsDouble(), 0.0, 1.0);
-    volcanism = std::clamp(body->volcanicity.AsDouble(), 0.0, 1.0);
+    seaLevel = Fractal::clamp01(body->volatileLiquid.AsDouble());
+    iceCover = Fractal::clamp01(body->volatileIces.AsDouble());
+    volcanism = Fractal::clamp01(body->volcanicity.AsDouble());
     surfaceEffects = 0;
 
     const double R = bodyData.radius;
@@ -190,16 +198,16 @@ void Terrain::SetFracDef(unsigned index, double featureHeightMetres, double feat
 }
 
 double Terrain::SampleHeightMap(const vector3d& p) const {
-    const double lat = -std::asin(std::clamp(p.y, -1.0, 1.0));
+    const double lat = -std::asin(Fractal::clamp(p.y, -1.0, 1.0));
     const double lon = std::atan2(p.x, p.z);
     const double px = (lon + Pi) * (heightMapWidth - 1) / (2.0 * Pi);
     const double py = (lat + Pi / 2.0) * (heightMapHeight - 1) / Pi;
-    const int ix = std::clamp(int(std::floor(px)), 0, heightMapWidth - 1);
-    const int iy = std::clamp(int(std::floor(py)), 0, heightMapHeight - 1);
+    const int ix = Index(std::floor(px), heightMapWidth);
+    const int iy = Index(std::floor(py), heightMapHeight);
     const double fx = px - ix, fy = py - iy;
     auto sample = [this](int c, int r) {
-        c = std::clamp(c, 0, heightMapWidth - 1);
-        r = std::clamp(r, 0, heightMapHeight - 1);
+        c = Index(c, heightMapWidth);
+        r = Index(r, heightMapHeight);
         return heightMap[size_t(c) + size_t(heightMapWidth) * size_t(r)];
     };
     double rows[4];

@@ -191,6 +191,78 @@ def main():
         d1 = (m.defs[1][0], m.defs[1][1], 2.0, m.defs[1][2])
         h = fbm(d0, 0.4, p) * ridged3(d1, 0.5, p) * m.ratio
         print('{{%.17g, %.17g, %.17g}, %.17g},' % (p + (max(h, 0.0),)))
+    fractals()
+
+
+def rec(m, i):
+    a, f, o = m.defs[i]
+    return (a, f, 2.0, o)
+
+
+def hills_ridged(m, p, sea):
+    c = (1 - abs(octave_sum(rec(m, 3), 0.65, p))) ** 2 * (1 - sea) - 0.1 * sea
+    T = turb(rec(m, 4), 0.5, p)
+    g, k = 0.55 * T, 0.58 * T
+    A = 0.5 * (1 - abs(octave_sum(rec(m, 4), g, p))) ** 2 + 0.25 * c * (1 - abs(octave_sum(rec(m, 5), k, p))) ** 2
+    F = A + 0.001 * (1 - abs(octave_sum(rec(m, 6), A * g, p))) ** 2
+    if c < 0.01:
+        F = F * c * 100
+    return max((F + c) * m.ratio, 0.0)
+
+
+def f32(x):
+    import struct
+    return struct.unpack('f', struct.pack('f', x))[0]
+
+
+def mountains_volcano(m, p, sea):
+    R = lambda i: rec(m, i)
+    A = lambda i: m.defs[i][0]
+    c = fbm(R(0), 0.5, p) - sea - A(0) * sea
+    v = cones(R(7), p, False)
+    c = c + (v * c * 3000 if c < 0.01 else v * 30)
+    c = max(c, 0.0)
+    band = canyon(R(8), p, 0.585, band_ab)
+    s = 2 * c if c < f32(0.2) else (0.4 if c < f32(0.4) else 0.4 * (0.4 / c))
+    c = c + band * s
+    o = max(c - f32(0.05), 0.0) * f32(0.01)
+    B = fbm(R(5), 0.5, p) * fbm(R(4), 0.5, p) * A(5)
+    q = o + (o * B * 100 if o < 0.01 else B)
+    P = fbm(R(6), 0.5, p) * fbm(R(4), 0.5, p) * A(6)
+    P = q * P * 50 if q < 0.02 else (f32(0.02) / q) * P
+    if o <= 0:
+        return 0.0
+    q = q + P
+    a = fbm(R(2), 0.5, p) ** 3 * fbm(R(1), 0.5, p) * A(2)
+    if q > 2.5:
+        q = q + fbm(R(4), 0.5, p) * A(3) * fbm(R(3), 0.5, p) ** 3 * (q - 2.5) * f32(0.6)
+    r = q + 60 * q * a if q < 0.01 else q + f32(0.6) * a
+    return max(r * m.ratio, 0.0)
+
+
+def gg_uranus(m, p):
+    v = 3.142 * p[1] * p[1]
+    V = (v, v, v)
+    s = octave_sum(rec(m, 0), 0.7, V)
+    f = fbm(rec(m, 1), 0.6, V)
+    l = fbm(rec(m, 2), 0.5, V)
+    o = min(max(((0.5 * f + 0.5 * (1 - abs(s)) ** 2 + 0.2 * l) * 0.5) ** 3, 0.0), 1.0)
+    lo, hi = (0.4, 0.5, 0.55), (0.85, 0.95, 0.96)
+    return tuple((1 - o) * a + o * b for a, b in zip(lo, hi))
+
+
+def fractals():
+    body = terrain_model.Body(0x12345678, 1 << 32, 1 << 32, 0x80000000, 0xC0000000, 0x40000000)
+    dirs = [(0.6, 0.8, 0.0), (0.36, 0.48, -0.8), (-0.48, 0.6, 0.64), (0.0, -0.28, 0.96), (-0.8, 0.0, -0.6)]
+    print('// fractal heights of MakeBody(..., 0x12345678) with sea level 0 (HillsRidged, MountainsVolcano)')
+    hr = terrain_model.Model(body); terrain_model.height_tables(hr, 'HillsRidged')
+    mv = terrain_model.Model(body); terrain_model.height_tables(mv, 'MountainsVolcano')
+    for p in dirs:
+        print('{{%.17g, %.17g, %.17g}, {%.17g, %.17g}},' % (p + (hills_ridged(hr, p, 0.0), mountains_volcano(mv, p, 0.0))))
+    print('// GGUranus colours of the same body')
+    gg = terrain_model.Model(body); terrain_model.height_tables(gg, 'GGUranus')
+    for p in dirs:
+        print('{{%.17g, %.17g, %.17g}, {%.17g, %.17g, %.17g}},' % (p + gg_uranus(gg, p)))
 
 
 if __name__ == '__main__':
