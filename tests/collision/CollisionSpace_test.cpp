@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <deque>
 
 namespace {
@@ -70,6 +71,34 @@ TEST_F(Space, PairRules) {
         s.Collide(Record);
         EXPECT_EQ(!g_contacts.empty(), c.contacts);
         EXPECT_LE(g_contacts.size(), 8u);
+        s.RemoveGeom(&a);
+        s.RemoveGeom(&b);
+    }
+}
+
+// Stored trees keep their stored radius, which can be smaller than the mesh:
+// overlapping cubes whose radii sum exactly to their distance are tested,
+// with one step less they are not.
+TEST_F(Space, RadiusSumBoundsThePairTest) {
+    const vector3d posB(1.5, 0.1, 0.2);
+    const double d = posB.Length();
+    for (const double r : {d / 2, std::nextafter(d / 2, 0.0)}) {
+        SCOPED_TRACE(r);
+        Serializer::Writer w;
+        test::WriteGeomTree(w, *cube);
+        std::string bytes = w.GetData();
+        std::memcpy(bytes.data() + 12, &r, sizeof r); // after the three counts
+        Serializer::Reader reader(bytes);
+        GeomTree small(reader);
+        ASSERT_EQ(small.GetRadius(), r);
+        CollisionSpace s;
+        Geom a(&small, matrix4x4d::Identity, {0, 0, 0}, &bodies[0]);
+        Geom b(&small, matrix4x4d::Identity, posB, &bodies[1]);
+        s.AddGeom(&a);
+        s.AddGeom(&b);
+        g_contacts.clear();
+        s.Collide(Record);
+        EXPECT_EQ(g_contacts.empty(), r < d / 2);
         s.RemoveGeom(&a);
         s.RemoveGeom(&b);
     }
