@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "graphics/Renderer.h"
 
 #include <SDL_image.h>
 
@@ -308,6 +309,30 @@ void TextureBuilder::UpdateTexture(Texture* texture) {
         // The layers' own size, not the texture's: a larger texture would read past them.
         texture->Update(layerData, descriptor.dataSize, descriptor.format, descriptor.numberOfMipMaps);
     }
+}
+
+Texture* TextureBuilder::GetOrCreateTexture(Renderer* renderer, const std::string& type) {
+    const std::string& name = filenames.front();
+    SDL_LockMutex(textureCacheMutex);
+    Texture* texture = renderer->GetCachedTexture(type, name);
+    if (!texture) {
+        PrepareSurface();
+        texture = renderer->CreateTexture(descriptor);
+        UpdateTexture(texture);
+        renderer->AddCachedTexture(type, name, texture);
+    }
+    SDL_UnlockMutex(textureCacheMutex);
+    return texture;
+}
+
+Texture* TextureBuilder::GetWhiteTexture(Renderer* renderer) {
+    return TextureBuilder("textures/white.png", LINEAR_CLAMP, false, false, false)
+        .GetOrCreateTexture(renderer, "model");
+}
+
+Texture* TextureBuilder::GetTransparentTexture(Renderer* renderer) {
+    return TextureBuilder("textures/transparent.png", LINEAR_CLAMP, false, false, true)
+        .GetOrCreateTexture(renderer, "model");
 }
 
 } // namespace Graphics

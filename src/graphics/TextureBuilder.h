@@ -11,6 +11,8 @@
 
 namespace Graphics {
 
+class Renderer;
+
 // Reads an image file (or takes a surface) and turns it into texture data:
 // DDS files through the DDS reader, every other image through SDL_image,
 // converted to RGB or RGBA bytes and optionally extended to power-of-two
@@ -37,6 +39,15 @@ public:
     static TextureBuilder Model(const std::string& filename) {
         return TextureBuilder(filename, LINEAR_REPEAT, true, false, false, true, true);
     }
+
+    // The texture of (type, this builder's file name) in the renderer's
+    // texture cache; made from the file and cached when absent. The cache
+    // keeps the texture: the caller takes a reference to hold it. Runs under
+    // the texture-cache lock.
+    Texture* GetOrCreateTexture(Renderer* renderer, const std::string& type);
+    // "textures/white.png" and "textures/transparent.png" of the cache type "model".
+    static Texture* GetWhiteTexture(Renderer* renderer);
+    static Texture* GetTransparentTexture(Renderer* renderer);
 
     // Creates the mutex that guards the renderer's texture cache.
     static void Init();

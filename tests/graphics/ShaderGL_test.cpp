@@ -116,9 +116,11 @@ TEST_F(ShaderGL, DefinesFollowTheDescriptor) {
         MaterialDescriptor desc;
         std::string defines;
     } cases[] = {
-        {lit, header + "#define NUM_LIGHTS 4\n#define INV_NUM_LIGHTS 0.250000\n#define MAP_NORMAL\n"},
+        {lit,
+         header +
+             "#define NUM_LIGHTS 4\n#define LIGHTING\n#define INV_NUM_LIGHTS 0.250000\n#define MAP_NORMAL\n"},
         {unlit, header + "#define NUM_LIGHTS 4\n"},
-        {dark, header + "#define NUM_LIGHTS 0\n"},
+        {dark, header + "#define NUM_LIGHTS 0\n#define LIGHTING\n"},
         {quality, header + "#define NUM_LIGHTS 0\n#define ATMOSPHERE\n#define FBM_OCTAVES 5\n"},
         {heat,
          header + "#define NUM_LIGHTS 0\n#define USE_SPRITE_ATLAS\n#define TEXTURE0\n#define HEAT_COLOURING\n"

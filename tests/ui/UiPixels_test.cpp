@@ -1,10 +1,9 @@
+#include "../support/PixelRenderer.h"
 #include "UiLuaTest.h"
 #include "UiTestRenderer.h"
 
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
-#include "graphics/opengl/GLStartup.h"
-#include "graphics/opengl/RenderTargetGL.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -25,10 +24,7 @@ struct SharedWindow : UiGLTest {
 };
 
 // A frame read back, rows from the top as the UI counts them.
-struct Image {
-    std::vector<uint8_t> rgba;
-
-    const uint8_t* At(int x, int y) const { return &rgba[size_t(((HEIGHT - 1 - y) * WIDTH + x) * 4)]; }
+struct Image : PixelImage {
     static bool Bright(const uint8_t* p) { return p[0] > 160 && p[1] > 160 && p[2] > 160; }
     bool Red(int x, int y) const { return At(x, y)[0] > 200 && At(x, y)[1] < 50 && At(x, y)[2] < 50; }
     // Bright pixels in [x0, x1) x [y0, y1).
@@ -50,14 +46,7 @@ protected:
         if (!s_renderer) {
             SDL_Window* window = SharedWindow::Get();
             ASSERT_NE(window, nullptr);
-            Graphics::Renderer::Settings settings;
-            settings.width = WIDTH;
-            settings.height = HEIGHT;
-            s_renderer = new Graphics::RendererOGL(window, settings, nullptr);
-            // The program's depth convention: depth from 0 to 1, cleared to
-            // 0, greater depths pass.
-            Graphics::OGL::InitGLFunctions(false, true);
-            Graphics::OGL::SetFixedGLState();
+            s_renderer = MakePixelRenderer(window, WIDTH, HEIGHT);
         }
     }
 
@@ -69,12 +58,7 @@ protected:
         gui = std::make_unique<CvGui::Instance>(nullptr);
         gui->Init(s_renderer);
         ImGui::GetIO().IniFilename = nullptr;
-        Graphics::RenderTargetDesc desc;
-        desc.width = WIDTH;
-        desc.height = HEIGHT;
-        desc.colorFormat = Graphics::TEXTURE_RGBA_8888;
-        desc.depthFormat = 1;
-        target.reset(s_renderer->CreateRenderTarget(desc));
+        target = MakePixelTarget(s_renderer, WIDTH, HEIGHT);
         ASSERT_NE(target, nullptr);
         ASSERT_EQ(Run("ui = require 'CvGui'"), "");
         CvGui::GetHandlers().PushCopyToStack();
@@ -94,18 +78,12 @@ protected:
 
     // One UI frame over black; the fonts are baked by the first frame of a test.
     Image Frame(const std::function<void()>& draw) {
-        s_renderer->SetRenderTarget(target.get());
-        s_renderer->SetViewport({0, 0, WIDTH, HEIGHT});
-        s_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+        BeginPixelFrame(s_renderer, target.get(), Color4ub(0, 0, 0, 255));
         gui->NewFrame();
         draw();
         gui->Render();
         Image image;
-        image.rgba.resize(size_t(WIDTH * HEIGHT * 4));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER,
-                          static_cast<Graphics::OGL::RenderTarget*>(target.get())->GetFramebuffer());
-        glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        static_cast<PixelImage&>(image) = ReadPixelFrame(s_renderer, target.get());
         return image;
     }
 

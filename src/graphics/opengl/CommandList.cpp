@@ -320,6 +320,33 @@ void CommandList::Execute() {
     }
 }
 
+void CommandList::ForgetRenderTarget(Graphics::RenderTarget* target, bool boundAtStart) {
+    bool into = boundAtStart;
+    std::vector<Command> kept;
+    kept.reserve(m_commands.size());
+    for (Command& command : m_commands) {
+        if (auto* pass = std::get_if<RenderPassCmd>(&command)) {
+            if (pass->setRenderTarget)
+                into = pass->target == target;
+            if (into) {
+                if (!pass->setRenderTarget)
+                    continue;
+                pass->target = nullptr;
+                pass->clearColors = pass->clearDepth = false;
+            }
+        } else if (auto* blit = std::get_if<BlitRenderTargetCmd>(&command)) {
+            // A blit leaves the window bound until the next pass.
+            into = false;
+            if (blit->source == target || blit->destination == target)
+                continue;
+        } else if (into) {
+            continue;
+        }
+        kept.push_back(std::move(command));
+    }
+    m_commands.swap(kept);
+}
+
 void CommandList::Reset() {
     for (DataBuffer& buffer : m_dataBuffers)
         buffer.used = 0;

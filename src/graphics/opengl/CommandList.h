@@ -109,6 +109,11 @@ public:
                                 const ViewportExtents& sourceExtents, const ViewportExtents& destExtents,
                                 bool resolveMSAA, bool blitDepth, bool linearFilter);
 
+    // Drops what was queued for a target about to be deleted: blits from or
+    // to it, and the clears and draws of its passes, whose target becomes
+    // the window. `boundAtStart` tells whether it is bound before the first entry.
+    void ForgetRenderTarget(Graphics::RenderTarget* target, bool boundAtStart);
+
     // Runs every entry in queue order.
     void Execute();
     // Empties the list and rewinds the data blocks, keeping their memory.

@@ -181,7 +181,10 @@ void RenderStateCache::SetRenderTarget(RenderTarget* target) {
 
 // Deleting a bound framebuffer already reverts the binding to the window's.
 void RenderStateCache::ForgetRenderTarget(RenderTarget* target) {
-    if (m_activeRT == target)
+    const bool wasBound = m_activeRT == target;
+    if (m_forgetTargetListener)
+        m_forgetTargetListener(target, wasBound);
+    if (wasBound)
         m_activeRT = nullptr;
 }
 

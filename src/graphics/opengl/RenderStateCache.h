@@ -6,6 +6,7 @@
 #include "graphics/VertexFormat.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Graphics {
@@ -37,8 +38,12 @@ public:
     void SetBufferBinding(uint32_t bindingPoint, const BufferBinding& binding);
     void SetRenderTarget(RenderTarget* target);
     void SetRenderTargetAndViewport(RenderTarget* target, const ViewportExtents& extents);
-    // Called by a target being deleted, so the next switch does not unbind it.
+    // Called by a target being deleted, so the next switch does not unbind
+    // it; the listener hears of it first, with whether it was bound.
     void ForgetRenderTarget(RenderTarget* target);
+    void SetForgetTargetListener(std::function<void(RenderTarget* target, bool wasBound)> listener) {
+        m_forgetTargetListener = std::move(listener);
+    }
     // Called by a texture being deleted: OpenGL unbinds it everywhere, and a
     // new texture may come back at the same address.
     void ForgetTexture(Texture* texture);
@@ -72,6 +77,7 @@ private:
     RenderTarget* m_activeRT = nullptr;
     ViewportExtents m_currentExtents;
     ViewportExtents m_currentScissor;
+    std::function<void(RenderTarget*, bool)> m_forgetTargetListener;
 };
 
 } // namespace Graphics::OGL

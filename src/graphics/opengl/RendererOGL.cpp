@@ -36,12 +36,15 @@ RendererOGL::RendererOGL(SDL_Window* window, const Renderer::Settings& settings,
       m_renderStateCache(std::make_unique<OGL::RenderStateCache>()),
       m_commandList(std::make_unique<OGL::CommandList>(this)), m_glContext(context) {
     m_viewport = {0, 0, m_width, m_height};
+    m_renderStateCache->SetForgetTargetListener(
+        [this](OGL::RenderTarget* target, bool wasBound) { ForgetRenderTarget(target, wasBound); });
     RendererOGL::SetRenderTarget(nullptr);
     m_drawUniformBuffers.reserve(8);
     m_drawUniformBuffers.push_back(std::make_unique<OGL::UniformLinearBuffer>(DRAW_UNIFORM_BUFFER_SIZE));
 }
 
 RendererOGL::~RendererOGL() {
+    m_renderStateCache->SetForgetTargetListener(nullptr);
     m_commandList.reset();
     m_dynamicBuffers.clear();
     m_drawUniformBuffers.clear();
@@ -51,6 +54,14 @@ RendererOGL::~RendererOGL() {
     m_renderStateCache.reset();
     if (m_glContext)
         SDL_GL_DeleteContext(m_glContext);
+}
+
+void RendererOGL::ForgetRenderTarget(RenderTarget* target, bool wasBound) {
+    m_commandList->ForgetRenderTarget(target, wasBound);
+    if (m_currentRenderTarget == target) {
+        m_currentRenderTarget = nullptr;
+        m_commandList->AddRenderPassCmd(nullptr, m_viewport);
+    }
 }
 
 void RendererOGL::OnWindowResized() {

@@ -127,6 +127,9 @@ public:
     size_t GetNumDrawUniformBuffers() const { return m_drawUniformBuffers.size(); }
 
 protected:
+    // A target being deleted: no queued command may reach it any more, and
+    // when it was current the window becomes current.
+    void ForgetRenderTarget(RenderTarget* target, bool wasBound);
     OGL::Shader* GetOrLoadShader(const std::string& name);
     void AddPrimitiveStats(PrimitiveType type, uint32_t count);
     // The window's pixels from its front or back buffer (GL_FRONT, GL_BACK).

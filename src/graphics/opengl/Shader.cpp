@@ -154,6 +154,8 @@ Shader::PushConstantInfo Shader::GetPushConstantInfo(uint64_t name) const {
 std::string Shader::BuildDefines(const MaterialDescriptor& desc) {
     std::string defines = "#define PI 3.141592653589793\n";
     defines += fmt::format("#define NUM_LIGHTS {}\n", desc.numLights);
+    if (desc.lighting)
+        defines += "#define LIGHTING\n";
     if (desc.lighting && desc.numLights > 0)
         defines += fmt::format("#define INV_NUM_LIGHTS {:.6f}\n", 1.0f / float(desc.numLights));
     if (desc.effect == 6)
