@@ -24,6 +24,7 @@
 #include "main/PerfInfo.h"
 #include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
+#include "scenegraph/Thruster.h"
 #include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -160,6 +161,8 @@ void App::OnShutdown() {
     }
     GalaxyGenerator::Uninit();
     ModLoader::Uninit();
+    // The meshes all thrusters share belong to the renderer that goes next.
+    SceneGraph::Thruster::ReleaseSharedMeshes();
     ShutdownVideo();
     renderer = nullptr;
     m_keyPress.Disconnect();

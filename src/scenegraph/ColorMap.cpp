@@ -1,0 +1,45 @@
+#include "scenegraph/ColorMap.h"
+
+#include "graphics/Renderer.h"
+
+namespace SceneGraph {
+
+ColorMap::Texels ColorMap::MakeTexels(Color4ub primary, Color4ub secondary, Color4ub trim) {
+    Texels texels;
+    const Color4ub colors[4] = {Color4ub(255, 255, 255), primary, secondary, trim};
+    for (size_t i = 0; i < 16; i++) {
+        const Color4ub& c = colors[i / 4];
+        texels[i * 3] = c.r;
+        texels[i * 3 + 1] = c.g;
+        texels[i * 3 + 2] = c.b;
+    }
+    return texels;
+}
+
+void ColorMap::Generate(Graphics::Renderer* renderer, Color4ub primary, Color4ub secondary, Color4ub trim) {
+    if (!renderer)
+        return;
+    if (!m_texture) {
+        Graphics::TextureDescriptor descriptor;
+        descriptor.format = Graphics::TEXTURE_RGB_888;
+        descriptor.dataSize = vector3f(16.0f, 1.0f, 1.0f);
+        descriptor.texSize = vector2f(1.0f, 1.0f);
+        descriptor.sampleMode = m_smooth ? Graphics::LINEAR_CLAMP : Graphics::NEAREST_CLAMP;
+        descriptor.generateMipmaps = true;
+        descriptor.allowCompression = true;
+        descriptor.useAnisotropicFiltering = true;
+        descriptor.numberOfMipMaps = 0;
+        descriptor.type = Graphics::TEXTURE_2D;
+        m_texture.Reset(renderer->CreateTexture(descriptor));
+    }
+    const Texels texels = MakeTexels(primary, secondary, trim);
+    m_texture->Update(texels.data(), vector2f(16.0f, 1.0f), Graphics::TEXTURE_RGB_888, 0);
+}
+
+void ColorMap::SetSmooth(bool smooth) {
+    m_smooth = smooth;
+    if (m_texture)
+        m_texture->SetSampleMode(smooth ? Graphics::LINEAR_CLAMP : Graphics::NEAREST_CLAMP);
+}
+
+} // namespace SceneGraph

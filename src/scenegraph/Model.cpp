@@ -1,0 +1,228 @@
+#include "scenegraph/Model.h"
+
+#include "collision/CollMesh.h"
+#include "graphics/NameHash.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextureBuilder.h"
+#include "scenegraph/FindNodeVisitor.h"
+#include "scenegraph/MatrixTransform.h"
+#include "scenegraph/ModelVisitors.h"
+#include "scenegraph/Thruster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace SceneGraph {
+
+namespace {
+Graphics::Texture* TransparentTexture(Graphics::Renderer* renderer) {
+    return renderer ? Graphics::TextureBuilder::GetTransparentTexture(renderer) : nullptr;
+}
+
+// The first Tag of that name, depth-first: a node of another class with the
+// same name is passed over.
+Tag* FindTagNode(Node* root, const std::string& name) {
+    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, name);
+    root->Accept(finder);
+    for (Node* node : finder.GetResults())
+        if (auto* tag = dynamic_cast<Tag*>(node))
+            return tag;
+    return nullptr;
+}
+
+// The thruster of each child of the first node named "thrusters": the
+// child's own first child, when that is a thruster.
+std::vector<Thruster*> FindThrusters(Node* root) {
+    std::vector<Thruster*> thrusters;
+    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, "thrusters");
+    root->Accept(finder);
+    if (finder.GetResults().empty())
+        return thrusters;
+    auto* group = dynamic_cast<Group*>(finder.GetResults().front());
+    for (unsigned i = 0; group && i < group->GetNumChildren(); i++) {
+        auto* placement = dynamic_cast<Group*>(group->GetChildAt(i));
+        if (placement && placement->GetNumChildren() > 0)
+            if (auto* thruster = dynamic_cast<Thruster*>(placement->GetChildAt(0)))
+                thrusters.push_back(thruster);
+    }
+    return thrusters;
+}
+} // namespace
+
+Model::Model(Graphics::Renderer* renderer, const std::string& name)
+    : m_root(new Group(renderer)), m_renderer(renderer), m_name(name) {
+    m_root->SetName(name);
+    m_curDecals.fill(TransparentTexture(renderer));
+}
+
+Model::Model(const Model& model)
+    : DeleteEmitter(model), m_boundingRadius(model.m_boundingRadius), m_materials(model.m_materials),
+      m_patterns(model.m_patterns), m_collMesh(model.m_collMesh), m_renderer(model.m_renderer),
+      m_name(model.m_name), m_curPatternIndex(model.m_curPatternIndex), m_curPattern(model.m_curPattern) {
+    CloneCache cache;
+    m_root.Reset(static_cast<Group*>(model.m_root->Clone(&cache)));
+
+    m_decalMaterials = model.m_decalMaterials;
+    m_curDecals.fill(TransparentTexture(m_renderer));
+
+    if (SupportsPatterns()) {
+        m_colorMap.Generate(m_renderer, Color4ub(255, 0, 0, 255), Color4ub(0, 255, 0, 255),
+                            Color4ub(0, 0, 255, 255));
+        SetPattern(0);
+    }
+
+    for (const auto& animation : model.m_animations) {
+        m_animations.push_back(std::make_unique<Animation>(*animation));
+        m_animations.back()->UpdateChannelTargets(m_root.Get());
+    }
+
+    for (const Tag* tag : model.m_tags)
+        if (Tag* copy = FindTagNode(m_root.Get(), tag->GetName()))
+            m_tags.push_back(copy);
+
+    for (const Bound& bound : model.m_bounds) {
+        Bound copy = bound;
+        copy.startTag = FindTagByName(bound.startTagName);
+        copy.endTag = FindTagByName(bound.endTagName);
+        m_bounds.push_back(copy);
+    }
+
+    UpdateTagTransforms();
+}
+
+Model::~Model() {
+    while (!m_animations.empty())
+        m_animations.pop_back();
+}
+
+void Model::SetCollisionMesh(RefCountedPtr<CollMesh> mesh) {
+    m_collMesh = std::move(mesh);
+}
+
+bool Model::SupportsPatterns() const {
+    return std::any_of(m_materials.begin(), m_materials.end(), [](const auto& entry) {
+        return entry.second && entry.second->GetDescriptor().colorMap;
+    });
+}
+
+void Model::SetPattern(uint32_t index) {
+    if (m_patterns.empty() || index > m_patterns.size() - 1)
+        return;
+    const Pattern& pattern = m_patterns[index];
+    m_colorMap.SetSmooth(pattern.smoothColor);
+    m_curPatternIndex = index;
+    m_curPattern = pattern.texture.Get();
+}
+
+void Model::SetColors(const std::vector<Color4ub>& colors) {
+    if (colors.size() < 3)
+        return;
+    m_colorMap.Generate(m_renderer, colors[0], colors[1], colors[2]);
+}
+
+void Model::SetDecalTexture(Graphics::Texture* texture, unsigned slot) {
+    slot = std::min(slot, 3u);
+    if (m_decalMaterials[slot])
+        m_curDecals[slot] = texture;
+}
+
+void Model::ClearDecal(unsigned slot) {
+    slot = std::min(slot, 3u);
+    if (m_decalMaterials[slot])
+        m_curDecals[slot] = TransparentTexture(m_renderer);
+}
+
+void Model::SetLabel(const std::string& text) {
+    LabelUpdateVisitor visitor(text);
+    m_root->Accept(visitor);
+}
+
+void Model::SetThrust(const vector3f& linear, const vector3f& angular) {
+    m_renderData.linearThrust = linear;
+    m_renderData.angularThrust = angular;
+}
+
+void Model::SetThrusterColor(Color4ub color) {
+    for (Thruster* thruster : FindThrusters(m_root.Get()))
+        thruster->SetColor(color);
+}
+
+void Model::SetThrusterColor(const vector3f& direction, Color4ub color) {
+    for (Thruster* thruster : FindThrusters(m_root.Get()))
+        if (double(thruster->GetDirection().Dot(direction)) > 0.99)
+            thruster->SetColor(color);
+}
+
+Tag* Model::FindTagByName(const std::string& name) const {
+    for (Tag* tag : m_tags)
+        if (tag->GetName() == name)
+            return tag;
+    return nullptr;
+}
+
+void Model::FindTagsByStartOfName(const std::string& prefix, std::vector<Tag*>& out) const {
+    for (Tag* tag : m_tags)
+        if (tag->GetName().compare(0, prefix.size(), prefix) == 0)
+            out.push_back(tag);
+}
+
+bool Model::AddTag(const std::string& name, Group* parent, Tag* node) {
+    if (!parent || !node || FindTagByName(name))
+        return false;
+    const std::string oldName = node->GetName();
+    node->SetName(name);
+    if (!parent->AddChild(node)) {
+        node->SetName(oldName);
+        return false;
+    }
+    node->SetNodeFlags(node->GetNodeFlags() | NODEFLAG_TAG);
+    m_tags.push_back(node);
+    return true;
+}
+
+void Model::UpdateTagTransforms() {
+    for (Tag* tag : m_tags)
+        tag->UpdateGlobalTransform();
+}
+
+RefCountedPtr<Graphics::Material> Model::GetMaterialByIndex(int index) const {
+    if (m_materials.empty())
+        return {};
+    return m_materials[size_t(std::clamp(index, 0, int(m_materials.size()) - 1))].second;
+}
+
+std::string Model::GetNameForMaterial(const Graphics::Material* material) const {
+    for (const auto& [name, entry] : m_materials)
+        if (entry.Get() == material)
+            return name;
+    for (size_t slot = 0; slot < m_decalMaterials.size(); slot++)
+        if (material && m_decalMaterials[slot].Get() == material)
+            return "decal_" + std::to_string(slot + 1);
+    return "unknown";
+}
+
+float Model::DistanceFromPointToBound(const std::string& name, const vector3f& point) const {
+    float nearest = std::numeric_limits<float>::infinity();
+    for (const Bound& bound : m_bounds) {
+        if (bound.name != name)
+            continue;
+        if (bound.kind != 0) {
+            nearest = std::min(nearest, 0.0f);
+            continue;
+        }
+        // A capsule between tags the model does not have cannot be measured.
+        if (!bound.startTag || !bound.endTag)
+            continue;
+        const vector3f a = bound.startTag->GetGlobalTransform().GetTranslate();
+        const vector3f b = bound.endTag->GetGlobalTransform().GetTranslate();
+        const vector3f ab = b - a;
+        const float length2 = ab.LengthSqr();
+        const float t = length2 > 0.0f ? std::clamp((point - a).Dot(ab) / length2, 0.0f, 1.0f) : 0.0f;
+        const float distance = (point - (a + ab * t)).Length();
+        nearest = std::min(nearest, float(double(distance) - bound.radius));
+    }
+    return nearest;
+}
+
+} // namespace SceneGraph
