@@ -274,6 +274,31 @@ void BM_PushNewObject(benchmark::State& state) {
 }
 BENCHMARK(BM_PushNewObject);
 
+// Reads of a shared global (a library table and a function of it) from a
+// file's code: a trusted file falls back to the globals, an untrusted one (a
+// mod's) to its own layer over them.
+void GlobalReads(benchmark::State& state, bool trusted) {
+    Runtime runtime;
+    lua_State* L = runtime.L;
+    const char code[] = "return function() local f for i = 1, 1000 do f = ipairs; f = string.format end end";
+    Lua::DoChunk(L, code, sizeof(code) - 1, "bench.lua", trusted, "bench.lua", 1);
+    const int loop = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, loop);
+        lua_call(L, 0, 0);
+    }
+    lua_pop(L, 1);
+    state.SetItemsProcessed(state.iterations() * 2000);
+}
+void BM_GlobalReadsTrustedFile(benchmark::State& state) {
+    GlobalReads(state, true);
+}
+BENCHMARK(BM_GlobalReadsTrustedFile);
+void BM_GlobalReadsUntrustedFile(benchmark::State& state) {
+    GlobalReads(state, false);
+}
+BENCHMARK(BM_GlobalReadsUntrustedFile);
+
 void BM_QueueAndDeliver10000Events(benchmark::State& state) {
     Runtime runtime;
     runtime.Load("delivered = 0 require('Event').Register('onBench', function(ship, n) delivered = delivered "

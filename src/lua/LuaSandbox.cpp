@@ -67,23 +67,14 @@ int l_layer_pairs(lua_State* L) {
     return 3;
 }
 
-// __index of the untrusted globals: the shared globals through the stand-ins.
-int l_global_index(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    LuaSandbox::ToStandIn(L);
-    return 1;
-}
-
-// Pushes a new table layered over the table at index. Its metatable is
-// hidden, so the table below cannot be reached through it.
-void PushLayer(lua_State* L, int below, lua_CFunction index) {
+// Pushes a new table layered over the table at index: reads fall through,
+// writes stay in the layer. Its metatable is hidden, so the table below
+// cannot be reached through it.
+void PushLayer(lua_State* L, int below) {
     below = lua_absindex(L, below);
     lua_newtable(L);
     lua_createtable(L, 0, 3);
     lua_pushvalue(L, below);
-    if (index)
-        lua_pushcclosure(L, index, 1);
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, below);
     lua_pushcclosure(L, l_layer_pairs, 1);
@@ -202,7 +193,7 @@ void AddLibraries(lua_State* L, int real, int globals) {
          {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME, LUA_BITLIBNAME, "util"}) {
         lua_getfield(L, real, name);
         if (lua_istable(L, -1)) {
-            PushLayer(L, -1, nullptr);
+            PushLayer(L, -1);
             lua_setfield(L, globals, name);
         }
         lua_pop(L, 1);
@@ -226,7 +217,7 @@ void HideDumpFromStrings(lua_State* L, int real) {
         return;
     }
     lua_getfield(L, real, LUA_STRLIBNAME);
-    PushLayer(L, -1, nullptr);
+    PushLayer(L, -1);
     LuaSandbox::PushRefusal(L);
     lua_setfield(L, -2, "dump");
     lua_setfield(L, -3, "__index");
@@ -244,7 +235,7 @@ void Open(lua_State* L) {
     luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
     lua_pushglobaltable(L);
     const int real = lua_gettop(L);
-    PushLayer(L, real, l_global_index);
+    PushLayer(L, real);
     const int globals = lua_gettop(L);
     lua_pushvalue(L, globals);
     lua_setfield(L, globals, "_G");

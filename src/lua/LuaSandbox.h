@@ -8,9 +8,10 @@
 // or not, can run one on its behalf. Its chunks run over globals of their own
 // ("_G" included): the standard library tables are layers whose writes stay
 // with the untrusted scripts, and every trusted-only value has a stand-in that
-// refuses every call with the protected-access error, whoever makes it. Reads
-// that fall through to the shared globals, engine modules from "require" and
-// "package.core" pass through the same stand-ins; "getmetatable" hands out no
+// refuses every call with the protected-access error, whoever makes it.
+// Engine modules from "require" and "package.core" pass through the same
+// stand-ins (reads that fall through to the shared globals do not, for speed:
+// trusted code puts no trusted-only value there); "getmetatable" hands out no
 // metatable shared with trusted code, and "debug.getinfo" hands out no
 // function of a trusted frame. Trusted scripts and the console keep the real
 // globals, where the trusted-only functions still check their caller.
