@@ -204,6 +204,12 @@ void Append(std::string* messages, const char* separator, const std::string& tex
     messages->append(text);
 }
 
+// A table that scrolls draws into a child window of its own, which ends with it.
+bool HasOwnWindow(const Entry& e) {
+    const ImGuiTable* table = static_cast<const ImGuiTable*>(e.object);
+    return e.kind == Kind::Table && table->InnerWindow != table->OuterWindow;
+}
+
 // Before a window ends: the style pushes made inside it and still there.
 void PopStylesOfWindow(const Entry& e, std::string* messages, const char* separator) {
     ImGuiContext& g = Context();
@@ -282,7 +288,7 @@ void CloseEntry(int index, std::string* messages, const char* separator, bool le
     std::vector<Entry>& entries = Entries();
     const Entry e = entries[size_t(index)];
     if (Live(e)) {
-        if (IsWindow(e.kind))
+        if (IsWindow(e.kind) || HasOwnWindow(e))
             PopStylesOfWindow(e, messages, separator);
         if (leftover && IsWindow(e.kind))
             Append(messages, separator,
@@ -294,6 +300,10 @@ void CloseEntry(int index, std::string* messages, const char* separator, bool le
     entries.erase(entries.begin() + index);
     ImGuiContext& g = Context();
     for (size_t i = entries.size(); i-- > size_t(index);) {
+        if (entries[i].kind == Kind::Font && entries[i].depth > g.FontStack.Size) {
+            entries.erase(entries.begin() + long(i));
+            continue;
+        }
         bool open = !IsLoose(entries[i].kind);
         for (int w = 0; w < g.CurrentWindowStack.Size && !open; ++w)
             open = g.CurrentWindowStack[w].Window == entries[i].window;

@@ -71,8 +71,14 @@ const Case s_cases[] = {
      "Missing PopID(), Missing EndTable()"},
     {"ui.Begin('w') ui.PushStyleColor('Text', Color(1, 2, 3, 4)) ui.End()", nullptr,
      "Missing PopStyleColor()"},
+    {"ui.Begin('w') assert(ui.BeginTable('t', 1, {'ScrollY'}, Vector2(60, 60))) "
+     "ui.PushStyleVar('FrameRounding', 2) ui.EndTable() ui.End()",
+     nullptr, "EndTable: closed what the script left open in 'w/t_"},
     {"ui.Begin('w') ui.BeginChild('c', Vector2(40, 40)) ui.BeginGroup() ui.EndChild() ui.End()", nullptr,
      "EndChild: closed what the script left open in 'w/c_"},
+    // An error half-way: the handler's recovery closes in the order opened.
+    {"ui.Begin('w') assert(ui.BeginTable('t', 2)) ui.PushID('a') error('half-way')", "half-way",
+     "UI handler game left ImGui unbalanced: Missing PopID()Missing EndTable()Missing End() for 'w'"},
     // Calls outside their context.
     {"ui.Begin('w') ui.BeginTabItem('x')", "BeginTabItem: missing BeginTabBar()", nullptr},
     {"ui.Begin('w') ui.TableHeader('x')", "TableHeader: missing BeginTable()", nullptr},
