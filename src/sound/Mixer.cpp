@@ -69,27 +69,26 @@ template <int Channels, int Upsample>
 void MixFrames(Voice& voice, const int16_t* source, uint32_t frames, float* mix) {
     const bool ramping = voice.volume[0] != voice.targetVolume[0] || voice.volume[1] != voice.targetVolume[1];
     if (!ramping) {
-        // Gains at their targets stay put: the same sums without the steps.
+        // Gains at their targets stay put: the same sums without the steps,
+        // in a loop the compiler can vectorise.
         const float left = voice.volume[0], right = voice.volume[1];
-        for (uint32_t f = 0; f < frames; ++f) {
+        for (size_t f = 0; f < size_t(frames); ++f) {
             const float l = float(source[f * Channels]);
             const float r = float(source[f * Channels + Channels - 1]);
-            for (int u = 0; u < Upsample; ++u) {
-                mix[0] += left * l;
-                mix[1] += right * r;
-                mix += 2;
+            for (size_t u = 0; u < Upsample; ++u) {
+                mix[(f * Upsample + u) * 2] += left * l;
+                mix[(f * Upsample + u) * 2 + 1] += right * r;
             }
         }
         return;
     }
-    for (uint32_t f = 0; f < frames; ++f) {
+    for (size_t f = 0; f < size_t(frames); ++f) {
         StepRamp(voice);
         const float l = float(source[f * Channels]);
         const float r = float(source[f * Channels + Channels - 1]);
-        for (int u = 0; u < Upsample; ++u) {
-            mix[0] += voice.volume[0] * l;
-            mix[1] += voice.volume[1] * r;
-            mix += 2;
+        for (size_t u = 0; u < Upsample; ++u) {
+            mix[(f * Upsample + u) * 2] += voice.volume[0] * l;
+            mix[(f * Upsample + u) * 2 + 1] += voice.volume[1] * r;
         }
     }
 }
