@@ -31,6 +31,8 @@ void OnStopSignal(int signal) {
 void CatchStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
+    // Calls the signal cuts short go on; the dump sees the flag instead.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM})
         sigaction(signal, &action, nullptr);
