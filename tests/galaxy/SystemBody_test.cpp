@@ -50,7 +50,8 @@ TEST_F(SystemBodyTest, SuperTypes) {
 }
 
 TEST_F(SystemBodyTest, PhysicalValues) {
-    // Reference values worked out separately from the constants.
+    // Reference values worked out separately from the constants
+    // (body_physics_model.py beside this file).
     SystemBody* earth = Body(SystemBody::PLANET_TERRESTRIAL);
     earth->radius = fixed::FromInt(1);
     earth->mass = fixed::FromInt(1);

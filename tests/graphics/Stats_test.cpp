@@ -5,7 +5,8 @@
 
 using Graphics::Stats;
 
-// Reference FNV-1a values computed with a separate script.
+// Reference FNV-1a values computed with a separate script: name_hash_model.py
+// beside this file.
 TEST(NameHash, MatchesReferenceValues) {
     const struct {
         const char* name;
