@@ -92,13 +92,16 @@ int l_add_rect_faded(lua_State* L) {
     return 0;
 }
 
-float CheckRadius(lua_State* L, int index) {
-    return float(luaL_checkinteger(L, index));
+// ImGui turns a radius into an int to count segments: it is bounded.
+constexpr int maxRadius = 1 << 30;
+
+float CheckRadius(lua_State* L, int index, const char* what) {
+    return float(CheckIntegerInRange(L, index, what, -maxRadius, maxRadius));
 }
 
 int l_add_circle(lua_State* L) {
     const ImVec2 centre = CheckVec2(L, 1);
-    const float radius = CheckRadius(L, 2);
+    const float radius = CheckRadius(L, 2, "AddCircle: radius");
     const ImU32 color = CheckColorU32(L, 3);
     const int segments = CheckSegments(L, 4);
     DrawList()->AddCircle(centre, radius, color, segments, float(luaL_checknumber(L, 5)));
@@ -107,7 +110,7 @@ int l_add_circle(lua_State* L) {
 
 int l_add_circle_filled(lua_State* L) {
     const ImVec2 centre = CheckVec2(L, 1);
-    const float radius = CheckRadius(L, 2);
+    const float radius = CheckRadius(L, 2, "AddCircleFilled: radius");
     const ImU32 color = CheckColorU32(L, 3);
     DrawList()->AddCircleFilled(centre, radius, color, CheckSegments(L, 4));
     return 0;
@@ -203,7 +206,12 @@ int l_path_arc_to(lua_State* L) {
     const float radius = float(luaL_checknumber(L, 2));
     const float from = float(luaL_checknumber(L, 3));
     const float to = float(luaL_checknumber(L, 4));
-    DrawList()->PathArcTo(centre, radius, from, to, CheckSegments(L, 5));
+    const int segments = CheckSegments(L, 5);
+    // ImGui counts the segments of an arc from its radius and angles, as ints.
+    if (!(std::fabs(radius) <= float(maxRadius) && std::fabs(from) <= 1e4f && std::fabs(to) <= 1e4f))
+        return luaL_error(
+            L, "PathArcTo: the radius must be a number within +-%d and the angles within +-10000", maxRadius);
+    DrawList()->PathArcTo(centre, radius, from, to, segments);
     return 0;
 }
 
