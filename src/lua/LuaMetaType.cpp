@@ -6,6 +6,7 @@
 #include "core/StringName.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaUtils.h"
 
 namespace {
@@ -182,6 +183,8 @@ void LuaMetaType::CreateObject() {
     lua_newtable(m_state);
     GetMetatable();
     lua_setmetatable(m_state, -2);
+    if (m_hasProtected)
+        LuaSandbox::WithholdModule(m_state, -1);
 }
 
 bool LuaMetaType::GetMetatableFromName(lua_State* L, const char* name) {
@@ -314,8 +317,10 @@ void LuaMetaType::AddToSubtable(const char* table, const char* name, lua_CFuncti
     else
         lua_pushvalue(L, m_buildingIndex);
     lua_pushcfunction(L, function);
-    if (m_protect)
+    if (m_protect) {
         lua_pushcclosure(L, cv_lua_trusted_only, 1);
+        m_hasProtected = true;
+    }
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
 }

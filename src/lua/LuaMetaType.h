@@ -16,7 +16,8 @@ public:
     void CreateMetaType(lua_State* L, bool leaveOnStack = false);
     // Pushes the metatype table.
     void GetMetatable() const;
-    // Pushes a new empty table whose metatable is this metatype.
+    // Pushes a new empty table whose metatable is this metatype. A module with
+    // protected members is withheld from untrusted scripts (LuaSandbox).
     void CreateObject();
 
     static bool GetMetatableFromName(lua_State* L, const char* name);
@@ -61,4 +62,5 @@ private:
     int m_ref = LUA_NOREF;
     int m_buildingIndex = 0;
     bool m_protect = false;
+    bool m_hasProtected = false;
 };

@@ -7,6 +7,7 @@
 #include "app/ModLoader.h"
 #include "core/IniConfig.h"
 #include "lua/LuaEvent.h"
+#include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaTimer.h"
@@ -233,4 +234,37 @@ TEST_F(LuaSandboxTest, ModsSeeTheirOwnLayersOfTheLibraries) {
                    "return seen.extra and seen.insert and seen.shallowcopy and 'once' end)()",
                    false),
               "once");
+}
+
+TEST_F(LuaSandboxTest, ProtectedModulesOfEitherBuilderAreWithheld) {
+    static const auto answer = [](lua_State* L) {
+        lua_pushinteger(L, 42);
+        return 1;
+    };
+    LuaMetaType built;
+    built.CreateMetaType(L);
+    built.StartBuilding();
+    built.SetProtected(true);
+    built.AddMethod("Answer", answer);
+    built.EndBuilding();
+    Lua::GetOrCreateCoreImport(L, "Built");
+    built.CreateObject();
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    const luaL_Reg methods[] = {{"Answer", answer}, {nullptr, nullptr}};
+    Lua::GetOrCreateCoreImport(L, "Listed");
+    LuaObjectBase::CreateObject(methods, nullptr, nullptr, true);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    for (const std::string module : {"Built", "Listed"}) {
+        EXPECT_EQ(Eval("require('" + module + "').Answer()"), "42") << module;
+        for (const std::string& lookup : {"require('" + module + "')", "package.core." + module}) {
+            EXPECT_EQ(Eval(lookup + " == require('" + module + "')", false), "true") << lookup;
+            // Handed to trusted code, the function still refuses.
+            const std::string untrusted = Eval("require('libs.Helpers').Call(" + lookup + ".Answer)", false);
+            EXPECT_NE(untrusted.find(REFUSAL), std::string::npos) << lookup << ": " << untrusted;
+        }
+    }
 }
