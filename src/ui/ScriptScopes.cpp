@@ -22,7 +22,8 @@ struct Entry {
     int depth;
     // The table or tab bar, as an identity.
     const void* object;
-    // The style mirrors' depths when a window opened.
+    // The style mirrors' depths when the scope opened (for the scopes that
+    // end a window: windows and scrolling tables).
     int colors;
     int styleVars;
 };
@@ -365,8 +366,10 @@ bool TryClose(const char* function, Kind kind, char* error, size_t size) {
     std::vector<Entry>& entries = Entries();
     const std::string window = entries[size_t(index)].window->Name;
     std::string repairs;
+    // An item width or wrap position may stay pushed when its window ends,
+    // as ImGui allows: those go without a word.
     while (IsWindow(kind) && int(entries.size()) > index + 1)
-        CloseEntry(int(entries.size()) - 1, &repairs, ", ", true);
+        CloseEntry(int(entries.size()) - 1, &repairs, ", ", !IsLoose(entries.back().kind));
     const bool live = Live(entries[size_t(index)]);
     if (live)
         CloseEntry(index, &repairs, ", ", false);

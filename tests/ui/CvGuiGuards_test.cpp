@@ -60,6 +60,7 @@ const Case s_cases[] = {
     {"ui.Begin('w') ui.PushItemWidth(30) assert(ui.BeginTable('t', 2)) ui.PopItemWidth()",
      "PopItemWidth: missing EndTable() first", nullptr},
     // Begins and pushes left open when the window ends: closed, with a warning.
+    {"ui.Begin('w') ui.PushItemWidth(40) ui.PushTextWrapPos(90) ui.End()", nullptr, nullptr},
     {"ui.Begin('w') ui.BeginGroup() ui.End()", nullptr,
      "End: closed what the script left open in 'w': Missing EndGroup()"},
     {"ui.Begin('w') ui.BeginHorizontalGroup() ui.End()", nullptr, "Missing EndHorizontalGroup()"},
@@ -182,6 +183,8 @@ TEST_F(CvGuiGuardsTest, MisuseIsALuaErrorOrARepairNeverAnAbort) {
             EXPECT_EQ(error, "");
         if (c.warning)
             EXPECT_TRUE(Logged(Log::Severity::Warning, c.warning));
+        else if (!c.error)
+            EXPECT_FALSE(Logged(Log::Severity::Warning, ""));
         EXPECT_TRUE(FatalMessages().empty());
     }
 }

@@ -127,7 +127,7 @@ int l_collapsing_header(lua_State* L) {
     const char* label = luaL_checkstring(L, 1);
     const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
     CheckLabel(L, "CollapsingHeader", label);
-    return PushBool(L, ImGui::CollapsingHeader(label, flags | ImGuiTreeNodeFlags_NoTreePushOnOpen));
+    return PushBool(L, ImGui::CollapsingHeader(label, flags));
 }
 
 int l_begin_tab_bar(lua_State* L) {
