@@ -1,0 +1,135 @@
+// The save entry of a body and the factory that restores one.
+
+#include <map>
+
+#include "core/JsonForms.h"
+#include "core/Log.h"
+#include "core/SavedGameCorruptException.h"
+#include "world/Body.h"
+#include "world/BodySave.h"
+#include "world/Star.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+std::map<int, Body::Restorer>& Restorers() {
+    static std::map<int, Body::Restorer> restorers;
+    return restorers;
+}
+
+} // namespace
+
+namespace BodySave {
+
+const Json& Object(const Json& obj, const char* key) {
+    if (!obj.is_object())
+        throw SavedGameCorruptException();
+    const auto it = obj.find(key);
+    if (it == obj.end() || !it->is_object())
+        throw SavedGameCorruptException();
+    return *it;
+}
+
+uint32_t Index(const Json& v) {
+    if (v.is_boolean())
+        return v.get<bool>() ? 1 : 0;
+    if (v.is_number_unsigned())
+        return uint32_t(v.get<uint64_t>());
+    if (v.is_number_integer())
+        return uint32_t(v.get<int64_t>());
+    if (v.is_number_float())
+        return uint32_t(int64_t(v.get<double>()));
+    throw SavedGameCorruptException();
+}
+
+} // namespace BodySave
+
+Body::Body(const Json& obj) : Body() {
+    try {
+        const Json& b = BodySave::Object(obj, "body");
+        properties.LoadFromJson(b.at("properties"));
+        m_frame = FrameId(uint32_t(int32_t(BodySave::Index(b.at("index_for_frame")))));
+        m_label = b.at("label").get<std::string>();
+        properties.Set("label", m_label);
+        m_dead = b.at("dead").get<bool>();
+        JsonToVector(&m_pos, b.value("pos", Json()));
+        JsonToMatrix(&m_orient, b.value("orient", Json()));
+        m_physRadius = b.at("phys_radius").get<double>();
+        m_clipRadius = b.at("clip_radius").get<double>();
+    } catch (const nlohmann::json::exception&) {
+        throw SavedGameCorruptException();
+    }
+}
+
+void Body::SaveToJson(Json& obj, Space* space) {
+    Json b = Json::object();
+    properties.SaveToJson(b["properties"]);
+    b["index_for_frame"] = uint32_t(m_frame);
+    b["label"] = m_label;
+    b["dead"] = m_dead;
+    b["pos"] = nullptr;
+    VectorToJson(b["pos"], m_pos);
+    b["orient"] = nullptr;
+    MatrixToJson(b["orient"], m_orient);
+    b["phys_radius"] = m_physRadius;
+    b["clip_radius"] = m_clipRadius;
+    obj["body"] = std::move(b);
+
+    Json components = Json::object();
+    for (uint64_t i = 0; i < 64; i++) {
+        if (!(m_componentBits & (uint64_t(1) << i)))
+            continue;
+        BodyComponentDB::PoolBase* pool = BodyComponentDB::GetPoolByIndex(i);
+        if (!pool || !pool->serializer)
+            continue;
+        Json o = Json::object();
+        pool->serializer->toJson(this, o, space);
+        components[pool->name] = std::move(o);
+    }
+    obj["components"] = std::move(components);
+}
+
+void Body::ToJson(Json& obj, Space* space) {
+    const PhysicsObjectType type = GetType();
+    obj["body_type"] = int(type);
+    if (type >= OBJECT_SHIP && type <= OBJECT_HYPERSPACECLOUD && type != OBJECT_TERRAINBODY)
+        SaveToJson(obj, space);
+}
+
+void Body::RegisterRestorer(PhysicsObjectType type, Restorer restorer) {
+    Restorers()[int(type)] = restorer;
+}
+
+Body* Body::FromJson(const Json& obj, Space* space) {
+    if (!obj.is_object())
+        throw SavedGameCorruptException();
+    const auto typeIt = obj.find("body_type");
+    if (typeIt == obj.end() || !typeIt->is_number_integer())
+        throw SavedGameCorruptException();
+    const int64_t type = typeIt->get<int64_t>();
+    std::unique_ptr<Body> body;
+    if (type == OBJECT_STAR) {
+        body.reset(new Star(obj, space));
+    } else {
+        const auto it = Restorers().find(int(type));
+        if (type < OBJECT_SHIP || type > OBJECT_HYPERSPACECLOUD || it == Restorers().end())
+            return nullptr;
+        body.reset(it->second(obj, space));
+    }
+    if (const auto c = obj.find("components"); c != obj.end() && c->is_object()) {
+        for (const auto& [name, value] : c->items()) {
+            BodyComponentDB::SerializerBase* serializer = BodyComponentDB::GetSerializer(name);
+            if (!serializer) {
+                Log::Warning("Cannot deserialize body component '{}'.\n", name);
+                continue;
+            }
+            try {
+                serializer->fromJson(body.get(), value, space);
+            } catch (const nlohmann::json::exception&) {
+                throw SavedGameCorruptException();
+            }
+        }
+    }
+    return body.release();
+}

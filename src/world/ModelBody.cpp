@@ -1,0 +1,171 @@
+#include "world/ModelBody.h"
+
+#include "collision/Geom.h"
+#include "core/SavedGameCorruptException.h"
+#include "world/BodySave.h"
+#include "world/Frame.h"
+
+namespace {
+
+// Collision groups shared by all model bodies; 0 is never handed out.
+int32_t s_nextGroup = 1;
+
+int32_t NextGroup() {
+    const int32_t g = s_nextGroup == 0 ? 1 : s_nextGroup;
+    s_nextGroup = int32_t(uint32_t(g) + 1u);
+    return g;
+}
+
+matrix4x4d OrientTransform(const matrix3x3d& m) {
+    matrix4x4d t = matrix4x4d::Identity;
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            t[col * 4 + row] = m[row * 3 + col];
+    return t;
+}
+
+} // namespace
+
+ModelBody::ModelBody(const nlohmann::json& obj, Space*) : Body(obj) {
+    try {
+        const nlohmann::json& m = BodySave::Object(obj, "model_body");
+        m_isStatic = m.at("is_static").get<bool>();
+        m_modelName = m.at("model_name").get<std::string>();
+        m_colliding = m.at("is_colliding").get<bool>();
+    } catch (const nlohmann::json::exception&) {
+        throw SavedGameCorruptException();
+    }
+}
+
+ModelBody::~ModelBody() {
+    RemoveGeomsFromFrame(Frame::GetFrame(GetFrame()));
+    Body::SetFrame(FrameId::Invalid);
+    DeleteGeoms();
+}
+
+void ModelBody::SaveToJson(nlohmann::json& obj, Space* space) {
+    Body::SaveToJson(obj, space);
+    nlohmann::json m = nlohmann::json::object();
+    m["is_static"] = m_isStatic;
+    m["is_colliding"] = m_colliding;
+    m["model_name"] = m_modelName;
+    obj["model_body"] = std::move(m);
+}
+
+void ModelBody::SetCollisionMesh(RefCountedPtr<CollMesh> mesh) {
+    m_collMesh = std::move(mesh);
+    RebuildCollisionMesh();
+}
+
+void ModelBody::RebuildCollisionMesh() {
+    Frame* f = Frame::GetFrame(GetFrame());
+    if (m_geom) {
+        RemoveGeomsFromFrame(f);
+        DeleteGeoms();
+    }
+    if (!m_collMesh || !m_collMesh->GetGeomTree())
+        return;
+    SetPhysRadius(m_collMesh->GetAabb().radius);
+    const matrix4x4d orient = OrientTransform(GetOrient());
+    m_geom = new Geom(m_collMesh->GetGeomTree(), orient, GetPosition(), this);
+    if (!m_colliding)
+        m_geom->Disable();
+    for (const auto& tree : m_collMesh->GetDynGeomTrees()) {
+        Geom* g = new Geom(tree.get(), orient, GetPosition(), this);
+        g->SetAnimTransform(matrix4x4d::Identity);
+        if (!m_colliding)
+            g->Disable();
+        m_dynGeoms.push_back(g);
+    }
+    if (f)
+        AddGeomsToFrame(f);
+}
+
+void ModelBody::AddGeomsToFrame(Frame* f) {
+    const int32_t group = NextGroup();
+    m_geom->SetGroup(group);
+    if (m_isStatic)
+        f->AddStaticGeom(m_geom);
+    else
+        f->AddGeom(m_geom);
+    for (Geom* g : m_dynGeoms) {
+        g->SetGroup(group);
+        f->AddGeom(g);
+    }
+}
+
+void ModelBody::RemoveGeomsFromFrame(Frame* f) {
+    if (!f || !m_geom)
+        return;
+    if (m_isStatic)
+        f->RemoveStaticGeom(m_geom);
+    else
+        f->RemoveGeom(m_geom);
+    for (Geom* g : m_dynGeoms)
+        f->RemoveGeom(g);
+}
+
+void ModelBody::DeleteGeoms() {
+    delete m_geom;
+    m_geom = nullptr;
+    for (Geom* g : m_dynGeoms)
+        delete g;
+    m_dynGeoms.clear();
+}
+
+void ModelBody::SetStatic(bool isStatic) {
+    if (isStatic == m_isStatic)
+        return;
+    m_isStatic = isStatic;
+    Frame* f = Frame::GetFrame(GetFrame());
+    if (!m_geom || !f)
+        return;
+    if (isStatic) {
+        f->RemoveGeom(m_geom);
+        f->AddStaticGeom(m_geom);
+    } else {
+        f->RemoveStaticGeom(m_geom);
+        f->AddGeom(m_geom);
+    }
+}
+
+void ModelBody::SetColliding(bool colliding) {
+    m_colliding = colliding;
+    auto apply = [colliding](Geom* g) { colliding ? g->Enable() : g->Disable(); };
+    if (m_geom)
+        apply(m_geom);
+    for (Geom* g : m_dynGeoms)
+        apply(g);
+}
+
+void ModelBody::SetPosition(const vector3d& p) {
+    Body::SetPosition(p);
+    UpdateGeomTransforms();
+}
+
+void ModelBody::SetOrient(const matrix3x3d& m) {
+    Body::SetOrient(m);
+    UpdateGeomTransforms();
+}
+
+void ModelBody::UpdateGeomTransforms() {
+    if (!m_geom)
+        return;
+    const matrix4x4d orient = OrientTransform(GetOrient());
+    m_geom->MoveTo(orient, GetPosition());
+    if (m_dynGeoms.empty())
+        return;
+    matrix4x4d body = orient;
+    body.SetTranslate(GetPosition());
+    for (Geom* g : m_dynGeoms)
+        g->MoveTo(body * g->GetAnimTransform());
+}
+
+void ModelBody::SetFrame(FrameId f) {
+    if (f == GetFrame())
+        return;
+    RemoveGeomsFromFrame(Frame::GetFrame(GetFrame()));
+    Body::SetFrame(f);
+    if (Frame* nf = Frame::GetFrame(f); nf && m_geom)
+        AddGeomsToFrame(nf);
+}

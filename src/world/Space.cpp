@@ -1,0 +1,302 @@
+#include "world/Space.h"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "app/CvGlobals.h"
+#include "core/Lang.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "world/Body.h"
+#include "world/Frame.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+constexpr double kRootRadius = double(FLT_MAX);
+
+Body* HyperspaceCloudShip(Body* cloud) {
+    auto& hook = World::GetHooks().cloudShip;
+    return hook ? hook(cloud) : nullptr;
+}
+
+} // namespace
+
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, Space* previous)
+    : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
+    m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
+    m_starSystem = galaxy->GetStarSystemCache().GetOrGenerate(path);
+    RefreshBackground();
+    if (auto& patterns = World::GetHooks().setCityModelPatterns)
+        patterns(path);
+    m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
+    std::vector<vector3d> placed;
+    GenBody(GameTime(), m_starSystem->GetRootBody(), m_rootFrame, placed);
+    Frame::UpdateOrbitRails(GameTime(), FrameStep());
+    UpdateStarSystemCache(galaxy, &path);
+}
+
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous)
+    : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
+    m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
+    RefreshBackground();
+    m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
+    UpdateStarSystemCache(galaxy, nullptr);
+}
+
+Space::~Space() {
+    DeleteAll();
+}
+
+void Space::DeleteAll() {
+    UpdateBodies();
+    Body* player = Player();
+    for (Body* b : m_bodies)
+        KillBody(b);
+    UpdateBodies();
+    if (player)
+        player->SetFrame(FrameId::Invalid);
+    Frame::DeleteFrames();
+    m_rootFrame = FrameId::Invalid;
+    m_bodyIndex.clear();
+    m_sbodyIndex.clear();
+}
+
+double Space::GameTime() const {
+    auto& hook = World::GetHooks().gameTime;
+    return hook ? hook(m_game) : 0.0;
+}
+
+float Space::FrameStep() const {
+    auto& hook = World::GetHooks().timeAccelRate;
+    const double rate = hook ? hook(m_game) : 1.0;
+    return float(rate * (1.0 / 60.0));
+}
+
+Body* Space::Player() const {
+    auto& hook = World::GetHooks().player;
+    return hook ? hook(m_game) : nullptr;
+}
+
+void Space::AddBody(Body* b) {
+    m_bodies.push_back(b);
+}
+
+void Space::RemoveBody(Body* b) {
+    m_removeQueue.emplace_back(b, true);
+}
+
+void Space::KillBody(Body* b) {
+    if (b->IsDead())
+        return;
+    b->MarkDead();
+    if (b != Player())
+        m_removeQueue.emplace_back(b, false);
+}
+
+void Space::UpdateBodies() {
+    // A body may queue another while it is told of a removal or deleted:
+    // go on until the queue stays empty.
+    while (!m_removeQueue.empty()) {
+        std::vector<std::pair<Body*, bool>> queue;
+        queue.swap(m_removeQueue);
+        for (auto [body, removeOnly] : queue) {
+            for (Body* other : m_bodies)
+                if (other != body)
+                    other->NotifyRemoved(body);
+            auto it = std::find(m_bodies.begin(), m_bodies.end(), body);
+            if (it == m_bodies.end())
+                continue;
+            *it = m_bodies.back();
+            m_bodies.pop_back();
+            if (removeOnly)
+                body->SetFrame(FrameId::Invalid);
+            else
+                delete body;
+        }
+    }
+}
+
+void Space::GenBodyIndex() {
+    m_bodyIndex.assign(1, nullptr);
+    for (Body* b : m_bodies) {
+        m_bodyIndex.push_back(b);
+        if (b->IsType(OBJECT_HYPERSPACECLOUD))
+            if (Body* carried = HyperspaceCloudShip(b))
+                m_bodyIndex.push_back(carried);
+    }
+    Cv::amountOfBackgroundStars = std::clamp(Cv::amountOfBackgroundStars, 0.0f, 1.0f);
+    Cv::starFieldStarSizeFactor = std::clamp(Cv::starFieldStarSizeFactor, 0.0f, 1.0f);
+    Cv::backgroundStarsChanged = true;
+}
+
+namespace {
+
+void AddSystemBodies(std::vector<SystemBody*>& index, SystemBody* s) {
+    index.push_back(s);
+    for (SystemBody* child : s->children)
+        AddSystemBodies(index, child);
+}
+
+} // namespace
+
+void Space::GenSystemBodyIndex() {
+    m_sbodyIndex.assign(1, nullptr);
+    if (m_starSystem && m_starSystem->GetRootBody())
+        AddSystemBodies(m_sbodyIndex, m_starSystem->GetRootBody());
+}
+
+Body* Space::GetBodyByIndex(uint32_t i) const {
+    if (i == 0xFFFFFFFFu || i >= m_bodyIndex.size()) {
+        Log::Info("GetBodyByIndex passed bad index {}", i);
+        return nullptr;
+    }
+    return m_bodyIndex[i];
+}
+
+uint32_t Space::GetIndexForBody(const Body* b) const {
+    if (!b)
+        return 0;
+    for (size_t i = 0; i < m_bodyIndex.size(); i++)
+        if (m_bodyIndex[i] == b)
+            return uint32_t(i);
+    Log::Info("GetIndexForBody passed unknown body");
+    return 0xFFFFFFFFu;
+}
+
+uint32_t Space::GetIndexForSystemBody(const SystemBody* s) const {
+    if (!s)
+        return 0;
+    for (size_t i = 0; i < m_sbodyIndex.size(); i++)
+        if (m_sbodyIndex[i] == s)
+            return uint32_t(i);
+    return 0xFFFFFFFFu;
+}
+
+SystemBody* Space::GetSystemBodyByIndex(uint32_t i) const {
+    if (i >= m_sbodyIndex.size()) {
+        Log::Info("GetSystemBodyByIndex passed bad index {}", i);
+        return nullptr;
+    }
+    return m_sbodyIndex[i];
+}
+
+Body* Space::FindNearestTo(const Body* b, PhysicsObjectType type) const {
+    Body* nearest = nullptr;
+    double dist = kRootRadius;
+    for (Body* body : m_bodies) {
+        if (body->IsDead() || !body->IsType(type))
+            continue;
+        const double d = body->GetPositionRelTo(b).Length();
+        if (d < dist) {
+            dist = d;
+            nearest = body;
+        }
+    }
+    return nearest;
+}
+
+Body* Space::FindBodyForPath(const SystemPath& path) const {
+    auto& hyperspace = World::GetHooks().inHyperspace;
+    if ((hyperspace && hyperspace(m_game)) || !m_starSystem)
+        return nullptr;
+    if (!m_starSystem->GetPath().IsSameSystem(path))
+        return nullptr;
+    const auto& bodies = m_starSystem->GetBodies();
+    if (path.bodyIndex >= bodies.size())
+        return nullptr;
+    const SystemBody* sbody = bodies[path.bodyIndex].Get();
+    for (Body* b : m_bodies)
+        if (b->GetSystemBody() == sbody)
+            return b;
+    return nullptr;
+}
+
+std::vector<std::pair<Body*, double>> Space::BodiesInAngle(const Body* b, const vector3d& offset,
+                                                           const vector3d& dir, double cosLimit) const {
+    std::vector<std::pair<Body*, double>> result;
+    const matrix3x3d inv = b->GetOrient().Transpose();
+    for (Body* body : m_bodies) {
+        if (body == b || body->IsDead())
+            continue;
+        const vector3d r = inv * body->GetPositionRelTo(b) - offset;
+        const double d = r.Length();
+        if (cosLimit > (r / d).Dot(dir))
+            continue;
+        result.emplace_back(body, d);
+    }
+    return result;
+}
+
+void Space::BodyNearFinder::Prepare() {
+    m_bodyDist.clear();
+    const FrameId root = m_space->GetRootFrame();
+    for (Body* b : m_space->GetBodies())
+        m_bodyDist.emplace_back(b, b->GetPositionRelTo(root).Length());
+    std::sort(m_bodyDist.begin(), m_bodyDist.end(),
+              [](const auto& a, const auto& b) { return a.second < b.second; });
+}
+
+std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const vector3d& pos, double dist) {
+    m_nearBodies.clear();
+    const double e = pos.Length();
+    auto lo = std::lower_bound(m_bodyDist.begin(), m_bodyDist.end(), e - dist,
+                               [](const auto& entry, double v) { return entry.second < v; });
+    auto hi = std::upper_bound(lo, m_bodyDist.end(), e + dist,
+                               [](double v, const auto& entry) { return v < entry.second; });
+    for (auto it = lo; it != hi; ++it)
+        m_nearBodies.push_back(it->first);
+    return m_nearBodies;
+}
+
+std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const Body* b, double dist) {
+    return GetBodiesMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
+}
+
+void Space::RefreshBackground() {
+    auto& hook = World::GetHooks().refreshBackground;
+    if (!hook)
+        return;
+    if (m_starSystem) {
+        const SystemPath& p = m_starSystem->GetPath();
+        const uint32_t words[5] = {p.systemIndex, uint32_t(p.sectorX), uint32_t(p.sectorY),
+                                   uint32_t(p.sectorZ), 0xABCD1234u};
+        Random rand(words, 5);
+        hook(this, rand, &p);
+    } else {
+        hook(this, Cv::rng, nullptr);
+    }
+}
+
+void Space::DebugDumpFrames(bool) {
+    if (m_starSystem)
+        Log::InfoPrintf("Frame structure for '%s':\n", m_starSystem->GetName().c_str());
+    else
+        Log::InfoPrintf("Frame structure while in hyperspace:\n");
+    DebugDumpFrame(m_rootFrame, 3);
+}
+
+void Space::DebugDumpFrame(FrameId id, unsigned indent) {
+    static const char kSpaces[] = "                                                                ";
+    const Frame* f = Frame::GetFrame(id);
+    const int n = int(std::min<unsigned>(indent, sizeof(kSpaces) - 1));
+    const int n3 = int(std::min<unsigned>(indent + 3, sizeof(kSpaces) - 1));
+    Log::InfoPrintf("%.*s%2i) %p (%s)%s\n", n, kSpaces, int(uint32_t(id)), static_cast<const void*>(f),
+                    f->GetLabel().c_str(), f->IsRotFrame() ? " [rotating]" : " [non rotating]");
+    if (const Frame* p = Frame::GetFrame(f->GetParent()))
+        Log::InfoPrintf("%.*s parent %p (%s)\n", n3, kSpaces, static_cast<const void*>(p),
+                        p->GetLabel().c_str());
+    if (const Body* b = f->GetBody()) {
+        Log::InfoPrintf("%.*s body %p (%s)\n", n3, kSpaces, static_cast<const void*>(b),
+                        b->GetLabel().c_str());
+        Log::InfoPrintf("%.*s bodyFor %p (%s)\n", n3, kSpaces, static_cast<const void*>(b),
+                        b->GetLabel().c_str());
+    }
+    Log::InfoPrintf("%.*s distance: %f radius: %f children: %u\n", n3, kSpaces, f->GetPosition().Length(),
+                    f->GetRadius(), unsigned(f->GetChildren().size()));
+    const std::vector<FrameId> children = f->GetChildren();
+    for (FrameId c : children)
+        DebugDumpFrame(c, indent + 2);
+}

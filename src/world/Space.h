@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Matrix3x3.h"
+#include "core/RefCounted.h"
+#include "core/Vector3.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/SystemPath.h"
+#include "world/FrameId.h"
+#include "world/PhysicsObjectType.h"
+
+class Body;
+class Game;
+class StarSystem;
+class SystemBody;
+struct CollisionContact;
+
+// The simulated world of one star system, or of hyperspace: owns every body
+// added to it (AddBody) and, through Frame::s_frames, the frame tree; only
+// one Space exists at a time. Bodies leave through the removal queue at the
+// end of a step (KillBody deletes, RemoveBody hands back) or with the Space.
+// Main thread only; the galaxy caches' jobs report back on it.
+class Space {
+public:
+    // The Space of a star system.
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, Space* previous = nullptr);
+    // The Space of hyperspace: no system, only the root frame.
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous);
+    // Restores doc["space"] at the save's game time. SavedGameCorruptException
+    // for a malformed save, after deleting every frame and body it made.
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const nlohmann::json& doc, double time);
+    ~Space();
+    Space(const Space&) = delete;
+    Space& operator=(const Space&) = delete;
+
+    // Bodies.
+    void AddBody(Body* b);
+    void RemoveBody(Body* b);
+    void KillBody(Body* b);
+    void UpdateBodies();
+    const std::vector<Body*>& GetBodies() const { return m_bodies; }
+    size_t GetNumBodies() const { return m_bodies.size(); }
+    FrameId GetRootFrame() const { return m_rootFrame; }
+    StarSystem* GetStarSystem() const { return m_starSystem.Get(); }
+    Game* GetGame() const { return m_game; }
+
+    // Save numbering (built only while saving and loading).
+    void GenBodyIndex();
+    void GenSystemBodyIndex();
+    Body* GetBodyByIndex(uint32_t i) const;
+    uint32_t GetIndexForBody(const Body* b) const;
+    uint32_t GetIndexForSystemBody(const SystemBody* s) const;
+    // Null, with an Info line, for an index outside the system-body index.
+    SystemBody* GetSystemBodyByIndex(uint32_t i) const;
+    size_t GetBodyIndexSize() const { return m_bodyIndex.size(); }
+    size_t GetSystemBodyIndexSize() const { return m_sbodyIndex.size(); }
+
+    // Queries.
+    Body* FindNearestTo(const Body* b, PhysicsObjectType type) const;
+    Body* FindBodyForPath(const SystemPath& path) const;
+    std::vector<std::pair<Body*, double>> BodiesInAngle(const Body* b, const vector3d& offset,
+                                                        const vector3d& dir, double cosLimit) const;
+
+    // A distance-sorted list of the bodies, rebuilt at the end of each step.
+    class BodyNearFinder {
+    public:
+        explicit BodyNearFinder(const Space* space) : m_space(space) {}
+        void Prepare();
+        // Every body whose distance from the root origin lies within `dist`
+        // of |pos| (pos in the root frame): a superset of those near pos.
+        std::vector<Body*> GetBodiesMaybeNear(const vector3d& pos, double dist);
+        std::vector<Body*> GetBodiesMaybeNear(const Body* b, double dist);
+
+    private:
+        const Space* m_space;
+        std::vector<std::pair<Body*, double>> m_bodyDist;
+        std::vector<Body*> m_nearBodies;
+    };
+    BodyNearFinder& GetNearFinder() { return m_nearFinder; }
+
+    // One physics step; the game has already advanced its time by `step`.
+    void TimeStep(float step);
+    static void CollisionCallback(CollisionContact* c);
+
+    void ToJson(nlohmann::json& out);
+
+    // Star-system frames and bodies.
+    void GenBody(double time, SystemBody* sbody, FrameId parent, std::vector<vector3d>& placed);
+    FrameId MakeFramesFor(double time, SystemBody* sbody, Body* body, FrameId parent,
+                          std::vector<vector3d>& placed);
+    void RelocateStarportIfNecessary(SystemBody* starport, Body* planet, vector3d& dir, matrix3x3d& orient,
+                                     const std::vector<vector3d>& placed);
+
+    // Hyperspace arrival and the galaxy caches around the player.
+    void GetHyperspaceExitParams(const SystemPath& source, const SystemPath& dest, vector3d& pos,
+                                 vector3d& vel);
+    void UpdateStarSystemCache(RefCountedPtr<Galaxy> galaxy, const SystemPath* centre);
+
+    void RefreshBackground();
+    void DebugDumpFrames(bool details);
+
+private:
+    void Load(const nlohmann::json& doc, double time);
+    void DeleteAll();
+    void RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed);
+    void DebugDumpFrame(FrameId id, unsigned indent);
+    double GameTime() const;
+    float FrameStep() const;
+    Body* Player() const;
+
+    FrameId m_rootFrame;
+    RefCountedPtr<Galaxy::SectorCache::Slave> m_sectorCache;
+    RefCountedPtr<Galaxy::StarSystemCache::Slave> m_starSystemCache;
+    RefCountedPtr<StarSystem> m_starSystem;
+    RefCountedPtr<Galaxy> m_galaxy;
+    Game* m_game;
+    std::vector<Body*> m_bodies;
+    std::vector<std::pair<Body*, bool>> m_removeQueue;
+    std::vector<Body*> m_bodyIndex;
+    std::vector<SystemBody*> m_sbodyIndex;
+    BodyNearFinder m_nearFinder;
+};

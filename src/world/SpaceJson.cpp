@@ -1,0 +1,126 @@
+// Saving and restoring a Space: the system, the frame tree and the bodies.
+
+#include <memory>
+
+#include "core/SavedGameCorruptException.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "world/Body.h"
+#include "world/Frame.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+using Json = nlohmann::json;
+
+void Space::ToJson(Json& out) {
+    GenBodyIndex();
+    GenSystemBodyIndex();
+    Json s = Json::object();
+    StarSystem::RefToJson(s["star_system"], m_starSystem.Get());
+    Frame::ToJson(s["frame"], m_rootFrame, this);
+    Json bodies = Json::array();
+    for (size_t i = 1; i < m_bodyIndex.size(); i++) {
+        Body* b = m_bodyIndex[i];
+        Json entry = Json::object();
+        if (b->IsInSpace())
+            b->ToJson(entry, this);
+        else
+            entry["is_not_in_space"] = true;
+        bodies.push_back(std::move(entry));
+    }
+    s["bodies"] = std::move(bodies);
+    out["space"] = std::move(s);
+}
+
+void Space::RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed) {
+    if (!sbody)
+        return;
+    const BodySuperType super = sbody->GetSuperType();
+    if (sbody->type == SystemBodyType::STARPORT_SURFACE) {
+        SystemBody* parent = sbody->GetParent();
+        Body* planet = parent ? FindBodyForPath(parent->GetPath()) : nullptr;
+        if (planet && planet->IsType(OBJECT_TERRAINBODY)) {
+            vector3d dir;
+            matrix3x3d orient;
+            RelocateStarportIfNecessary(sbody, planet, dir, orient, placed);
+            sbody->orbit.SetOrientation(orient);
+            placed.push_back(dir);
+        }
+    } else if (sbody->type != SystemBodyType::GRAVPOINT && super != SUPERTYPE_STAR &&
+               super != SUPERTYPE_STARPORT) {
+        placed.clear();
+    }
+    for (SystemBody* child : sbody->GetChildren())
+        RestoreStarports(child, placed);
+}
+
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const Json& doc, double time)
+    : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
+    m_starSystemCache = galaxy->GetStarSystemCache().CreateSlave();
+    try {
+        Load(doc, time);
+    } catch (...) {
+        // Leave no frame or body of a failed load behind.
+        m_removeQueue.clear();
+        for (Body* b : m_bodies)
+            if (b != Player())
+                delete b;
+        m_bodies.clear();
+        Frame::DeleteFrames();
+        throw;
+    }
+}
+
+void Space::Load(const Json& doc, double time) {
+    if (!doc.is_object())
+        throw SavedGameCorruptException();
+    const auto spaceIt = doc.find("space");
+    if (spaceIt == doc.end() || !spaceIt->is_object())
+        throw SavedGameCorruptException();
+    const Json& s = *spaceIt;
+    if (!s.contains("star_system") || !s.contains("frame"))
+        throw SavedGameCorruptException();
+    try {
+        m_starSystem = StarSystem::RefFromJson(m_galaxy, s["star_system"]);
+    } catch (const nlohmann::json::exception&) {
+        throw SavedGameCorruptException();
+    }
+    RefreshBackground();
+    GenSystemBodyIndex();
+    if (m_starSystem)
+        if (auto& patterns = World::GetHooks().setCityModelPatterns)
+            patterns(m_starSystem->GetPath());
+
+    m_rootFrame = Frame::FromJson(s["frame"], this, FrameId::Invalid, time);
+
+    const auto bodiesIt = s.find("bodies");
+    if (bodiesIt == s.end() || !bodiesIt->is_array())
+        throw SavedGameCorruptException();
+    for (const Json& entry : *bodiesIt) {
+        if (entry.is_object() && entry.contains("is_not_in_space"))
+            continue;
+        Body* b = Body::FromJson(entry, this);
+        // An unknown class would shift every later body's save index.
+        if (!b)
+            throw SavedGameCorruptException();
+        m_bodies.push_back(b);
+    }
+    GenBodyIndex();
+    for (Body* b : m_bodies) {
+        const FrameId f = b->GetFrame();
+        if (f.valid() && !Frame::GetFrame(f))
+            throw SavedGameCorruptException();
+    }
+    Frame::PostUnserializeFixup(m_rootFrame, this);
+    for (Body* b : m_bodies)
+        b->PostLoadFixup(this);
+
+    if (m_starSystem) {
+        // The surface starports' orientations are not saved: search again,
+        // in the order and with the placed list that generation used.
+        std::vector<vector3d> placed;
+        RestoreStarports(m_starSystem->GetRootBody(), placed);
+        const SystemPath path = m_starSystem->GetPath();
+        UpdateStarSystemCache(m_galaxy, &path);
+    }
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+
+class Body;
+class Game;
+class Random;
+class Space;
+class SystemBody;
+class SystemPath;
+class TerrainSphere;
+
+// The world's calls into the libraries above it (the game, ships, terrain,
+// the background and effects). Each is filled once at start-up by the
+// library that owns the service; an empty hook gives the answer noted
+// beside it, which is what a world without that library needs. Main thread.
+namespace World {
+
+struct Hooks {
+    // The game's time in seconds (0 without a game).
+    std::function<double(const Game*)> gameTime;
+    // The current time acceleration's rate: 0, 1, 10 ... 100000 (1).
+    std::function<double(const Game*)> timeAccelRate;
+    // The game is between systems (false).
+    std::function<bool(const Game*)> inHyperspace;
+    // The player's ship (null); the Space never deletes or queues it.
+    std::function<Body*(const Game*)> player;
+    // The running game's Space, for bodies that kill themselves (null).
+    std::function<Space*()> currentSpace;
+    // Bodies of a star system made by higher libraries: planets and
+    // starports (null: the system body gets no body).
+    std::function<Body*(SystemBody*)> makePlanet;
+    std::function<Body*(SystemBody*)> makeStation;
+    // The terrain sphere of a terrain body (null: the body has none).
+    std::function<TerrainSphere*(SystemBody*)> makeTerrainSphere;
+    // Rebuilds the space's background from the generator and the system's
+    // path (null in hyperspace) (nothing).
+    std::function<void(Space*, Random&, const SystemPath*)> refreshBackground;
+    // Chooses the city skins of a system (nothing).
+    std::function<void(const SystemPath&)> setCityModelPatterns;
+    // The ship a hyperspace cloud carries (null).
+    std::function<Body*(Body* cloud)> cloudShip;
+    // Starts an explosion effect at a body (nothing).
+    std::function<void(Body*)> addExplosion;
+};
+
+Hooks& GetHooks();
+
+} // namespace World

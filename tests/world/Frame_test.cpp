@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include "WorldTestBodies.h"
+
+using Frames = FramesTest;
+
+TEST_F(Frames, RelationsBetweenFrames) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId orbital = Frame::CreateFrame(root, "orbital", Frame::FLAG_HAS_ROT, 1e9);
+    const FrameId rot = Frame::CreateFrame(orbital, "rot", Frame::FLAG_ROTATING, 1e7);
+    Frame::GetFrame(orbital)->SetPosition(vector3d(1e8, 0, 0));
+    Frame::GetFrame(orbital)->SetVelocity(vector3d(0, 10, 0));
+    Frame::GetFrame(rot)->SetAngSpeed(M_PI / 2);
+    Frame::GetFrame(rot)->SetInitialOrient(matrix3x3d::Identity, 1.0); // a quarter turn
+    Frame::UpdateOrbitRails(0.0, 1.0 / 60);
+    Frame::GetFrame(rot)->SetOrient(Frame::GetFrame(rot)->GetOrient(), 1.0);
+    for (FrameId f : {root, orbital, rot})
+        Frame::GetFrame(f)->UpdateRootRelativeVars();
+
+    const Frame* r = Frame::GetFrame(rot);
+    EXPECT_EQ(r->GetPositionRelTo(rot), vector3d(0.0));
+    EXPECT_EQ(r->GetVelocityRelTo(rot), vector3d(0.0));
+    EXPECT_EQ(r->GetOrientRelTo(rot), matrix3x3d::Identity);
+    // Relative to its own parent a frame's stored position, also rotating.
+    EXPECT_EQ(r->GetPositionRelTo(orbital), vector3d(0.0));
+    const vector3d p = Frame::GetFrame(root)->GetPositionRelTo(rot);
+    // The root seen from the turned frame: -1e8 on x turned a quarter about Y.
+    EXPECT_NEAR(p.x, 0.0, 1e-6);
+    EXPECT_NEAR(p.z, -1e8, 1e-6);
+    EXPECT_NEAR(Frame::GetFrame(orbital)->GetPositionRelTo(root).x, 1e8, 1e-6);
+}
+
+TEST_F(Frames, CameraFramesAreDeletedNewestFirstAndOthersRefused) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId cam1 = Frame::CreateCameraFrame(root);
+    const FrameId cam2 = Frame::CreateCameraFrame(root);
+    EXPECT_EQ(Frame::GetFrame(cam2)->GetCollisionSpace(), nullptr);
+    Frame::DeleteCameraFrame(root); // not the last frame: refused
+    Frame::DeleteCameraFrame(cam1);
+    EXPECT_EQ(Frame::GetFrameCount(), 3u);
+    Frame::DeleteCameraFrame(cam2);
+    Frame::DeleteCameraFrame(cam1);
+    EXPECT_EQ(Frame::GetFrameCount(), 1u);
+    EXPECT_TRUE(Frame::GetFrame(root)->GetChildren().empty());
+    Frame::DeleteCameraFrame(FrameId::Invalid);
+}
+
+TEST_F(Frames, BodySwitchesIntoAndOutOfARotatingFrame) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId rot = Frame::CreateFrame(root, "rot", Frame::FLAG_ROTATING, 100);
+    Frame::GetFrame(rot)->SetAngSpeed(0.5);
+    Frame::UpdateOrbitRails(0.0, 1.0 / 60);
+    TestDynamic body;
+    body.SetFrame(root);
+    body.SetPosition(vector3d(100, 0, 0)); // exactly at the radius: outside
+    body.UpdateFrame();
+    EXPECT_EQ(body.GetFrame(), root);
+    body.SetPosition(vector3d(50, 0, 0));
+    body.UpdateFrame();
+    ASSERT_EQ(body.GetFrame(), rot);
+    // At rest in the root: the turning frame sees it move by -w x r.
+    EXPECT_NEAR(body.GetVelocity().z, 25.0, 1e-12);
+    body.SetPosition(vector3d(150, 0, 0));
+    body.UpdateFrame();
+    ASSERT_EQ(body.GetFrame(), root);
+    EXPECT_NEAR(body.GetVelocity().z, 25.0 - 0.5 * 150, 1e-9);
+}
