@@ -49,6 +49,10 @@ public:
     virtual bool SetPushConstant(uint64_t name, float value) = 0;
     virtual bool SetPushConstant(uint64_t name, int32_t value) = 0;
 
+    // Copies colours, textures, buffers and push constants into a material
+    // made from this one's shader (CloneMaterial); nothing for another.
+    virtual void CopyParamsTo(Material* destination) const = 0;
+
     const MaterialDescriptor& GetDescriptor() const { return descriptor; }
 
     Color4ub diffuse = Color4ub(255, 255, 255, 255);

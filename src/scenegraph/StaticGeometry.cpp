@@ -85,6 +85,9 @@ void StaticGeometry::Render(const std::vector<matrix4x4f>& transforms, const Ren
         Mesh& mesh = m_meshes[i];
         if (!m_instanceMaterials[i] || !mesh.indexBuffer)
             continue;
+        // The model changes its materials' textures and colours (patterns,
+        // decals, skins) after the instance materials were made.
+        mesh.material->CopyParamsTo(m_instanceMaterials[i].Get());
         renderer->DrawMesh2({mesh.vertexBuffer.Get(), m_instanceBuffer.Get()}, mesh.indexBuffer.Get(),
                             m_instanceMaterials[i].Get(), mesh.indexBuffer->GetIndexCount(), count);
     }

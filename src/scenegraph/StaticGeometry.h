@@ -37,6 +37,8 @@ public:
     void Accept(NodeVisitor& visitor) override;
     void Render(const matrix4x4f& transform, const RenderData* rd) override;
     // One instanced draw per mesh; the matrices carry the whole transform.
+    // Each instance material takes its mesh material's current textures and
+    // colours first.
     void Render(const std::vector<matrix4x4f>& transforms, const RenderData* rd) override;
 
     // Makes the mesh object over the two buffers and appends the mesh.

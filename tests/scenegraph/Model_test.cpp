@@ -334,6 +334,14 @@ TEST_F(InstancedGeometry, TheInstanceBufferGrowsOnlyWhenItMustAndMaterialsAreMad
         }
     }
     EXPECT_EQ(s_renderer->dynamicBuffers, (std::vector<uint32_t>{10, 20}));
+
+    // What the model changes on its materials later reaches the instanced draws.
+    geometry->GetMeshAt(1).material->diffuse = Color4ub(1, 2, 3, 4);
+    s_renderer->draws.clear();
+    geometry->Render(std::vector<matrix4x4f>(2, matrix4x4f::Identity), &rd);
+    ASSERT_EQ(s_renderer->draws.size(), 2u);
+    EXPECT_EQ(s_renderer->draws[1].diffuse, Color4ub(1, 2, 3, 4));
+    EXPECT_EQ(s_renderer->draws[0].diffuse, Color4ub(255, 255, 255, 255));
     CloneCache cache;
     RefCountedPtr<Node> copy(geometry->Clone(&cache));
     s_renderer->draws.clear();

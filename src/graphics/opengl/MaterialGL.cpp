@@ -139,6 +139,12 @@ void Material::CopyParams(Material* destination) const {
                                    info.type == CONSTANT_MAT3 ? 36 : Shader::ConstantSize(info.type));
 }
 
+void Material::CopyParamsTo(Graphics::Material* destination) const {
+    auto* target = static_cast<Material*>(destination);
+    if (target && target->m_shader == m_shader)
+        CopyParams(target);
+}
+
 Program* Material::EvaluateProgram() {
     if (!descriptor.lighting)
         return m_program;

@@ -36,6 +36,7 @@ public:
 
     // Copies colours, textures, buffers and push constants into a material of the same shader.
     void CopyParams(Material* destination) const;
+    void CopyParamsTo(Graphics::Material* destination) const override;
     // The program to draw with now: lit materials follow the renderer's light count.
     Program* EvaluateProgram();
     // Refreshes the lights and the per-draw DrawData block from the renderer's state.
