@@ -4,6 +4,7 @@
 // than its record says.
 
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "../core/TempFolder.h"
@@ -51,6 +52,13 @@ TEST_F(SoundStreaming, BadStreamsStopWithoutSpinning) {
     TempFolder folder;
     folder.Write("text.ogg", "not an ogg file");
     folder.Write("empty.ogg", "");
+    std::ifstream in(HostPath("data/tone22m_10s.ogg"), std::ios::binary);
+    const std::string tone((std::istreambuf_iterator<char>(in)), {});
+    std::string damaged = tone;
+    for (size_t i = tone.size() / 2; i < tone.size() / 2 + 300; ++i)
+        damaged[i] = char(i * 13);
+    folder.Write("cut.ogg", tone.substr(0, tone.size() / 2));
+    folder.Write("damaged.ogg", damaged);
     FileSystem::FileSourceFS files(folder.Path().string());
     FileSystem::gameDataFiles.PrependSource(&files);
     std::vector<std::string> log;
@@ -71,7 +79,23 @@ TEST_F(SoundStreaming, BadStreamsStopWithoutSpinning) {
     // Twice as long as the file: the decoder runs dry halfway.
     record("short", "data/tone22m_10s.ogg", 441000);
     record("shortLoop", "data/tone22m_10s.ogg", 441000);
+    record("cut", "cut.ogg", 220500);
+    record("damaged", "damaged.ogg", 220500);
     Sound::MergeClips(clips);
+
+    // Cut or damaged files play what decodes and end, looping or not; the
+    // decoder may refuse a cut file outright.
+    for (const char* name : {"cut", "damaged"}) {
+        Sound::Handle once(Sound::PlaySfx(name, 1.0f, 1.0f, 0));
+        Sound::Handle loop(Sound::PlaySfx(name, 1.0f, 1.0f, Sound::OpRepeat));
+        const std::vector<int16_t> out = SoundTest::MixBuffers(110);
+        EXPECT_FALSE(once.IsPlaying()) << name;
+        if (std::string(name) == "damaged") {
+            EXPECT_TRUE(loop.IsPlaying());
+            EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](int16_t s) { return s != 0; }));
+        }
+        loop.Stop();
+    }
 
     for (const char* name : {"missing", "text", "empty"}) {
         Sound::Handle sound(Sound::PlaySfx(name, 1.0f, 1.0f, Sound::OpRepeat));
