@@ -105,7 +105,8 @@ const std::string REFUSAL = LuaSandbox::REFUSAL;
 } // namespace
 
 TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
-    fs::remove_all(fs::path(FileSystem::userFiles.GetRoot()) / "escaped");
+    for (const char* name : {"escaped", "console.lua"})
+        fs::remove_all(fs::path(FileSystem::userFiles.GetRoot()) / name);
     const std::string debugMode = "debug.dmodeenabled() == true";
     const struct {
         const char* module;
@@ -134,6 +135,7 @@ TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
         {"escape.io_lines", "type(require('escape.io_lines')) == 'string'", false},
         {"escape.stdin", "require('escape.stdin').read == io.read or require('escape.stdin').stdin ~= nil",
          false},
+        {"escape.console_script", "io.open('user://console.lua') ~= nil", false},
     };
     for (const auto& route : routes) {
         Stop();
