@@ -6,6 +6,7 @@
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
 
 template <>
 const char* LuaObject<Faction>::s_type = "Faction";
@@ -99,7 +100,8 @@ int l_get_sector(lua_State* L) {
         RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(SystemPath(x, y, z, i));
         if (!system)
             continue;
-        LuaObject<StarSystem>::PushToLua(L, system.Get());
+        if (!LuaGalaxyClasses::PushProtected(L, system.Get()))
+            return -1;
         lua_rawseti(L, -2, int(i + 1));
     }
     return 1;
@@ -116,8 +118,7 @@ int l_get_star_system(lua_State* L) {
         return 1;
     }
     RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(path.SystemOnly());
-    LuaObject<StarSystem>::PushToLua(L, system.Get());
-    return 1;
+    return LuaGalaxyClasses::PushProtected(L, system.Get()) ? 1 : -1;
 }
 
 } // namespace
@@ -147,8 +148,8 @@ void LuaObject<Faction>::RegisterClass() {
 template <>
 void LuaObject<Galaxy>::RegisterClass() {
     static const luaL_Reg methods[] = {
-        {"GetSector", l_get_sector},
-        {"GetStarSystem", l_get_star_system},
+        {"GetSector", Lua::RaisePushedError<l_get_sector>},
+        {"GetStarSystem", Lua::RaisePushedError<l_get_star_system>},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {{nullptr, nullptr}};

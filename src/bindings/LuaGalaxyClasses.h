@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lua/LuaObject.h"
+
 #include <lua.hpp>
 
 class Galaxy;
@@ -16,4 +18,18 @@ void PushPath(lua_State* L, const SystemPath& path);
 double Distance(lua_State* L, Galaxy& galaxy, const SystemPath& a, const SystemPath& b);
 // The class registrations, in the order the Lua runtime runs them.
 void InstallRegistrations();
+
+// Pushes a galaxy object protected: pushing runs the class's script
+// constructor, which may raise. False with the error on the stack, for a
+// caller that must release the objects it holds before raising it
+// (Lua::RaisePushedError).
+template <typename T>
+bool PushProtected(lua_State* L, T* object) {
+    lua_pushcfunction(L, [](lua_State* L) {
+        LuaObject<T>::PushToLua(L, static_cast<T*>(lua_touserdata(L, 1)));
+        return 1;
+    });
+    lua_pushlightuserdata(L, object);
+    return lua_pcall(L, 1, 1, 0) == LUA_OK;
+}
 } // namespace LuaGalaxyClasses

@@ -89,8 +89,9 @@ int l_is_commodity_legal(lua_State* L) {
     return 1;
 }
 
-// Answers -1 with the filter's error on the stack: the sectors and systems
-// held here must be released before it is raised (RaisePushedError).
+// Answers -1 with the error of the filter (or of a class constructor) on the
+// stack: the sectors and systems held here must be released before it is
+// raised (RaisePushedError).
 int l_get_nearby_systems(lua_State* L) {
     StarSystem* s = Check(L);
     const double distance = luaL_checknumber(L, 2);
@@ -119,7 +120,8 @@ int l_get_nearby_systems(lua_State* L) {
                         galaxy->GetStarSystemCache().GetOrGenerate(SystemPath(x, y, z, k));
                     if (!other)
                         continue;
-                    LuaObject<StarSystem>::PushToLua(L, other.Get());
+                    if (!LuaGalaxyClasses::PushProtected(L, other.Get()))
+                        return -1;
                     if (filter) {
                         lua_pushvalue(L, 3);
                         lua_pushvalue(L, -2);

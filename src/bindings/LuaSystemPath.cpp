@@ -6,6 +6,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemPath.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -119,8 +120,7 @@ int l_get_star_system(lua_State* L) {
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:GetStarSystem() self argument does not refer to a system");
     RefCountedPtr<StarSystem> system = ScriptGalaxy(L)->GetStarSystemCache().GetOrGenerate(p->SystemOnly());
-    LuaObject<StarSystem>::PushToLua(L, system.Get());
-    return 1;
+    return LuaGalaxyClasses::PushProtected(L, system.Get()) ? 1 : -1;
 }
 
 int l_get_system_body(lua_State* L) {
@@ -140,8 +140,7 @@ int l_get_system_body(lua_State* L) {
         system.Reset();
         return lua_error(L);
     }
-    LuaObject<SystemBody>::PushToLua(L, system->GetBodies()[p->bodyIndex].Get());
-    return 1;
+    return LuaGalaxyClasses::PushProtected(L, system->GetBodies()[p->bodyIndex].Get()) ? 1 : -1;
 }
 
 int l_is_system_path(lua_State* L) {
@@ -278,8 +277,8 @@ void LuaObject<SystemPath>::RegisterClass() {
         {"SystemOnly", l_system_only},
         {"SectorOnly", l_sector_only},
         {"DistanceTo", l_distance_to},
-        {"GetStarSystem", l_get_star_system},
-        {"GetSystemBody", l_get_system_body},
+        {"GetStarSystem", Lua::RaisePushedError<l_get_star_system>},
+        {"GetSystemBody", Lua::RaisePushedError<l_get_system_body>},
         {"IsSystemPath", l_is_system_path},
         {"IsSectorPath", l_is_sector_path},
         {"IsBodyPath", l_is_body_path},

@@ -108,29 +108,58 @@ TEST_F(LuaGalaxyClassesTest, NearbySystemsOfSol) {
         "1");
 }
 
-// An error in the filter reaches the caller, and the sectors the search held
-// are released first: none stays held once the script has let go.
-TEST_F(LuaGalaxyClassesTest, NearbySystemsFilterErrorReleasesTheSectors) {
-    Galaxy::SectorCache& sectors = GalaxyGenerator::GetGalaxy()->GetSectorCache();
-    const auto heldSectors = [&] {
+// An error raised while a binding holds sectors or systems (the filter of
+// GetNearbySystems, a class constructor run by a push) reaches the caller,
+// and what the binding held is released first: nothing stays held once the
+// script has let go.
+TEST_F(LuaGalaxyClassesTest, ErrorsInsideBindingsReleaseWhatTheyHeld) {
+    Galaxy* galaxy = GalaxyGenerator::GetGalaxy().Get();
+    const auto held = [&] {
         EXPECT_EQ(Run("collectgarbage('collect')"), "");
-        std::map<SystemPath, int32_t> held;
+        std::map<SystemPath, int32_t> counts;
         for (int32_t x = -2; x <= 2; x++)
             for (int32_t y = -2; y <= 2; y++)
-                for (int32_t z = -2; z <= 2; z++)
-                    if (RefCountedPtr<Sector> live = sectors.FindLive(SystemPath(x, y, z)))
-                        held[SystemPath(x, y, z)] = live->GetRefCount() - 1;
-        return held;
+                for (int32_t z = -2; z <= 2; z++) {
+                    if (RefCountedPtr<Sector> live = galaxy->GetSectorCache().FindLive(SystemPath(x, y, z)))
+                        counts[SystemPath(x, y, z)] = live->GetRefCount() - 1;
+                    for (uint32_t i = 0; i < 8; i++)
+                        if (RefCountedPtr<StarSystem> live =
+                                galaxy->GetStarSystemCache().FindLive(SystemPath(x, y, z, i)))
+                            counts[SystemPath(x, y, z, i)] = live->GetRefCount() - 1;
+                }
+        return counts;
     };
+    // The first system found near Sol, as a path: no script holds it.
     ASSERT_EQ(Run("sol = SystemPath.New(0, 0, 0, 0):GetStarSystem() "
-                  "first = sol:GetNearbySystems(10)[1].name"),
+                  "local near = sol:GetNearbySystems(10)[1] first = near.name p = near.path "
+                  "body = SystemPath.New(p.sectorX, p.sectorY, p.sectorZ, p.systemIndex, 0)"),
               "");
-    const auto before = heldSectors();
-    // The filter's own error value, as it raised it.
-    EXPECT_EQ(Eval("select(2, pcall(sol.GetNearbySystems, sol, 10, function(s) error({s.name}) end))[1] == "
-                   "first"),
-              "true");
-    EXPECT_EQ(heldSectors(), before);
+    struct Case {
+        const char* what;
+        const char* constructor; // the class given a raising constructor, or none
+        const char* call;        // raises the error value {'expected'}
+    };
+    const Case cases[] = {
+        {"nearby systems' filter", nullptr,
+         "sol:GetNearbySystems(10, function(s) if s.name == first then error({'expected'}) end end)"},
+        {"nearby systems", "StarSystem", "sol:GetNearbySystems(10)"},
+        {"a galaxy's sector", "StarSystem", "G:GetSector(p.sectorX, p.sectorY, p.sectorZ)"},
+        {"a galaxy's system", "StarSystem", "G:GetStarSystem(p)"},
+        {"a path's system", "StarSystem", "p:GetStarSystem()"},
+        {"a path's body", "SystemBody", "body:GetSystemBody()"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = held();
+        if (c.constructor)
+            ASSERT_EQ(Run(std::string("package.core.") + c.constructor +
+                          ".Constructor = function() error({'expected'}) end"),
+                      "");
+        EXPECT_EQ(Eval(std::string("select(2, pcall(function() return ") + c.call + " end))[1]"), "expected");
+        if (c.constructor)
+            ASSERT_EQ(Run(std::string("package.core.") + c.constructor + ".Constructor = nil"), "");
+        EXPECT_EQ(held(), before);
+    }
 }
 
 // Scripts use the classes from coroutines too: arguments are read from, and
