@@ -187,6 +187,9 @@ size_t Check(size_t code) {
 
 // LZ4 never expands data by more than this factor.
 constexpr uint64_t MaxLZ4Ratio = 256;
+// No stored model or save comes near this; a frame claiming more is refused
+// before the memory is taken.
+constexpr uint64_t MaxLZ4Output = uint64_t(256) << 20;
 
 } // namespace
 
@@ -204,7 +207,8 @@ std::string DecompressLZ4(std::string_view data) {
     size_t hint = Check(LZ4F_getFrameInfo(context.get(), &info, data.data(), &consumed));
     // The frame's recorded size bounds the output when it has one; otherwise
     // the best ratio LZ4 can reach does.
-    const uint64_t limit = info.contentSize ? info.contentSize : uint64_t(data.size()) * MaxLZ4Ratio + 65536;
+    const uint64_t limit = std::min<uint64_t>(
+        info.contentSize ? info.contentSize : uint64_t(data.size()) * MaxLZ4Ratio + 65536, MaxLZ4Output);
 
     std::string out;
     std::unique_ptr<char[]> buffer(new char[65536]);
@@ -225,3 +229,34 @@ std::string DecompressLZ4(std::string_view data) {
 }
 
 } // namespace lz4
+
+namespace rawdeflate {
+
+std::string Inflate(std::string_view data, size_t limit) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK)
+        throw DecompressionFailedException("inflate could not start");
+    const std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&stream, inflateEnd);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
+
+    std::string out;
+    char buffer[65536];
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof(buffer);
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result != Z_OK && result != Z_STREAM_END)
+            throw DecompressionFailedException(stream.msg ? stream.msg : "damaged deflate stream");
+        const size_t produced = sizeof(buffer) - stream.avail_out;
+        if (out.size() + produced > limit)
+            throw DecompressionFailedException("deflate stream inflates past its limit");
+        out.append(buffer, produced);
+        if (result == Z_OK && produced == 0 && stream.avail_in == 0)
+            throw DecompressionFailedException("deflate stream is truncated");
+    }
+    return out;
+}
+
+} // namespace rawdeflate

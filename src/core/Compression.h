@@ -1,7 +1,7 @@
 #pragma once
 
-// Whole-buffer compression: single gzip members (saved games) and LZ4 frames
-// (binary model files).
+// Whole-buffer compression: single gzip members (saved games), LZ4 frames and
+// raw deflate streams (binary model files).
 
 #include <cstddef>
 #include <stdexcept>
@@ -39,7 +39,20 @@ struct DecompressionFailedException : std::runtime_error {
 // At least four bytes holding the frame magic number 0x184D2204.
 bool IsLZ4(const char* data, size_t length);
 // The contents of the LZ4 frame at the start of data; bytes after it are
-// ignored. A frame cut short throws.
+// ignored. A frame cut short, or holding more than 256 MiB, throws.
 std::string DecompressLZ4(std::string_view data);
 
 } // namespace lz4
+
+namespace rawdeflate {
+
+struct DecompressionFailedException : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The bytes of a raw deflate stream (no zlib or gzip header) at the start of
+// data. Throws DecompressionFailedException for a damaged or truncated stream
+// and for one that would inflate past `limit` bytes.
+std::string Inflate(std::string_view data, size_t limit = size_t(256) << 20);
+
+} // namespace rawdeflate

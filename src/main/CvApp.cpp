@@ -24,6 +24,8 @@
 #include "main/PerfInfo.h"
 #include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/ModelCache.h"
 #include "scenegraph/Thruster.h"
 #include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
@@ -158,6 +160,11 @@ void App::OnShutdown() {
         if (LuaEvent::GetEventQueue().IsValid())
             Lua::UninitModules();
         Lua::Uninit();
+    }
+    if (modelCache) {
+        modelCache->Flush();
+        delete modelCache;
+        modelCache = nullptr;
     }
     GalaxyGenerator::Uninit();
     ModLoader::Uninit();

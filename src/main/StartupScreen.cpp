@@ -7,10 +7,13 @@
 #include "app/InputManager.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
+#include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
 #include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/ModelCache.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
@@ -84,12 +87,16 @@ void StartupScreen::Start() {
 }
 
 // The loading steps in their fixed order; the subsystems that are not part of
-// the program yet (faces, models, shields, terrain, cities, stations, lights,
+// the program yet (faces, shields, terrain, cities, stations, lights,
 // effects) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
     AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
+    AddStep("new ModelCache", [] {
+        delete Cv::modelCache;
+        Cv::modelCache = new ModelCache(Cv::renderer);
+    });
     AddStep("PostLoad", [] {
         // The transfer planner joins this step with the ships.
         delete Cv::luaConsole;

@@ -49,6 +49,8 @@ public:
 
     const std::string& GetName() const { return m_name; }
     double GetDuration() const { return m_duration; }
+    // Loaders only, while they gather the channels.
+    void SetDuration(double duration) { m_duration = duration; }
     // time / duration; 0 for an animation of no duration.
     double GetProgress() const;
     // Clamped to [0, 1] (NaN counts as 0); time = progress x duration.

@@ -88,7 +88,7 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     EXPECT_LT(firstMenuFrame, shutdown);
     // The renderer's report, written when the window opened.
     EXPECT_NE(run.UserFile("opengl.txt"), "");
-    EXPECT_NE(log.find("Loading [50%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading [40%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
     // A clean start has nothing to warn about.
     EXPECT_EQ(run.Stderr(), "");
 }
