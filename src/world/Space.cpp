@@ -82,6 +82,7 @@ Body* Space::Player() const {
 
 void Space::AddBody(Body* b) {
     m_bodies.push_back(b);
+    m_bodiesVersion++;
 }
 
 void Space::RemoveBody(Body* b) {
@@ -111,6 +112,7 @@ void Space::UpdateBodies() {
                 continue;
             *it = m_bodies.back();
             m_bodies.pop_back();
+            m_bodiesVersion++;
             if (removeOnly)
                 body->SetFrame(FrameId::Invalid);
             else
@@ -231,12 +233,37 @@ std::vector<std::pair<Body*, double>> Space::BodiesInAngle(const Body* b, const 
 }
 
 void Space::BodyNearFinder::Prepare() {
-    m_bodyDist.clear();
     const FrameId root = m_space->GetRootFrame();
-    for (Body* b : m_space->GetBodies())
-        m_bodyDist.emplace_back(b, b->GetPositionRelTo(root).Length());
-    std::sort(m_bodyDist.begin(), m_bodyDist.end(),
-              [](const auto& a, const auto& b) { return a.second < b.second; });
+    auto byDistance = [](const auto& a, const auto& b) { return a.second < b.second; };
+    if (m_listVersion != m_space->m_bodiesVersion || m_bodyDist.size() != m_space->GetNumBodies()) {
+        m_bodyDist.clear();
+        for (Body* b : m_space->GetBodies())
+            m_bodyDist.emplace_back(b, b->GetPositionRelTo(root).Length());
+        std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
+        m_listVersion = m_space->m_bodiesVersion;
+        return;
+    }
+    // The same bodies as last step, which moved little: the old order is
+    // nearly sorted, and an insertion sort fixes it in about linear time.
+    // Should it need far more moves, a full sort takes over.
+    for (auto& entry : m_bodyDist)
+        entry.second = entry.first->GetPositionRelTo(root).Length();
+    size_t budget = 8 * m_bodyDist.size() + 64;
+    for (size_t i = 1; i < m_bodyDist.size(); i++) {
+        auto entry = m_bodyDist[i];
+        size_t j = i;
+        while (j > 0 && entry.second < m_bodyDist[j - 1].second) {
+            m_bodyDist[j] = m_bodyDist[j - 1];
+            j--;
+            if (--budget == 0)
+                break;
+        }
+        m_bodyDist[j] = entry;
+        if (budget == 0) {
+            std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
+            return;
+        }
+    }
 }
 
 std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const vector3d& pos, double dist) {

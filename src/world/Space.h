@@ -80,6 +80,8 @@ public:
         const Space* m_space;
         std::vector<std::pair<Body*, double>> m_bodyDist;
         std::vector<Body*> m_nearBodies;
+        // The Space's body-list version the list was built from.
+        uint64_t m_listVersion = ~uint64_t(0);
     };
     BodyNearFinder& GetNearFinder() { return m_nearFinder; }
 
@@ -124,4 +126,6 @@ private:
     std::vector<Body*> m_bodyIndex;
     std::vector<SystemBody*> m_sbodyIndex;
     BodyNearFinder m_nearFinder;
+    // Changes with every addition to and removal from the body list.
+    uint64_t m_bodiesVersion = 0;
 };

@@ -104,6 +104,7 @@ void Space::Load(const Json& doc, double time) {
         if (!b)
             throw SavedGameCorruptException();
         m_bodies.push_back(b);
+        m_bodiesVersion++;
     }
     GenBodyIndex();
     for (Body* b : m_bodies) {

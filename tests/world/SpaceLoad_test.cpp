@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "WorldTestBodies.h"
+#include "core/SavedGameCorruptException.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "world/Space.h"
+#include "world/TerrainBody.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+class SavedPlanet : public TerrainBody {
+public:
+    using TerrainBody::TerrainBody;
+    PhysicsObjectType GetType() const override { return OBJECT_PLANET; }
+    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLANET || TerrainBody::IsType(t); }
+};
+
+class SpaceLoad : public FramesTest {
+protected:
+    void SetUp() override {
+        FramesTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        World::GetHooks().makePlanet = [](SystemBody* s) -> Body* { return new SavedPlanet(s); };
+        Body::RegisterRestorer(
+            OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new SavedPlanet(o, s); });
+        TestDynamic::RegisterRestorer();
+    }
+    void TearDown() override {
+        World::GetHooks() = World::Hooks();
+        FramesTest::TearDown();
+    }
+};
+
+nlohmann::json& Bodies(nlohmann::json& doc) {
+    return doc["space"]["bodies"];
+}
+
+nlohmann::json& LastBody(nlohmann::json& doc) {
+    return Bodies(doc).back();
+}
+
+} // namespace
+
+// Each save is valid but for one change: each load fails as a corrupt save
+// and leaves no frame or body behind, and the valid save loads afterwards.
+TEST_F(SpaceLoad, CorruptSavesFailCleanly) {
+    nlohmann::json valid;
+    {
+        Space space(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        auto* ship = new TestDynamic;
+        ship->SetFrame(space.GetRootFrame());
+        ship->SetMass(500);
+        space.AddBody(ship);
+        space.ToJson(valid);
+    }
+    ASSERT_EQ(Frame::GetFrameCount(), 0u);
+
+    const std::vector<std::pair<const char*, std::function<void(nlohmann::json&)>>> cases = {
+        {"not an object", [](nlohmann::json& d) { d = "space"; }},
+        {"space not an object", [](nlohmann::json& d) { d["space"] = 3; }},
+        {"no frame", [](nlohmann::json& d) { d["space"].erase("frame"); }},
+        {"no bodies", [](nlohmann::json& d) { d["space"].erase("bodies"); }},
+        {"frame id out of range", [](nlohmann::json& d) { d["space"]["frame"]["frameId"] = 7; }},
+        {"system body index out of range",
+         [](nlohmann::json& d) { d["space"]["frame"]["index_for_system_body"] = 100000; }},
+        {"astro body index out of range",
+         [](nlohmann::json& d) { d["space"]["frame"]["index_for_astro_body"] = 100000; }},
+        {"label not a string", [](nlohmann::json& d) { d["space"]["frame"]["label"] = 5; }},
+        {"child frames 10000 deep",
+         [](nlohmann::json& d) {
+             nlohmann::json leaf = d["space"]["frame"];
+             leaf.erase("child_frames");
+             nlohmann::json chain = leaf;
+             for (int i = 0; i < 10000; i++) {
+                 nlohmann::json parent = leaf;
+                 parent["child_frames"] = nlohmann::json::array({std::move(chain)});
+                 chain = std::move(parent);
+             }
+             d["space"]["frame"] = std::move(chain);
+         }},
+        {"unknown body type", [](nlohmann::json& d) { LastBody(d)["body_type"] = 2; }},
+        {"body type not an integer", [](nlohmann::json& d) { LastBody(d)["body_type"] = "ship"; }},
+        {"frame of a body out of range",
+         [](nlohmann::json& d) { LastBody(d)["body"]["index_for_frame"] = 9999; }},
+        {"mass 0", [](nlohmann::json& d) { LastBody(d)["dynamic_body"]["mass"] = 0; }},
+        {"inertia not finite", [](nlohmann::json& d) { LastBody(d)["dynamic_body"]["ang_inertia"] = -1.0; }},
+        {"dead not a boolean", [](nlohmann::json& d) { LastBody(d)["body"]["dead"] = 1; }},
+        {"no body object", [](nlohmann::json& d) { LastBody(d).erase("body"); }},
+        {"planet system body 0",
+         [](nlohmann::json& d) {
+             for (auto& b : Bodies(d))
+                 if (b["body_type"] == int(OBJECT_PLANET)) {
+                     b["terrain_body"]["index_for_system_body"] = 0;
+                     break;
+                 }
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        nlohmann::json doc = valid;
+        change(doc);
+        EXPECT_THROW(Space(nullptr, TestGalaxy(), doc, 0.0), SavedGameCorruptException);
+        EXPECT_EQ(Frame::GetFrameCount(), 0u);
+    }
+    Space loaded(nullptr, TestGalaxy(), valid, 0.0);
+    nlohmann::json again;
+    loaded.ToJson(again);
+    EXPECT_EQ(again, valid);
+}
