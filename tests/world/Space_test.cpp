@@ -91,13 +91,23 @@ TEST_F(SpaceTest, NearFinderMissesNoBodyNearAPoint) {
         b->SetPosition(vector3d(i * 7.0, (i % 13) * 5.0, (i % 7) * -3.0));
         space.AddBody(b);
     }
-    space.GetNearFinder().Prepare();
-    for (const vector3d& p : {vector3d(100, 20, 0), vector3d(0.0), vector3d(1390, 60, -18)}) {
-        const auto near = space.GetNearFinder().GetBodiesMaybeNear(p, 30);
-        for (Body* b : space.GetBodies())
-            if ((b->GetPosition() - p).Length() <= 30)
-                EXPECT_NE(std::find(near.begin(), near.end(), b), near.end());
-    }
+    auto check = [&space] {
+        space.GetNearFinder().Prepare();
+        for (const vector3d& p : {vector3d(100, 20, 0), vector3d(0.0), vector3d(1390, 60, -18)}) {
+            const auto near = space.GetNearFinder().GetBodiesMaybeNear(p, 30);
+            for (Body* b : space.GetBodies())
+                if ((b->GetPosition() - p).Length() <= 30)
+                    EXPECT_NE(std::find(near.begin(), near.end(), b), near.end());
+        }
+    };
+    check();
+    // Small moves keep the old order nearly right; a reversal undoes it.
+    for (Body* b : space.GetBodies())
+        b->SetPosition(b->GetPosition() + vector3d(3, 0, 0));
+    check();
+    for (Body* b : space.GetBodies())
+        b->SetPosition(vector3d(1400, 0, 0) - b->GetPosition());
+    check();
 }
 
 TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
