@@ -14,8 +14,9 @@
 // trusted code puts no trusted-only value there); "getmetatable" hands out no
 // metatable shared with trusted code, "debug.getinfo" hands out no function
 // of a trusted frame, and "io.open" does not write the user folder's
-// "console.lua", which the console runs with its own globals. Trusted scripts and the console keep the real
-// globals, where the trusted-only functions still check their caller.
+// "console.lua", which the console runs with its own globals. Trusted scripts
+// and the console keep the real globals, where the trusted-only functions
+// still check their caller.
 //
 // All of it lives in the state's registry; main thread only (the state's).
 namespace LuaSandbox {
