@@ -5,6 +5,7 @@
 
 #include "app/CvGlobals.h"
 #include "graphics/Renderer.h"
+#include "ui/CvGuiLua.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -80,8 +81,9 @@ void PerfInfo::Draw(Graphics::Renderer* renderer) {
                     DrawPerformance();
                     EndIconTab();
                 }
-                // The world-view tab comes with the game; the scripts' own
-                // tabs ("debug-tabs") with the UI's script class.
+                // The world-view tab comes with the game. The scripts add
+                // their own tabs here.
+                CvGui::RunHandler(Cv::frameTime, "debug-tabs");
                 ImGui::EndTabBar();
             }
         }

@@ -1,11 +1,13 @@
 #include "UiLuaTest.h"
 
 #include "lua/LuaObject.h"
+#include "ui/ImGuiCompat.h"
 #include "ui/ImGuiStyleStack.h"
 #include "ui/Instance.h"
 
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -332,3 +334,20 @@ TEST_F(CvGuiClassTest, PushFontThroughTheInstance) {
 }
 
 } // namespace
+
+// Every way a script hands text to ImGui notes the characters the font
+// lacks, so that the next frame can add them.
+TEST_F(CvGuiClassTest, ScriptTextNotesMissingGlyphs) {
+    const std::pair<const char*, ImWchar> cases[] = {
+        {"ui.Text('\xD0\x96')", 0x416},
+        {"ui.Button('\xD0\xAF')", 0x42F},
+        {"ui.Combo('c', 0, {'a', '\xD0\x99'})", 0x419},
+        {"ui.AddText(Vector2(0, 0), Color(255, 255, 255, 255), '\xD0\x9B')", 0x41B},
+    };
+    for (const auto& [call, glyph] : cases) {
+        CvGui::Compat::TakeMissingGlyphs(ImGui::GetIO().Fonts->Fonts[0]);
+        ASSERT_EQ(EvalInWindow("select('#', " + std::string(call) + ") >= 0"), "true") << call;
+        const std::vector<ImWchar> missing = CvGui::Compat::TakeMissingGlyphs(ImGui::GetIO().Fonts->Fonts[0]);
+        EXPECT_NE(std::find(missing.begin(), missing.end(), glyph), missing.end()) << call;
+    }
+}

@@ -7,9 +7,24 @@
 #include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaVector2.h"
+#include "ui/ImGuiCompat.h"
 #include "ui/LuaFlags.h"
 
 namespace CvGui::LuaArgs {
+
+const char* CheckText(lua_State* L, int index, size_t* length) {
+    size_t size = 0;
+    const char* text = luaL_checklstring(L, index, &size);
+    NoteText(text, size);
+    if (length)
+        *length = size;
+    return text;
+}
+
+void NoteText(const char* text, size_t length) {
+    if (ImGui::GetCurrentContext() && ImGui::GetFont())
+        Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length);
+}
 
 ImVec2 CheckVec2(lua_State* L, int index) {
     const vector2d* v = LuaVector2::CheckFromLua(L, index);

@@ -16,6 +16,13 @@ inline bool IsPresent(lua_State* L, int index) {
     return lua_gettop(L) >= index && !lua_isnil(L, index);
 }
 
+// A script's text that ImGui will show: the characters the current font
+// lacks are noted, so that the next frame's font can add them. The string
+// stays alive while the Lua stack holds it.
+const char* CheckText(lua_State* L, int index, size_t* length = nullptr);
+// The same for a string the caller read itself (items of a table).
+void NoteText(const char* text, size_t length);
+
 ImVec2 CheckVec2(lua_State* L, int index);
 ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue);
 void PushVec2(lua_State* L, ImVec2 v);

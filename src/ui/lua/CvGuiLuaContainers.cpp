@@ -41,19 +41,19 @@ ImGuiTreeNodeFlags TreeFlags(lua_State* L, int index) {
 }
 
 int l_open_popup(lua_State* L) {
-    ImGui::OpenPopup(luaL_checkstring(L, 1), 0);
+    ImGui::OpenPopup(CheckText(L, 1), 0);
     return 0;
 }
 
 int l_begin_popup(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "BeginPopup");
     return PushOpened(L, ImGui::BeginPopup(id, flags), Scope::Popup);
 }
 
 int l_begin_popup_modal(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
+    const char* name = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "BeginPopupModal");
     if (!*name)
@@ -88,19 +88,19 @@ int l_end_tooltip(lua_State* L) {
 }
 
 int l_set_tooltip(lua_State* L) {
-    ImGui::SetTooltip("%s", luaL_checkstring(L, 1));
+    ImGui::SetTooltip("%s", CheckText(L, 1));
     return 0;
 }
 
 int l_set_item_tooltip(lua_State* L) {
-    const char* text = luaL_checkstring(L, 1);
+    const char* text = CheckText(L, 1);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", text);
     return 0;
 }
 
 int l_tree_node(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
     CheckLabel(L, "TreeNode", label);
     const bool open = ImGui::TreeNodeEx(label, flags);
@@ -111,7 +111,7 @@ int l_tree_node(lua_State* L) {
 }
 
 int l_tree_push(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     CheckInWindow(L, "TreePush");
     ImGui::TreePush(id);
     ScriptScopes::Opened(Scope::Tree);
@@ -124,14 +124,14 @@ int l_tree_pop(lua_State* L) {
 }
 
 int l_collapsing_header(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
     CheckLabel(L, "CollapsingHeader", label);
     return PushBool(L, ImGui::CollapsingHeader(label, flags));
 }
 
 int l_begin_tab_bar(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     CheckInWindow(L, "BeginTabBar");
     return PushOpened(L, ImGui::BeginTabBar(id, 0), Scope::TabBar);
 }
@@ -142,7 +142,7 @@ int l_end_tab_bar(lua_State* L) {
 }
 
 int l_begin_tab_item(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     CheckInWindow(L, "BeginTabItem");
     if (!ImGui::GetCurrentContext()->CurrentTabBar)
         return luaL_error(L, "BeginTabItem: missing BeginTabBar(): no tab bar is open");
@@ -176,8 +176,8 @@ ImGuiComboFlags CheckComboFlags(lua_State* L, lua_Integer scriptFlags) {
 }
 
 int l_begin_combo(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
-    const char* preview = luaL_checkstring(L, 2);
+    const char* label = CheckText(L, 1);
+    const char* preview = CheckText(L, 2);
     const ImGuiComboFlags flags = CheckComboFlags(L, OptInteger(L, 3, 0));
     CheckLabel(L, "BeginCombo", label);
     return PushOpened(L, ImGui::BeginCombo(label, preview, flags), Scope::Combo);
@@ -194,7 +194,7 @@ bool Combo(const char* label, int* index, const char* const items[], int count, 
 // the Lua stack's table for the call. Answers -1 after PushError.
 template <bool (*Widget)(const char*, int*, const char* const[], int, int)>
 int ItemList(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     int index = int(luaL_checkinteger(L, 2));
     luaL_checktype(L, 3, LUA_TTABLE);
     CheckLabel(L, Widget == Combo ? "Combo" : "ListBox", label);
@@ -203,11 +203,13 @@ int ItemList(lua_State* L) {
     items.reserve(size_t(n));
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, 3, i);
-        const char* item = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        size_t length = 0;
+        const char* item = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
         // The string stays alive in the table, which the stack holds.
         lua_pop(L, 1);
         if (!item)
             return Lua::PushError(L, "bad argument #3 (item %d is not a string)", i);
+        NoteText(item, length);
         items.push_back(item);
     }
     const bool changed = Widget(label, &index, items.data(), n, -1);
@@ -228,7 +230,7 @@ bool ListBox(const char* label, int* index, const char* const items[], int count
 constexpr int maxTableColumns = 64;
 
 int l_begin_table(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const int columns = CheckIntegerInRange(L, 2, "table column count", 1, maxTableColumns);
     const ImGuiTableFlags flags = imguiTableFlags.ToNative(imguiTableFlags.CheckFlags(L, 3, 0));
     const ImVec2 outer = OptVec2(L, 4, ImVec2(0, 0));
@@ -263,11 +265,11 @@ int l_table_setup_column(lua_State* L) {
     ImGuiTable* table = CurrentTable();
     if (!table)
         return luaL_error(L, "Cannot call tableSetupColumn() outside of a beginTable() / endTable() pair");
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImGuiTableColumnFlags flags =
         imguiTableColumnFlags.ToNative(imguiTableColumnFlags.CheckFlags(L, 2, 0));
     const float width = OptNumber(L, 3, 0.0f);
-    const ImGuiID id = IsPresent(L, 4) ? ImGui::GetID(luaL_checkstring(L, 4)) : 0;
+    const ImGuiID id = IsPresent(L, 4) ? ImGui::GetID(CheckText(L, 4)) : 0;
     CheckTable(L, "TableSetupColumn");
     CheckLayoutOpen(L, table, "TableSetupColumn");
     if (table->DeclColumnsCount >= table->ColumnsCount)
@@ -309,7 +311,7 @@ int l_table_angled_headers_row(lua_State* L) {
 }
 
 int l_table_header(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     if (CheckTable(L, "TableHeader")->CurrentColumn < 0)
         return luaL_error(L, "TableHeader: missing TableNextColumn(): no column is current");
     ImGui::TableHeader(label);
@@ -361,7 +363,7 @@ int l_table_set_bg_color(lua_State* L) {
 }
 
 int l_push_id(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     CheckInWindow(L, "PushID");
     ImGui::PushID(id);
     ScriptScopes::Opened(Scope::Id);

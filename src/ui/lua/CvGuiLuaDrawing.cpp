@@ -179,7 +179,7 @@ int l_add_text(lua_State* L) {
     const ImVec2 pos = CheckVec2(L, 1);
     const ImU32 color = CheckColorU32(L, 2);
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 3, &length);
+    const char* text = CheckText(L, 3, &length);
     const float wrap = OptNumber(L, 4, 0.0f);
     DrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), pos, color, text, text + length, wrap);
     return 0;

@@ -32,30 +32,30 @@ using namespace CvGui::LuaGuards;
 namespace {
 
 int l_text(lua_State* L) {
-    ImGui::Text("%s", luaL_checkstring(L, 1));
+    ImGui::Text("%s", CheckText(L, 1));
     return 0;
 }
 
 int l_text_wrapped(lua_State* L) {
-    ImGui::TextWrapped("%s", luaL_checkstring(L, 1));
+    ImGui::TextWrapped("%s", CheckText(L, 1));
     return 0;
 }
 
 int l_bullet_text(lua_State* L) {
-    ImGui::BulletText("%s", luaL_checkstring(L, 1));
+    ImGui::BulletText("%s", CheckText(L, 1));
     return 0;
 }
 
 int l_text_colored(lua_State* L) {
     const ImVec4 color = CheckColor(L, 1);
-    ImGui::TextColored(color, "%s", luaL_checkstring(L, 2));
+    ImGui::TextColored(color, "%s", CheckText(L, 2));
     return 0;
 }
 
 // One line cut with an ellipsis at the maximum width; true when cut.
 int l_text_ellipsis(lua_State* L) {
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
+    const char* text = CheckText(L, 1, &length);
     const float width = OptNumber(L, 2, ImGui::GetContentRegionAvail().x);
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const float h = ImGui::GetTextLineHeight();
@@ -74,13 +74,13 @@ int l_text_ellipsis(lua_State* L) {
 
 int l_text_link_open_url(lua_State* L) {
     // This ImGui has no text links: the label as a plain text.
-    ImGui::TextUnformatted(luaL_checkstring(L, 1));
+    ImGui::TextUnformatted(CheckText(L, 1));
     return 0;
 }
 
 int l_calc_text_size(lua_State* L) {
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 1, &length);
+    const char* text = CheckText(L, 1, &length);
     PushVec2(L, ImGui::CalcTextSize(text, text + length, false, OptNumber(L, 2, -1.0f)));
     return 1;
 }
@@ -114,7 +114,7 @@ int l_calc_text_alignment(lua_State* L) {
 // and gives no font this frame.
 int l_push_font(lua_State* L) {
     auto* instance = LuaObject<Instance>::CheckFromLua(L, 1);
-    const char* name = luaL_checkstring(L, 2);
+    const char* name = CheckText(L, 2);
     const int size = CheckIntegerInRange(L, 3, "font size", 1, 512);
     if (instance->GetFontDefinitions().count(name) == 0)
         return luaL_error(L, "PushFont: no font named '%s'", name);
@@ -137,7 +137,7 @@ int l_pop_font(lua_State* L) {
 }
 
 int l_button(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImVec2 size = OptVec2(L, 2, ImVec2(0, 0));
     CheckLabel(L, "Button", label);
     lua_pushboolean(L, ImGui::Button(label, size));
@@ -145,7 +145,7 @@ int l_button(lua_State* L) {
 }
 
 int l_invisible_button(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 3, 0));
     CheckLabel(L, "InvisibleButton", id);
@@ -164,7 +164,7 @@ int l_image(lua_State* L) {
 }
 
 int l_image_button(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImTextureID texture = CheckTexture(L, 2);
     const ImVec2 size = CheckVec2(L, 3);
     const ImVec2 uv0 = CheckVec2(L, 4);
@@ -178,7 +178,7 @@ int l_image_button(lua_State* L) {
 }
 
 int l_selectable(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const bool selected = lua_toboolean(L, 2);
     const ImGuiSelectableFlags flags =
         imguiSelectableFlags.ToNative(imguiSelectableFlags.CheckFlags(L, 3, 0));
@@ -189,7 +189,7 @@ int l_selectable(lua_State* L) {
 }
 
 int l_checkbox(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     bool checked = lua_toboolean(L, 2);
     CheckLabel(L, "Checkbox", label);
     lua_pushboolean(L, ImGui::Checkbox(label, &checked));
@@ -200,19 +200,19 @@ int l_checkbox(lua_State* L) {
 int l_progress_bar(lua_State* L) {
     const float fraction = float(luaL_checknumber(L, 1));
     const ImVec2 size = CheckVec2(L, 2);
-    ImGui::ProgressBar(fraction, size, luaL_checkstring(L, 3));
+    ImGui::ProgressBar(fraction, size, CheckText(L, 3));
     return 0;
 }
 
 // ImGui reads as many values as the count says: the count is limited to
 // the values given, and the offset to the count.
 int l_plot_histogram(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     luaL_checktype(L, 2, LUA_TTABLE);
     const int n = int(lua_rawlen(L, 2));
     const int count = IsPresent(L, 3) ? CheckIntegerInRange(L, 3, "histogram count", 0, n) : n;
     const int offset = IsPresent(L, 4) ? CheckIntegerInRange(L, 4, "histogram offset", 0, count) : 0;
-    const char* overlay = IsPresent(L, 5) ? luaL_checkstring(L, 5) : nullptr;
+    const char* overlay = IsPresent(L, 5) ? CheckText(L, 5) : nullptr;
     const bool haveMin = IsPresent(L, 6), haveMax = IsPresent(L, 7);
     float scaleMin = haveMin ? float(luaL_checknumber(L, 6)) : 0.0f;
     float scaleMax = haveMax ? float(luaL_checknumber(L, 7)) : 0.0f;
@@ -242,11 +242,11 @@ int l_plot_histogram(lua_State* L) {
 }
 
 int l_slider_float(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     float value = float(luaL_checknumber(L, 2));
     const float min = float(luaL_checknumber(L, 3));
     const float max = float(luaL_checknumber(L, 4));
-    const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%.3f";
+    const char* format = IsPresent(L, 5) ? CheckText(L, 5) : "%.3f";
     CheckLabel(L, "SliderFloat", label);
     CheckSliderBounds(L, "SliderFloat", min, max);
     CheckNumberFormat(L, "SliderFloat", format, true);
@@ -257,11 +257,11 @@ int l_slider_float(lua_State* L) {
 }
 
 int l_slider_int(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     int value = CheckIntegerInRange(L, 2, "SliderInt: value", INT_MIN, INT_MAX);
     const lua_Integer min = luaL_checkinteger(L, 3);
     const lua_Integer max = luaL_checkinteger(L, 4);
-    const char* format = IsPresent(L, 5) ? luaL_checkstring(L, 5) : "%d";
+    const char* format = IsPresent(L, 5) ? CheckText(L, 5) : "%d";
     CheckLabel(L, "SliderInt", label);
     CheckSliderBounds(L, "SliderInt", min, max);
     CheckNumberFormat(L, "SliderInt", format, false);
@@ -272,7 +272,7 @@ int l_slider_int(lua_State* L) {
 }
 
 int l_vslider_float(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     float value = float(luaL_checknumber(L, 3));
     const float min = float(luaL_checknumber(L, 4));
@@ -285,7 +285,7 @@ int l_vslider_float(lua_State* L) {
 }
 
 int l_vslider_int(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     int value = CheckIntegerInRange(L, 3, "VSliderInt: value", INT_MIN, INT_MAX);
     const lua_Integer min = luaL_checkinteger(L, 4);
@@ -300,12 +300,12 @@ int l_vslider_int(lua_State* L) {
 
 // Changed compares the float before and after; ImGui's answer is not used.
 int l_drag_float(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const float before = float(luaL_checknumber(L, 2));
     const float speed = float(luaL_checknumber(L, 3));
     const float min = float(luaL_checknumber(L, 4));
     const float max = float(luaL_checknumber(L, 5));
-    const char* format = luaL_checkstring(L, 6);
+    const char* format = CheckText(L, 6);
     CheckLabel(L, "DragFloat", label);
     CheckNumberFormat(L, "DragFloat", format, true);
     float value = before;
@@ -316,7 +316,7 @@ int l_drag_float(lua_State* L) {
 }
 
 int l_drag_int4(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     int values[4];
     for (int i = 0; i < 4; ++i)
         values[i] = CheckIntegerInRange(L, 2 + i, "DragInt4: value", INT_MIN, INT_MAX);
@@ -331,11 +331,11 @@ int l_drag_int4(lua_State* L) {
 }
 
 int l_input_text(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     size_t length = 0;
-    const char* text = luaL_checklstring(L, 2, &length);
+    const char* text = CheckText(L, 2, &length);
     const bool withHint = lua_gettop(L) >= 4;
-    const char* hint = withHint ? luaL_checkstring(L, 3) : "";
+    const char* hint = withHint ? CheckText(L, 3) : "";
     const ImGuiInputTextFlags flags =
         imguiInputTextFlags.ToNative(imguiInputTextFlags.CheckFlags(L, withHint ? 4 : 3, 0));
     if (!*label)
@@ -360,7 +360,7 @@ int l_input_text(lua_State* L) {
 }
 
 int l_color_edit(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     const ImVec4 color = CheckColor(L, 2);
     const ImGuiColorEditFlags flags = imguiColorEditFlags.ToNative(imguiColorEditFlags.CheckFlags(L, 3, 0));
     CheckInWindow(L, "ColorEdit");
@@ -383,8 +383,8 @@ int l_color_edit(lua_State* L) {
 // The program's own widgets.
 
 int l_glyph_button(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
-    const char* glyph = luaL_checkstring(L, 2);
+    const char* id = CheckText(L, 1);
+    const char* glyph = CheckText(L, 2);
     const ImVec2 size = OptVec2(L, 3, ImVec2(0, 0));
     const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 4, 0));
     CheckLabel(L, "GlyphButton", id);
@@ -408,7 +408,7 @@ int l_button_image_sized(lua_State* L) {
 }
 
 int l_low_thrust_button(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const int level = CheckIntegerInRange(L, 3, "thrust level", 0, 100);
     const ImVec4 bg = CheckColor(L, 4);
@@ -425,7 +425,7 @@ ImVec4 CheckVec3AsVec4(lua_State* L, int index) {
 }
 
 int l_thrust_indicator(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const ImVec4 bar = CheckVec3AsVec4(L, 3), line = CheckVec3AsVec4(L, 4);
     const ImVec4 bg = CheckColor(L, 5);
@@ -454,12 +454,12 @@ int l_circular_slider(lua_State* L) {
 }
 
 int l_increment_drag(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     double value = luaL_checknumber(L, 2);
     const float speed = float(luaL_checknumber(L, 3));
     const double min = luaL_checknumber(L, 4);
     const double max = luaL_checknumber(L, 5);
-    const char* format = luaL_checkstring(L, 6);
+    const char* format = CheckText(L, 6);
     CheckInWindow(L, "IncrementDrag");
     CheckNumberFormat(L, "IncrementDrag", format, true);
     const int result = IncrementDrag(label, &value, speed, min, max, format, lua_toboolean(L, 7));
@@ -476,7 +476,7 @@ int l_increment_drag(lua_State* L) {
 // length. The icon size and padding are bounded pixels.
 int l_radial_menu(lua_State* L) {
     const ImVec2 center = CheckVec2(L, 1);
-    const char* popupId = luaL_checkstring(L, 2);
+    const char* popupId = CheckText(L, 2);
     const int mode = int(luaL_checkinteger(L, 3));
     luaL_checktype(L, 4, LUA_TTABLE);
     luaL_checktype(L, 5, LUA_TTABLE);
@@ -521,10 +521,12 @@ int l_radial_menu(lua_State* L) {
     std::vector<const char*> tooltips;
     for (int i = 1, n = int(lua_rawlen(L, 6)); i <= n; ++i) {
         lua_rawgeti(L, 6, i);
-        const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : nullptr;
+        size_t length = 0;
+        const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
         lua_pop(L, 1);
         if (!text)
             return Lua::PushError(L, "RadialMenu: tooltip %d is not a string", i);
+        NoteText(text, length);
         tooltips.push_back(text);
     }
     lua_pushinteger(L, RadialMenu(center, popupId, mode, textures, uvs, colors, tooltips, unsigned(size),

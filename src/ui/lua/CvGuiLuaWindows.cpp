@@ -39,7 +39,7 @@ ImGuiCond Condition(lua_State* L, int index) {
 }
 
 int l_begin(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
+    const char* name = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "Begin");
     if (!*name)
@@ -55,7 +55,7 @@ int l_end(lua_State* L) {
 }
 
 int l_begin_child(lua_State* L) {
-    const char* id = luaL_checkstring(L, 1);
+    const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const NativeChildFlags child = ToNativeChildFlags(imguiChildWindowFlags.CheckFlags(L, 3, 0));
     const ImGuiWindowFlags flags = WindowFlags(L, 4) | child.windowFlags;
@@ -100,7 +100,7 @@ int l_set_next_window_focus(lua_State*) {
 }
 
 int l_set_window_focus(lua_State* L) {
-    ImGui::SetWindowFocus(luaL_checkstring(L, 1));
+    ImGui::SetWindowFocus(CheckText(L, 1));
     return 0;
 }
 
@@ -125,7 +125,7 @@ int l_get_window_size(lua_State* L) {
 }
 
 int l_get_window_content_size(lua_State* L) {
-    const ImGuiWindow* window = ImGui::FindWindowByName(luaL_checkstring(L, 1));
+    const ImGuiWindow* window = ImGui::FindWindowByName(CheckText(L, 1));
     return Push(L, window ? window->ContentSize : ImVec2(0, 0));
 }
 
@@ -196,7 +196,7 @@ int l_separator(lua_State*) {
 
 // This ImGui has no separator with text: the text, then a separator.
 int l_separator_text(lua_State* L) {
-    const char* label = luaL_checkstring(L, 1);
+    const char* label = CheckText(L, 1);
     ImGui::TextUnformatted(label);
     ImGui::Separator();
     return 0;
@@ -338,7 +338,7 @@ constexpr int maxColumns = 64;
 int l_columns(lua_State* L) {
     const int count = CheckIntegerInRange(L, 1, "column count", 1, maxColumns);
     const bool border = lua_toboolean(L, 3);
-    ImGui::Columns(count, IsPresent(L, 2) ? luaL_checkstring(L, 2) : "", border);
+    ImGui::Columns(count, IsPresent(L, 2) ? CheckText(L, 2) : "", border);
     return 0;
 }
 
