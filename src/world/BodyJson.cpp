@@ -7,6 +7,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "world/Body.h"
 #include "world/BodySave.h"
+#include "world/CargoBody.h"
 #include "world/Star.h"
 
 using Json = nlohmann::json;
@@ -111,6 +112,8 @@ Body* Body::FromJson(const Json& obj, Space* space) {
     std::unique_ptr<Body> body;
     if (type == OBJECT_STAR) {
         body.reset(new Star(obj, space));
+    } else if (type == OBJECT_CARGOBODY) {
+        body.reset(new CargoBody(obj, space));
     } else {
         const auto it = Restorers().find(int(type));
         if (type < OBJECT_SHIP || type > OBJECT_HYPERSPACECLOUD || it == Restorers().end())

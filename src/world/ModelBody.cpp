@@ -1,7 +1,18 @@
 #include "world/ModelBody.h"
 
+#include <cmath>
+
+#include "app/CvGlobals.h"
 #include "collision/Geom.h"
 #include "core/SavedGameCorruptException.h"
+#include "scenegraph/Animation.h"
+#include "scenegraph/CollisionGeometry.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/Group.h"
+#include "scenegraph/MatrixTransform.h"
+#include "scenegraph/Model.h"
+#include "scenegraph/ModelCache.h"
+#include "scenegraph/NodeVisitor.h"
 #include "world/BodySave.h"
 #include "world/Frame.h"
 
@@ -24,14 +35,45 @@ matrix4x4d OrientTransform(const matrix3x3d& m) {
     return t;
 }
 
+// Collects the model's moving collision parts in tree order.
+class DynGeomFinder : public SceneGraph::NodeVisitor {
+public:
+    void ApplyCollisionGeometry(SceneGraph::CollisionGeometry& g) override {
+        if (g.IsDynamic())
+            found.push_back(&g);
+    }
+    std::vector<SceneGraph::CollisionGeometry*> found;
+};
+
+// Gives each moving part's geom the part's current transform in model space.
+class DynCollUpdateVisitor : public SceneGraph::NodeVisitor {
+public:
+    void ApplyMatrixTransform(SceneGraph::MatrixTransform& m) override {
+        const matrix4x4f top = m_stack.empty() ? matrix4x4f::Identity : m_stack.back();
+        m_stack.push_back(top * m.GetTransform());
+        m.Traverse(*this);
+        m_stack.pop_back();
+    }
+    void ApplyCollisionGeometry(SceneGraph::CollisionGeometry& g) override {
+        if (Geom* geom = g.GetGeom())
+            geom->SetAnimTransform(
+                matrix4x4d::FromMatrix4x4f(m_stack.empty() ? matrix4x4f::Identity : m_stack.back()));
+    }
+
+private:
+    std::vector<matrix4x4f> m_stack;
+};
+
 } // namespace
 
 ModelBody::ModelBody(const nlohmann::json& obj, Space*) : Body(obj) {
     try {
         const nlohmann::json& m = BodySave::Object(obj, "model_body");
         m_isStatic = m.at("is_static").get<bool>();
-        m_modelName = m.at("model_name").get<std::string>();
-        m_colliding = m.at("is_colliding").get<bool>();
+        LoadModel(m.at("model_name").get<std::string>());
+        SetColliding(m.at("is_colliding").get<bool>());
+        if (m_model)
+            m_model->LoadFromJson(m);
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
     }
@@ -41,6 +83,48 @@ ModelBody::~ModelBody() {
     RemoveGeomsFromFrame(Frame::GetFrame(GetFrame()));
     Body::SetFrame(FrameId::Invalid);
     DeleteGeoms();
+    delete m_model;
+}
+
+void ModelBody::SetModel(const char* name) {
+    LoadModel(name ? name : "");
+}
+
+void ModelBody::LoadModel(const std::string& name) {
+    delete m_model;
+    m_model = nullptr;
+    m_idleAnimation = nullptr;
+    m_modelName = name;
+    // Without a model cache (tools, tests of the physics) a body has no model.
+    SceneGraph::Model* model = Cv::modelCache ? Cv::FindModel(m_modelName, true) : nullptr;
+    if (!model)
+        return;
+    m_model = model->MakeInstance();
+    m_idleAnimation = m_model->FindAnimation("idle");
+    if (m_idleAnimation)
+        m_model->SetAnimationActive(m_model->GetAnimationIndex(m_idleAnimation), true);
+    SetClipRadius(double(m_model->GetDrawClipRadius()));
+    m_collMesh.Reset(m_model->GetCollisionMesh());
+    RebuildCollisionMesh();
+}
+
+void ModelBody::TimeStepUpdate(float step) {
+    if (!m_idleAnimation)
+        return;
+    const double duration = m_idleAnimation->GetDuration();
+    if (duration > 0)
+        m_idleAnimation->SetProgress(std::fmod(m_idleAnimation->GetProgress() + step / duration, 1.0));
+    m_model->UpdateAnimations();
+}
+
+void ModelBody::RenderModel(Graphics::Renderer*, const Camera*, const vector3d&,
+                            const matrix4x4d& viewTransform) {
+    if (!m_model)
+        return;
+    m_model->GetRenderData().time = Cv::elapsedTime;
+    matrix4x4d b = OrientTransform(GetInterpOrient());
+    b.SetTranslate(GetInterpPosition());
+    m_model->Render(matrix4x4f::FromMatrix4x4d(viewTransform * b));
 }
 
 void ModelBody::SaveToJson(nlohmann::json& obj, Space* space) {
@@ -49,6 +133,8 @@ void ModelBody::SaveToJson(nlohmann::json& obj, Space* space) {
     m["is_static"] = m_isStatic;
     m["is_colliding"] = m_colliding;
     m["model_name"] = m_modelName;
+    if (m_model)
+        m_model->SaveToJson(m);
     obj["model_body"] = std::move(m);
 }
 
@@ -76,6 +162,17 @@ void ModelBody::RebuildCollisionMesh() {
         if (!m_colliding)
             g->Disable();
         m_dynGeoms.push_back(g);
+    }
+    if (!m_dynGeoms.empty() && m_model) {
+        // Each moving part places its own geom tree.
+        DynGeomFinder finder;
+        m_model->GetRoot()->Accept(finder);
+        for (Geom* g : m_dynGeoms)
+            for (SceneGraph::CollisionGeometry* node : finder.found)
+                if (node->GetGeomTree() == g->GetGeomTree()) {
+                    node->SetGeom(g);
+                    break;
+                }
     }
     if (f)
         AddGeomsToFrame(f);
@@ -155,6 +252,10 @@ void ModelBody::UpdateGeomTransforms() {
     m_geom->MoveTo(orient, GetPosition());
     if (m_dynGeoms.empty())
         return;
+    if (m_model) {
+        DynCollUpdateVisitor update;
+        m_model->GetRoot()->Accept(update);
+    }
     matrix4x4d body = orient;
     body.SetTranslate(GetPosition());
     for (Geom* g : m_dynGeoms)

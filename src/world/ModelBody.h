@@ -9,11 +9,16 @@
 
 class Frame;
 class Geom;
+namespace SceneGraph {
+class Animation;
+class Model;
+} // namespace SceneGraph
 
-// A body collided through a collision mesh, placed in its frame's collision
-// space as one main geom plus one geom per moving part. The body owns its
-// geoms; the mesh is shared. Every geom of a body carries one collision
-// group, new each time they enter a frame. Main thread only.
+// A body drawn with its own instance of a scene-graph model and collided
+// through the model's collision mesh, placed in its frame's collision space
+// as one main geom plus one geom per moving part. The body owns its model
+// instance and geoms; the mesh is shared with the model's template. Every geom of a body carries one
+// collision group, new each time they enter a frame. Main thread only.
 class ModelBody : public Body {
 public:
     ModelBody() = default;
@@ -25,9 +30,17 @@ public:
     void SetPosition(const vector3d& p) override;
     void SetOrient(const matrix3x3d& m) override;
     void SetFrame(FrameId f) override;
+    void TimeStepUpdate(float step) override;
     void SaveToJson(nlohmann::json& obj, Space* space) override;
 
-    // Takes the collision mesh and rebuilds the geoms from it.
+    // Replaces the model with an instance of the cache's template of that
+    // name (the placeholder model when there is none).
+    void SetModel(const char* name);
+    void RenderModel(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
+                     const matrix4x4d& viewTransform);
+    SceneGraph::Model* GetModel() const { return m_model; }
+
+    // Takes a collision mesh that no model gives, and rebuilds the geoms. and rebuilds the geoms from it.
     void SetCollisionMesh(RefCountedPtr<CollMesh> mesh);
     void RebuildCollisionMesh();
     // Both only set the flag when the body has no geom or no frame.
@@ -41,10 +54,8 @@ public:
     const std::vector<Geom*>& GetDynGeoms() const { return m_dynGeoms; }
     const std::string& GetModelName() const { return m_modelName; }
 
-protected:
-    void SetModelName(const std::string& name) { m_modelName = name; }
-
 private:
+    void LoadModel(const std::string& name);
     void AddGeomsToFrame(Frame* f);
     void RemoveGeomsFromFrame(Frame* f);
     void DeleteGeoms();
@@ -55,5 +66,7 @@ private:
     RefCountedPtr<CollMesh> m_collMesh;
     Geom* m_geom = nullptr;
     std::string m_modelName;
+    SceneGraph::Model* m_model = nullptr;
     std::vector<Geom*> m_dynGeoms;
+    SceneGraph::Animation* m_idleAnimation = nullptr;
 };

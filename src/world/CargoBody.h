@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+#include "lua/LuaRef.h"
+#include "world/DynamicBody.h"
+
+// A floating cargo container of mass 1: carries a script value describing
+// its contents, whose "GetName" gives the label. Destroyed by damage (hit
+// points 1, damage counted in thousandths) or when its self-destruct timer
+// runs out, announcing "onCargoDestroyed" once. Main thread only.
+class CargoBody : public DynamicBody {
+public:
+    CargoBody(const char* modelName, const LuaRef& cargo, float selfDestructTimer = 0.0f,
+              uint8_t quantity = 1);
+    // The container of the model "cargo".
+    explicit CargoBody(const LuaRef& cargo, float selfDestructTimer = 0.0f, uint8_t quantity = 1);
+    // SavedGameCorruptException also for a cargo value whose "GetName" is
+    // missing or fails.
+    CargoBody(const nlohmann::json& obj, Space* space);
+
+    PhysicsObjectType GetType() const override { return OBJECT_CARGOBODY; }
+    bool IsType(PhysicsObjectType t) const override {
+        return t == OBJECT_CARGOBODY || DynamicBody::IsType(t);
+    }
+    bool OnCollision(Body* other, uint32_t flags, double relVel) override;
+    bool OnDamage(Body* attacker, float damage, const CollisionContact& contact) override;
+    void TimeStepUpdate(float step) override;
+    void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
+                const matrix4x4d& viewTransform) override;
+    void SetLabel(const std::string& label) override;
+    void SaveToJson(nlohmann::json& obj, Space* space) override;
+
+    const LuaRef& GetCargo() const { return m_cargo; }
+    uint8_t GetQuantity() const { return m_quantity; }
+    float GetHitPoints() const { return m_hitpoints; }
+    float GetSelfDestructTimer() const { return m_selfDestructTimer; }
+
+private:
+    // Label from the cargo's name, mass distribution and paint. Returns
+    // false when the cargo value has no working "GetName".
+    bool Init();
+    void Destroy(Body* attacker);
+
+    LuaRef m_cargo;
+    float m_hitpoints = 1.0f;
+    float m_selfDestructTimer = 0.0f;
+    uint8_t m_quantity = 1;
+    // "onCargoDestroyed" was raised: the container is gone for the scripts.
+    bool m_destroyed = false;
+};

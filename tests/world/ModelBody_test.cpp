@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "../scenegraph/SceneGraphTest.h"
+#include "WorldTestBodies.h"
+#include "collision/CollisionSpace.h"
+#include "collision/Geom.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/Model.h"
+#include "scenegraph/ModelCache.h"
+#include "world/Space.h"
+
+namespace {
+
+// Model bodies over the shipped "cargo" model, through the model cache.
+class ModelBodyTest : public SceneGraphTest {
+protected:
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        Frame::DeleteFrames();
+        m_cache = std::make_unique<ModelCache>(s_renderer);
+        Cv::modelCache = m_cache.get();
+    }
+    void TearDown() override {
+        Frame::DeleteFrames();
+        Cv::modelCache = nullptr;
+        m_cache.reset();
+        SceneGraphTest::TearDown();
+    }
+    std::unique_ptr<ModelCache> m_cache;
+};
+
+} // namespace
+
+TEST_F(ModelBodyTest, GeomsFollowTheBodyAndItsFrames) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId child = Frame::CreateFrame(root, "child", 0, 1e4);
+    TestDynamic a, b;
+    a.SetModel("cargo");
+    b.SetModel("cargo");
+    ASSERT_NE(a.GetModel(), nullptr);
+    ASSERT_NE(a.GetGeom(), nullptr);
+    // The crate's collision box is 0.6 m each way from its centre.
+    EXPECT_NEAR(a.GetPhysRadius(), std::sqrt(3 * 0.36), 1e-5);
+    EXPECT_NEAR(a.GetClipRadius(), double(a.GetModel()->GetDrawClipRadius()), 0.0);
+    EXPECT_EQ(a.GetCollMesh().Get(), m_cache->FindModel("cargo")->GetCollisionMesh());
+    a.SetFrame(root);
+    b.SetFrame(root);
+    EXPECT_NE(a.GetGeom()->GetGroup(), b.GetGeom()->GetGroup());
+    const int group = a.GetGeom()->GetGroup();
+    a.SwitchToFrame(child);
+    EXPECT_NE(a.GetGeom()->GetGroup(), group);
+
+    a.SetPosition(vector3d(10, 0, 0));
+    EXPECT_EQ(a.GetGeom()->GetPosition(), vector3d(10, 0, 0));
+    a.SetColliding(false);
+    EXPECT_FALSE(a.GetGeom()->IsEnabled());
+    a.SetStatic(true);
+    a.SetStatic(true);
+    EXPECT_TRUE(a.IsStatic());
+}
+
+TEST_F(ModelBodyTest, ContactInACollisionSpaceReachesTheResponse) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    TestDynamic a, b;
+    for (TestDynamic* d : {&a, &b}) {
+        d->SetModel("cargo");
+        d->SetFrame(root);
+        d->SetMass(1000);
+    }
+    a.SetPosition(vector3d(-0.55, 0, 0));
+    b.SetPosition(vector3d(0.55, 0.2, 0.1));
+    a.SetVelocity(vector3d(10, 0, 0));
+    Frame::GetFrame(root)->GetCollisionSpace()->RebuildObjectTrees();
+    Frame::CollideFrames(&Space::CollisionCallback);
+    // The crates overlap by 10 cm, corner into face: they now move apart.
+    EXPECT_LT(a.GetVelocity().x, 10.0);
+    EXPECT_GT(b.GetVelocity().x, 0.0);
+    EXPECT_NEAR(a.GetVelocity().x + b.GetVelocity().x, 10.0, 1e-9); // momentum kept
+}
+
+TEST_F(ModelBodyTest, RestoredBodyIsBackInItsFrameWithItsModel) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    TestDynamic a;
+    a.SetModel("cargo");
+    a.SetFrame(root);
+    a.SetColliding(false);
+    nlohmann::json saved;
+    a.ToJson(saved, nullptr);
+    EXPECT_EQ(saved["model_body"]["model_name"], "cargo");
+    EXPECT_TRUE(saved["model_body"].contains("model"));
+    TestDynamic b(saved, nullptr);
+    ASSERT_NE(b.GetModel(), nullptr);
+    EXPECT_EQ(b.GetFrame(), root);
+    EXPECT_FALSE(b.GetGeom()->IsEnabled());
+    EXPECT_EQ(b.GetPhysRadius(), a.GetPhysRadius());
+}
