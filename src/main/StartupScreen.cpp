@@ -14,11 +14,13 @@
 #include "main/PerfInfo.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
+#include "world/BodyComponentDB.h"
 
 #include <imgui.h>
 
@@ -69,6 +71,15 @@ void StartupScreen::Start() {
     m_loaderJobs = std::make_unique<JobSet>(application->GetAsyncJobQueue());
     Log::InfoPrintf("StartupScreen::Start()\n");
     m_loadStart = Clock::now();
+    // Component pools and ship definitions exist before any script, ship
+    // or missile.
+    static bool componentsRegistered = false;
+    if (!componentsRegistered) {
+        BodyComponentDB::Init();
+        componentsRegistered = true;
+    }
+    Log::InfoPrintf("ShipType::Init()\n");
+    ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");
     LuaBindings::InstallRegistrations();
     Lua::Init(application->GetAsyncJobQueue());

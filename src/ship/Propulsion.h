@@ -1,0 +1,106 @@
+#pragma once
+
+#include <cstdint>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "core/RefCounted.h"
+#include "core/Vector3.h"
+#include "ship/ShipType.h"
+
+class Body;
+class DynamicBody;
+namespace SceneGraph {
+class Model;
+}
+
+// Fuel status by the fraction of the tank left (script enum
+// "PropulsionFuelStatus").
+enum class PropulsionFuelStatus : int32_t { OK = 0, WARNING = 1, EMPTY = 2 };
+
+// The body component of thrusters and thruster fuel of a ship or missile:
+// thrusts and caps, the current levels, the tank, and the steering arithmetic
+// the autopilot, the AI and the flight assistance share. Stored by value in
+// its BodyComponentDB pool, keyed by the owner body, which sets it up with
+// Init, turns the levels into forces each step, calls UpdateFuel and saves it
+// inside its own save object. Body and model are borrowed from the owner.
+// Main thread only.
+class Propulsion : public RefCounted {
+public:
+    static constexpr uint64_t kComponentTypeId = 0x881ce1b478dcd26bULL;
+
+    Propulsion();
+    virtual ~Propulsion() = default;
+    virtual void SaveToJson(nlohmann::json& object) const;
+    // Levels are judged against the fuel held before the fuel is read.
+    // Throws nlohmann::json errors for a wrong type and std::domain_error for
+    // a fuel value that is not finite.
+    virtual void LoadFromJson(const nlohmann::json& object);
+
+    void Init(DynamicBody* body, SceneGraph::Model* model, int32_t fuelTankMass,
+              double effectiveExhaustVelocity, const float linearThrust[THRUSTER_MAX], float angularThrust,
+              const float linAccelerationCap[THRUSTER_MAX]);
+    // Missiles: no acceleration caps.
+    void Init(DynamicBody* body, SceneGraph::Model* model, int32_t fuelTankMass,
+              double effectiveExhaustVelocity, const float linearThrust[THRUSTER_MAX], float angularThrust);
+    void SetThrustMultiplier(double multiplier, const float baseLinearThrust[THRUSTER_MAX],
+                             float baseAngularThrust);
+    void SetModel(SceneGraph::Model* model) { m_model = model; }
+
+    void UpdateFuel(float timeStep);
+    double GetUsableDeltaV() const;
+    static PropulsionFuelStatus FuelStatus(double fuel);
+    PropulsionFuelStatus GetFuelState() const { return FuelStatus(thrusterFuel); }
+
+    double GetThrust(ShipTypeThruster direction) const;
+    vector3d GetThrust(const vector3d& direction) const;
+    vector3d GetRawThrust(const vector3d& direction) const;
+    double GetMinimumThrust() const;
+    double GetForwardAcceleration() const;
+
+    void SetLinThrusterState(const vector3d& levels);
+    void SetLinThrusterState(int axis, double level);
+    void SetAngThrusterState(const vector3d& levels);
+    void ClearLinThrusterState() { linearThrusterLevels = vector3d(0.0); }
+    void ClearAngThrusterState() { angularThrusterLevels = vector3d(0.0); }
+    // Hands the levels to the model's thruster flames (drawing).
+    void Render();
+
+    // Steering within one physics step; h is ShipHooks::StepLength. A zero
+    // divisor (paused game, no thrust, no angular thrust) gives level 0.
+    void ThrustToMatchBodyVelocity(const vector3d& targetVelocityBody);
+    bool ThrustForVelocityChange(const vector3d& deltaVBody, const vector3d& maxLevels);
+    vector3d ThrustAlongVelocityChange(const vector3d& deltaVBody);
+    bool ThrustToMatchVelocity(const vector3d& targetVelocity, const vector3d& maxLevels);
+    double TurnToFaceDirection(const vector3d& direction, double angularSpeedBonus = 0.0);
+    double RollToUpDirection(const vector3d& up, double angularSpeedBonus = 0.0);
+    void TurnToMatchAngularVelocity(const vector3d& desiredBody, const vector3d& maxLevels,
+                                    bool onlyNonZeroAxes);
+    vector3d GetLeadDirection(const Body* target, const vector3d& targetAcceleration,
+                              double projectileSpeed) const;
+
+    float linearThrust[THRUSTER_MAX] = {};
+    float angularThrust = 0;
+    vector3d linearThrusterLevels;
+    vector3d angularThrusterLevels;
+    float linAccelerationCap[THRUSTER_MAX];
+    int32_t fuelTankMass = 1;
+    double thrusterFuel = 0;
+    double reserveFuel = 0;
+    double effectiveExhaustVelocity = 100000;
+    bool fuelStatusChanged = false;
+
+private:
+    // The usable thrust of the direction the sign of each axis selects.
+    double Usable(int axis, double sign) const;
+    double StoredLevel(int axis, double level) const;
+    double MaxAngularAccel() const;
+
+    DynamicBody* m_body = nullptr;
+    SceneGraph::Model* m_model = nullptr;
+};
+
+// The speed from which the given acceleration brings a body to rest over the
+// distance (signed), averaged over this step and the next.
+double IdealClosingSpeed(double distance, double speed, double acceleration);
+double IdealTurnRate(double angle, double speed, double acceleration);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+
+class Body;
+
+// What the ships ask of the game above them. Filled once at start-up by the
+// game; an empty hook gives the answer noted beside it. Main thread only.
+namespace ShipHooks {
+
+struct Hooks {
+    // The current time acceleration's rate: 0 (paused), 1, 10 ... 100000 (1).
+    std::function<double()> timeAccelRate;
+    // The game's time in seconds (0).
+    std::function<double()> gameTime;
+    // The roll axis of the player's flight controls reads a value (false).
+    std::function<bool()> playerRolling;
+};
+
+Hooks& Get();
+
+// The length of one physics step at the current time acceleration, in single
+// precision as the steering arithmetic uses it; 0 while paused.
+float StepLength();
+double GameTime();
+
+} // namespace ShipHooks

@@ -1,0 +1,61 @@
+#pragma once
+
+// Shared set-up of the ship tests: log capture, a temporary game-data folder
+// and a fatal handler that throws.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "../core/TempFolder.h"
+#include "core/FileSystem.h"
+#include "core/Log.h"
+#include "ship/ShipType.h"
+
+// Collects every message logged while it lives.
+class ShipLogCapture {
+public:
+    ShipLogCapture()
+        : m_connection(Log::GetLog().listeners.connect(
+              [this](Time::DateTime, Log::Severity, std::string_view m) { messages.emplace_back(m); })) {}
+    bool Contains(std::string_view text) const {
+        for (const std::string& m : messages)
+            if (m.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> messages;
+
+private:
+    ScopedConnection m_connection;
+};
+
+struct FatalCalled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A temporary folder in front of the game data; fatal errors throw.
+class ShipDataTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_source = std::make_unique<FileSystem::FileSourceFS>(m_folder.Path().string());
+        FileSystem::gameDataFiles.PrependSource(m_source.get());
+        Log::SetFatalHandler([](const std::string& message) { throw FatalCalled(message); });
+    }
+    void TearDown() override {
+        Log::SetFatalHandler(nullptr);
+        FileSystem::gameDataFiles.RemoveSource(m_source.get());
+    }
+    static void ResetShipTypes() {
+        ShipType::definitions.clear();
+        ShipType::playableIds.clear();
+        ShipType::staticIds.clear();
+        ShipType::missileIds.clear();
+        ShipType::loaded = false;
+    }
+
+    TempFolder m_folder;
+    std::unique_ptr<FileSystem::FileSourceFS> m_source;
+};
