@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/Color.h"
+#include "core/Job.h"
+#include "core/RefCounted.h"
+#include "core/Vector3.h"
+#include "terrain/GeoPatchContext.h"
+#include "terrain/GeoPatchKey.h"
+#include "terrain/GeoPatchOwner.h"
+#include "terrain/HorizonSphere.h"
+
+#include <memory>
+
+struct PatchResultData;
+struct SSingleSplitResult;
+struct SQuadSplitResult;
+
+// A patch's computed surface: n x n heights, normals and colours in the
+// order of its result record.
+struct GeoPatchData {
+    std::unique_ptr<double[]> heights;
+    std::unique_ptr<vector3f[]> normals;
+    std::unique_ptr<Color3ub[]> colours;
+    int32_t n = 0;
+};
+
+// One node of the quadtree over a cube face of a terrain sphere, in the
+// sphere's unit-radius space. It owns its data, its four children (all or
+// none) and the handle of the job computing its own or its children's data;
+// destroying a patch destroys its subtree and cancels that job. Created and
+// used on the main thread only; roots are made and deleted by the owner
+// sphere, children only by AcceptQuadResult and merging.
+class GeoPatch {
+public:
+    GeoPatch(RefCountedPtr<GeoPatchContext> context, GeoPatchOwner* sphere, const vector3d& a,
+             const vector3d& b, const vector3d& c, const vector3d& d, int32_t depth, GeoPatchKey key);
+    ~GeoPatch();
+    GeoPatch(const GeoPatch&) = delete;
+    GeoPatch& operator=(const GeoPatch&) = delete;
+
+    // Splits and merges round the camera, once per update, from each root.
+    void LODUpdate(const vector3d& cameraPosition, const PatchFrustum& frustum);
+    bool IsVisible(const PatchFrustum& frustum, const vector3d& cameraPosition) const;
+    // A root's first data: queues a SinglePatchJob unless it has heights.
+    void RequestSinglePatch();
+    // The handle of the QuadPatchJob the sphere queued for this patch.
+    void AttachJob(Job::Handle handle);
+
+    // Called on the root of the result's face; the caller deletes the result
+    // afterwards. A result for a patch that is gone, that never asked, or
+    // whose grid size is not the current one is cancelled (arrays freed).
+    void AcceptSingleResult(SSingleSplitResult* result);
+    void AcceptQuadResult(SQuadSplitResult* result);
+    // Called on the root of the key's face for a result the sphere could not
+    // queue: the patch that asked at that depth (if it still exists and
+    // waits) stops waiting, so it asks again; a root asks again at once.
+    void ReleaseRefusedRequest(GeoPatchKey key, int32_t depth);
+
+    // Takes over the record's arrays; false (nothing taken) when the record
+    // was made for another grid size.
+    bool AcceptPatchData(PatchResultData& record);
+    // No job pending here or anywhere below.
+    bool SubtreeIdle() const;
+
+    int32_t GetDepth() const { return m_depth; }
+    GeoPatchKey GetKey() const { return m_key; }
+    bool IsJobPending() const { return m_jobPending; }
+    bool HasHeights() const { return m_data && m_data->heights; }
+    bool HasChildren() const { return m_kids[0] != nullptr; }
+    GeoPatch* GetChild(int i) const { return m_kids[i].get(); }
+    const GeoPatchData* GetData() const { return m_data.get(); }
+    const vector3d* GetCorners() const { return m_corners; }
+    const vector3d& GetBoundCentre() const { return m_boundCentre; }
+    double GetBoundRadius() const { return m_boundRadius; }
+    double GetSplitDistance() const { return m_splitDistance; }
+
+    // splitDistance for a depth: (5 / 2^depth) (N / clamp(depth, 1, N)) with
+    // N = 5 for asteroids and rocky planets, 10 for stars.
+    static double SplitDistance(int32_t depth, SystemBodyType::BodyType bodyType);
+
+private:
+    GeoPatch* FindPatch(GeoPatchKey key, int32_t depth);
+    bool MayMergeChildren() const;
+    void RequestSplit(double distance);
+
+    RefCountedPtr<GeoPatchContext> m_context;
+    vector3d m_corners[4];
+    std::unique_ptr<GeoPatchData> m_data;
+    std::unique_ptr<GeoPatch> m_kids[4];
+    vector3d m_boundCentre;
+    HorizonSphere m_horizonSamples[5];
+    GeoPatchOwner* m_sphere;
+    double m_splitDistance;
+    double m_boundRadius = 0.0;
+    GeoPatchKey m_key;
+    Job::Handle m_job;
+    int32_t m_depth;
+    bool m_meshDirty = false;
+    bool m_jobPending = false;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/RefCounted.h"
+
+#include <cstdint>
+
+// The mesh layout every terrain patch of every sphere shares: a square grid
+// of edgeLength x edgeLength vertices whose outer ring is a skirt, so a
+// patch's data grid has edgeLength - 2 vertices per edge spanning 0..1.
+// One instance at a time, made by the sphere's start-up and again at every
+// planet-detail change, and referenced by every patch; the layout itself is
+// class-wide. Main thread only: jobs copy the values into their requests.
+class GeoPatchContext : public RefCounted {
+public:
+    // edgeLength must be set before Setup (11, 19 or 35).
+    static int32_t edgeLength;
+    // 2 (edgeLength - 1)^2.
+    static int32_t triangleCount;
+    // 1 / (edgeLength - 3): spacing of the data grid.
+    static double step;
+
+    // The edge length for a planet detail level: the data edges 9, 17, 17,
+    // 33, 33 plus the skirt ring (levels above 4 use 33, below 0 use 9).
+    static int32_t EdgeLengthForDetail(int detail);
+
+    // Derives triangleCount and step from edgeLength.
+    static void Setup();
+
+    // Vertices per edge of a patch's data grid.
+    static int32_t DataEdge() { return edgeLength - 2; }
+};
