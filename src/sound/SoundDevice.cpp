@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "core/Log.h"
+#include "sound/AlsaMessages.h"
 #include "sound/LoadSoundJob.h"
 #include "sound/Sound.h"
 #include "sound/Voices.h"
@@ -25,6 +26,7 @@ bool Init(bool openDevice, JobSet* loaderJobs) {
         StopAllEvents();
         return true;
     }
+    RouteAlsaMessagesToLog();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         Log::InfoPrintf("Could not initialize SDL Audio: %s.\n", SDL_GetError());
         return false;
