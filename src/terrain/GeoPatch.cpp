@@ -1,7 +1,10 @@
 #include "terrain/GeoPatch.h"
 
+#include "graphics/Renderer.h"
+#include "graphics/VertexFormat.h"
 #include "terrain/PatchGeometry.h"
 #include "terrain/PatchJobs.h"
+#include "terrain/PatchMesh.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -197,4 +200,25 @@ void GeoPatch::ReleaseRefusedRequest(GeoPatchKey key, int32_t depth) {
     patch->m_job = Job::Handle();
     if (patch->m_depth == 0 && !patch->HasHeights())
         patch->RequestSinglePatch();
+}
+
+void GeoPatch::BuildMesh(Graphics::Renderer* renderer) {
+    if (!m_meshDirty)
+        return;
+    m_meshDirty = false;
+    if (!HasHeights() || !m_data->normals || !m_data->colours || !GeoPatchContext::indexBuffer)
+        return;
+    const int e = m_data->n + 2;
+    const double step = 1.0 / (m_data->n - 1);
+    RefCountedPtr<Graphics::VertexBuffer> vertices(
+        renderer->CreateVertexBuffer(Graphics::BUFFER_USAGE_STATIC, uint32_t(e * e), sizeof(GeoPatchVertex)));
+    auto* out = reinterpret_cast<GeoPatchVertex*>(vertices->Map(Graphics::BUFFER_MAP_WRITE));
+    m_boundRadius = FillPatchVertices(m_corners, m_boundCentre, *m_data, step, m_boundRadius, out);
+    vertices->Unmap();
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL |
+                                                                  Graphics::DIFFUSE | Graphics::UV0);
+    m_data->mesh.Reset(
+        renderer->CreateMeshObject(format, vertices.Get(), GeoPatchContext::indexBuffer.Get()));
+    m_data->normals.reset();
+    m_data->colours.reset();
 }

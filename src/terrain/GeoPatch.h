@@ -4,6 +4,7 @@
 #include "core/Job.h"
 #include "core/RefCounted.h"
 #include "core/Vector3.h"
+#include "graphics/VertexBuffer.h"
 #include "terrain/GeoPatchContext.h"
 #include "terrain/GeoPatchKey.h"
 #include "terrain/GeoPatchOwner.h"
@@ -15,13 +16,20 @@ struct PatchResultData;
 struct SSingleSplitResult;
 struct SQuadSplitResult;
 
+namespace Graphics {
+class Renderer;
+}
+
 // A patch's computed surface: n x n heights, normals and colours in the
-// order of its result record.
+// order of its result record, and its mesh. Once the mesh is built the
+// normals and colours are freed; the heights stay.
 struct GeoPatchData {
     std::unique_ptr<double[]> heights;
     std::unique_ptr<vector3f[]> normals;
     std::unique_ptr<Color3ub[]> colours;
     int32_t n = 0;
+    // Null until the first mesh is built; owned by this record alone.
+    RefCountedPtr<Graphics::MeshObject> mesh;
 };
 
 // One node of the quadtree over a cube face of a terrain sphere, in the
@@ -61,6 +69,13 @@ public:
     bool AcceptPatchData(PatchResultData& record);
     // No job pending here or anywhere below.
     bool SubtreeIdle() const;
+    // Builds the mesh from new data (nothing unless the data changed since);
+    // called on every patch reached by drawing. Needs the context's index
+    // buffer for the current edge length.
+    void BuildMesh(Graphics::Renderer* renderer);
+    bool IsMeshDirty() const { return m_meshDirty; }
+    // The sphere marks roots whose first data arrived before drawing began.
+    void SetMeshDirty() { m_meshDirty = HasHeights(); }
 
     int32_t GetDepth() const { return m_depth; }
     GeoPatchKey GetKey() const { return m_key; }

@@ -63,7 +63,7 @@ TEST(GeoPatchModel, EdgeLengthsPerDetailLevel) {
     const int rows[][2] = {{-1, 11}, {0, 11}, {1, 19}, {2, 19}, {3, 35}, {4, 35}, {5, 35}, {6, 35}, {7, 35}};
     for (const auto& r : rows) {
         GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(r[0]);
-        GeoPatchContext::Setup();
+        GeoPatchContext::Setup(nullptr);
         EXPECT_EQ(GeoPatchContext::edgeLength, r[1]) << "detail " << r[0];
         EXPECT_EQ(GeoPatchContext::triangleCount, 2 * (r[1] - 1) * (r[1] - 1));
         EXPECT_DOUBLE_EQ(GeoPatchContext::step, 1.0 / (r[1] - 3));

@@ -11,7 +11,7 @@ namespace {
 
 void SetDetail(int detail) {
     GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
-    GeoPatchContext::Setup();
+    GeoPatchContext::Setup(nullptr);
 }
 
 // Runs sphere updates, finishing jobs between them, until done holds.

@@ -50,7 +50,7 @@ std::unique_ptr<QuadPatchRequest> FaceRequest(const SystemPath& path, RefCounted
 // Sets the shared grid size for a planet detail level.
 void SetDetail(int detail) {
     GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
-    GeoPatchContext::Setup();
+    GeoPatchContext::Setup(nullptr);
 }
 
 struct Captured {
