@@ -1,5 +1,6 @@
 #include "bindings/LuaBindings.h"
 
+#include "bindings/LuaBody.h"
 #include "bindings/LuaEconomy.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
@@ -24,6 +25,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Json, LuaJson::Register);
     Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
     LuaGalaxyClasses::InstallRegistrations();
+    LuaBody::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {
         LuaNameGen::Uninit();

@@ -6,6 +6,9 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaObject.h"
+#include "world/Body.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
 
 template <>
 const char* LuaObject<SystemBody>::s_type = "SystemBody";
@@ -127,6 +130,30 @@ int a_children(lua_State* L) {
     return 1;
 }
 
+Space* GameSpace() {
+    auto& hook = World::GetHooks().currentSpace;
+    return hook ? hook() : nullptr;
+}
+
+// At the running game's time; time 0 without a game.
+int a_nearest_jumpable(lua_State* L) {
+    SystemBody* b = Check(L);
+    double time = 0.0;
+    if (Space* space = GameSpace())
+        if (auto& clock = World::GetHooks().gameTime)
+            time = clock(space->GetGame());
+    LuaObject<SystemBody>::PushToLua(L, b->GetNearestJumpable(time));
+    return 1;
+}
+
+// The simulated body of this path in the running game, or nil.
+int a_body(lua_State* L) {
+    SystemBody* b = Check(L);
+    Space* space = GameSpace();
+    LuaObject<Body>::PushToLua(L, space ? space->FindBodyForPath(b->GetPath()) : nullptr);
+    return 1;
+}
+
 } // namespace
 
 template <>
@@ -141,6 +168,9 @@ void LuaObject<SystemBody>::RegisterClass() {
         {"parent", a_parent},
         {"system", a_system},
         {"children", a_children},
+        {"nearestJumpable", a_nearest_jumpable},
+        {"body", a_body},
+        {"physicsBody", a_body},
         {"radius", a_radius},
         {"mass", a_mass},
         {"gravity", a_gravity},

@@ -31,6 +31,7 @@
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
+#include "world/BodyComponentDB.h"
 
 #include <ctime>
 
@@ -111,6 +112,8 @@ bool App::OnStartup() {
     EnumStrings::Init();
     // Read-only once the workers run: star-system generation reads it there.
     Economy::Init();
+    // The pools of the body components registered before main.
+    BodyComponentDB::Init();
 
     StartWorkerThreads();
 
@@ -167,6 +170,7 @@ void App::OnShutdown() {
         modelCache = nullptr;
     }
     GalaxyGenerator::Uninit();
+    BodyComponentDB::Uninit();
     ModLoader::Uninit();
     // The meshes all thrusters share belong to the renderer that goes next.
     SceneGraph::Thruster::ReleaseSharedMeshes();

@@ -1,0 +1,32 @@
+-- The contents of a cargo container as the engine sees them: a value that
+-- tells its name (GetName, which becomes the container's label) and saves
+-- with the game.
+
+local Serializer = require 'Serializer'
+
+local CargoValue = {}
+CargoValue.__index = CargoValue
+
+local meta = { class = "CargoValue", __index = CargoValue }
+
+-- A value named `name` (a string).
+function CargoValue.New(name)
+	assert(type(name) == "string", "cargo name must be a string")
+	return setmetatable({ name = name }, meta)
+end
+
+function CargoValue:GetName()
+	return self.name
+end
+
+function CargoValue.Serialize(value)
+	return { name = value.name }
+end
+
+function CargoValue.Unserialize(data)
+	return setmetatable({ name = data.name }, meta)
+end
+
+Serializer:RegisterClass("CargoValue", CargoValue)
+
+return CargoValue
