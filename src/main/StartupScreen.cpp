@@ -14,6 +14,7 @@
 #include "main/PerfInfo.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
@@ -76,6 +77,7 @@ void StartupScreen::Start() {
     static bool componentsRegistered = false;
     if (!componentsRegistered) {
         BodyComponentDB::Init();
+        Ship::RegisterRestorer();
         componentsRegistered = true;
     }
     Log::InfoPrintf("ShipType::Init()\n");

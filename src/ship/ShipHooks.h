@@ -15,6 +15,11 @@ struct Hooks {
     std::function<double()> gameTime;
     // The roll axis of the player's flight controls reads a value (false).
     std::function<bool()> playerRolling;
+    // Plays a sound effect heard from a body, relative to the listener
+    // (nothing).
+    std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
+    // The player's own take-off of a manually piloted ship (nothing).
+    std::function<void(Body* ship)> playerFixspeedTakeoff;
 };
 
 Hooks& Get();
@@ -22,6 +27,7 @@ Hooks& Get();
 // The length of one physics step at the current time acceleration, in single
 // precision as the steering arithmetic uses it; 0 while paused.
 float StepLength();
+void PlaySfxFromBody(const char* name, const Body* body, float volume);
 double GameTime();
 
 } // namespace ShipHooks

@@ -1,0 +1,273 @@
+#include "ship/Ship.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+#include "core/EnumTables.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+#include "scenegraph/Animation.h"
+#include "scenegraph/MatrixTransform.h"
+#include "scenegraph/Model.h"
+#include "ship/Propulsion.h"
+
+static_assert(EnumTables::ValueOf(EnumTables::ShipFlightState, "HYPERSPACE") ==
+              int(ShipFlightState::HYPERSPACE));
+static_assert(EnumTables::ValueOf(EnumTables::ShipAlertStatus, "MISSILE_DETECTED") ==
+              int(ShipAlertStatus::MISSILE_DETECTED));
+static_assert(EnumTables::ValueOf(EnumTables::ShipTypeTag, "MISSILE") == int(ShipTypeTag::MISSILE));
+static_assert(EnumTables::ValueOf(EnumTables::ShipTypeThruster, "RIGHT") == int(THRUSTER_RIGHT));
+static_assert(EnumTables::ValueOf(EnumTables::PropulsionFuelStatus, "EMPTY") ==
+              int(PropulsionFuelStatus::EMPTY));
+
+namespace {
+
+const ShipType& DefinedType(const ShipType::Id& id) {
+    const ShipType* type = ShipType::FindDefinition(id);
+    if (!type)
+        throw std::invalid_argument("Unknown ship type '" + id + "'");
+    return *type;
+}
+
+} // namespace
+
+Ship::Ship(const ShipType::Id& shipId) {
+    const ShipType& type = DefinedType(shipId);
+    m_propulsion = AddComponent<Propulsion>();
+    properties.Set("flightState", std::string("FLYING"));
+    properties.Set("alertStatus", std::string("NONE"));
+    m_propulsion->thrusterFuel = 1;
+    m_propulsion->reserveFuel = 0;
+    SetShipTypeFields(type.id);
+    m_propulsion->ClearLinThrusterState();
+    m_propulsion->ClearAngThrusterState();
+    SetAIError(0);
+    SetDecelerating(false);
+    SetModelForType();
+    // Thruster colours: each direction names where its exhaust points.
+    SceneGraph::Model* model = GetModel();
+    if (m_type->hasGlobalThrusterColor)
+        model->SetThrusterColor(m_type->globalThrusterColor);
+    static const vector3f exhaust[THRUSTER_MAX] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+                                                   {0, 1, 0},  {1, 0, 0}, {-1, 0, 0}};
+    for (int i = 0; i < THRUSTER_MAX; ++i)
+        if (m_type->hasDirectionalThrusterColor[i])
+            model->SetThrusterColor(exhaust[i], m_type->directionalThrusterColor[i]);
+    SetLabel("UNLABELED_SHIP");
+    m_skin.SetRandomColors(Cv::rng);
+    m_skin.SetDecal(m_type->manufacturer, 0);
+    m_skin.Apply(model);
+    if (model->SupportsPatterns())
+        model->SetPattern(Cv::rng.Int32() % model->GetNumPatterns());
+    Init();
+}
+
+Ship::~Ship() = default;
+
+void Ship::SetShipTypeFields(const ShipType::Id& shipId) {
+    m_type = &DefinedType(shipId);
+    properties.Set("shipId", m_type->id);
+}
+
+void Ship::SetModelForType() {
+    SetModel(m_type->modelName.c_str());
+}
+
+void Ship::Init() {
+    m_invulnerable = false;
+    SetMassDistributionFromModel();
+    UpdateLuaStats();
+    m_hullMassLeft = float(m_type->hullMass);
+    m_shieldMassLeft = 0;
+    SetMassProperties();
+    m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
+                       m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
+    // The upgrade level's thrust, as UpdateLuaStats set it before Init reset it.
+    const unsigned level = std::min(unsigned(int64_t(PropertyNumber("thruster_power_cap"))), 3u);
+    m_propulsion->SetThrustMultiplier(m_type->thrustUpgrades[level], m_type->linearThrust,
+                                      m_type->angularThrust);
+    // The fuel mass of the type's tank, not of the one before it.
+    UpdateFuelStats();
+    SetMassProperties();
+    properties.Set("shipName", m_shipName);
+    m_hyperspace.now = false;
+    SceneGraph::Model* model = GetModel();
+    m_landingGearAnimation = model ? model->FindAnimation("gear_down") : nullptr;
+    m_forceWheelUpdate = true;
+    m_landingMinOffset = 0;
+    if (model)
+        if (const SceneGraph::Tag* tag = model->FindTagByName("tag_landing"))
+            m_landingMinOffset = tag->GetTransform().GetTranslate().y;
+    InitMaterials();
+}
+
+void Ship::InitMaterials() {
+    // The hull-heating glow reads "textures/heat_gradient.dds" through the
+    // model materials; the materials here take it when they gain the slot.
+}
+
+void Ship::SetMassProperties() {
+    properties.Set("hullMassLeft", double(m_hullMassLeft));
+    properties.Set("hullPercent", double(GetHullPercent()));
+    properties.Set("shieldMassLeft", double(m_shieldMassLeft));
+    properties.Set("fuelMassLeft", double(m_fuelMassLeft));
+}
+
+double Ship::PropertyNumber(const char* name) const {
+    const Property& v = properties.GetEntry(StringName(name).hash()).value;
+    if (const double* d = std::get_if<double>(&v))
+        return std::isfinite(*d) ? *d : 0.0;
+    if (const int64_t* i = std::get_if<int64_t>(&v))
+        return double(*i);
+    return 0.0;
+}
+
+void Ship::UpdateLuaStats() {
+    auto whole = [this](const char* name) {
+        const double v = std::trunc(PropertyNumber(name));
+        return int(std::clamp(v, -2147483648.0, 2147483647.0));
+    };
+    m_loadedMass = float(PropertyNumber("mass_cap"));
+    m_staticMass = float(m_type->hullMass) + m_loadedMass;
+    m_usedCargo = whole("usedCargo");
+    m_freeCargo = whole("totalCargo") - m_usedCargo;
+    properties.Set("loadedMass", double(m_loadedMass));
+    properties.Set("staticMass", double(m_staticMass));
+    m_shieldMass = float(10.0 * PropertyNumber("shield_cap"));
+    properties.Set("shieldMass", double(m_shieldMass));
+    UpdateFuelStats();
+    // Taken unsigned: a level outside 0..3, negative ones included, is 3.
+    const unsigned level = std::min(unsigned(int64_t(PropertyNumber("thruster_power_cap"))), 3u);
+    m_propulsion->SetThrustMultiplier(m_type->thrustUpgrades[level], m_type->linearThrust,
+                                      m_type->angularThrust);
+    m_hyperspaceRange = m_maxHyperspaceRange = 0;
+    properties.Set("hyperspaceRange", 0.0);
+    properties.Set("maxHyperspaceRange", 0.0);
+    m_atmoShieldLevel = whole("atmo_shield_cap");
+    m_radarLevel = whole("radar_cap");
+    m_fuelScoopLevel = whole("fuel_scoop_cap");
+    m_cargoLifeSupportLevel = whole("cargo_life_support_cap");
+    m_hullAutorepairLevel = whole("hull_autorepair_cap");
+}
+
+void Ship::UpdateFuelStats() {
+    m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
+    properties.Set("fuelMassLeft", double(m_fuelMassLeft));
+    // The mass never reaches 0: a type's hull mass is at least 1 t.
+    SetMass(std::max(1.0, (double(m_fuelMassLeft) + m_staticMass) * 1000.0));
+}
+
+void Ship::UpdateEquipStats() {
+    UpdateLuaStats();
+    m_hyperspaceRange = m_maxHyperspaceRange = 0;
+    if (PropertyNumber("hyperclass_cap") != 0 && CallScriptMethod("GetHyperspaceRange", 2)) {
+        lua_State* L = Lua::manager->GetLuaState();
+        const double range = lua_tonumber(L, -2), maxRange = lua_tonumber(L, -1);
+        lua_pop(L, 2);
+        m_hyperspaceRange = std::isfinite(range) ? float(range) : 0.0f;
+        m_maxHyperspaceRange = std::isfinite(maxRange) ? float(maxRange) : 0.0f;
+    }
+    properties.Set("hyperspaceRange", double(m_hyperspaceRange));
+    properties.Set("maxHyperspaceRange", double(m_maxHyperspaceRange));
+}
+
+bool Ship::CallScriptMethod(const char* name, int nresults) {
+    if (!Lua::manager)
+        return false;
+    lua_State* L = Lua::manager->GetLuaState();
+    LuaObject<Ship>::PushToLua(L, this);
+    // Without a script class the ship has no methods to index.
+    if (!lua_getmetatable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pop(L, 1);
+    lua_pushcfunction(L, [](lua_State* l) -> int {
+        lua_gettable(l, 1);
+        return 1;
+    });
+    lua_pushvalue(L, -2);
+    lua_pushstring(L, name);
+    if (lua_pcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_insert(L, -2); // method, ship
+    cv_lua_checked_call(L, 1, nresults);
+    return true;
+}
+
+void Ship::SetShipType(const ShipType::Id& shipId) {
+    SetShipTypeFields(shipId);
+    SetModelForType();
+    m_skin.SetDecal(m_type->manufacturer, 0);
+    m_skin.Apply(GetModel());
+    Init();
+    onTypeChanged.emit();
+    CallScriptMethod("OnShipTypeChanged", 0);
+    LuaEvent::Queue("onShipTypeChanged", this);
+}
+
+void Ship::AbortHyperjump() {
+    m_hyperspace.countdown = 0;
+    m_hyperspace.now = false;
+    m_hyperspace.duration = 0;
+    m_hyperspace.checks = LuaRef();
+}
+
+void Ship::SetLabel(const std::string& label) {
+    DynamicBody::SetLabel(label);
+    m_skin.SetLabel(label);
+    if (GetModel())
+        m_skin.Apply(GetModel());
+}
+
+void Ship::SetShipName(const std::string& name) {
+    m_shipName = name;
+    properties.Set("shipName", name);
+}
+
+void Ship::SetSkin(const SceneGraph::ModelSkin& skin) {
+    m_skin = skin;
+    m_skin.Apply(GetModel());
+}
+
+void Ship::SetPattern(unsigned index) {
+    GetModel()->SetPattern(index);
+}
+
+void Ship::SetHullPercent(float percent) {
+    percent = std::isfinite(percent) ? std::clamp(percent, 0.0f, 100.0f) : 0.0f;
+    m_hullMassLeft = float(m_type->hullMass) * percent * 0.01f;
+    properties.Set("hullMassLeft", double(m_hullMassLeft));
+    properties.Set("hullPercent", double(GetHullPercent()));
+}
+
+float Ship::GetHullPercent() const {
+    return m_type->hullMass > 0 ? 100.0f * (m_hullMassLeft / float(m_type->hullMass)) : 0.0f;
+}
+
+float Ship::GetShieldsPercent() const {
+    return m_shieldMass <= 0 ? 100.0f : 100.0f * (m_shieldMassLeft / m_shieldMass);
+}
+
+void Ship::OnLanded(Body* planet) {
+    LuaEvent::Queue("onShipLanded", this, planet);
+}
+
+void Ship::OnTakeOff(Body* planet) {
+    LuaEvent::Queue("onShipTakeOff", this, planet);
+}
+
+void Ship::Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
+                  const matrix4x4d& viewTransform) {
+    if (IsDead())
+        return;
+    m_propulsion->Render();
+    RenderModel(renderer, camera, viewCoords, viewTransform);
+}

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <sigc++/sigc++.h>
+
+#include "galaxy/SystemPath.h"
+#include "lua/LuaRef.h"
+#include "scenegraph/ModelSkin.h"
+#include "ship/ShipType.h"
+#include "world/DynamicBody.h"
+
+class Propulsion;
+namespace SceneGraph {
+class Animation;
+}
+
+// Where a ship is (script enum "ShipFlightState").
+enum class ShipFlightState : int32_t {
+    FLYING = 0,
+    DOCKING = 1,
+    UNDOCKING = 2,
+    DOCKED = 3,
+    LANDED = 4,
+    JUMPING = 5,
+    HYPERSPACE = 6,
+};
+// The ship's view of danger nearby (script enum "ShipAlertStatus").
+enum class ShipAlertStatus : int32_t { NONE = 0, SHIP_NEARBY = 1, SHIP_FIRING = 2, MISSILE_DETECTED = 3 };
+
+// A simulated spacecraft built from a ship type: a dynamic body with its
+// Propulsion component, a flight state, hull and shield masses, landing
+// gear, a launch lock, the hyperjump data and the script-visible properties
+// through which scripts equip and inspect it. Made by scripts, by the game
+// for the player and from saves; owned by the Space while in a system (the
+// player's by the game). Main thread only.
+class Ship : public DynamicBody {
+public:
+    using FlightState = ShipFlightState;
+    using AlertStatus = ShipAlertStatus;
+
+    struct HyperspaceData {
+        SystemPath dest;
+        float countdown = 0;   // seconds; above 0 while a jump is counted down
+        bool now = false;      // leave at the next static update
+        double duration = 0;   // seconds spent in hyperspace
+        LuaRef checks;         // may be empty
+        std::string sounds[3]; // jump, warm-up, abort
+    };
+
+    // A new ship of a defined type. Throws std::invalid_argument with the
+    // text "Unknown ship type '<id>'" for an id that names no type.
+    explicit Ship(const ShipType::Id& shipId);
+    // A ship from its save; SavedGameCorruptException for a missing key, a
+    // value of the wrong type or out of range, or an unknown ship type.
+    Ship(const nlohmann::json& obj, Space* space);
+    ~Ship() override;
+
+    PhysicsObjectType GetType() const override { return OBJECT_SHIP; }
+    bool IsType(PhysicsObjectType t) const override {
+        return t == OBJECT_SHIP || t == OBJECT_DYNAMICBODY || t == OBJECT_MODELBODY || t == GetType() ||
+               t == OBJECT_BODY;
+    }
+    void PostLoadFixup(Space* space) override;
+    void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
+                const matrix4x4d& viewTransform) override;
+    void SetLabel(const std::string& label) override;
+    bool IsInSpace() const override { return m_flightState != FlightState::HYPERSPACE; }
+    void SaveToJson(nlohmann::json& obj, Space* space) override;
+
+    virtual void OnLanded(Body* planet);
+    virtual void OnTakeOff(Body* planet);
+    virtual bool SetWheelState(bool down);
+    virtual bool IsManuallyPiloted() const { return false; }
+    // Changes the type of an existing ship (defined ids only, as the
+    // constructor).
+    virtual void SetShipType(const ShipType::Id& shipId);
+    // Stops a hyperjump countdown.
+    virtual void AbortHyperjump();
+
+    // Flight state, gear, landing.
+    void SetFlightState(FlightState state);
+    FlightState GetFlightState() const { return m_flightState; }
+    float GetLaunchLockTimeout() const { return m_launchLockTimeout; }
+    float GetWheelState() const { return m_wheelState; }
+    int GetWheelTransition() const { return m_wheelTransition; }
+    // Puts the ship on a planet (a body with a terrain height) at a latitude
+    // and longitude in radians.
+    virtual void SetLandedOn(Body* planet, float latitude, float longitude);
+    void TestLanded();
+    void Blastoff();
+    // The station whose bay holds the ship, or null.
+    Body* GetDockedWith() const { return m_dockedWith; }
+    int GetDockedPort() const { return m_dockedWithPort; }
+    double GetLandingPosOffset() const { return m_landingMinOffset; }
+
+    // Masses and capabilities from the properties scripts set.
+    void UpdateLuaStats();
+    void UpdateFuelStats();
+    void UpdateEquipStats();
+
+    void SetShipName(const std::string& name);
+    const std::string& GetShipName() const { return m_shipName; }
+    void SetSkin(const SceneGraph::ModelSkin& skin);
+    const SceneGraph::ModelSkin& GetSkin() const { return m_skin; }
+    void SetPattern(unsigned index);
+    void SetHullPercent(float percent);
+    float GetHullPercent() const;
+    float GetShieldsPercent() const;
+    bool IsInvulnerable() const { return m_invulnerable; }
+    void SetInvulnerable(bool b) { m_invulnerable = b; }
+    uint8_t GetRelations(const Body*) const { return 50; }
+    AlertStatus GetAlertStatus() const { return m_alertStatus; }
+    float GetPercentHull() const { return GetHullPercent(); }
+
+    const ShipType* GetShipType() const { return m_type; }
+    Propulsion* GetPropulsion() const { return m_propulsion; }
+    float GetHullMassLeft() const { return m_hullMassLeft; }
+    float GetShieldMass() const { return m_shieldMass; }
+    float GetShieldMassLeft() const { return m_shieldMassLeft; }
+    float GetFuelMassLeft() const { return m_fuelMassLeft; }
+    float GetStaticMass() const { return m_staticMass; }
+    float GetLoadedMass() const { return m_loadedMass; }
+    float GetHyperspaceRange() const { return m_hyperspaceRange; }
+    float GetMaxHyperspaceRange() const { return m_maxHyperspaceRange; }
+    int GetRadarLevel() const { return m_radarLevel; }
+    int GetFuelScoopLevel() const { return m_fuelScoopLevel; }
+    int GetAtmoShieldLevel() const { return m_atmoShieldLevel; }
+    int GetHullAutorepairLevel() const { return m_hullAutorepairLevel; }
+    const HyperspaceData& GetHyperspaceData() const { return m_hyperspace; }
+
+    // Lets Body::FromJson rebuild ships of saves; once at start-up.
+    static void RegisterRestorer();
+
+    // A property as a number: absent or not a number gives 0.
+    double PropertyNumber(const char* name) const;
+
+    sigc::signal<void()> onDock;
+    sigc::signal<void()> onUndock;
+    sigc::signal<void()> onLanded;
+    sigc::signal<void()> onTypeChanged;
+
+protected:
+    // Calls a method scripts define on the ship's class; a script error is
+    // fatal. Leaves nresults values on the Lua stack when the method ran and
+    // answers true; false (nothing pushed) without a method or a Lua state.
+    bool CallScriptMethod(const char* name, int nresults);
+    void SetShipTypeFields(const ShipType::Id& shipId);
+
+    FlightState m_flightState = FlightState::FLYING;
+    AlertStatus m_alertStatus = AlertStatus::NONE;
+    Body* m_dockedWith = nullptr;
+    int m_dockedWithPort = 0;
+    uint32_t m_dockedWithIndex = 0;
+    float m_ecmRecharge = 0;
+    HyperspaceData m_hyperspace;
+    Propulsion* m_propulsion = nullptr;
+    bool m_invulnerable = false;
+    float m_shieldCooldown = 0;
+    float m_launchLockTimeout = 0;
+    float m_wheelState = 0;
+    int m_wheelTransition = 0;
+    bool m_testLanded = false;
+    bool m_forceWheelUpdate = false;
+    double m_lastAlertUpdate = 0;
+    double m_lastFiringAlert = 0;
+    bool m_shipNear = false, m_shipFiring = false, m_missileDetected = false;
+
+private:
+    void Init();
+    void InitMaterials();
+    void SetFlightStateProperty();
+    void SetMassProperties();
+    void SetModelForType();
+
+    float m_loadedMass = 0;
+    float m_staticMass = 0;
+    int m_freeCargo = 0;
+    int m_usedCargo = 0;
+    float m_hullMassLeft = 0;
+    float m_hyperspaceRange = 0;
+    float m_maxHyperspaceRange = 0;
+    float m_shieldMass = 0;
+    float m_shieldMassLeft = 0;
+    float m_fuelMassLeft = 0;
+    int m_atmoShieldLevel = 0;
+    int m_radarLevel = 0;
+    int m_fuelScoopLevel = 0;
+    int m_cargoLifeSupportLevel = 0;
+    int m_hullAutorepairLevel = 0;
+    const ShipType* m_type = nullptr;
+    SceneGraph::ModelSkin m_skin;
+    SceneGraph::Animation* m_landingGearAnimation = nullptr;
+    double m_landingMinOffset = 0;
+    std::string m_shipName;
+};

@@ -1,0 +1,142 @@
+// The ship's save object, its load and the links made after a whole save is
+// loaded.
+
+#include <cmath>
+
+#include "core/EnumTables.h"
+#include "core/JsonForms.h"
+#include "core/SavedGameCorruptException.h"
+#include "lua/LuaEvent.h"
+#include "scenegraph/Model.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "world/Space.h"
+
+using nlohmann::json;
+
+void Ship::SaveToJson(json& obj, Space* space) {
+    DynamicBody::SaveToJson(obj, space);
+    json s = json::object();
+    m_propulsion->SaveToJson(s);
+    m_skin.SaveToJson(s["model_skin"]);
+    s["wheel_transition"] = m_wheelTransition;
+    s["wheel_state"] = m_wheelState;
+    s["launch_lock_timeout"] = m_launchLockTimeout;
+    s["test_landed"] = m_testLanded;
+    s["flight_state"] = int(m_flightState);
+    s["alert_state"] = int(m_alertStatus);
+    s["last_firing_alert"] = m_lastFiringAlert;
+    json dest = json::object();
+    SystemPath::ToJson(m_hyperspace.dest, dest);
+    s["hyperspace_destination"] = std::move(dest);
+    s["hyperspace_countdown"] = m_hyperspace.countdown;
+    s["hyperspace_duration"] = m_hyperspace.duration;
+    s["hyperspace_jump_sound"] = m_hyperspace.sounds[0];
+    s["hyperspace_warmup_sound"] = m_hyperspace.sounds[1];
+    s["hyperspace_abort_sound"] = m_hyperspace.sounds[2];
+    s["ecm_recharge"] = m_ecmRecharge;
+    s["ship_type_id"] = m_type->id;
+    s["docked_with_port"] = m_dockedWithPort;
+    s["index_for_body_docked_with"] = space ? space->GetIndexForBody(m_dockedWith) : 0u;
+    s["hull_mass_left"] = m_hullMassLeft;
+    s["shield_mass_left"] = m_shieldMassLeft;
+    s["shield_cooldown"] = m_shieldCooldown;
+    s["ai_message"] = GetAIError();
+    s["controller_type"] = 0;
+    s["name"] = m_shipName;
+    obj["ship"] = std::move(s);
+}
+
+namespace {
+
+double Finite(const json& s, const char* key) {
+    const double v = s.at(key).get<double>();
+    if (!std::isfinite(v))
+        throw SavedGameCorruptException();
+    return v;
+}
+
+template <typename Enum>
+Enum InRange(const json& s, const char* key, int last) {
+    const int v = s.at(key).get<int>();
+    if (v < 0 || v > last)
+        throw SavedGameCorruptException();
+    return Enum(v);
+}
+
+} // namespace
+
+Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
+    m_propulsion = AddComponent<Propulsion>();
+    try {
+        const json& s = obj.at("ship");
+        if (!s.is_object())
+            throw SavedGameCorruptException();
+        m_propulsion->LoadFromJson(s);
+        const ShipType* type = ShipType::FindDefinition(s.at("ship_type_id").get<std::string>());
+        if (!type)
+            throw SavedGameCorruptException();
+        SetShipTypeFields(type->id);
+        m_propulsion->fuelTankMass = m_type->fuelTankMass;
+        m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
+        m_skin.LoadFromJson(s.at("model_skin"));
+        if (GetModel())
+            m_skin.Apply(GetModel());
+        m_wheelTransition = s.at("wheel_transition").get<int>();
+        m_wheelState = float(Finite(s, "wheel_state"));
+        if (m_wheelTransition < -1 || m_wheelTransition > 1 || m_wheelState < 0 || m_wheelState > 1)
+            throw SavedGameCorruptException();
+        m_forceWheelUpdate = true;
+        m_launchLockTimeout = float(Finite(s, "launch_lock_timeout"));
+        m_testLanded = s.at("test_landed").get<bool>();
+        m_flightState = InRange<FlightState>(s, "flight_state", int(FlightState::HYPERSPACE));
+        m_alertStatus = InRange<AlertStatus>(s, "alert_state", int(AlertStatus::MISSILE_DETECTED));
+        m_lastFiringAlert = Finite(s, "last_firing_alert");
+        m_hyperspace.dest = SystemPath::FromJson(s.at("hyperspace_destination"));
+        m_hyperspace.countdown = float(Finite(s, "hyperspace_countdown"));
+        // Saves made before the duration was kept load with none.
+        m_hyperspace.duration = s.contains("hyperspace_duration") ? Finite(s, "hyperspace_duration") : 0.0;
+        m_hyperspace.sounds[0] = s.value("hyperspace_jump_sound", std::string());
+        m_hyperspace.sounds[1] = s.value("hyperspace_warmup_sound", std::string());
+        m_hyperspace.sounds[2] = s.value("hyperspace_abort_sound", std::string());
+        m_ecmRecharge = float(Finite(s, "ecm_recharge"));
+        m_dockedWithPort = s.at("docked_with_port").get<int>();
+        m_dockedWithIndex = s.at("index_for_body_docked_with").get<uint32_t>();
+        if (m_dockedWithPort < 0)
+            throw SavedGameCorruptException();
+        Init();
+        // The saved levels again, now that the thrusts they are judged
+        // against are set (before Init every direction had none).
+        m_propulsion->LoadFromJson(s);
+        m_hullMassLeft = float(Finite(s, "hull_mass_left"));
+        m_shieldMassLeft = float(Finite(s, "shield_mass_left"));
+        m_shieldCooldown = float(Finite(s, "shield_cooldown"));
+        SetAIError(s.at("ai_message").get<int>());
+        properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));
+        properties.Set("alertStatus", std::string(EnumTables::ShipAlertStatus[int(m_alertStatus)].name));
+        SetMassProperties();
+        (void)s.at("controller_type").get<int>();
+        SetShipName(s.at("name").get<std::string>());
+    } catch (const json::exception&) {
+        throw SavedGameCorruptException();
+    } catch (const std::domain_error&) {
+        throw SavedGameCorruptException();
+    }
+}
+
+void Ship::RegisterRestorer() {
+    Body::RegisterRestorer(OBJECT_SHIP,
+                           [](const json& obj, Space* space) -> Body* { return new Ship(obj, space); });
+}
+
+void Ship::PostLoadFixup(Space* space) {
+    DynamicBody::PostLoadFixup(space);
+    m_dockedWith = nullptr;
+    if (m_dockedWithIndex != 0) {
+        // The docked-with index must name a station of this save.
+        Body* b = space->GetBodyByIndex(m_dockedWithIndex);
+        if (!b || !b->IsType(OBJECT_SPACESTATION))
+            throw SavedGameCorruptException();
+        m_dockedWith = b;
+    }
+}

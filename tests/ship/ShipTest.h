@@ -1,0 +1,55 @@
+#pragma once
+
+// Ships of the shipped "ships" folder and models, through the real model
+// cache and a game Lua state.
+
+#include <gtest/gtest.h>
+
+#include "../scenegraph/SceneGraphTest.h"
+#include "lua/LuaManager.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/ModelCache.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "ship/ShipHooks.h"
+#include "world/Frame.h"
+
+// A ship whose hyperjump data a test may set.
+class TestShip : public Ship {
+public:
+    using Ship::Ship;
+    HyperspaceData& Hyperspace() { return m_hyperspace; }
+};
+
+class ShipTest : public SceneGraphTest {
+protected:
+    static void SetUpTestSuite() {
+        SceneGraphTest::SetUpTestSuite();
+        if (ShipType::definitions.empty() || !ShipType::FindDefinition("courier")) {
+            ShipType::definitions.clear();
+            ShipType::playableIds.clear();
+            ShipType::staticIds.clear();
+            ShipType::missileIds.clear();
+            ShipType::loaded = false;
+            ShipType::Init();
+        }
+    }
+    void SetUp() override {
+        SceneGraphTest::SetUp();
+        Frame::DeleteFrames();
+        m_cache = std::make_unique<ModelCache>(s_renderer);
+        Cv::modelCache = m_cache.get();
+        Lua::Init(nullptr);
+        L = Lua::manager->GetLuaState();
+    }
+    void TearDown() override {
+        Lua::Uninit();
+        ShipHooks::Get() = {};
+        Frame::DeleteFrames();
+        Cv::modelCache = nullptr;
+        m_cache.reset();
+        SceneGraphTest::TearDown();
+    }
+    std::unique_ptr<ModelCache> m_cache;
+    lua_State* L = nullptr;
+};
