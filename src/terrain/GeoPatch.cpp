@@ -1,6 +1,9 @@
 #include "terrain/GeoPatch.h"
 
+#include "graphics/Material.h"
+#include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
+#include "graphics/Stats.h"
 #include "graphics/VertexFormat.h"
 #include "terrain/PatchGeometry.h"
 #include "terrain/PatchJobs.h"
@@ -10,7 +13,13 @@
 #include <cfloat>
 #include <cmath>
 
+int32_t GeoPatch::frameTriangles = 0;
+int32_t GeoPatch::frameCount = 0;
+
 namespace {
+
+// The surface shader's push constant for the patch's detail frequency.
+constexpr uint64_t kPatchDetailFrequency = Graphics::NameHash("patchDetailFrequency");
 
 // The occluder of the horizon test: the unit sphere at the origin.
 const HorizonSphere s_unitOccluder;
@@ -221,4 +230,52 @@ void GeoPatch::BuildMesh(Graphics::Renderer* renderer) {
         renderer->CreateMeshObject(format, vertices.Get(), GeoPatchContext::indexBuffer.Get()));
     m_data->normals.reset();
     m_data->colours.reset();
+}
+
+void GeoPatch::Render(Graphics::Renderer* renderer, const vector3d& cameraPosition,
+                      const matrix4x4d& modelView, const PatchFrustum& frustum,
+                      Graphics::Material* material) {
+    BuildMesh(renderer);
+    if (!IsVisible(frustum, cameraPosition))
+        return;
+    if (HasChildren()) {
+        for (auto& kid : m_kids)
+            kid->Render(renderer, cameraPosition, modelView, frustum, material);
+    } else if (HasHeights()) {
+        DrawLeaf(renderer, cameraPosition, modelView, material);
+    }
+}
+
+void GeoPatch::GatherVisibleLeaves(std::vector<std::pair<double, GeoPatch*>>& leaves,
+                                   Graphics::Renderer* renderer, const vector3d& cameraPosition,
+                                   const PatchFrustum& frustum) {
+    BuildMesh(renderer);
+    if (!IsVisible(frustum, cameraPosition))
+        return;
+    if (HasChildren()) {
+        for (auto& kid : m_kids)
+            kid->GatherVisibleLeaves(leaves, renderer, cameraPosition, frustum);
+    } else if (HasHeights()) {
+        leaves.emplace_back((cameraPosition - m_boundCentre).LengthSqr(), this);
+    }
+}
+
+void GeoPatch::DrawLeaf(Graphics::Renderer* renderer, const vector3d& cameraPosition,
+                        const matrix4x4d& modelView, Graphics::Material* material) {
+    if (!HasHeights() || !m_data->mesh)
+        return;
+    // The large offset stays in double precision until it is relative to
+    // the camera.
+    matrix4x4d translate = matrix4x4d::Identity;
+    const vector3d offset = m_boundCentre - cameraPosition;
+    translate[12] = offset.x;
+    translate[13] = offset.y;
+    translate[14] = offset.z;
+    renderer->SetTransform(matrix4x4f::FromMatrix4x4(modelView * translate));
+    frameTriangles += GeoPatchContext::triangleCount;
+    frameCount += 1;
+    const float frequency = float(std::ldexp(1.0, m_sphere->GetMaxPatchDepth() - m_depth));
+    material->SetPushConstant(kPatchDetailFrequency, frequency);
+    renderer->DrawMesh(m_data->mesh.Get(), material);
+    renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_PATCHES, 1);
 }

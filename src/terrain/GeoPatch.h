@@ -2,6 +2,7 @@
 
 #include "core/Color.h"
 #include "core/Job.h"
+#include "core/Matrix4x4.h"
 #include "core/RefCounted.h"
 #include "core/Vector3.h"
 #include "graphics/VertexBuffer.h"
@@ -11,14 +12,17 @@
 #include "terrain/HorizonSphere.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct PatchResultData;
 struct SSingleSplitResult;
 struct SQuadSplitResult;
 
 namespace Graphics {
+class Material;
 class Renderer;
-}
+} // namespace Graphics
 
 // A patch's computed surface: n x n heights, normals and colours in the
 // order of its result record, and its mesh. Once the mesh is built the
@@ -74,6 +78,24 @@ public:
     // buffer for the current edge length.
     void BuildMesh(Graphics::Renderer* renderer);
     bool IsMeshDirty() const { return m_meshDirty; }
+
+    // Drawing, main thread. Render walks the tree (building meshes on the
+    // way, visible or not) and draws every visible leaf with data at once;
+    // GatherVisibleLeaves walks it the same way but appends (squared camera
+    // distance, patch) for the caller to sort and draw with DrawLeaf.
+    // modelView maps the sphere's unit-radius space to the camera; material
+    // is the sphere's surface material.
+    void Render(Graphics::Renderer* renderer, const vector3d& cameraPosition, const matrix4x4d& modelView,
+                const PatchFrustum& frustum, Graphics::Material* material);
+    void GatherVisibleLeaves(std::vector<std::pair<double, GeoPatch*>>& leaves, Graphics::Renderer* renderer,
+                             const vector3d& cameraPosition, const PatchFrustum& frustum);
+    void DrawLeaf(Graphics::Renderer* renderer, const vector3d& cameraPosition, const matrix4x4d& modelView,
+                  Graphics::Material* material);
+
+    // Triangles and patches drawn since the caller last cleared them (once
+    // per frame).
+    static int32_t frameTriangles;
+    static int32_t frameCount;
     // The sphere marks roots whose first data arrived before drawing began.
     void SetMeshDirty() { m_meshDirty = HasHeights(); }
 
