@@ -189,6 +189,10 @@ public:
     };
 
 protected:
+    // Releases every cached texture; a renderer does this while its textures
+    // can still be deleted, before its own resources go.
+    void ClearTextureCache() { m_textureCache.clear(); }
+
     int m_width;
     int m_height;
     Color4ub m_ambient = Color4ub(0, 0, 0, 255);

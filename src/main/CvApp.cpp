@@ -32,6 +32,7 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "world/BodyComponentDB.h"
+#include "world/Sfx.h"
 
 #include <ctime>
 
@@ -155,6 +156,7 @@ void App::OnShutdown() {
     delete luaConsole;
     luaConsole = nullptr;
     Sound::Uninit();
+    Sfx::Uninit();
     if (Lua::manager)
         CvGui::Lua::Uninit();
     ShutdownCvGui();

@@ -22,6 +22,7 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "world/BodyComponentDB.h"
+#include "world/Sfx.h"
 
 #include <imgui.h>
 
@@ -109,6 +110,10 @@ void StartupScreen::AddStandardSteps() {
     AddStep("new ModelCache", [] {
         delete Cv::modelCache;
         Cv::modelCache = new ModelCache(Cv::renderer);
+    });
+    AddStep("Sfx::Init", [] {
+        if (Cv::renderer)
+            Sfx::Init(Cv::renderer);
     });
     AddStep("PostLoad", [] {
         // The transfer planner joins this step with the ships.

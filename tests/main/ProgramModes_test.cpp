@@ -88,7 +88,7 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     EXPECT_LT(firstMenuFrame, shutdown);
     // The renderer's report, written when the window opened.
     EXPECT_NE(run.UserFile("opengl.txt"), "");
-    EXPECT_NE(log.find("Loading [40%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
+    EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
     // Ship definitions are loaded before the scripts start.
     const size_t shipTypes = log.find("ShipType::Init()\n");
     ASSERT_NE(shipTypes, std::string::npos) << log;

@@ -44,6 +44,8 @@ RendererOGL::RendererOGL(SDL_Window* window, const Renderer::Settings& settings,
 }
 
 RendererOGL::~RendererOGL() {
+    // Deleting a texture tells the state cache, which goes below.
+    ClearTextureCache();
     m_renderStateCache->SetForgetTargetListener(nullptr);
     m_commandList.reset();
     m_dynamicBuffers.clear();

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "WorldTestBodies.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+// The Space of a star system (its stars but no planets) that the hooks name as the running
+// game's, with a game clock the test sets; ships are TestDynamic bodies.
+class EffectsTest : public FramesTest {
+protected:
+    void SetUp() override {
+        FramesTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        TestDynamic::RegisterRestorer();
+        space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        World::Hooks& hooks = World::GetHooks();
+        hooks.currentSpace = [this] { return space.get(); };
+        hooks.gameTime = [this](const Game*) { return now; };
+    }
+    void TearDown() override {
+        space.reset();
+        World::GetHooks() = World::Hooks();
+        FramesTest::TearDown();
+    }
+
+    // Saves the Space, loads the save into a new one and answers both saves'
+    // texts: a faithful round trip gives equal texts.
+    std::pair<std::string, std::string> RoundTrip() {
+        nlohmann::json first;
+        space->ToJson(first);
+        space.reset();
+        space = std::make_unique<Space>(nullptr, TestGalaxy(), first, now);
+        nlohmann::json second;
+        space->ToJson(second);
+        return {first.dump(), second.dump()};
+    }
+
+    // Adds a body at rest at pos in the root frame.
+    template <typename B>
+    B* Place(B* b, const vector3d& pos) {
+        b->SetFrame(space->GetRootFrame());
+        b->SetPosition(pos);
+        space->AddBody(b);
+        return b;
+    }
+
+    std::unique_ptr<Space> space;
+    double now = 0.0;
+};
