@@ -248,6 +248,15 @@ TEST_F(LuaBodyTest, SaveLoadSaveKeepsBodiesValuesAndComponents) {
     delete s_space;
     s_space = nullptr;
     ASSERT_EQ(Run("cargo = nil collectgarbage()"), "");
+    // A cargo value that cannot name itself makes the save corrupt, and the
+    // failed load leaves no frame behind.
+    nlohmann::json nameless = first;
+    nameless["space"]["bodies"][1]["cargo_body"]["lua_ref_json"]["lua_class"] = "Nobody";
+    Cv::luaSerializer->InitTableRefs();
+    EXPECT_THROW(Space(nullptr, TestGalaxy(), nameless, 0.0), SavedGameCorruptException);
+    Cv::luaSerializer->UninitTableRefs();
+    EXPECT_EQ(Frame::GetFrameCount(), 0u);
+
     Cv::luaSerializer->InitTableRefs();
     s_space = new Space(nullptr, TestGalaxy(), first, 0.0);
     Cv::luaSerializer->LoadComponents(first, LuaBody::BodyByIndex(s_space), LuaBody::PushBody(s_space, L));

@@ -5,6 +5,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
+#include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "world/Space.h"
@@ -146,4 +147,79 @@ TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
     Space loaded(nullptr, TestGalaxy(), saved, 0.0);
     EXPECT_EQ(loaded.GetNumBodies(), bodies);
     EXPECT_EQ(Dump(loaded), first);
+}
+
+// Frame radii of a hand-made system (from physics_model.py):
+//   planet (moon at 0.00390625 AU): 1.4732171260e+09
+//   planet (moon at 0.03125 AU): 4.9086843750e+09
+//   star of 2 solar radii, periapsis 1/2 AU: 8.2278900000e+09
+//   gravity point, child apoapsis 2 AU: 3.2911560000e+11
+TEST_F(SpaceTest, FrameRadiiOfTheSystemWalk) {
+    Space space(nullptr, TestGalaxy(), nullptr);
+    auto make = [](SystemBodyType::BodyType type, SystemBody* parent) {
+        RefCountedPtr<SystemBody> b(new SystemBody(SystemPath(0, 0, 0, 0, 0), nullptr));
+        b->type = type;
+        b->parent = parent;
+        if (parent)
+            parent->children.push_back(b.Get());
+        return b;
+    };
+    RefCountedPtr<SystemBody> top = make(SystemBodyType::GRAVPOINT, nullptr);
+    RefCountedPtr<SystemBody> holder = make(SystemBodyType::GRAVPOINT, top.Get());
+    RefCountedPtr<SystemBody> sun = make(SystemBodyType::STAR_G, holder.Get());
+    sun->mass = fixed::FromInt(1);
+    sun->radius = fixed::FromInt(2);
+    sun->orbMin = fixed(1, 2);
+    sun->orbMax = fixed::FromInt(2);
+    RefCountedPtr<SystemBody> planet = make(SystemBodyType::PLANET_TERRESTRIAL, sun.Get());
+    planet->mass = planet->radius = fixed::FromInt(1);
+    planet->semiMajorAxis = fixed::FromInt(1);
+    planet->eccentricity = fixed(1, 64);
+    RefCountedPtr<SystemBody> moon = make(SystemBodyType::PLANET_TERRESTRIAL, planet.Get());
+    moon->orbMax = fixed(1, 256);
+
+    std::vector<vector3d> placed;
+    auto radius = [&](SystemBody* s) {
+        return Frame::GetFrame(space.MakeFramesFor(0.0, s, nullptr, space.GetRootFrame(), placed))
+            ->GetRadius();
+    };
+    EXPECT_NEAR(radius(planet.Get()), 1.4732171260e+09, 1.0);
+    moon->orbMax = fixed(1, 32);
+    EXPECT_NEAR(radius(planet.Get()), 4.9086843750e+09, 1.0);
+    EXPECT_NEAR(radius(sun.Get()), 8.2278900000e+09, 1.0);
+    EXPECT_NEAR(radius(holder.Get()), 3.2911560000e+11, 1.0);
+    for (SystemBody* s : {top.Get(), holder.Get(), sun.Get(), planet.Get()})
+        s->children.clear();
+}
+
+// Arrival at one solar mass: D = G M / 1e10, speed sqrt(G M / D) = 1e5 m/s
+// (physics_model.py: "exit D=1.327461e+10 speed=100000.000000").
+TEST_F(SpaceTest, HyperspaceExitAtOrbitalSpeed) {
+    RefCountedPtr<Galaxy> galaxy = TestGalaxy();
+    Space space(nullptr, galaxy, Home());
+    // A neighbour in the next sectors that hold a system.
+    SystemPath source;
+    for (int x = 1; x < 6 && !source.IsSystemPath(); x++)
+        for (int y = -1; y <= 1 && !source.IsSystemPath(); y++) {
+            RefCountedPtr<Sector> next = galaxy->GetSectorCache().GetOrGenerate(SystemPath(x, y, 0));
+            if (!next->systems.empty())
+                source = next->systems[0].GetPath();
+        }
+    ASSERT_TRUE(source.IsSystemPath());
+    vector3d pos1, vel1, pos2, vel2;
+    space.GetHyperspaceExitParams(source, Home(), pos1, vel1);
+    space.GetHyperspaceExitParams(source, Home(), pos2, vel2);
+    const Body* star = space.GetBodies().front();
+    ASSERT_TRUE(star->IsType(OBJECT_STAR));
+    const double D = 6.67428e-11 * star->GetMass() / 1e10;
+    EXPECT_NEAR(vel1.Length(), 1e5, 1e-6);
+    EXPECT_EQ(vel1, vel2);
+    EXPECT_NE(pos1, pos2);
+    for (const vector3d& p : {pos1, pos2}) {
+        const double d = (p - star->GetPositionRelTo(space.GetRootFrame())).Length();
+        EXPECT_GE(d, 0.95 * D * (1 - 1e-12));
+        EXPECT_LE(d, 1.2 * D * (1 + 1e-12));
+        // On the circle across the direction of travel.
+        EXPECT_NEAR((p - star->GetPositionRelTo(space.GetRootFrame())).Dot(vel1.Normalized()), 0.0, 1e-3 * D);
+    }
 }

@@ -64,7 +64,26 @@ def exit_speed():
     print(f"exit D={D:.6e} speed={math.sqrt(G * M / D):.6f}")
 
 
+def frame_radii():
+    # Frame radii of the star-system walk, for bodies whose fixed-point
+    # inputs are exact binary fractions.
+    AU, EARTH_MASS, EARTH_RADIUS = 1.49598e11, 5.9742e24, 6378135.0
+    SOL = 1.98892e30
+    a, e = 1.0 * AU, 1 / 64
+    hill = a * (1 - e) * (EARTH_MASS / (3 * SOL)) ** (1 / 3)
+    for moon in (1 / 256, 1 / 32):
+        r = max(1.05 * moon * AU, hill, 4 * EARTH_RADIUS)
+        print(f"planet (moon at {moon} AU): {r:.10e}")
+    cap = 0.5 * 1.645578e10
+    r = max(0.0, 10 * 2 * SOL_RADIUS)
+    if r > cap:
+        r = max(cap, 1.1 * 2 * SOL_RADIUS)
+    print(f"star of 2 solar radii, periapsis 1/2 AU: {r:.10e}")
+    print(f"gravity point, child apoapsis 2 AU: {1.1 * 2 * AU:.10e}")
+
+
 circular_orbit()
 head_on()
+frame_radii()
 rotating_rest()
 exit_speed()
