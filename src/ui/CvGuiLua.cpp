@@ -11,6 +11,7 @@
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaGuards.h"
+#include "ui/modules/UiModules.h"
 
 #include <cstring>
 
@@ -161,6 +162,7 @@ void Lua::Init() {
     lua_pop(L, 2);
 
     RegisterBindings(L);
+    Modules::RegisterRadarWidget(L);
     RegisterStackHelpers(L);
 }
 
