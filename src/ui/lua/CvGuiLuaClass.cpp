@@ -98,7 +98,7 @@ void RegisterBindings(lua_State* L) {
     if (functions.empty()) {
         for (const luaL_Reg* family :
              {LuaFamilies::windowFunctions, LuaFamilies::widgetFunctions, LuaFamilies::containerFunctions,
-              LuaFamilies::drawingFunctions, flagBuilders})
+              LuaFamilies::drawingFunctions, LuaFamilies::stateFunctions, flagBuilders})
             for (const luaL_Reg* f = family; f->name; ++f)
                 functions.push_back(*f);
         functions.push_back({nullptr, nullptr});

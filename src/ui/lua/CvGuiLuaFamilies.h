@@ -10,5 +10,6 @@ extern const luaL_Reg windowFunctions[];
 extern const luaL_Reg widgetFunctions[];
 extern const luaL_Reg containerFunctions[];
 extern const luaL_Reg drawingFunctions[];
+extern const luaL_Reg stateFunctions[];
 
 } // namespace CvGui::LuaFamilies

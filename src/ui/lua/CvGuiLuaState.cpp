@@ -1,0 +1,231 @@
+// The functions of the Lua class "CvGui" that ask ImGui about items, windows,
+// the mouse and the keyboard, reach the input manager's mouse state, and give
+// scripts the data and user folder paths and sound effects.
+
+#include <SDL.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/InputManager.h"
+#include "core/FileSystem.h"
+#include "sound/Sound.h"
+#include "ui/LuaFlags.h"
+#include "ui/lua/CvGuiLuaArgs.h"
+#include "ui/lua/CvGuiLuaFamilies.h"
+#include "ui/lua/CvGuiLuaGuards.h"
+
+using namespace CvGui;
+using namespace CvGui::LuaArgs;
+using namespace CvGui::LuaGuards;
+
+namespace {
+
+int PushBool(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+// ImGui's mouse buttons 0 to 4; ImGui asserts on anything else.
+ImGuiMouseButton CheckMouseButton(lua_State* L, int index) {
+    return CheckIntegerInRange(L, index, "mouse button", 0, ImGuiMouseButton_COUNT - 1);
+}
+
+// Outside a frame ImGui has no current state to answer from.
+void CheckInFrame(lua_State* L) {
+    if (!ImGui::GetCurrentContext() || !ImGui::GetCurrentContext()->WithinFrameScope)
+        luaL_error(L, "no UI frame is running");
+}
+
+template <lua_CFunction Function>
+int InFrame(lua_State* L) {
+    CheckInFrame(L);
+    return Function(L);
+}
+
+int l_is_item_hovered(lua_State* L) {
+    const ImGuiHoveredFlags flags = imguiHoveredFlags.ToNative(imguiHoveredFlags.CheckFlags(L, 1, 0));
+    return PushBool(L, ImGui::IsItemHovered(flags));
+}
+
+int l_is_item_active(lua_State* L) {
+    return PushBool(L, ImGui::IsItemActive());
+}
+
+int l_is_item_activated(lua_State* L) {
+    return PushBool(L, ImGui::IsItemActivated());
+}
+
+int l_is_item_deactivated(lua_State* L) {
+    return PushBool(L, ImGui::IsItemDeactivated());
+}
+
+int l_is_item_clicked(lua_State* L) {
+    return PushBool(L, ImGui::IsItemClicked(CheckMouseButton(L, 1)));
+}
+
+int l_is_any_item_active(lua_State* L) {
+    return PushBool(L, ImGui::IsAnyItemActive());
+}
+
+int l_get_item_rect(lua_State* L) {
+    PushVec2(L, ImGui::GetItemRectMin());
+    PushVec2(L, ImGui::GetItemRectMax());
+    return 2;
+}
+
+int l_is_window_hovered(lua_State* L) {
+    const ImGuiHoveredFlags flags = imguiHoveredFlags.ToNative(imguiHoveredFlags.CheckFlags(L, 1, 0));
+    return PushBool(L, ImGui::IsWindowHovered(flags));
+}
+
+int l_is_window_focused(lua_State* L) {
+    const ImGuiFocusedFlags flags = imguiFocusedFlags.ToNative(imguiFocusedFlags.CheckFlags(L, 1, 0));
+    return PushBool(L, ImGui::IsWindowFocused(flags));
+}
+
+int l_want_text_input(lua_State* L) {
+    return PushBool(L, ImGui::GetIO().WantTextInput);
+}
+
+int l_get_time(lua_State* L) {
+    lua_pushnumber(L, ImGui::GetTime());
+    return 1;
+}
+
+int l_get_mouse_pos(lua_State* L) {
+    PushVec2(L, ImGui::GetMousePos());
+    return 1;
+}
+
+int l_get_mouse_wheel(lua_State* L) {
+    lua_pushnumber(L, ImGui::GetIO().MouseWheel);
+    return 1;
+}
+
+int l_get_mouse_clicked_pos(lua_State* L) {
+    PushVec2(L, ImGui::GetIO().MouseClickedPos[CheckMouseButton(L, 1)]);
+    return 1;
+}
+
+template <bool (*Query)(ImGuiMouseButton)>
+int MouseQuery(lua_State* L) {
+    return PushBool(L, Query(CheckMouseButton(L, 1)));
+}
+
+bool MouseClickedOnce(ImGuiMouseButton button) {
+    return ImGui::IsMouseClicked(button, false);
+}
+
+int l_is_mouse_hovering_rect(lua_State* L) {
+    const ImVec2 min = CheckVec2(L, 1);
+    const ImVec2 max = CheckVec2(L, 2);
+    return PushBool(L, ImGui::IsMouseHoveringRect(min, max, lua_toboolean(L, 3)));
+}
+
+// Keys reach this ImGui as SDL scancodes in its key array; a keycode that no
+// key of this keyboard gives is never released.
+int l_is_key_released(lua_State* L) {
+    const SDL_Keycode key = SDL_Keycode(luaL_checkinteger(L, 1));
+    const int scancode = SDL_GetScancodeFromKey(key);
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= int(IM_ARRAYSIZE(ImGuiIO::KeysDown)))
+        return PushBool(L, false);
+    return PushBool(L, ImGui::IsKeyReleased(scancode));
+}
+
+int l_capture_mouse_from_app(lua_State* L) {
+    luaL_checkany(L, 1);
+    ImGui::CaptureMouseFromApp(lua_toboolean(L, 1));
+    return 0;
+}
+
+int l_clear_mouse(lua_State*) {
+    if (Cv::input)
+        Cv::input->ClearMouse();
+    return 0;
+}
+
+int l_set_mouse_button_state(lua_State* L) {
+    const int button = CheckIntegerInRange(L, 1, "mouse button", 0, 5);
+    luaL_checkany(L, 2);
+    if (Cv::input)
+        Cv::input->mouseButton[size_t(button)] =
+            lua_toboolean(L, 2) ? Input::Manager::Pressed : Input::Manager::Up;
+    return 0;
+}
+
+// Mouse steering belongs to the player's ship; without one there is nothing
+// to keep from turning.
+int l_disable_mouse_facing(lua_State* L) {
+    luaL_checkany(L, 1);
+    return 0;
+}
+
+int l_data_dir_path(lua_State* L) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    const int n = int(lua_rawlen(L, 1));
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 1, i);
+        if (lua_type(L, -1) != LUA_TSTRING)
+            return luaL_error(L, "DataDirPath: component %d is not a string", i);
+        lua_pop(L, 1);
+    }
+    std::string path = FileSystem::GetDataDir();
+    for (int i = 1; i <= n; ++i) {
+        lua_rawgeti(L, 1, i);
+        path = FileSystem::JoinPath(path, lua_tostring(L, -1));
+        lua_pop(L, 1);
+    }
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int l_user_dir_path(lua_State* L) {
+    const std::string path = FileSystem::GetUserDir();
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int l_play_sfx(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const float left = OptNumber(L, 2, 1.0f);
+    const float right = OptNumber(L, 3, left);
+    Sound::PlaySfx(name, left, right, 0);
+    return 0;
+}
+
+} // namespace
+
+namespace CvGui::LuaFamilies {
+
+const luaL_Reg stateFunctions[] = {
+    {"IsItemHovered", InWindow<l_is_item_hovered>},
+    {"IsItemActive", InWindow<l_is_item_active>},
+    {"IsItemActivated", InWindow<l_is_item_activated>},
+    {"IsItemDeactivated", InWindow<l_is_item_deactivated>},
+    {"IsItemClicked", InWindow<l_is_item_clicked>},
+    {"IsAnyItemActive", InFrame<l_is_any_item_active>},
+    {"GetItemRect", InWindow<l_get_item_rect>},
+    {"IsWindowHovered", InWindow<l_is_window_hovered>},
+    {"IsWindowFocused", InWindow<l_is_window_focused>},
+    {"WantTextInput", InFrame<l_want_text_input>},
+    {"GetTime", InFrame<l_get_time>},
+    {"GetMousePos", InFrame<l_get_mouse_pos>},
+    {"GetMouseWheel", InFrame<l_get_mouse_wheel>},
+    {"GetMouseClickedPos", InFrame<l_get_mouse_clicked_pos>},
+    {"IsMouseClicked", InFrame<MouseQuery<MouseClickedOnce>>},
+    {"IsMouseDoubleClicked", InFrame<MouseQuery<ImGui::IsMouseDoubleClicked>>},
+    {"IsMouseDown", InFrame<MouseQuery<ImGui::IsMouseDown>>},
+    {"IsMouseReleased", InFrame<MouseQuery<ImGui::IsMouseReleased>>},
+    {"IsMouseHoveringRect", InFrame<l_is_mouse_hovering_rect>},
+    {"IsKeyReleased", InFrame<l_is_key_released>},
+    {"CaptureMouseFromApp", InFrame<l_capture_mouse_from_app>},
+    {"ClearMouse", l_clear_mouse},
+    {"SetMouseButtonState", l_set_mouse_button_state},
+    {"DisableMouseFacing", l_disable_mouse_facing},
+    {"DataDirPath", l_data_dir_path},
+    {"UserDirPath", l_user_dir_path},
+    {"PlaySfx", l_play_sfx},
+    {nullptr, nullptr},
+};
+
+} // namespace CvGui::LuaFamilies
