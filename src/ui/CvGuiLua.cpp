@@ -162,6 +162,7 @@ void Lua::Init() {
     lua_pop(L, 2);
 
     RegisterBindings(L);
+    Modules::RegisterImage(L);
     Modules::RegisterRadarWidget(L);
     RegisterStackHelpers(L);
 }

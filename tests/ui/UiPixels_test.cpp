@@ -4,6 +4,7 @@
 
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
+#include "graphics/Graphics.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -164,6 +165,39 @@ TEST_F(UiPixelsTest, OpenConsoleShowsTheResultOfALine) {
     const Image after = Frame(draw);
     // A line of 30 '#' is a few hundred text pixels more.
     EXPECT_GT(after.CountBright(0, 0, WIDTH, HEIGHT), before.CountBright(0, 0, WIDTH, HEIGHT) + 200);
+}
+
+} // namespace
+
+namespace {
+
+// An image module made from a PNG of the game data, shown by a script.
+TEST_F(UiPixelsTest, ImageModuleShowsItsPicture) {
+    Cv::renderer = s_renderer;
+    ASSERT_EQ(
+        Run("Image = require 'CvGui.Modules.Image' img = Image.New('images/red.png') "
+            "assert(img.size.x == 20 and img.size.y == 10) "
+            "assert(Image.New('images/red.png').id == img.id) "
+            "handlers.game = function() "
+            "ui.SetNextWindowPos(Vector2(0, 0), 'Always') ui.SetNextWindowSize(Vector2(320, 200), 'Always') "
+            "ui.Begin('image', {'NoTitleBar'}) "
+            "ui.Image(img.id, Vector2(40, 20), Vector2(0, 0), img.uv, Color(255, 255, 255, 255)) "
+            "ui.End() end"),
+        "");
+    Image image;
+    for (int frame = 0; frame < 2; frame++)
+        image = Frame([] { CvGui::RunHandler(0.1, "game"); });
+    // At the window padding, 40 × 20 pixels.
+    EXPECT_TRUE(image.Red(10, 10));
+    EXPECT_TRUE(image.Red(45, 25));
+    EXPECT_FALSE(image.Red(60, 10));
+    EXPECT_FALSE(image.Red(10, 40));
+    for (const char* name : {"'../images/red.png'", "'/etc/hostname'", "'images/../../x.png'"})
+        EXPECT_NE(Run(std::string("Image.New(") + name + ")").find("is not a game data path"),
+                  std::string::npos)
+            << name;
+    EXPECT_TRUE(FatalMessages().empty());
+    Cv::renderer = nullptr;
 }
 
 } // namespace
