@@ -31,6 +31,7 @@
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
+#include "ui/face/FaceParts.h"
 #include "world/BodyComponentDB.h"
 #include "world/Sfx.h"
 
@@ -151,6 +152,7 @@ void App::OnShutdown() {
     // Jobs still queued are cancelled.
     GalaxyCacheJobs::SetQueue(nullptr);
     StopWorkers();
+    FaceParts::Uninit();
 
     // The console leaves the log's listeners before the Lua state goes.
     delete luaConsole;

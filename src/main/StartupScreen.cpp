@@ -21,6 +21,7 @@
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
+#include "ui/face/FaceParts.h"
 #include "world/BodyComponentDB.h"
 #include "world/Sfx.h"
 
@@ -101,12 +102,16 @@ void StartupScreen::Start() {
 }
 
 // The loading steps in their fixed order; the subsystems that are not part of
-// the program yet (faces, shields, terrain, cities, stations, lights,
+// the program yet (shields, terrain, cities, stations, lights,
 // effects) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
     AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
+    AddStep("FaceParts::Init()", [this] {
+        auto* app = dynamic_cast<Cv::App*>(application);
+        FaceParts::Init(app ? app->GetAsyncStartupJobs() : nullptr);
+    });
     AddStep("new ModelCache", [] {
         delete Cv::modelCache;
         Cv::modelCache = new ModelCache(Cv::renderer);

@@ -163,6 +163,7 @@ void Lua::Init() {
 
     RegisterBindings(L);
     Modules::RegisterImage(L);
+    Modules::RegisterFace(L);
     Modules::RegisterRadarWidget(L);
     RegisterStackHelpers(L);
 }

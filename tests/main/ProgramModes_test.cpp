@@ -88,7 +88,13 @@ TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
     EXPECT_LT(firstMenuFrame, shutdown);
     // The renderer's report, written when the window opened.
     EXPECT_NE(run.UserFile("opengl.txt"), "");
-    EXPECT_NE(log.find("Loading [33%]: GalaxyGenerator::Init() started"), std::string::npos) << log;
+    const size_t galaxy = log.find("]: GalaxyGenerator::Init() started");
+    const size_t faces = log.find("]: FaceParts::Init() started");
+    const size_t models = log.find("]: new ModelCache started");
+    ASSERT_NE(galaxy, std::string::npos) << log;
+    EXPECT_LT(galaxy, faces) << log;
+    EXPECT_LT(faces, models) << log;
+    EXPECT_NE(log.find("Face Generation source images loaded."), std::string::npos) << log;
     // Ship definitions are loaded before the scripts start.
     const size_t shipTypes = log.find("ShipType::Init()\n");
     ASSERT_NE(shipTypes, std::string::npos) << log;

@@ -4,13 +4,19 @@
 
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
+#include "core/JobSet.h"
+#include "core/TaskGraph.h"
 #include "graphics/Graphics.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
+#include "ui/face/FaceParts.h"
 
+#include <chrono>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -197,6 +203,59 @@ TEST_F(UiPixelsTest, ImageModuleShowsItsPicture) {
                   std::string::npos)
             << name;
     EXPECT_TRUE(FatalMessages().empty());
+    Cv::renderer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Faces from the game data's parts, built twice with the same features and
+// seed, and shown side by side.
+TEST_F(UiPixelsTest, FacesRepeatTheirPixelsForTheirSeed) {
+    Cv::renderer = s_renderer;
+    TaskGraph graph;
+    graph.SetWorkerThreads(2);
+    {
+        JobSet jobs(graph.GetJobQueue());
+        FaceParts::Init(&jobs);
+        for (int spins = 0; !jobs.IsEmpty() && spins < 20000; ++spins) {
+            graph.GetJobQueue()->FinishJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(jobs.IsEmpty());
+    }
+    ASSERT_EQ(
+        Run("Face = require 'CvGui.Modules.Face' "
+            "features = {FEATURE_SPECIES = 0, FEATURE_RACE = 1, FEATURE_ARMOUR = 0} "
+            "faces = {Face.New(features, 42), Face.New(features, 42), Face.New({FEATURE_SPECIES = 0, "
+            "FEATURE_ARMOUR = 1}, 42)} "
+            "handlers.game = function() "
+            "ui.SetNextWindowPos(Vector2(0, 0), 'Always') ui.SetNextWindowSize(Vector2(320, 200), 'Always') "
+            "ui.Begin('faces', {'NoTitleBar', 'NoScrollbar'}) "
+            "for i, f in ipairs(faces) do ui.Image(f.textureId, Vector2(59, 57), Vector2(0, 0), "
+            "f.textureSize, Color(255, 255, 255, 255)) ui.SameLine() end "
+            "ui.End() end"),
+        "");
+    Image image;
+    for (int frame = 0; frame < 2; frame++)
+        image = Frame([] { CvGui::RunHandler(0.1, "game"); });
+    // Each image is 59 px wide with the default item spacing of 8 between.
+    int same = 0, differentFromArmour = 0;
+    for (int y = 8; y < 8 + 57; ++y)
+        for (int x = 8; x < 8 + 59; ++x) {
+            same += std::memcmp(image.At(x, y), image.At(x + 67, y), 3) == 0;
+            differentFromArmour += std::memcmp(image.At(x, y), image.At(x + 134, y), 3) != 0;
+        }
+    EXPECT_EQ(same, 59 * 57);
+    EXPECT_GT(differentFromArmour, 500);
+    // The head's skin colour shows in the middle of the face.
+    EXPECT_GT(image.At(8 + 29, 8 + 30)[0], 100);
+    EXPECT_TRUE(FatalMessages().empty());
+    EXPECT_NE(Run("Face.New({FEATURE_HEAD = 'x'})"), "");
+    EXPECT_NE(Run("Face.New(5)"), "");
+    EXPECT_EQ(Run("Face.New({FEATURE_HEAD = 1e300, FEATURE_EYES = 0/0}, 3)"), "");
+    FaceParts::Uninit();
     Cv::renderer = nullptr;
 }
 
