@@ -164,6 +164,7 @@ void Lua::Init() {
     RegisterBindings(L);
     Modules::RegisterImage(L);
     Modules::RegisterFace(L);
+    Modules::RegisterModelSpinner(L);
     Modules::RegisterRadarWidget(L);
     RegisterStackHelpers(L);
 }
