@@ -20,6 +20,8 @@ static_assert(EnumTables::ValueOf(EnumTables::ShipFlightState, "HYPERSPACE") ==
               int(ShipFlightState::HYPERSPACE));
 static_assert(EnumTables::ValueOf(EnumTables::ShipAlertStatus, "MISSILE_DETECTED") ==
               int(ShipAlertStatus::MISSILE_DETECTED));
+static_assert(EnumTables::ValueOf(EnumTables::ShipJumpStatus, "SAFETY_LOCKOUT") ==
+              int(ShipJumpStatus::SAFETY_LOCKOUT));
 static_assert(EnumTables::ValueOf(EnumTables::ShipTypeTag, "MISSILE") == int(ShipTypeTag::MISSILE));
 static_assert(EnumTables::ValueOf(EnumTables::ShipTypeThruster, "RIGHT") == int(THRUSTER_RIGHT));
 static_assert(EnumTables::ValueOf(EnumTables::PropulsionFuelStatus, "EMPTY") ==
@@ -67,7 +69,10 @@ Ship::Ship(const ShipType::Id& shipId) {
     Init();
 }
 
-Ship::~Ship() = default;
+Ship::~Ship() {
+    for (Body* cargo : m_cargoQueue)
+        delete cargo;
+}
 
 void Ship::SetShipTypeFields(const ShipType::Id& shipId) {
     m_type = &DefinedType(shipId);
@@ -176,7 +181,7 @@ void Ship::UpdateEquipStats() {
     properties.Set("maxHyperspaceRange", double(m_maxHyperspaceRange));
 }
 
-bool Ship::CallScriptMethod(const char* name, int nresults) {
+bool Ship::PushScriptMethod(const char* name) {
     if (!Lua::manager)
         return false;
     lua_State* L = Lua::manager->GetLuaState();
@@ -198,7 +203,13 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
         return false;
     }
     lua_insert(L, -2); // method, ship
-    cv_lua_checked_call(L, 1, nresults);
+    return true;
+}
+
+bool Ship::CallScriptMethod(const char* name, int nresults) {
+    if (!PushScriptMethod(name))
+        return false;
+    cv_lua_checked_call(Lua::manager->GetLuaState(), 1, nresults);
     return true;
 }
 
@@ -211,13 +222,6 @@ void Ship::SetShipType(const ShipType::Id& shipId) {
     onTypeChanged.emit();
     CallScriptMethod("OnShipTypeChanged", 0);
     LuaEvent::Queue("onShipTypeChanged", this);
-}
-
-void Ship::AbortHyperjump() {
-    m_hyperspace.countdown = 0;
-    m_hyperspace.now = false;
-    m_hyperspace.duration = 0;
-    m_hyperspace.checks = LuaRef();
 }
 
 void Ship::SetLabel(const std::string& label) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include <sigc++/sigc++.h>
@@ -11,6 +13,7 @@
 #include "ship/ShipType.h"
 #include "world/DynamicBody.h"
 
+class CargoBody;
 class Propulsion;
 namespace SceneGraph {
 class Animation;
@@ -26,6 +29,18 @@ enum class ShipFlightState : int32_t {
     JUMPING = 5,
     HYPERSPACE = 6,
 };
+// The answer to a hyperjump request (script enum "ShipJumpStatus"); the
+// ship itself gives OK, CURRENT_SYSTEM and SAFETY_LOCKOUT.
+enum class ShipJumpStatus : int32_t {
+    OK = 0,
+    CURRENT_SYSTEM = 1,
+    NO_DRIVE = 2,
+    INITIATED = 3,
+    DRIVE_ACTIVE = 4,
+    OUT_OF_RANGE = 5,
+    INSUFFICIENT_FUEL = 6,
+    SAFETY_LOCKOUT = 7,
+};
 // The ship's view of danger nearby (script enum "ShipAlertStatus").
 enum class ShipAlertStatus : int32_t { NONE = 0, SHIP_NEARBY = 1, SHIP_FIRING = 2, MISSILE_DETECTED = 3 };
 
@@ -39,6 +54,10 @@ class Ship : public DynamicBody {
 public:
     using FlightState = ShipFlightState;
     using AlertStatus = ShipAlertStatus;
+
+    enum ECMResult { ECM_NOT_FITTED = 0, ECM_ACTIVATED = 1, ECM_RECHARGING = 2 };
+    // Sound names in the order jump, warm-up, abort.
+    using HyperjumpSounds = std::array<std::string, 3>;
 
     struct HyperspaceData {
         SystemPath dest;
@@ -68,6 +87,35 @@ public:
     void SetLabel(const std::string& label) override;
     bool IsInSpace() const override { return m_flightState != FlightState::HYPERSPACE; }
     void SaveToJson(nlohmann::json& obj, Space* space) override;
+    bool OnCollision(Body* other, uint32_t flags, double relVel) override;
+    // Kilograms of damage, from an attacker or a collision; always true.
+    bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
+    void StaticUpdate(float dt) override;
+    void TimeStepUpdate(float dt) override;
+    vector3d CalcAtmosphericForce() const override;
+
+    // Damage without attacker (heat, over-pressure); 1 % is taken as tonnes.
+    virtual bool DoDamage(float amount);
+    virtual void SetAlertState(AlertStatus status);
+    virtual ShipJumpStatus InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
+                                               const HyperjumpSounds& sounds, LuaRef checks);
+    virtual void OnLeaveSystem();
+    // Leaves the Space in a departure hyperspace cloud.
+    virtual void EnterHyperspace();
+    virtual void OnEnterSystem();
+    // Arrival: called once the arrival cloud put the ship into a Space.
+    void EnterSystem();
+    void Explode();
+    ECMResult UseECM();
+    float GetECMRechargeTime() const;
+    void UpdateAlertState();
+    vector3d CalcAtmosphericTorque() const;
+    double GetHullTemperature() const;
+    float GetAtmosphericPressureLimit() const;
+    // Queues a cargo body (the ship owns it until it leaves); while not
+    // flying the body is deleted and the answer is false.
+    bool SpawnCargo(Body* cargo);
+    Body* GetHyperspaceCloud() const { return m_hyperspaceCloud; }
 
     virtual void OnLanded(Body* planet);
     virtual void OnTakeOff(Body* planet);
@@ -146,6 +194,9 @@ protected:
     // fatal. Leaves nresults values on the Lua stack when the method ran and
     // answers true; false (nothing pushed) without a method or a Lua state.
     bool CallScriptMethod(const char* name, int nresults);
+    // Pushes the script method and the ship below it; false (nothing
+    // pushed) without one.
+    bool PushScriptMethod(const char* name);
     void SetShipTypeFields(const ShipType::Id& shipId);
 
     FlightState m_flightState = FlightState::FLYING;
@@ -168,6 +219,13 @@ protected:
     bool m_shipNear = false, m_shipFiring = false, m_missileDetected = false;
 
 private:
+    Body* FramePlanet() const;
+    void UpdateFuelScoop(float dt);
+    void UpdateHyperspace(float dt);
+    void SpawnQueuedCargo();
+    bool ScoopCargo(CargoBody* cargo);
+    // Shields first, then the hull; sets the shield cooldown.
+    void TakeHullDamage(float tonnes);
     void Init();
     void InitMaterials();
     void SetFlightStateProperty();
@@ -194,4 +252,8 @@ private:
     SceneGraph::Animation* m_landingGearAnimation = nullptr;
     double m_landingMinOffset = 0;
     std::string m_shipName;
+    Body* m_hyperspaceCloud = nullptr;
+    double m_fuelScoopAccumulator = 0;
+    double m_lastCargoSpawn = 0;
+    std::deque<Body*> m_cargoQueue;
 };

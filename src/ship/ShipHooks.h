@@ -3,6 +3,7 @@
 #include <functional>
 
 class Body;
+class Ship;
 
 // What the ships ask of the game above them. Filled once at start-up by the
 // game; an empty hook gives the answer noted beside it. Main thread only.
@@ -18,6 +19,23 @@ struct Hooks {
     // Plays a sound effect heard from a body, relative to the listener
     // (nothing).
     std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
+    // The per-step work of a ship's controller (the AI or the player's
+    // flight controls) and of its guns (nothing).
+    std::function<void(Ship* ship, float dt)> controllerStaticUpdate;
+    std::function<void(Ship* ship, float dt)> gunsStaticUpdate;
+    // Drops the ship's AI command before it leaves the system (nothing).
+    std::function<void(Ship* ship)> aiClearInstructions;
+    // Whether any gun of the ship fires (false).
+    std::function<bool(const Ship* ship)> gunsAnyFiring;
+    // The ship that launched a missile (null).
+    std::function<Body*(const Body* missile)> missileOwner;
+    // An ECM pulse of the given power reaches a missile (nothing).
+    std::function<void(Body* missile, int power)> missileECMAttack;
+    // A damage effect at a body (nothing).
+    std::function<void(Body* body)> addDamageEffect;
+    // A departure hyperspace cloud that takes the ship, due at that game
+    // time, not yet in a Space (null: the ship stays where it is, JUMPING).
+    std::function<Body*(Ship* ship, double due)> makeDepartureCloud;
     // The player's own take-off of a manually piloted ship (nothing).
     std::function<void(Body* ship)> playerFixspeedTakeoff;
 };

@@ -60,6 +60,7 @@ public:
     const vector3d& GetForce() const { return m_force; }
     const vector3d& GetTorque() const { return m_torque; }
     double GetDragCoeff() const { return m_dragCoeff; }
+    void SetDragCoeff(double c) { m_dragCoeff = c; }
     bool GetDecelerating() const { return m_decelerating; }
     void SetDecelerating(bool d) { m_decelerating = d; }
     int GetAIError() const { return m_aiError; }

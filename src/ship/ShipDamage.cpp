@@ -1,0 +1,257 @@
+// Contacts, hits, the explosion, the ECM and the alert status.
+
+#include <chrono>
+#include <cmath>
+
+#include "collision/CollisionContact.h"
+#include "core/Random.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "ship/ShipHooks.h"
+#include "world/CargoBody.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+Space* CurrentSpace() {
+    const auto& hook = World::GetHooks().currentSpace;
+    return hook ? hook() : nullptr;
+}
+
+const char* AlertName(ShipAlertStatus s) {
+    static const char* names[] = {"NONE", "SHIP_NEARBY", "SHIP_FIRING", "MISSILE_DETECTED"};
+    return names[int(s)];
+}
+
+} // namespace
+
+bool Ship::OnCollision(Body* other, uint32_t flags, double relVel) {
+    if (other->IsType(OBJECT_SPACESTATION) && (flags & 3))
+        return true;
+    if (PropertyNumber("cargo_scoop_cap") > 0 && other->IsType(OBJECT_CARGOBODY) && !other->IsDead()) {
+        auto* cargo = static_cast<CargoBody*>(other);
+        if (ScoopCargo(cargo)) {
+            // Killed bodies leave only at the end of the step: the contacts
+            // of this collision pass keep valid pointers.
+            if (Space* space = CurrentSpace())
+                space->KillBody(other);
+            return true;
+        }
+    }
+    if (other->IsType(OBJECT_PLANET)) {
+        if (m_flightState != FlightState::FLYING)
+            return false;
+        if (GetVelocity().Length() < 30) {
+            m_testLanded = true;
+            return true;
+        }
+    }
+    if (other->IsType(OBJECT_SHIP) || other->IsType(OBJECT_SPACESTATION) || other->IsType(OBJECT_PLANET) ||
+        other->IsType(OBJECT_STAR) || other->IsType(OBJECT_CARGOBODY))
+        LuaEvent::Queue("onShipCollided", this, other);
+    return DynamicBody::OnCollision(other, flags, relVel);
+}
+
+bool Ship::ScoopCargo(CargoBody* cargo) {
+    if (!Lua::manager)
+        return false;
+    lua_State* L = Lua::manager->GetLuaState();
+    const int top = lua_gettop(L);
+    if (!PushScriptMethod("OnScoopCargo"))
+        return false;
+    cargo->GetCargo().PushCopyToStack();
+    lua_pushinteger(L, cargo->GetQuantity());
+    cv_lua_checked_call(L, 3, 1);
+    const bool taken = lua_toboolean(L, -1);
+    lua_settop(L, top);
+    return taken;
+}
+
+void Ship::TakeHullDamage(float tonnes) {
+    if (m_shieldMassLeft > 0) {
+        if (m_shieldMassLeft > tonnes) {
+            m_shieldMassLeft -= tonnes;
+            tonnes = 0;
+        } else {
+            tonnes -= m_shieldMassLeft;
+            m_shieldMassLeft = 0;
+        }
+        properties.Set("shieldMassLeft", double(m_shieldMassLeft));
+    }
+    m_shieldCooldown = 1;
+    m_hullMassLeft -= tonnes;
+    properties.Set("hullMassLeft", double(m_hullMassLeft));
+    properties.Set("hullPercent", double(GetHullPercent()));
+}
+
+bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact&) {
+    if (m_invulnerable) {
+        ShipHooks::PlaySfxFromBody("Hull_hit_Small", this, 0.5f);
+        return true;
+    }
+    if (IsDead())
+        return true;
+    const float d = kilograms * 0.001f;
+    const float before = m_shieldMassLeft;
+    TakeHullDamage(d);
+    const float hullDamage = std::max(0.0f, d - before);
+    if (m_hullMassLeft < 0) {
+        if (attacker)
+            LuaEvent::Queue("onShipDestroyed", this, attacker);
+        Explode();
+        return true;
+    }
+    if (kilograms > Cv::rng.NextUnit())
+        if (const auto& effect = ShipHooks::Get().addDamageEffect)
+            effect(this);
+    if (hullDamage > m_type->hullMass / 1000.0f)
+        ShipHooks::PlaySfxFromBody(
+            m_type->hullMass * 0.01f > hullDamage ? "Hull_hit_Small" : "Hull_Hit_Medium", this, 1.0f);
+    return true;
+}
+
+bool Ship::DoDamage(float amount) {
+    if (m_invulnerable || IsDead())
+        return true;
+    const float d = amount * 0.01f;
+    TakeHullDamage(d);
+    if (m_hullMassLeft < 0)
+        Explode();
+    else if (d > Cv::rng.NextUnit())
+        if (const auto& effect = ShipHooks::Get().addDamageEffect)
+            effect(this);
+    return true;
+}
+
+void Ship::Explode() {
+    if (m_invulnerable)
+        return;
+    if (Space* space = CurrentSpace())
+        space->KillBody(this);
+    if (const auto& explosion = World::GetHooks().addExplosion)
+        explosion(this);
+    ShipHooks::PlaySfxFromBody("Explosion_1", this, 1.0f);
+    m_propulsion->ClearLinThrusterState();
+    m_propulsion->ClearAngThrusterState();
+}
+
+Ship::ECMResult Ship::UseECM() {
+    const int power = int(PropertyNumber("ecm_power_cap"));
+    if (m_ecmRecharge > 0)
+        return ECM_RECHARGING;
+    if (power < 1)
+        return ECM_NOT_FITTED;
+    ShipHooks::PlaySfxFromBody("ECM", this, 1.0f);
+    m_ecmRecharge = GetECMRechargeTime();
+    Space* space = CurrentSpace();
+    if (!space)
+        return ECM_ACTIVATED;
+    for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 4000)) {
+        if (b->GetFrame() != GetFrame() || b == this)
+            continue;
+        const double d = (b->GetPosition() - GetPosition()).Length();
+        if (d >= 4000)
+            continue;
+        if (b->IsType(OBJECT_MISSILE)) {
+            if (Cv::rng.NextUnit() > d / 4000)
+                if (const auto& attack = ShipHooks::Get().missileECMAttack)
+                    attack(b, power);
+        } else if (b->IsType(OBJECT_SPACESTATION)) {
+            LuaEvent::Queue("unlawfulDischargeECM", this);
+        }
+    }
+    return ECM_ACTIVATED;
+}
+
+float Ship::GetECMRechargeTime() const {
+    return float(PropertyNumber("ecm_recharge_cap"));
+}
+
+void Ship::SetAlertState(AlertStatus status) {
+    m_alertStatus = status;
+    properties.Set("alertStatus", std::string(AlertName(status)));
+}
+
+void Ship::UpdateAlertState() {
+    if (m_radarLevel <= 0) {
+        if (m_alertStatus != AlertStatus::NONE) {
+            SetAlertState(AlertStatus::NONE);
+            LuaEvent::Queue("onShipAlertChanged", this, "NONE");
+        }
+        return;
+    }
+    const double now = ShipHooks::GameTime();
+    if (m_lastAlertUpdate > now) {
+        m_lastAlertUpdate = 0;
+        m_shipNear = m_shipFiring = m_missileDetected = false;
+    }
+    Space* space = CurrentSpace();
+    if (space && now >= m_lastAlertUpdate + 1) {
+        m_lastAlertUpdate = now;
+        m_shipNear = m_shipFiring = m_missileDetected = false;
+        const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
+        const auto& owner = ShipHooks::Get().missileOwner;
+        for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 100000)) {
+            if (b == this)
+                continue;
+            const double d2 = (b->GetPositionRelTo(this)).LengthSqr();
+            if (b->IsType(OBJECT_SHIP)) {
+                const auto* other = static_cast<const Ship*>(b);
+                if (other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
+                    other->m_flightState == FlightState::LANDED ||
+                    other->m_flightState == FlightState::DOCKED || d2 >= 1e10)
+                    continue;
+                m_shipNear = true;
+                if (anyFiring && anyFiring(other)) {
+                    m_shipFiring = true;
+                    break;
+                }
+            } else if (b->IsType(OBJECT_MISSILE) && d2 < 1e10 && !(owner && owner(b) == this)) {
+                m_missileDetected = true;
+                break;
+            }
+        }
+    }
+    const AlertStatus before = m_alertStatus;
+    const bool n = m_shipNear, f = m_shipFiring, m = m_missileDetected;
+    switch (m_alertStatus) {
+    case AlertStatus::NONE:
+        if (n)
+            SetAlertState(AlertStatus::SHIP_NEARBY);
+        if (f) {
+            m_lastFiringAlert = now;
+            SetAlertState(AlertStatus::SHIP_FIRING);
+        }
+        if (m) {
+            m_lastFiringAlert = now;
+            SetAlertState(AlertStatus::MISSILE_DETECTED);
+        }
+        break;
+    case AlertStatus::SHIP_NEARBY:
+        if (!n && !m)
+            SetAlertState(AlertStatus::NONE);
+        else if (f) {
+            m_lastFiringAlert = now;
+            SetAlertState(AlertStatus::SHIP_FIRING);
+        } else if (m) {
+            m_lastFiringAlert = now;
+            SetAlertState(AlertStatus::MISSILE_DETECTED);
+        }
+        break;
+    default:
+        if (!n && !m)
+            SetAlertState(AlertStatus::NONE);
+        else if (f || m)
+            m_lastFiringAlert = now;
+        else if (now >= m_lastFiringAlert + 60)
+            SetAlertState(AlertStatus::SHIP_NEARBY);
+        break;
+    }
+    if (m_alertStatus != before)
+        LuaEvent::Queue("onShipAlertChanged", this, AlertName(m_alertStatus));
+}

@@ -1,0 +1,219 @@
+// The ship's two updates of each physics step and the forces of the air.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Random.h"
+#include "galaxy/SystemBody.h"
+#include "lua/LuaEvent.h"
+#include "scenegraph/Animation.h"
+#include "scenegraph/Model.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "ship/ShipHooks.h"
+#include "world/Frame.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+vector3d Column(const matrix3x3d& m, int c) {
+    return {m[c], m[3 + c], m[6 + c]};
+}
+
+double Sign(double x) {
+    return x >= 0 ? 1.0 : -1.0;
+}
+
+const char* FuelStatusName(PropulsionFuelStatus s) {
+    switch (s) {
+    case PropulsionFuelStatus::OK:
+        return "OK";
+    case PropulsionFuelStatus::WARNING:
+        return "WARNING";
+    default:
+        return "EMPTY";
+    }
+}
+
+} // namespace
+
+Body* Ship::FramePlanet() const {
+    const Frame* frame = Frame::GetFrame(GetFrame());
+    Body* body = frame ? frame->GetBody() : nullptr;
+    return body && body->IsType(OBJECT_PLANET) ? body : nullptr;
+}
+
+void Ship::StaticUpdate(float dt) {
+    if (IsDead())
+        return;
+    if (const auto& controller = ShipHooks::Get().controllerStaticUpdate)
+        controller(this, dt);
+    const double t = GetHullTemperature();
+    if (t > 1)
+        DoDamage(float(t));
+    if (m_flightState == FlightState::FLYING && FramePlanet()) {
+        double pressure, density;
+        GetAtmosphericState(pressure, density);
+        if (pressure > std::max(1, m_atmoShieldLevel) * m_type->atmosphericPressureLimit)
+            DoDamage(float(pressure - m_type->atmosphericPressureLimit));
+    }
+    UpdateAlertState();
+    UpdateFuelScoop(dt);
+    if (m_flightState == FlightState::FLYING)
+        m_launchLockTimeout = std::max(0.0f, m_launchLockTimeout - dt);
+    else if (m_flightState == FlightState::JUMPING || m_flightState == FlightState::HYPERSPACE)
+        m_launchLockTimeout = 0;
+    if (const auto& guns = ShipHooks::Get().gunsStaticUpdate)
+        guns(this, dt);
+    if (m_ecmRecharge > 0)
+        m_ecmRecharge = std::max(0.0f, m_ecmRecharge - dt);
+    if (m_shieldCooldown > 0)
+        m_shieldCooldown = std::max(0.0f, m_shieldCooldown - dt);
+    if (m_shieldMassLeft < m_shieldMass) {
+        double booster = PropertyNumber("shield_energy_booster_cap");
+        if (booster == 0)
+            booster = 1;
+        m_shieldMassLeft =
+            float(std::clamp(double(m_shieldMassLeft) + double(float(booster * 0.004)) * m_shieldMass * dt,
+                             0.0, double(m_shieldMass)));
+        properties.Set("shieldMassLeft", double(m_shieldMassLeft));
+    }
+    if (m_wheelTransition != 0) {
+        m_wheelState = std::clamp(m_wheelState + m_wheelTransition * 0.3f * dt, 0.0f, 1.0f);
+        if (m_wheelState == 0.0f || m_wheelState == 1.0f) {
+            m_wheelTransition = 0;
+            m_forceWheelUpdate = true;
+            if (m_landingGearAnimation)
+                GetModel()->SetAnimationActive(GetModel()->GetAnimationIndex(m_landingGearAnimation), false);
+        }
+    }
+    if (m_testLanded)
+        TestLanded();
+    if (m_hullAutorepairLevel != 0 && m_hullMassLeft < float(m_type->hullMass)) {
+        m_hullMassLeft = std::min(float(m_type->hullMass), m_hullMassLeft + 0.1f * dt);
+        properties.Set("hullMassLeft", double(m_hullMassLeft));
+        properties.Set("hullPercent", double(GetHullPercent()));
+    }
+    UpdateHyperspace(dt);
+}
+
+void Ship::UpdateFuelScoop(float dt) {
+    if (m_flightState != FlightState::FLYING || m_fuelScoopLevel <= 0)
+        return;
+    Body* planet = FramePlanet();
+    const SystemBody* sbody = planet ? planet->GetSystemBody() : nullptr;
+    if (!sbody || !sbody->CanScoopFuel())
+        return;
+    double pressure, density;
+    GetAtmosphericState(pressure, density);
+    const double speed = GetVelocity().Length();
+    const vector3d nose = -Column(GetOrient(), 2);
+    if (m_freeCargo <= 0 || speed <= 0 || (GetVelocity() / speed).Dot(nose) <= 0.9 || speed * density <= 30)
+        return;
+    m_fuelScoopAccumulator += speed * density * 0.0002 * m_fuelScoopLevel * dt;
+    if (m_fuelScoopAccumulator > 1) {
+        const double n = std::floor(m_fuelScoopAccumulator);
+        LuaEvent::Queue("onShipScoopFuel", this, planet, int64_t(n));
+        m_fuelScoopAccumulator -= n;
+    }
+}
+
+void Ship::TimeStepUpdate(float dt) {
+    const vector3d& lin = m_propulsion->linearThrusterLevels;
+    const vector3d raw = m_propulsion->GetRawThrust(lin);
+    AddRelForce(vector3d(lin.x * raw.x, lin.y * raw.y, lin.z * raw.z));
+    AddRelTorque(m_propulsion->angularThrusterLevels * double(m_propulsion->angularThrust));
+    AddTorque(CalcAtmosphericTorque());
+    if (m_landingGearAnimation) {
+        m_landingGearAnimation->SetProgress(m_wheelState);
+        if (m_forceWheelUpdate) {
+            m_landingGearAnimation->Interpolate();
+            m_forceWheelUpdate = false;
+        }
+    }
+    if (!m_cargoQueue.empty())
+        SpawnQueuedCargo();
+    SetDragCoeff((m_wheelState * 0.25 + 1) * 0.1);
+    DynamicBody::TimeStepUpdate(dt);
+    m_propulsion->UpdateFuel(dt);
+    UpdateFuelStats();
+    properties.Set("fuel", m_propulsion->thrusterFuel * 100);
+    if (m_propulsion->fuelStatusChanged)
+        LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
+}
+
+bool Ship::SpawnCargo(Body* cargo) {
+    if (m_flightState != FlightState::FLYING) {
+        delete cargo;
+        return false;
+    }
+    m_cargoQueue.push_back(cargo);
+    return true;
+}
+
+void Ship::SpawnQueuedCargo() {
+    const double now = ShipHooks::GameTime();
+    if (m_lastCargoSpawn > now)
+        m_lastCargoSpawn = 0;
+    if (now < m_lastCargoSpawn + 0.2)
+        return;
+    m_lastCargoSpawn = now;
+    Body* cargo = m_cargoQueue.front();
+    m_cargoQueue.pop_front();
+    if (!cargo)
+        return;
+    const double bottom = GetCollMesh() ? GetCollMesh()->GetAabb().min.y : 0.0;
+    cargo->SetFrame(GetFrame());
+    cargo->SetPosition(GetPosition() + GetOrient() * vector3d(0, bottom - 5, 0));
+    const double u1 = Cv::rng.NextUnit(), u2 = Cv::rng.NextUnit(), u3 = Cv::rng.NextUnit();
+    cargo->SetVelocity(GetVelocity() + GetOrient() * vector3d(u1 - 0.5, u2 - 10.5, u3 - 0.5));
+    Space* space = World::GetHooks().currentSpace ? World::GetHooks().currentSpace() : nullptr;
+    if (space)
+        space->AddBody(cargo);
+    else
+        delete cargo;
+}
+
+vector3d Ship::CalcAtmosphericForce() const {
+    double pressure, density;
+    GetAtmosphericState(pressure, density);
+    if (density == 0)
+        return vector3d(0.0);
+    const vector3d v = GetVelocity();
+    const vector3d l = v * GetOrient();
+    const double q = 0.5 * density;
+    vector3d f(-Sign(l.x) * q * l.x * l.x * m_type->sideCrossSec * m_type->sideDragCoeff,
+               -Sign(l.y) * q * l.y * l.y * m_type->topCrossSec * m_type->topDragCoeff,
+               -Sign(l.z) * q * l.z * l.z * m_type->frontCrossSec * m_type->frontDragCoeff);
+    const double n = v.LengthSqr() < 1e-18 ? 0.0 : l.y / v.Length();
+    if (std::fabs(n) < 0.61) {
+        const double lift = CalcAtmosphericDrag(l.z * l.z, m_type->topCrossSec, m_type->liftCoeff);
+        f.y += -Sign(n) * std::cos((std::fabs(n) - 0.31) * 5) * lift * 0.2;
+    }
+    return GetOrient() * f;
+}
+
+vector3d Ship::CalcAtmosphericTorque() const {
+    const vector3d v = GetVelocity();
+    if (v.Length() <= 100)
+        return vector3d(0.0);
+    const vector3d axis = (-Column(GetOrient(), 2)).Cross(v.Normalized());
+    const double drag = CalcAtmosphericDrag(v.LengthSqr(), m_type->topCrossSec, 0.1);
+    // The reciprocal of the time acceleration's rate, 0 while paused.
+    const double rate = ShipHooks::StepLength() * 60.0;
+    const double k = rate > 0.5 ? 1.0 / std::round(rate) : 0.0;
+    return axis * drag * (m_type->sideCrossSec + m_type->topCrossSec) / (4 * m_type->frontCrossSec) * 0.3 *
+           m_type->aeroStability * k;
+}
+
+double Ship::GetHullTemperature() const {
+    const double m = GetMass();
+    if (m <= 0)
+        return 0.0;
+    return GetAtmosForce().Length() / (m * 9.81) / ((m_atmoShieldLevel + 1 + 2 * (1 - m_wheelState)) * 15);
+}
+
+float Ship::GetAtmosphericPressureLimit() const {
+    return float(std::max(1, m_atmoShieldLevel) * m_type->atmosphericPressureLimit);
+}

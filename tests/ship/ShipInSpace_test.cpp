@@ -1,0 +1,196 @@
+// Ships of the shipped data flying in a real Space, with their events
+// reaching Lua handlers.
+
+#include "ShipTest.h"
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "collision/CollisionContact.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "lua/LuaEvent.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+// Holds a departed ship, as a hyperspace cloud does.
+class HoldingCloud : public Body {
+public:
+    explicit HoldingCloud(Ship* ship) : ship(ship) {}
+    ~HoldingCloud() override { delete ship; }
+    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
+    Ship* ship;
+};
+
+class ShipInSpace : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
+        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        ShipHooks::Get().gameTime = [this] { return m_time; };
+        ShipHooks::Get().playSfxFromBody = [this](const char* name, const Body*, float) {
+            sounds.push_back(name);
+        };
+        LuaEvent::Init();
+        LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
+        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
+                                   "function record(name) Event.Register(name, function(ship, arg) "
+                                   "seen[#seen + 1] = name .. ' ' .. tostring(arg) end) end"),
+                  LUA_OK)
+            << lua_tostring(L, -1);
+    }
+    void TearDown() override {
+        m_space.reset();
+        LuaEvent::Uninit();
+        World::GetHooks() = World::Hooks();
+        ShipTest::TearDown();
+    }
+    Ship* Add(const char* type, const vector3d& pos = vector3d(0.0)) {
+        auto* ship = new TestShip(type);
+        ship->SetFrame(m_space->GetRootFrame());
+        ship->SetPosition(pos);
+        m_space->AddBody(ship);
+        return ship;
+    }
+    // One physics step of dt seconds, then the events.
+    void Step(float dt) {
+        m_time += dt;
+        m_space->TimeStep(dt);
+        LuaEvent::Emit();
+    }
+    std::string Seen(int i) {
+        lua_getglobal(L, "seen");
+        lua_rawgeti(L, -1, i);
+        std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        return s;
+    }
+    int SeenCount() {
+        lua_getglobal(L, "seen");
+        const int n = int(lua_rawlen(L, -1));
+        lua_pop(L, 1);
+        return n;
+    }
+    void Record(const char* name) {
+        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
+    }
+
+    std::unique_ptr<Space> m_space;
+    double m_time = 0;
+    std::vector<std::string> sounds;
+};
+
+TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
+    Record("onShipFuelChanged");
+    Ship* ship = Add("courier");
+    ShipHooks::Get().timeAccelRate = [] { return 60.0; };
+    // 1e6 N of 2e6 (10 t * 20000 m/s * 10): 0.5 % of the tank per second.
+    // In single precision the rate is 0.004999999888 per second, so after
+    // 190 s 0.0500000212 is left (above the 0.05f threshold) and the
+    // warning comes in step 191 (0.0450000223 left).
+    int steps = 0;
+    while (SeenCount() == 0 && steps < 400) {
+        ship->GetPropulsion()->SetLinThrusterState(vector3d(0, 0, -1));
+        Step(1.0f);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 191);
+    EXPECT_EQ(Seen(1), "onShipFuelChanged WARNING");
+    EXPECT_NEAR(ship->GetPropulsion()->thrusterFuel, 1 - 191 * 0.004999999888241291, 1e-9);
+    // Moving forward (-z): the velocity grew while the mass fell.
+    EXPECT_LT(ship->GetVelocity().z, -190 * 1e6 / 30000);
+    EXPECT_NEAR(ship->GetMass(), (20 + 10 * ship->GetPropulsion()->thrusterFuel) * 1000, 1e-3);
+}
+
+TEST_F(ShipInSpace, HitsUntilDestroyedReachAHandler) {
+    Record("onShipDestroyed");
+    Ship* target = Add("courier", vector3d(0, 0, 0));
+    Ship* attacker = Add("freighter", vector3d(0, 0, 1000));
+    target->properties.Set("shield_cap", 1.0); // 10 t of shields
+    target->UpdateLuaStats();
+    Step(1.0f / 60); // shields recharge 0.04 t/s: a little
+    const float shields = target->GetShieldMassLeft();
+    EXPECT_NEAR(shields, 10 * 0.004f / 60, 1e-6);
+    // 5000 kg hits: 5 t each; the 20 t hull goes below 0 at the fifth.
+    int hits = 0;
+    while (!target->IsDead() && hits < 10) {
+        target->OnDamage(attacker, 5000, CollisionContact());
+        ++hits;
+    }
+    EXPECT_EQ(hits, 5);
+    EXPECT_TRUE(target->IsDead());
+    Step(1.0f / 60);
+    EXPECT_EQ(SeenCount(), 1);
+    EXPECT_EQ(Seen(1).rfind("onShipDestroyed ", 0), 0u) << Seen(1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Explosion_1"), 1);
+    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Hull_Hit_Medium"), 4);
+}
+
+TEST_F(ShipInSpace, ThreeSecondHyperjumpAtOneSecondSteps) {
+    Record("onShipLeaveSystem");
+    Record("onShipEnterSystem");
+    HoldingCloud* cloud = nullptr;
+    ShipHooks::Get().makeDepartureCloud = [&](Ship* s, double) -> Body* {
+        return cloud = new HoldingCloud(s);
+    };
+    Ship* ship = Add("courier");
+    const Ship::HyperjumpSounds sounds3 = {"Hyperdrive_Jump", "Hyperdrive_Charge", "Hyperdrive_Abort"};
+    EXPECT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0), 3, 10, sounds3, LuaRef()),
+              ShipJumpStatus::SAFETY_LOCKOUT);
+    EXPECT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 0, 10, sounds3, LuaRef()),
+              ShipJumpStatus::SAFETY_LOCKOUT);
+    ASSERT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 3, 10, sounds3, LuaRef()),
+              ShipJumpStatus::OK);
+    Step(1);
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::FLYING);
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::JUMPING);
+    EXPECT_EQ(Seen(1), "onShipLeaveSystem nil");
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::HYPERSPACE);
+    ASSERT_NE(cloud, nullptr);
+    EXPECT_EQ(ship->GetHyperspaceCloud(), cloud);
+    EXPECT_EQ(std::count(m_space->GetBodies().begin(), m_space->GetBodies().end(), ship), 0);
+    EXPECT_EQ(sounds.back(), "Hyperdrive_Jump");
+    // Arrival, as an arrival cloud hands the ship over.
+    cloud->ship = nullptr;
+    ship->SetFrame(m_space->GetRootFrame());
+    m_space->AddBody(ship);
+    ship->EnterSystem();
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::FLYING);
+    EXPECT_EQ(ship->GetHyperspaceCloud(), nullptr);
+    EXPECT_EQ(Seen(2), "onShipEnterSystem nil");
+}
+
+TEST_F(ShipInSpace, GearDownAtCountdownEndAbortsAndChecksCanAbort) {
+    const Ship::HyperjumpSounds sounds3 = {"a", "b", "c"};
+    auto* ship = static_cast<TestShip*>(Add("courier"));
+    ASSERT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 2, 10, sounds3, LuaRef()),
+              ShipJumpStatus::OK);
+    ship->SetWheelState(true);
+    Step(1);
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::FLYING);
+    EXPECT_EQ(ship->Hyperspace().countdown, 0);
+    Step(1);
+    EXPECT_EQ(ship->GetFlightState(), ShipFlightState::FLYING);
+
+    ASSERT_EQ(luaL_dostring(L, "calls = 0 return function() calls = calls + 1 return calls < 2 end"), LUA_OK);
+    LuaRef check(L, -1);
+    lua_pop(L, 1);
+    auto* other = static_cast<TestShip*>(Add("courier", vector3d(0, 0, 500)));
+    ASSERT_EQ(other->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 3, 10, sounds3, check), ShipJumpStatus::OK);
+    Step(1);
+    EXPECT_FLOAT_EQ(other->Hyperspace().countdown, 2);
+    Step(1);
+    EXPECT_EQ(other->Hyperspace().countdown, 0);
+    EXPECT_FALSE(other->Hyperspace().checks.IsValid());
+}
+
+} // namespace
