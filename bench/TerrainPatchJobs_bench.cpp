@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -58,8 +59,12 @@ static void BM_QuadPatchJobs(benchmark::State& state) {
         std::vector<Job::Handle> handles;
         for (int i = 0; i < batch; ++i)
             handles.push_back(graph.GetJobQueue()->Queue(new QuadPatchJob(QuadRequest(t, n))));
-        while (finished < batch)
+        // The main thread waits between finishing steps, as a frame would,
+        // instead of taking a core from the workers.
+        while (finished < batch) {
             graph.GetJobQueue()->FinishJobs();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
     }
     PatchResultReceivers::Set({}, {});
     state.SetItemsProcessed(state.iterations() * batch);

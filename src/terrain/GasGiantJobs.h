@@ -52,7 +52,8 @@ using TextureFaceReceiver = std::function<void(const SystemPath&, std::unique_pt
 void SetTextureFaceReceiver(TextureFaceReceiver receiver);
 
 // One face on a worker (OnRun); OnFinish hands the result to the receiver on
-// the main thread. A cancelled job frees its pixels with its request.
+// the main thread. A cancelled job frees its pixels with its request. The
+// request must come from TextureFaceRequest::Create (not null).
 class SingleTextureFaceJob : public Job {
 public:
     explicit SingleTextureFaceJob(std::unique_ptr<TextureFaceRequest> request);
