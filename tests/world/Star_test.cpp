@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include "../scenegraph/SceneGraphTest.h"
+#include "galaxy/SystemBody.h"
+#include "world/Star.h"
+
+namespace {
+
+RefCountedPtr<SystemBody> MakeStar(SystemBodyType::BodyType type, Color4ub color) {
+    RefCountedPtr<SystemBody> s(new SystemBody(SystemPath(0, 0, 0, 0, 0), nullptr));
+    s->type = type;
+    s->radius = fixed::FromInt(1);
+    s->mass = fixed::FromInt(1);
+    s->starColor = color;
+    return s;
+}
+
+using StarTest = SceneGraphTest;
+
+} // namespace
+
+TEST_F(StarTest, WolfRayetGlowIsAHundredTimesLarger) {
+    RefCountedPtr<SystemBody> g = MakeStar(SystemBodyType::STAR_G, Color4ub(255, 255, 200, 255));
+    RefCountedPtr<SystemBody> wr = MakeStar(SystemBodyType::STAR_O_WF, Color4ub(200, 200, 255, 255));
+    Star sun(g.Get()), bright(wr.Get());
+    EXPECT_DOUBLE_EQ(sun.GetClipRadius(), SystemBody::SOL_RADIUS * 8);
+    EXPECT_DOUBLE_EQ(bright.GetClipRadius(), sun.GetClipRadius() * 100);
+    // Without a terrain sphere the surface is the plain radius.
+    EXPECT_DOUBLE_EQ(sun.GetPhysRadius(), SystemBody::SOL_RADIUS);
+    EXPECT_DOUBLE_EQ(sun.GetTerrainHeight(vector3d(0, 0, 1)), SystemBody::SOL_RADIUS);
+}
+
+TEST_F(StarTest, GlowFacesTheCameraWithin1000Metres) {
+    RefCountedPtr<SystemBody> g = MakeStar(SystemBodyType::STAR_G, Color4ub(255, 255, 200, 255));
+    Star sun(g.Get());
+    s_renderer->draws.clear();
+    sun.Render(s_renderer, nullptr, vector3d(0, 0, -5000), matrix4x4d::Identity);
+    ASSERT_EQ(s_renderer->draws.size(), 1u); // the glow; no sphere without the terrain library
+    const matrix4x4f& m = s_renderer->draws[0].transform;
+    // 5000 m is brought to 312.5 m by two quarterings, the glow with it.
+    EXPECT_FLOAT_EQ(m[14], -312.5f);
+    const float size = float(sun.GetClipRadius() / 16);
+    EXPECT_NEAR(std::sqrt(m[8] * m[8] + m[9] * m[9] + m[10] * m[10]), size, size * 1e-6f);
+    EXPECT_NEAR(m[10], -size, size * 1e-6f); // the fan's z axis points away from the camera
+    const Graphics::RenderStateDesc state = s_renderer->GetMaterialRenderState(s_renderer->draws[0].material);
+    EXPECT_EQ(state.blendMode, Graphics::BLEND_ALPHA);
+    EXPECT_EQ(state.primitiveType, Graphics::PRIMITIVE_TRIANGLE_FAN);
+    EXPECT_FALSE(state.depthWrite);
+    // The mesh is made once.
+    Graphics::MeshObject* mesh = s_renderer->draws[0].mesh;
+    sun.Render(s_renderer, nullptr, vector3d(0, 0, -5000), matrix4x4d::Identity);
+    EXPECT_EQ(s_renderer->draws.back().mesh, mesh);
+}
