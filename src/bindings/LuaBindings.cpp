@@ -5,6 +5,7 @@
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
+#include "bindings/LuaGunManager.h"
 #include "bindings/LuaInput.h"
 #include "bindings/LuaJson.h"
 #include "bindings/LuaLang.h"
@@ -26,6 +27,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();
+    Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {
         LuaNameGen::Uninit();

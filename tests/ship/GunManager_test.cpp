@@ -1,0 +1,372 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/SavedGameCorruptException.h"
+#include "ship/GunManager.h"
+#include "ship/ShipHooks.h"
+#include "world/DynamicBody.h"
+#include "world/Frame.h"
+
+namespace {
+
+using json = nlohmann::json;
+
+class Hull : public DynamicBody {
+public:
+    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
+};
+
+struct Shot {
+    bool beam;
+    vector3d pos, baseVel, dir;
+};
+
+GunManager::WeaponData Laser(float rpm = 600, uint8_t barrels = 1, bool stagger = false) {
+    GunManager::WeaponData d;
+    d.rpm = rpm;
+    d.heatPerShot = 0.01f;
+    d.cooling = 0.1f;
+    d.overheat = 1.0f;
+    d.numBarrels = barrels;
+    d.staggerBarrels = stagger;
+    d.projectile.speed = 1000;
+    d.projectile.lifespan = 5;
+    d.projectile.damage = 100;
+    return d;
+}
+
+// An owner in a root frame, a clock the test sets and a list of shots.
+class GunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+        for (Hull* body : {&ship, &target, &other}) {
+            body->SetFrame(m_root);
+            body->SetMass(1000);
+        }
+        ShipHooks::Get().gameTime = [this] { return now; };
+        auto record = [this](bool beam) {
+            return [this, beam](Body*, const ProjectileData&, const vector3d& pos, const vector3d& base,
+                                const vector3d& dir) {
+                shots.push_back({beam, pos, base, dir});
+            };
+        };
+        GunManager::spawnProjectile = record(false);
+        GunManager::spawnBeam = record(true);
+        guns.Init(&ship);
+    }
+    void TearDown() override {
+        GunManager::spawnProjectile = nullptr;
+        GunManager::spawnBeam = nullptr;
+        ShipHooks::Get() = {};
+        Frame::DeleteFrames();
+    }
+    // One mount per id with a gimbal of (limit, limit) degrees and a weapon on it.
+    void Mount(const char* id, const GunManager::WeaponData& data, float limit = 10) {
+        ASSERT_TRUE(guns.AddWeaponMount(id, "none", vector2f(limit, limit)));
+        ASSERT_TRUE(guns.MountWeapon(id, data));
+    }
+
+    FrameId m_root;
+    double now = 0;
+    Hull ship, target, other;
+    GunManager guns;
+    std::vector<Shot> shots;
+};
+
+TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
+    Mount("nose", Laser(600));
+    guns.SetGroupFireWithoutTargeting(0, true);
+    guns.SetGroupFiring(0, true);
+    now = 0;
+    // 1/60 s steps: a shot at 0, 0.1, 0.2 ... 0.5 is 6 shots in 31 steps.
+    for (int i = 0; i <= 30; ++i, now = i / 60.0)
+        guns.StaticUpdate(1 / 60.f);
+    EXPECT_EQ(shots.size(), 6u);
+
+    // One step of 1 s at t = nextFireTime: floor(1 / 0.1) + 1 = 11 shots.
+    shots.clear();
+    const double next = guns.GetWeapons()[0].nextFireTime;
+    now = next;
+    guns.StaticUpdate(1.0f);
+    EXPECT_EQ(shots.size(), 11u);
+    EXPECT_NEAR(guns.GetWeapons()[0].nextFireTime, next + 1.1, 1e-9);
+    EXPECT_TRUE(guns.GetFiredThisUpdate().test(0));
+
+    // Stopped for 10 s: restarting fires at once, once.
+    guns.SetGroupFiring(0, false);
+    now += 10;
+    guns.StaticUpdate(1 / 60.f);
+    EXPECT_TRUE(guns.GetStoppedFiring().test(0));
+    shots.clear();
+    guns.SetGroupFiring(0, true);
+    guns.StaticUpdate(1 / 60.f);
+    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_DOUBLE_EQ(guns.GetWeapons()[0].nextFireTime, now + 0.1);
+}
+
+TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
+    Mount("a", Laser(600, 2, false));
+    Mount("b", Laser(600, 2, true));
+    guns.SetGroupFireWithoutTargeting(0, true);
+    guns.SetGroupFiring(0, true);
+    guns.StaticUpdate(0.0f);
+    // Two projectiles and twice the heat for the unstaggered pair; one for the staggered.
+    EXPECT_EQ(shots.size(), 3u);
+    EXPECT_FLOAT_EQ(guns.GetWeapons()[0].temperature, 0.02f);
+    EXPECT_FLOAT_EQ(guns.GetWeapons()[1].temperature, 0.01f);
+    EXPECT_EQ(guns.GetWeapons()[1].lastBarrel, 1);
+    EXPECT_FLOAT_EQ(guns.GetGunTemperature(0), 0.015f);
+
+    // Overheated: no shot until cooling brings it below; a boost of 2 cools twice as fast.
+    guns.SetGroupFiring(0, false);
+    GunManager hot;
+    hot.Init(&ship);
+    GunManager::WeaponData data = Laser(60);
+    data.heatPerShot = 1.0f;
+    data.cooling = 0.25f;
+    ASSERT_TRUE(hot.AddWeaponMount("m", "", vector2f(10, 10)));
+    ASSERT_TRUE(hot.MountWeapon("m", data));
+    hot.SetGroupFireWithoutTargeting(0, true);
+    hot.SetGroupFiring(0, true);
+    shots.clear();
+    hot.StaticUpdate(0.0f); // fires, temperature 1 = overheat
+    hot.SetCoolingBoost(2);
+    now = 1.0;
+    hot.StaticUpdate(0.5f); // 1 - 0.25 * 2 * 0.5 = 0.75: fires again
+    EXPECT_EQ(shots.size(), 2u);
+    now = 2.0;
+    hot.StaticUpdate(0.0f); // 1.75 >= 1: holds
+    EXPECT_EQ(shots.size(), 2u);
+}
+
+TEST_F(GunTest, GimbalDecidesWhetherATargetedGroupFires) {
+    Mount("nose", Laser(60));
+    guns.SetGroupTarget(0, &target);
+    guns.SetGroupFiring(0, true);
+    target.SetPosition(vector3d(0, 0, 1000)); // straight ahead of +z
+    guns.StaticUpdate(1 / 60.f);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_TRUE(guns.GetWeapons()[0].withinGimbal);
+    EXPECT_NEAR(shots[0].dir.z, 1000.0, 1e-3); // speed times the unit direction
+
+    const double off = std::tan(15 * M_PI / 180) * 1000;
+    target.SetPosition(vector3d(off, 0, 1000));
+    now = 2;
+    guns.StaticUpdate(1 / 60.f);
+    EXPECT_FALSE(guns.GetWeapons()[0].withinGimbal);
+    EXPECT_EQ(shots.size(), 1u);
+    guns.SetGroupFireWithoutTargeting(0, true);
+    guns.StaticUpdate(1 / 60.f); // nextFireTime was held at now
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots[1].dir, vector3d(0, 0, 1000)); // along the mount's +z
+}
+
+TEST_F(GunTest, LeadPointsMatchTheIndependentSolution) {
+    // From gun_lead.py: p, v (relative to the ship), a, speed, lifespan -> lead.
+    struct Case {
+        vector3d p, v, a;
+        float speed, lifespan;
+        vector3d lead;
+    };
+    const Case cases[] = {
+        {{100, 0, 1000}, {50, 0, 0}, {0, 0, 0}, 1000, 5, {150.563559, 0, 1000}},
+        {{0, 200, 3000}, {-20, 10, -100}, {0, 4, 0}, 800, 5, {-66.9120171, 255.842099, 2665.43991}},
+        {{0, 0, 1000}, {0, 0, 600}, {0, 0, 0}, 500, 5, {0, 0, 1000}},
+        {{0, 0, 9000}, {0, 0, 0}, {0, 0, 0}, 1000, 5, {0, 0, 9000}},
+    };
+    for (const Case& c : cases) {
+        GunManager g;
+        g.Init(&ship);
+        GunManager::WeaponData data = Laser();
+        data.projectile.speed = c.speed;
+        data.projectile.lifespan = c.lifespan;
+        ASSERT_TRUE(g.AddWeaponMount("m", "", vector2f(45, 45)));
+        ASSERT_TRUE(g.MountWeapon("m", data));
+        g.SetGroupTarget(0, &target);
+        target.SetPosition(c.p);
+        target.SetVelocity(c.v);
+        target.AddForce(c.a * target.GetMass());
+        target.TimeStepUpdate(0.0f); // the force becomes the last step's
+        target.SetPosition(c.p);
+        g.StaticUpdate(1 / 60.f);
+        const vector3d lead = g.GetWeapons()[0].leadPosition;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((&lead.x)[i], (&c.lead.x)[i], 1e-4) << c.p.z;
+        EXPECT_EQ(g.GetGroupPosition(0), lead);
+    }
+}
+
+TEST_F(GunTest, MountsAndWeaponsRefuseWhatTheyCannotHold) {
+    EXPECT_TRUE(guns.AddWeaponMount("m", "", vector2f(5, 5)));
+    EXPECT_FALSE(guns.AddWeaponMount("m", "", vector2f(5, 5)));
+    EXPECT_EQ(guns.GetWeaponIndexForHardpoint("m"), 0xFFFFFFFFu);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (GunManager::WeaponData bad :
+         {Laser(0), Laser(-5), Laser(nan), Laser(inf), Laser(1e9f), Laser(60, 0)})
+        EXPECT_FALSE(guns.MountWeapon("m", bad)) << bad.rpm << " " << int(bad.numBarrels);
+    EXPECT_FALSE(guns.MountWeapon("missing", Laser()));
+    EXPECT_TRUE(guns.MountWeapon("m", Laser()));
+    EXPECT_FALSE(guns.MountWeapon("m", Laser()));
+    EXPECT_FALSE(guns.RemoveWeaponMount("m"));
+    guns.UnmountWeapon("m");
+    EXPECT_TRUE(guns.RemoveWeaponMount("m"));
+
+    for (int i = 0; i < 256; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        ASSERT_TRUE(guns.AddWeaponMount(id, "", vector2f(5, 5)));
+        ASSERT_TRUE(guns.MountWeapon(id, Laser()));
+    }
+    ASSERT_TRUE(guns.AddWeaponMount("extra", "", vector2f(5, 5)));
+    EXPECT_FALSE(guns.MountWeapon("extra", Laser()));
+    guns.AssignWeaponToGroup(3, 256);
+    EXPECT_EQ(guns.GetGroups().size(), 1u);
+    guns.AssignWeaponToGroup(255, 255);
+    EXPECT_EQ(guns.GetGroups().size(), 256u);
+    EXPECT_EQ(guns.GetWeapons()[255].group, 255);
+}
+
+TEST_F(GunTest, GroupsRenumberAndFollowTheirWeapons) {
+    Mount("a", Laser());
+    Mount("b", Laser());
+    Mount("c", Laser());
+    guns.AssignWeaponToGroup(1, 1);
+    guns.AssignWeaponToGroup(2, 2);
+    // Unmounting weapon 1: the former weapon 2 becomes weapon 1, the sets follow.
+    guns.UnmountWeapon("b");
+    ASSERT_EQ(guns.GetNumWeapons(), 2u);
+    EXPECT_EQ(guns.GetWeaponIndexForHardpoint("c"), 1u);
+    EXPECT_TRUE(guns.GetGroups()[2].weapons.test(1));
+    EXPECT_TRUE(guns.GetGroups()[1].weapons.none());
+    EXPECT_EQ(guns.GetGroups().size(), 3u); // not removed when emptied
+
+    // The only weapon of group 1 to group 2: group 1 goes, and the weapon
+    // is in the group formerly numbered 2, now 1.
+    guns.RemoveGroup(1);
+    ASSERT_EQ(guns.GetGroups().size(), 2u); // 0 {a}, 1 {c}
+    guns.AssignWeaponToGroup(1, 2);
+    EXPECT_EQ(guns.GetGroups().size(), 2u);
+    EXPECT_EQ(guns.GetWeapons()[1].group, 1);
+    EXPECT_TRUE(guns.GetGroups()[1].weapons.test(1));
+    EXPECT_TRUE(guns.GetGroups()[0].weapons.test(0));
+
+    // Default groups: one group 0 of every weapon, whose indices agree.
+    guns.SetupDefaultGroups();
+    ASSERT_EQ(guns.GetGroups().size(), 1u);
+    EXPECT_EQ(guns.GetGroups()[0].weapons.count(), 2u);
+    for (const GunManager::Weapon& w : guns.GetWeapons())
+        EXPECT_EQ(w.group, 0);
+    // Groups without weapons ignore targets and firing.
+    guns.AssignWeaponToGroup(5, 4); // weapon out of range: nothing
+    EXPECT_EQ(guns.GetGroups().size(), 1u);
+    EXPECT_FALSE(guns.GetGroupFiring(7));
+}
+
+TEST_F(GunTest, DeletingATargetClearsExactlyTheGroupsAimingAtIt) {
+    Mount("a", Laser());
+    Mount("b", Laser());
+    Mount("c", Laser());
+    auto doomed = std::make_unique<Hull>();
+    guns.AssignWeaponToGroup(1, 1);
+    guns.AssignWeaponToGroup(2, 2);
+    guns.SetGroupTarget(0, &other);
+    guns.SetGroupTarget(1, &target);
+    guns.SetGroupTarget(2, doomed.get());
+    // Group 1 goes: the doomed body's group is renumbered to 1.
+    guns.RemoveGroup(1);
+    ASSERT_EQ(guns.GetGroupTarget(1), doomed.get());
+    doomed.reset();
+    EXPECT_EQ(guns.GetGroupTarget(1), nullptr);
+    EXPECT_EQ(guns.GetGroupTarget(0), &other);
+    // A gun manager gone before its target leaves no slot behind.
+    {
+        GunManager brief;
+        brief.Init(&ship);
+        ASSERT_TRUE(brief.AddWeaponMount("m", "", vector2f(5, 5)));
+        ASSERT_TRUE(brief.MountWeapon("m", Laser()));
+        brief.SetGroupTarget(0, &target);
+    }
+    EXPECT_EQ(target.onDelete.size(), 0u);
+}
+
+TEST_F(GunTest, SaveLoadSaveGivesTheSameObject) {
+    Mount("a", Laser(600, 2, false));
+    GunManager::WeaponData beam = Laser(120);
+    beam.type = 1;
+    beam.projectile.beam = true;
+    beam.projectile.color = Color4ub(10, 20, 30, 40);
+    beam.modelPath = "models/beam";
+    Mount("b", beam, 20);
+    ASSERT_TRUE(guns.AddWeaponMount("empty", "", vector2f(1, 2)));
+    guns.AssignWeaponToGroup(1, 1);
+    guns.SetGroupFireWithoutTargeting(1, true);
+    guns.SetGroupFiring(1, true);
+    guns.SetCoolingBoost(1.5f);
+    json first;
+    guns.SaveToJson(first, nullptr);
+    EXPECT_EQ(first["mounts"]["empty"]["tag"], "");
+    EXPECT_FALSE(first["weapons"][0]["data"].contains("modelPath"));
+
+    GunManager loaded;
+    loaded.Init(&ship);
+    loaded.LoadFromJson(first, nullptr);
+    json second;
+    loaded.SaveToJson(second, nullptr);
+    EXPECT_EQ(first, second);
+
+    // A weapon naming a missing mount loads on an empty mount of that id.
+    json orphan = first;
+    orphan["mounts"].erase("b");
+    GunManager fromOrphan;
+    fromOrphan.LoadFromJson(orphan, nullptr);
+    EXPECT_TRUE(fromOrphan.IsWeaponMounted("b"));
+}
+
+TEST_F(GunTest, CorruptSavesAreRefused) {
+    Mount("a", Laser());
+    Mount("b", Laser());
+    guns.AssignWeaponToGroup(1, 1);
+    json good;
+    guns.SaveToJson(good, nullptr);
+    struct Case {
+        const char* name;
+        const char* pointer;
+        json value;
+    };
+    const Case cases[] = {
+        {"no barrels", "/weapons/0/data/numBarrels", 0},
+        {"rpm zero", "/weapons/0/data/rpm", 0},
+        {"rpm huge", "/weapons/0/data/rpm", 1e12},
+        {"group missing", "/weapons/1/group", 5},
+        {"group index 256", "/weapons/1/group", 256},
+        {"weapon index 256 in a group", "/groups/1/weapons", json::array({1, 256})},
+        {"weapon in two groups", "/groups/0/weapons", json::array({0, 1})},
+        {"weapon past the list", "/groups/1/weapons", json::array({1, 2})},
+        {"weapon in no group", "/groups/1/weapons", json::array()},
+    };
+    for (const Case& c : cases) {
+        json bad = good;
+        bad[json::json_pointer(c.pointer)] = c.value;
+        GunManager g;
+        EXPECT_THROW(g.LoadFromJson(bad, nullptr), SavedGameCorruptException) << c.name;
+    }
+    json many = good;
+    many["weapons"] = json::array();
+    for (int i = 0; i < 257; ++i)
+        many["weapons"].push_back(good["weapons"][0]);
+    GunManager g;
+    EXPECT_THROW(g.LoadFromJson(many, nullptr), SavedGameCorruptException);
+    json badTag = good;
+    badTag["mounts"]["a"]["tag"] = 5;
+    GunManager h;
+    EXPECT_THROW(h.LoadFromJson(badTag, nullptr), nlohmann::json::exception);
+}
+
+} // namespace
