@@ -52,6 +52,8 @@ public:
 
     ImGuiRenderer* GetBridge() const { return m_bridge.get(); }
     Graphics::Renderer* GetRenderer() const { return m_renderer; }
+    // The task graph that rasterises SVG files; may be null.
+    TaskGraph* GetTasks() const { return m_tasks; }
     const std::map<std::string, CvFontDefinition>& GetFontDefinitions() const { return m_fontDefinitions; }
     bool AreFontsDirty() const { return m_fontsDirty; }
     size_t PendingRasterisations() const { return m_pendingRasterisations.size(); }

@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "ui/ImGuiStyleStack.h"
+#include "ui/lua/CvGuiLuaArgs.h"
 
 #include <string>
 
@@ -88,6 +89,40 @@ TEST_F(CvGuiStateTest, DataDirPathJoinsItsComponents) {
     EXPECT_EQ(Eval("ui.UserDirPath()"), FileSystem::GetUserDir());
     EXPECT_NE(Run("ui.DataDirPath({'fonts', 3})"), "");
     EXPECT_NE(Run("ui.DataDirPath('fonts')"), "");
+}
+
+} // namespace
+
+namespace {
+
+// Scripts name SVG files by host path; only the data folder is theirs.
+TEST(CvGuiSvgPaths, OnlyInsideTheDataFolder) {
+    const std::string data = FileSystem::NormalisePath(FileSystem::GetDataDir());
+    const struct {
+        std::string path;
+        std::string result;
+    } cases[] = {
+        {data + "/icons/a.svg", data + "/icons/a.svg"},
+        {data + "/icons/../icons/./a.svg", data + "/icons/a.svg"},
+        {"icons/a.svg", data + "/icons/a.svg"},
+        {data + "/../secret.svg", ""},
+        {data + "x/a.svg", ""},
+        {data, ""},
+        {"../a.svg", ""},
+        {"/etc/passwd", ""},
+        {"icons/../../a.svg", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CvGui::LuaArgs::PathInDataFolder(c.path), c.result) << c.path;
+}
+
+TEST_F(CvGuiStateTest, RefusedSvgPathsAreLuaErrors) {
+    for (const char* path : {"'/etc/passwd'", "'../x.svg'"})
+        EXPECT_NE(Run(std::string("ui.LoadTextureFromSVG(ui, ") + path + ", 70000, -5)")
+                      .find("LoadTextureFromSVG: error loading file"),
+                  std::string::npos)
+            << path;
+    EXPECT_NE(Run("ui.LoadTextureFromSVG(ui, 'x.svg', 'wide', 5)"), "");
 }
 
 } // namespace

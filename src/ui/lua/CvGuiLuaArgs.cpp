@@ -1,9 +1,11 @@
 #include "ui/lua/CvGuiLuaArgs.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include <imgui_internal.h>
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaVector2.h"
@@ -95,6 +97,21 @@ int CheckIntegerInRange(lua_State* L, int index, const char* what, lua_Integer m
         luaL_error(L, "%s", text);
     }
     return int(n);
+}
+
+std::string PathInDataFolder(const std::string& path) {
+    try {
+        const std::string data = FileSystem::NormalisePath(FileSystem::GetDataDir());
+        if (data.empty())
+            return {};
+        const std::string full = !path.empty() && path.front() == '/' ? FileSystem::NormalisePath(path)
+                                                                      : FileSystem::JoinPathBelow(data, path);
+        return full.size() > data.size() + 1 && full.compare(0, data.size() + 1, data + "/") == 0
+                   ? full
+                   : std::string();
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
 }
 
 } // namespace CvGui::LuaArgs

@@ -48,4 +48,9 @@ int CheckIntegerInRange(lua_State* L, int index, const char* what, lua_Integer m
 // else a Lua error naming it.
 ImGuiCol CheckStyleColor(lua_State* L, int index);
 
+// A host path a script names (absolute, or relative to the data folder) when
+// it lies inside the data folder after normalising, else the empty string:
+// scripts' host paths must not reach the rest of the machine.
+std::string PathInDataFolder(const std::string& path);
+
 } // namespace CvGui::LuaArgs

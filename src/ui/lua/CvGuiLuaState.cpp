@@ -1,14 +1,19 @@
 // The functions of the Lua class "CvGui" that ask ImGui about items, windows,
 // the mouse and the keyboard, reach the input manager's mouse state, and give
-// scripts the data and user folder paths and sound effects.
+// scripts the data and user folder paths, sound effects and SVG textures.
 
 #include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
 #include "sound/Sound.h"
+#include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaFamilies.h"
@@ -193,6 +198,29 @@ int l_play_sfx(lua_State* L) {
     return 0;
 }
 
+// Scripts' SVG textures: no side above this (the renderer refuses larger
+// textures, and the rasteriser would allocate the whole image first).
+constexpr lua_Integer MaxSvgTextureSize = 4096;
+
+// The texture, or null when the path is refused or no renderer is there.
+Graphics::Texture* LoadSvgTexture(const char* path, int width, int height) {
+    const std::string full = LuaArgs::PathInDataFolder(path);
+    if (full.empty() || !Cv::gui || !Cv::gui->GetRenderer() || !Cv::gui->GetTasks())
+        return nullptr;
+    return LoadTextureFromSVG(Cv::gui->GetRenderer(), Cv::gui->GetTasks(), full, width, height);
+}
+
+int l_load_texture_from_svg(lua_State* L) {
+    const char* path = luaL_checkstring(L, 2);
+    const int width = int(std::clamp(luaL_checkinteger(L, 3), lua_Integer(1), MaxSvgTextureSize));
+    const int height = int(std::clamp(luaL_checkinteger(L, 4), lua_Integer(1), MaxSvgTextureSize));
+    Graphics::Texture* texture = LoadSvgTexture(path, width, height);
+    if (!texture)
+        return luaL_error(L, "LoadTextureFromSVG: error loading file %s", path);
+    lua_pushlightuserdata(L, texture);
+    return 1;
+}
+
 } // namespace
 
 namespace CvGui::LuaFamilies {
@@ -225,6 +253,7 @@ const luaL_Reg stateFunctions[] = {
     {"DataDirPath", l_data_dir_path},
     {"UserDirPath", l_user_dir_path},
     {"PlaySfx", l_play_sfx},
+    {"LoadTextureFromSVG", l_load_texture_from_svg},
     {nullptr, nullptr},
 };
 
