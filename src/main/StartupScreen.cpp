@@ -1,6 +1,7 @@
 #include "main/StartupScreen.h"
 
 #include "bindings/LuaBindings.h"
+#include "bindings/LuaInputForms.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
@@ -18,6 +19,7 @@
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
+#include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -106,7 +108,12 @@ void StartupScreen::Start() {
 // effects) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
-    AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
+    AddStep("Lua::InitModules()", [] {
+        Lua::InitModules();
+        // The UI's binding capture speaks the Input module's forms.
+        CvGui::BindingCapture::SetForms(
+            {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});
+    });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
     AddStep("FaceParts::Init()", [this] {
         auto* app = dynamic_cast<Cv::App*>(application);

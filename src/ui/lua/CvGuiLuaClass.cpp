@@ -98,7 +98,8 @@ void RegisterBindings(lua_State* L) {
     if (functions.empty()) {
         for (const luaL_Reg* family :
              {LuaFamilies::windowFunctions, LuaFamilies::widgetFunctions, LuaFamilies::containerFunctions,
-              LuaFamilies::drawingFunctions, LuaFamilies::stateFunctions, flagBuilders})
+              LuaFamilies::drawingFunctions, LuaFamilies::stateFunctions, LuaFamilies::captureFunctions,
+              flagBuilders})
             for (const luaL_Reg* f = family; f->name; ++f)
                 functions.push_back(*f);
         functions.push_back({nullptr, nullptr});

@@ -11,5 +11,6 @@ extern const luaL_Reg widgetFunctions[];
 extern const luaL_Reg containerFunctions[];
 extern const luaL_Reg drawingFunctions[];
 extern const luaL_Reg stateFunctions[];
+extern const luaL_Reg captureFunctions[];
 
 } // namespace CvGui::LuaFamilies
