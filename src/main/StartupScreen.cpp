@@ -24,7 +24,6 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
-#include "world/BodyComponentDB.h"
 #include "world/Sfx.h"
 
 #include <imgui.h>
@@ -76,14 +75,9 @@ void StartupScreen::Start() {
     m_loaderJobs = std::make_unique<JobSet>(application->GetAsyncJobQueue());
     Log::InfoPrintf("StartupScreen::Start()\n");
     m_loadStart = Clock::now();
-    // Component pools and ship definitions exist before any script, ship
-    // or missile.
-    static bool componentsRegistered = false;
-    if (!componentsRegistered) {
-        BodyComponentDB::Init();
-        Ship::RegisterRestorer();
-        componentsRegistered = true;
-    }
+    // Ship definitions exist before any script, ship or missile; saved
+    // ships can be rebuilt.
+    Ship::RegisterRestorer();
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");

@@ -40,6 +40,11 @@ struct FatalCalled : std::runtime_error {
 class ShipDataTest : public testing::Test {
 protected:
     void SetUp() override {
+        // Only the test's own files: other suites may have added the game
+        // data, which comes back afterwards.
+        m_hadGameData = FileSystem::gameDataFiles.Lookup("models/error/error.model").IsFile();
+        if (m_hadGameData)
+            FileSystem::gameDataFiles.RemoveSource(&FileSystem::installDataSource);
         m_source = std::make_unique<FileSystem::FileSourceFS>(m_folder.Path().string());
         FileSystem::gameDataFiles.PrependSource(m_source.get());
         Log::SetFatalHandler([](const std::string& message) { throw FatalCalled(message); });
@@ -47,6 +52,8 @@ protected:
     void TearDown() override {
         Log::SetFatalHandler(nullptr);
         FileSystem::gameDataFiles.RemoveSource(m_source.get());
+        if (m_hadGameData)
+            FileSystem::gameDataFiles.AppendSource(&FileSystem::installDataSource);
     }
     static void ResetShipTypes() {
         ShipType::definitions.clear();
@@ -56,6 +63,7 @@ protected:
         ShipType::loaded = false;
     }
 
+    bool m_hadGameData = false;
     TempFolder m_folder;
     std::unique_ptr<FileSystem::FileSourceFS> m_source;
 };
