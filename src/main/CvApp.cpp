@@ -26,6 +26,8 @@
 #include "main/StartupScreen.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "scenegraph/NavLights.h"
+#include "scenegraph/Shields.h"
 #include "scenegraph/Thruster.h"
 #include "sound/Sound.h"
 #include "ui/CvGuiLua.h"
@@ -157,8 +159,10 @@ void App::OnShutdown() {
     // The console leaves the log's listeners before the Lua state goes.
     delete luaConsole;
     luaConsole = nullptr;
-    Sound::Uninit();
+    SceneGraph::NavLights::Uninit();
+    Shields::Uninit();
     Sfx::Uninit();
+    Sound::Uninit();
     if (Lua::manager)
         CvGui::Lua::Uninit();
     ShutdownCvGui();

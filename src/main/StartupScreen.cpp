@@ -15,6 +15,8 @@
 #include "main/PerfInfo.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "scenegraph/NavLights.h"
+#include "scenegraph/Shields.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
@@ -98,8 +100,7 @@ void StartupScreen::Start() {
 }
 
 // The loading steps in their fixed order; the subsystems that are not part of
-// the program yet (shields, terrain, cities, stations, lights,
-// effects) add theirs in their places.
+// the program yet (terrain, cities, stations) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
     AddStep("Lua::InitModules()", [] {
@@ -116,6 +117,14 @@ void StartupScreen::AddStandardSteps() {
     AddStep("new ModelCache", [] {
         delete Cv::modelCache;
         Cv::modelCache = new ModelCache(Cv::renderer);
+    });
+    AddStep("Shields::Init", [] {
+        if (Cv::renderer)
+            Shields::Init(Cv::renderer);
+    });
+    AddStep("NavLights::Init", [] {
+        if (Cv::renderer)
+            SceneGraph::NavLights::Init(Cv::renderer);
     });
     AddStep("Sfx::Init", [] {
         if (Cv::renderer)
