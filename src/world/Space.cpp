@@ -43,7 +43,10 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous)
     m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
     RefreshBackground();
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
-    UpdateStarSystemCache(galaxy, nullptr);
+    SystemPath destination;
+    auto& hook = World::GetHooks().hyperspaceDestination;
+    if (hook && hook(m_game, destination))
+        UpdateStarSystemCache(galaxy, &destination);
 }
 
 Space::~Space() {

@@ -31,6 +31,9 @@ vector3d GalacticPosition(const RefCountedPtr<Sector>& sector, const SystemPath&
 
 void Space::GetHyperspaceExitParams(const SystemPath& source, const SystemPath& dest, vector3d& pos,
                                     vector3d& vel) {
+    // A Space whose caches were never filled looks sectors up on its own.
+    if (!m_sectorCache)
+        m_sectorCache = m_galaxy->GetSectorCache().CreateSlave();
     const vector3d sourcePos = GalacticPosition(m_sectorCache->GetOrGenerate(source.SectorOnly()), source);
     const vector3d destPos = GalacticPosition(m_sectorCache->GetOrGenerate(dest.SectorOnly()), dest);
 

@@ -23,6 +23,8 @@ struct Hooks {
     std::function<double(const Game*)> timeAccelRate;
     // The game is between systems (false).
     std::function<bool(const Game*)> inHyperspace;
+    // Where the game's hyperspace jump leads (none: no caches are filled).
+    std::function<bool(const Game*, SystemPath& destination)> hyperspaceDestination;
     // The player's ship (null); the Space never deletes or queues it.
     std::function<Body*(const Game*)> player;
     // The running game's Space, for bodies that kill themselves (null).
