@@ -1,0 +1,92 @@
+// A ship of the shipped data firing its guns at another through the ship's
+// own static update in a real Space.
+
+#include "ShipTest.h"
+
+#include <vector>
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "ship/GunManager.h"
+#include "ship/ShipGuns.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+class ShipGunsTest : public ShipTest {
+protected:
+    void SetUp() override {
+        ShipTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
+        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        ShipHooks::Get().gameTime = [this] { return m_time; };
+        ShipGuns::InstallHooks(ShipHooks::Get());
+        GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
+                                             const vector3d&, const vector3d& vel) {
+            shots.push_back({parent, pos, vel});
+        };
+    }
+    void TearDown() override {
+        GunManager::spawnProjectile = nullptr;
+        m_space.reset();
+        World::GetHooks() = World::Hooks();
+        ShipTest::TearDown();
+    }
+    Ship* Add(const char* type, const vector3d& pos) {
+        auto* ship = new TestShip(type);
+        ship->SetFrame(m_space->GetRootFrame());
+        ship->SetPosition(pos);
+        m_space->AddBody(ship);
+        return ship;
+    }
+    void Step(float dt) {
+        m_time += dt;
+        m_space->TimeStep(dt);
+    }
+
+    struct Shot {
+        Body* parent;
+        vector3d pos, vel;
+    };
+    std::unique_ptr<Space> m_space;
+    double m_time = 0;
+    std::vector<Shot> shots;
+};
+
+TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
+    Ship* attacker = Add("courier", vector3d(0, 0, 0));
+    Ship* target = Add("freighter", vector3d(0, 0, 2000));
+    Ship* unarmed = Add("courier", vector3d(5000, 0, 0));
+    GunManager* guns = attacker->AddComponent<GunManager>();
+    guns->Init(attacker);
+    GunManager::WeaponData laser;
+    laser.rpm = 60;
+    laser.overheat = 1;
+    laser.projectile.speed = 1000;
+    laser.projectile.lifespan = 5;
+    ASSERT_TRUE(guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)));
+    ASSERT_TRUE(guns->MountWeapon("nose", laser));
+    guns->SetGroupTarget(0, target);
+    guns->SetGroupFiring(0, true);
+
+    Step(1.0f / 60);
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].parent, attacker);
+    EXPECT_GT(shots[0].vel.z, 999.0); // along +z of a ship that has not turned
+    EXPECT_TRUE(ShipHooks::Get().gunsAnyFiring(attacker));
+    EXPECT_FALSE(ShipHooks::Get().gunsAnyFiring(unarmed));
+
+    // The target leaves: the group forgets it and the weapon holds fire.
+    m_space->KillBody(target);
+    Step(1.0f / 60);
+    m_time += 2;
+    Step(1.0f / 60);
+    EXPECT_EQ(guns->GetGroupTarget(0), nullptr);
+    EXPECT_EQ(shots.size(), 1u);
+}
+
+} // namespace
