@@ -7,11 +7,14 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -25,6 +28,60 @@ const char* const FirstMenuFrame = "Main menu's first frame drawn";
 // SDL turns the terminate signal into a quit event.
 const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leaks=0"},
                                             {"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
+
+// An X server of the test's own for the program's window. Other tests open
+// and close windows on the shared display all the time, and xdotool's search,
+// which walks every window of its display, ends with a BadWindow error when
+// one of them vanishes under it.
+class OwnDisplay {
+public:
+    OwnDisplay() {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        // Xvfb picks a free display itself and writes its number once it
+        // accepts connections.
+        const std::string fd = std::to_string(fds[1]);
+        std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
+                                         "0",    "1280x720x24", "-nolisten", "tcp"};
+        std::vector<char*> argv;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (!started)
+            m_pid = -1;
+        std::string number;
+        char c;
+        while (started && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(fds[0]);
+        if (!number.empty())
+            m_name = ":" + number;
+    }
+    ~OwnDisplay() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    OwnDisplay(const OwnDisplay&) = delete;
+    OwnDisplay& operator=(const OwnDisplay&) = delete;
+
+    // ":N", or empty when the server did not start.
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
 
 // Runs a command to its end; answers its exit status, or -1.
 int RunCommand(const std::vector<std::string>& args) {
@@ -77,14 +134,17 @@ Image LoadPng(const std::string& path) {
 } // namespace
 
 TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run the tests under xvfb-run)";
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, WindowedRun);
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["DISPLAY"] = display.Name();
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
 
     // Control+Print Screen, typed into this program's window.
-    ASSERT_EQ(RunCommand({"timeout", "-k", "5", "60", "xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                          std::to_string(run.Pid()), "--name", "Corvane", "windowfocus", "--sync", "key",
-                          "ctrl+Print"}),
+    ASSERT_EQ(RunCommand({"env", "DISPLAY=" + display.Name(), "timeout", "-k", "5", "60", "xdotool", "search",
+                          "--sync", "--onlyvisible", "--pid", std::to_string(run.Pid()), "--name", "Corvane",
+                          "windowfocus", "--sync", "key", "ctrl+Print"}),
               0);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Screenshot screenshots/"))
         << run.UserFile("output.txt");
@@ -113,12 +173,17 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
 }
 
 TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display (run the tests under xvfb-run)";
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, WindowedRun);
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["DISPLAY"] = display.Name();
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     // The only entry, Quit, is in the middle of the panel centred at 60% of
     // the window's height.
-    ASSERT_EQ(RunCommand({"timeout",
+    ASSERT_EQ(RunCommand({"env",
+                          "DISPLAY=" + display.Name(),
+                          "timeout",
                           "-k",
                           "5",
                           "60",
