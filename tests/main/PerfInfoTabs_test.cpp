@@ -1,0 +1,59 @@
+#include "../support/LuaStateTest.h"
+#include "core/FileSystem.h"
+#include "main/PerfInfo.h"
+#include "ui/CvGuiLua.h"
+#include "ui/ImGuiStyleStack.h"
+
+#include <imgui.h>
+
+namespace {
+
+// The scripts' "debug-tabs" handler runs inside the performance window's tab
+// bar: its tab calls are accepted there, once a frame.
+class PerfInfoTabsTest : public LuaStateTest {
+protected:
+    static void SetUpTestSuite() {
+        static const bool once = [] {
+            FileSystem::Init();
+            return true;
+        }();
+        (void)once;
+    }
+
+    void SetUp() override {
+        StartLua();
+        CvGui::Lua::Init();
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(640, 480);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+    void TearDown() override {
+        ImGui::DestroyContext();
+        CvGui::Lua::Uninit();
+        StopLua();
+    }
+};
+
+TEST_F(PerfInfoTabsTest, ScriptTabsJoinTheWindowsTabBar) {
+    CvGui::GetHandlers().PushCopyToStack();
+    lua_setglobal(L, "handlers");
+    ASSERT_EQ(Run("ui = require 'CvGui' calls = 0 "
+                  "handlers['debug-tabs'] = function() calls = calls + 1 "
+                  "if ui.BeginTabItem('Scripts') then ui.Text('script tab') ui.EndTabItem() end end"),
+              "");
+    PerfInfo perf;
+    for (int frame = 0; frame < 2; ++frame) {
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        perf.Draw(nullptr);
+        ImGui::Render();
+    }
+    EXPECT_EQ(Eval("calls"), "2");
+    EXPECT_TRUE(FatalMessages().empty()) << FatalMessages().front();
+}
+
+} // namespace
