@@ -14,6 +14,7 @@
 #include "scenegraph/Animation.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 
 static_assert(EnumTables::ValueOf(EnumTables::ShipFlightState, "HYPERSPACE") ==
@@ -41,6 +42,7 @@ const ShipType& DefinedType(const ShipType::Id& id) {
 Ship::Ship(const ShipType::Id& shipId) {
     const ShipType& type = DefinedType(shipId);
     m_propulsion = AddComponent<Propulsion>();
+    AddComponent<GunManager>();
     properties.Set("flightState", std::string("FLYING"));
     properties.Set("alertStatus", std::string("NONE"));
     m_propulsion->thrusterFuel = 1;
@@ -90,6 +92,7 @@ void Ship::Init() {
     m_hullMassLeft = float(m_type->hullMass);
     m_shieldMassLeft = 0;
     SetMassProperties();
+    GetComponent<GunManager>()->Init(this);
     m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
                        m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
     // The upgrade level's thrust, as UpdateLuaStats set it before Init reset it.
@@ -216,6 +219,9 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
 void Ship::SetShipType(const ShipType::Id& shipId) {
     SetShipTypeFields(shipId);
     SetModelForType();
+    // A new gun manager: mounts and groups start anew with the new model.
+    RemoveComponent<GunManager>();
+    AddComponent<GunManager>();
     m_skin.SetDecal(m_type->manufacturer, 0);
     m_skin.Apply(GetModel());
     Init();

@@ -11,9 +11,11 @@
 #include "lua/LuaRef.h"
 #include "scenegraph/ModelSkin.h"
 #include "ship/ShipType.h"
+#include "sound/Sound.h"
 #include "world/DynamicBody.h"
 
 class CargoBody;
+class GunManager;
 class Propulsion;
 namespace SceneGraph {
 class Animation;
@@ -221,6 +223,7 @@ protected:
 private:
     Body* FramePlanet() const;
     void UpdateFuelScoop(float dt);
+    void UpdateWeaponSounds(const GunManager& guns);
     void UpdateHyperspace(float dt);
     void SpawnQueuedCargo();
     bool ScoopCargo(CargoBody* cargo);
@@ -256,4 +259,5 @@ private:
     double m_fuelScoopAccumulator = 0;
     double m_lastCargoSpawn = 0;
     std::deque<Body*> m_cargoQueue;
+    Sound::Handle m_beamSounds[2];
 };

@@ -9,6 +9,7 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipHooks.h"
@@ -194,7 +195,6 @@ void Ship::UpdateAlertState() {
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;
-        const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
         const auto& owner = ShipHooks::Get().missileOwner;
         for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 100000)) {
             if (b == this)
@@ -207,7 +207,8 @@ void Ship::UpdateAlertState() {
                     other->m_flightState == FlightState::DOCKED || d2 >= 1e10)
                     continue;
                 m_shipNear = true;
-                if (anyFiring && anyFiring(other)) {
+                const GunManager* guns = other->GetComponent<GunManager>();
+                if (guns && guns->IsFiring()) {
                     m_shipFiring = true;
                     break;
                 }

@@ -20,13 +20,12 @@ struct Hooks {
     // (nothing).
     std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
     // The per-step work of a ship's controller (the AI or the player's
-    // flight controls) and of its guns (nothing).
+    // flight controls) (nothing).
     std::function<void(Ship* ship, float dt)> controllerStaticUpdate;
-    std::function<void(Ship* ship, float dt)> gunsStaticUpdate;
     // Drops the ship's AI command before it leaves the system (nothing).
     std::function<void(Ship* ship)> aiClearInstructions;
-    // Whether any gun of the ship fires (false).
-    std::function<bool(const Ship* ship)> gunsAnyFiring;
+    // The stereo gains of a sound heard from a body (silence).
+    std::function<void(const Body* body, float volume, float* left, float* right)> stereoFromBody;
     // The ship that launched a missile (null).
     std::function<Body*(const Body* missile)> missileOwner;
     // An ECM pulse of the given power reaches a missile (nothing).

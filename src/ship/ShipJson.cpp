@@ -8,6 +8,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Model.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "world/Space.h"
@@ -68,6 +69,7 @@ Enum InRange(const json& s, const char* key, int last) {
 
 Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
     m_propulsion = AddComponent<Propulsion>();
+    AddComponent<GunManager>();
     try {
         const json& s = obj.at("ship");
         if (!s.is_object())
@@ -131,6 +133,7 @@ void Ship::RegisterRestorer() {
 
 void Ship::PostLoadFixup(Space* space) {
     DynamicBody::PostLoadFixup(space);
+    GetComponent<GunManager>()->PostLoadFixup(space);
     m_dockedWith = nullptr;
     if (m_dockedWithIndex != 0) {
         // The docked-with index must name a station of this save.

@@ -8,9 +8,11 @@
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/Model.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipHooks.h"
+#include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -64,8 +66,9 @@ void Ship::StaticUpdate(float dt) {
         m_launchLockTimeout = std::max(0.0f, m_launchLockTimeout - dt);
     else if (m_flightState == FlightState::JUMPING || m_flightState == FlightState::HYPERSPACE)
         m_launchLockTimeout = 0;
-    if (const auto& guns = ShipHooks::Get().gunsStaticUpdate)
-        guns(this, dt);
+    GunManager* guns = GetComponent<GunManager>();
+    guns->StaticUpdate(dt);
+    UpdateWeaponSounds(*guns);
     if (m_ecmRecharge > 0)
         m_ecmRecharge = std::max(0.0f, m_ecmRecharge - dt);
     if (m_shieldCooldown > 0)
@@ -96,6 +99,33 @@ void Ship::StaticUpdate(float dt) {
         properties.Set("hullPercent", double(GetHullPercent()));
     }
     UpdateHyperspace(dt);
+}
+
+void Ship::UpdateWeaponSounds(const GunManager& guns) {
+    const auto& weapons = guns.GetWeapons();
+    const auto& fired = guns.GetFiredThisUpdate();
+    const auto& stopped = guns.GetStoppedFiring();
+    for (uint32_t i = 0; i < weapons.size(); ++i) {
+        const bool firedNow = fired.test(i);
+        if (weapons[i].data.type == 1) { // a beam
+            Sound::Handle& handle = m_beamSounds[i % 2];
+            if (guns.GetGroupFiring(weapons[i].group)) {
+                float left = 0, right = 0;
+                if (const auto& stereo = ShipHooks::Get().stereoFromBody)
+                    stereo(this, 1.0f, &left, &right);
+                if (firedNow)
+                    handle.Play("Beam_laser", left, right, Sound::OpRepeat);
+                else
+                    handle.SetVolume(left, right);
+            } else if (stopped.test(i)) {
+                handle.Stop();
+            }
+        } else if (firedNow) {
+            ShipHooks::PlaySfxFromBody("Pulse_Laser", this, 1.0f);
+        }
+    }
+    if (fired.any())
+        LuaEvent::Queue("onShipFiring", this);
 }
 
 void Ship::UpdateFuelScoop(float dt) {

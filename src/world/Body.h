@@ -127,6 +127,18 @@ public:
         return &pool->components[this];
     }
 
+    // Deletes the body's T through its pool (the script interface first) and
+    // clears its bit; nothing when the body has none.
+    template <typename T>
+    void RemoveComponent() {
+        auto* pool = BodyComponentDB::GetPool<T>();
+        const uint64_t bit = uint64_t(1) << (pool->index % 64);
+        if (!(m_componentBits & bit))
+            return;
+        pool->DeleteComponent(this);
+        m_componentBits &= ~bit;
+    }
+
 protected:
     void SetInterpTransform(const vector3d& pos, const matrix3x3d& orient) {
         m_interpPos = pos;

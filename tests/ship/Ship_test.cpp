@@ -4,6 +4,7 @@
 
 #include "core/SavedGameCorruptException.h"
 #include "scenegraph/Model.h"
+#include "ship/GunManager.h"
 
 namespace {
 
@@ -122,7 +123,10 @@ TEST_F(Ships, TypeChangeRefillsTheHullAndCallsTheScripts) {
     ship.SetHullPercent(10);
     int emitted = 0;
     ship.onTypeChanged.connect([&] { ++emitted; });
+    ASSERT_TRUE(ship.GetComponent<GunManager>()->AddWeaponMount("left", "tag_landing", vector2f(5, 5)));
     ship.SetShipType("freighter");
+    // A new gun manager: the mount is gone, and a mount can be added anew.
+    EXPECT_TRUE(ship.GetComponent<GunManager>()->AddWeaponMount("left", "tag_landing", vector2f(5, 5)));
     EXPECT_EQ(emitted, 1);
     EXPECT_EQ(ship.GetHullMassLeft(), 400);
     EXPECT_EQ(ship.GetModelName(), "freighter");
