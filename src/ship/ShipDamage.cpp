@@ -196,6 +196,7 @@ void Ship::UpdateAlertState() {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;
         const auto& owner = ShipHooks::Get().missileOwner;
+        const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
         for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 100000)) {
             if (b == this)
                 continue;
@@ -207,8 +208,7 @@ void Ship::UpdateAlertState() {
                     other->m_flightState == FlightState::DOCKED || d2 >= 1e10)
                     continue;
                 m_shipNear = true;
-                const GunManager* guns = other->GetComponent<GunManager>();
-                if (guns && guns->IsFiring()) {
+                if (anyFiring && anyFiring(other)) {
                     m_shipFiring = true;
                     break;
                 }

@@ -20,8 +20,11 @@ struct Hooks {
     // (nothing).
     std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
     // The per-step work of a ship's controller (the AI or the player's
-    // flight controls) (nothing).
+    // flight controls) and of its guns (nothing).
     std::function<void(Ship* ship, float dt)> controllerStaticUpdate;
+    std::function<void(Ship* ship, float dt)> gunsStaticUpdate;
+    // Whether any gun of the ship fires (false).
+    std::function<bool(const Ship* ship)> gunsAnyFiring;
     // Drops the ship's AI command before it leaves the system (nothing).
     std::function<void(Ship* ship)> aiClearInstructions;
     // The stereo gains of a sound heard from a body (silence).

@@ -66,9 +66,10 @@ void Ship::StaticUpdate(float dt) {
         m_launchLockTimeout = std::max(0.0f, m_launchLockTimeout - dt);
     else if (m_flightState == FlightState::JUMPING || m_flightState == FlightState::HYPERSPACE)
         m_launchLockTimeout = 0;
-    GunManager* guns = GetComponent<GunManager>();
-    guns->StaticUpdate(dt);
-    UpdateWeaponSounds(*guns);
+    if (const auto& guns = ShipHooks::Get().gunsStaticUpdate)
+        guns(this, dt);
+    if (const GunManager* guns = GetComponent<GunManager>())
+        UpdateWeaponSounds(*guns);
     if (m_ecmRecharge > 0)
         m_ecmRecharge = std::max(0.0f, m_ecmRecharge - dt);
     if (m_shieldCooldown > 0)

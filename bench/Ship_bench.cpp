@@ -1,0 +1,137 @@
+// Ships stepped in a Space beside bare dynamic bodies, and ship saves and
+// loads.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include "core/EnumStrings.h"
+#include "core/FileSystem.h"
+#include "core/Random.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "graphics/TextureBuilder.h"
+#include "graphics/opengl/GLStartup.h"
+#include "graphics/opengl/RendererOGL.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/ModelCache.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "ship/ShipGuns.h"
+#include "ship/ShipHooks.h"
+#include "world/BodyComponentDB.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+class FreeBody : public DynamicBody {
+public:
+    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
+};
+
+double s_time = 0;
+Space* s_space = nullptr;
+
+// A hidden window and renderer for the model cache, the galaxy, the ship
+// types and the component pools, made once.
+RefCountedPtr<Galaxy> Setup() {
+    static bool done = false;
+    static SyncJobQueue jobs;
+    if (!done) {
+        done = true;
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GL_CreateContext(window);
+        glewExperimental = GL_TRUE;
+        glewInit();
+        EnumStrings::Init();
+        FileSystem::Init();
+        Graphics::TextureBuilder::Init();
+        Graphics::Renderer::Settings settings;
+        settings.width = 64;
+        settings.height = 64;
+        auto* renderer = new Graphics::RendererOGL(window, settings, nullptr);
+        Graphics::OGL::InitGLFunctions(false, true);
+        Graphics::OGL::SetFixedGLState();
+        Cv::modelCache = new ModelCache(renderer);
+        GalaxyCacheJobs::SetQueue(&jobs);
+        GalaxyGenerator::Init("legacy", -1);
+        BodyComponentDB::Init();
+        ShipType::Init();
+        World::GetHooks().currentSpace = [] { return s_space; };
+        ShipHooks::Get().gameTime = [] { return s_time; };
+        ShipGuns::InstallHooks(ShipHooks::Get());
+    }
+    return GalaxyGenerator::GetGalaxy();
+}
+
+// n ships under thrust with radar (alert scans) and n bare bodies, spread
+// over 200 km.
+void Populate(Space& space, int ships, int bodies) {
+    Random rng(1234);
+    auto place = [&](Body* b) {
+        b->SetFrame(space.GetRootFrame());
+        b->SetPosition(vector3d(rng.Double(-1e5, 1e5), rng.Double(-1e5, 1e5), rng.Double(-1e5, 1e5)));
+        b->SetVelocity(vector3d(rng.Double(-10, 10), 0, 0));
+        space.AddBody(b);
+    };
+    for (int i = 0; i < ships; i++) {
+        auto* ship = new Ship(i % 2 ? "courier" : "freighter");
+        ship->properties.Set("radar_cap", 1.0);
+        ship->UpdateEquipStats();
+        place(ship);
+        ship->GetPropulsion()->SetLinThrusterState(vector3d(0.1, 0, -0.2));
+        ship->GetPropulsion()->SetAngThrusterState(vector3d(0, 0.05, 0));
+    }
+    for (int i = 0; i < bodies; i++)
+        place(new FreeBody);
+}
+
+// Arg: ships; always 1000 bare bodies beside them. The ships' cost per body
+// is (time with ships - time without) / ships.
+void BM_ShipsBesideBareBodies(benchmark::State& state) {
+    Space space(nullptr, Setup(), nullptr);
+    s_space = &space;
+    Populate(space, int(state.range(0)), 1000);
+    for (auto _ : state) {
+        s_time += 1.0 / 60;
+        space.TimeStep(1.0f / 60);
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
+    s_space = nullptr;
+}
+BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void BM_ShipSave(benchmark::State& state) {
+    Setup();
+    Ship ship("freighter");
+    for (auto _ : state) {
+        nlohmann::json j = nlohmann::json::object();
+        ship.SaveToJson(j, nullptr);
+        benchmark::DoNotOptimize(j);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShipSave)->Unit(benchmark::kMicrosecond);
+
+void BM_ShipLoad(benchmark::State& state) {
+    Setup();
+    Ship ship("freighter");
+    nlohmann::json j = nlohmann::json::object();
+    ship.SaveToJson(j, nullptr);
+    for (auto _ : state) {
+        Ship loaded(j, nullptr);
+        benchmark::DoNotOptimize(loaded.GetMass());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ShipLoad)->Unit(benchmark::kMicrosecond);
+
+} // namespace
