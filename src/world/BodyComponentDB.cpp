@@ -1,5 +1,7 @@
 #include "world/BodyComponentDB.h"
 
+#include "world/ShieldsComponent.h"
+
 std::map<uint64_t, BodyComponentDB::PoolBase*> BodyComponentDB::s_poolsByType;
 std::map<std::string, BodyComponentDB::SerializerBase*> BodyComponentDB::s_serializers;
 std::map<std::string, BodyComponentDB::PoolBase*> BodyComponentDB::s_poolsByName;
@@ -12,6 +14,15 @@ std::vector<BodyComponentDB::InitFunction>& BodyComponentDB::InitFunctions() {
     static std::vector<InitFunction> functions;
     return functions;
 }
+
+namespace {
+
+// The shields of ships, a class of the scene graph, are registered here: this
+// file is linked wherever the registry is used, so the registration is too.
+const bool s_shieldsRegistered =
+    BodyComponentDB::RegisterInitFunction([] { BodyComponentDB::RegisterComponent<Shields>("Shields"); });
+
+} // namespace
 
 bool BodyComponentDB::RegisterInitFunction(InitFunction fn) {
     InitFunctions().push_back(fn);

@@ -12,8 +12,15 @@
 class Body;
 class Space;
 
+// The fixed 64-bit type id of a component class: its kComponentTypeId, or a
+// specialisation for a class of a lower library that cannot name one.
+template <typename T>
+struct ComponentTypeId {
+    static constexpr uint64_t value = T::kComponentTypeId;
+};
+
 // The registry of body components: one pool per component class, keyed by
-// the class's fixed type id (T::kComponentTypeId), found by name and index.
+// the class's fixed type id (ComponentTypeId<T>), found by name and index.
 // Component classes hand a registration function to RegisterInitFunction
 // from a static initialiser; the application runs them with Init at start-up
 // and frees every pool with Uninit at shutdown (no body may exist then).
@@ -95,8 +102,8 @@ public:
 
     template <typename T>
     static void RegisterComponent(const std::string& name) {
-        auto* pool = new Pool<T>(s_nextPoolIndex++, T::kComponentTypeId, name);
-        s_poolsByType.emplace(T::kComponentTypeId, pool);
+        auto* pool = new Pool<T>(s_nextPoolIndex++, ComponentTypeId<T>::value, name);
+        s_poolsByType.emplace(ComponentTypeId<T>::value, pool);
         s_poolsByName.emplace(name, pool);
         s_pools.push_back(pool);
     }
@@ -126,7 +133,7 @@ public:
     // The pool of T; T must be registered.
     template <typename T>
     static Pool<T>* GetPool() {
-        return static_cast<Pool<T>*>(s_poolsByType.at(T::kComponentTypeId));
+        return static_cast<Pool<T>*>(s_poolsByType.at(ComponentTypeId<T>::value));
     }
     static PoolBase* GetPoolBase(const std::string& name);
     static PoolBase* GetPoolByIndex(uint64_t index) {

@@ -8,6 +8,7 @@
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "world/ShieldsComponent.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
 #include "world/WorldHooks.h"
@@ -221,5 +222,24 @@ TEST_F(SpaceTest, HyperspaceExitAtOrbitalSpeed) {
         EXPECT_LE(d, 1.2 * D * (1 + 1e-12));
         // On the circle across the direction of travel.
         EXPECT_NEAR((p - star->GetPositionRelTo(space.GetRootFrame())).Dot(vel1.Normalized()), 0.0, 1e-3 * D);
+    }
+}
+
+TEST(BodyComponents, ShieldsAreRegisteredAtStartUpAndAgainAfterShutdown) {
+    for (int round = 0; round < 2; round++) {
+        BodyComponentDB::Init();
+        BodyComponentDB::PoolBase* shields = BodyComponentDB::GetPoolBase("Shields");
+        ASSERT_NE(shields, nullptr);
+        EXPECT_EQ(shields->typeId, 0xf60df5d48af65370ULL);
+        EXPECT_EQ(shields->serializer, nullptr);
+        EXPECT_EQ(shields->luaInterface, nullptr);
+        EXPECT_EQ(BodyComponentDB::GetPoolBase("NoSuchComponent"), nullptr);
+        // A body's component is made on demand and is the same on every call.
+        TestDynamic body;
+        EXPECT_EQ(body.GetComponent<Shields>(), nullptr);
+        Shields* s = body.AddComponent<Shields>();
+        EXPECT_EQ(body.GetComponent<Shields>(), s);
+        EXPECT_EQ(body.GetComponentBits(), uint64_t(1) << shields->index);
+        BodyComponentDB::Uninit();
     }
 }
