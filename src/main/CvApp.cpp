@@ -34,7 +34,9 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
+#include "world/Beam.h"
 #include "world/BodyComponentDB.h"
+#include "world/Projectile.h"
 #include "world/Sfx.h"
 
 #include <ctime>
@@ -150,6 +152,8 @@ void App::OnShutdown() {
     Log::InfoPrintf("Cv shutting down.\n");
     delete perfInfo;
     perfInfo = nullptr;
+    Projectile::FreeModel();
+    Beam::FreeModel();
     // The workers stop first: their jobs write into objects torn down below.
     // Jobs still queued are cancelled.
     GalaxyCacheJobs::SetQueue(nullptr);

@@ -5,9 +5,11 @@
 #include "core/JsonForms.h"
 #include "core/Log.h"
 #include "core/SavedGameCorruptException.h"
+#include "world/Beam.h"
 #include "world/Body.h"
 #include "world/BodySave.h"
 #include "world/CargoBody.h"
+#include "world/Projectile.h"
 #include "world/Star.h"
 
 using Json = nlohmann::json;
@@ -114,6 +116,9 @@ Body* Body::FromJson(const Json& obj, Space* space) {
         body.reset(new Star(obj, space));
     } else if (type == OBJECT_CARGOBODY) {
         body.reset(new CargoBody(obj, space));
+    } else if (type == OBJECT_PROJECTILE) {
+        body.reset(Beam::IsBeamRecord(obj) ? static_cast<Body*>(new Beam(obj, space))
+                                           : new Projectile(obj, space));
     } else {
         const auto it = Restorers().find(int(type));
         if (type < OBJECT_SHIP || type > OBJECT_HYPERSPACECLOUD || it == Restorers().end())

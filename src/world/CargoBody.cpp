@@ -7,6 +7,7 @@
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "world/BodySave.h"
+#include "world/SfxManager.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -96,8 +97,7 @@ void CargoBody::Destroy(Body* attacker) {
     auto& hooks = World::GetHooks();
     if (Space* space = hooks.currentSpace ? hooks.currentSpace() : nullptr)
         space->KillBody(this);
-    if (hooks.addExplosion)
-        hooks.addExplosion(this);
+    SfxManager::Add(this, Sfx::TYPE_EXPLOSION);
 }
 
 bool CargoBody::OnCollision(Body* other, uint32_t flags, double relVel) {

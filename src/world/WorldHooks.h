@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "lua/LuaRef.h"
+
 class Body;
 class Game;
 class Random;
@@ -42,8 +44,10 @@ struct Hooks {
     std::function<void(const SystemPath&)> setCityModelPatterns;
     // The ship a hyperspace cloud carries (null).
     std::function<Body*(Body* cloud)> cloudShip;
-    // Starts an explosion effect at a body (nothing).
-    std::function<void(Body*)> addExplosion;
+    // The cargo of a container knocked off an asteroid by a mining shot: the
+    // player's script method "SpawnMiningContainer" (an invalid reference:
+    // no container).
+    std::function<LuaRef(SystemBody* asteroid)> miningCargo;
 };
 
 Hooks& GetHooks();

@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+#include "ShotFixture.h"
+#include "core/Random.h"
+#include "core/SavedGameCorruptException.h"
+#include "world/Beam.h"
+#include "world/CargoBody.h"
+#include "world/Projectile.h"
+#include "world/ShotShared.h"
+
+namespace {
+
+ProjectileData Gun(float lifespan, float damage) {
+    ProjectileData d;
+    d.lifespan = lifespan;
+    d.damage = damage;
+    d.length = 12;
+    d.width = 4;
+    d.speed = 100;
+    d.color = Color4ub(255, 40, 40, 255);
+    return d;
+}
+
+} // namespace
+
+// A bolt deals baseDam at birth, baseDam x sqrt(0.5) at half its life and
+// nothing at its end; it survives a step that leaves its age equal to its
+// life span and dies in the next. A life span of 0 deals the full damage.
+TEST_F(ShotTest, DamageFallsWithAge) {
+    struct Case {
+        float lifespan, age, damage;
+    };
+    const Case cases[] = {
+        {2, 0, 100},
+        {2, 1, 100 * std::sqrt(0.5f)},
+        {2, 2, 0},
+        {0, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lifespan << " / " << c.age);
+        auto* shooter = Place(new Target, 0);
+        auto* target = Place(new Target, 250, 0.1, 0.2);
+        auto* bolt = new Projectile(shooter, Gun(c.lifespan, 100), shooter->GetPosition() + vector3d(2, 0, 0),
+                                    vector3d(0.0), vector3d(100, 0, 0));
+        space->AddBody(bolt);
+        bolt->TimeStepUpdate(c.age);
+        space->UpdateBodies();
+        ASSERT_TRUE(Contains(bolt));
+        EXPECT_EQ(bolt->GetDamage(), c.damage);
+        RebuildTrees();
+        bolt->StaticUpdate(3.0f); // a 300 m ray: reaches the target from every age here
+        EXPECT_EQ(target->hits, 1);
+        EXPECT_EQ(target->lastDamage, c.damage);
+        EXPECT_EQ(target->lastAttacker, shooter);
+        space->UpdateBodies();
+        EXPECT_FALSE(Contains(bolt)); // a hit ends it
+        space->KillBody(shooter);
+        space->KillBody(target);
+        space->UpdateBodies();
+    }
+    auto* shooter = Place(new Target, -50);
+    auto* bolt =
+        new Projectile(shooter, Gun(2, 100), shooter->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
+    space->AddBody(bolt);
+    bolt->TimeStepUpdate(2.0f);
+    space->UpdateBodies();
+    EXPECT_TRUE(Contains(bolt));
+    bolt->TimeStepUpdate(1e-3f);
+    space->UpdateBodies();
+    EXPECT_FALSE(Contains(bolt));
+}
+
+// Fired from inside its own ship, a bolt flies out through it; the next
+// body on its path takes the hit. Once the ship is gone, the bolt flies on
+// with no parent and hits with a null attacker.
+TEST_F(ShotTest, BoltLeavesItsParent) {
+    auto* ship = Place(new Target, 0);
+    auto* other = Place(new Target, 30, 0.1, 0.2);
+    ProjectileData gun = Gun(5, 10);
+    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
+    Projectile* first = static_cast<Projectile*>(space->GetBodies().back());
+    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 600, 0));
+    Projectile* second = static_cast<Projectile*>(space->GetBodies().back());
+    ASSERT_EQ(first->GetParent(), ship);
+    EXPECT_EQ(first->GetFrame(), ship->GetFrame());
+    EXPECT_TRUE(first->GetFlags() & Body::FLAG_DRAW_LAST);
+    EXPECT_FLOAT_EQ(float(first->GetPhysRadius()), std::sqrt(12.0f * 12 + 4 * 4));
+
+    space->TimeStep(1.0f / 60); // 10 m: still inside the ship's box
+    EXPECT_EQ(ship->hits, 0);
+    EXPECT_EQ(other->hits, 0);
+    space->TimeStep(1.0f / 60);
+    space->TimeStep(1.0f / 60);
+    space->TimeStep(1.0f / 60); // 30..40 m: the crate ahead
+    EXPECT_EQ(ship->hits, 0);
+    EXPECT_EQ(other->hits, 1);
+    EXPECT_FALSE(Contains(first));
+
+    space->KillBody(ship);
+    space->UpdateBodies();
+    EXPECT_EQ(second->GetParent(), nullptr);
+    for (int i = 0; i < 60; i++)
+        space->TimeStep(1.0f / 60);
+    EXPECT_TRUE(Contains(second)); // flies on until its life ends
+}
+
+// A beam damages the first body on its ray once, with full damage, stays
+// until its age passes 0.1 s (the seventh 1/60 s step) and ignores its parent.
+TEST_F(ShotTest, BeamHitsOnce) {
+    auto* ship = Place(new Target, 0);
+    auto* target = Place(new Target, 60, 0.1, 0.2);
+    ProjectileData gun = Gun(1, 25);
+    gun.length = 100;
+    gun.beam = true;
+    Beam::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
+    auto* beam = static_cast<Beam*>(space->GetBodies().back());
+    EXPECT_EQ(beam->GetType(), OBJECT_PROJECTILE);
+    EXPECT_EQ(beam->GetPhysRadius(), 100);
+    RebuildTrees();
+    for (int step = 1; step <= 7; step++) {
+        ASSERT_TRUE(Contains(beam)) << step;
+        space->TimeStep(1.0f / 60);
+        EXPECT_EQ(target->hits, 1) << step;
+        EXPECT_EQ(ship->hits, 0);
+        if (step < 7)
+            EXPECT_FALSE(beam->IsActive());
+    }
+    EXPECT_EQ(target->lastDamage, 25.0f);
+    EXPECT_FALSE(Contains(beam));
+}
+
+// The container's velocity from its three draws, against the independent
+// model in mining_model.py (its output pasted here).
+TEST_F(ShotTest, MiningContainerVelocity) {
+    struct Case {
+        vector3d pos;
+        uint32_t draws[3];
+        vector3d velocity;
+    };
+    const Case cases[] = {
+        {{0.0, 0.0, 1000.0}, {0u, 0u, 0u}, {-47.942553860420304, 0, 87.758256189037269}},
+        {{3.0, 4.0, 0.0},
+         {2147483648u, 2147483648u, 4294967295u},
+         {119.99999998603016, 159.99999998137355, 0}},
+        {{-200.0, 50.0, 125.0},
+         {1000000000u, 3000000000u, 123456789u},
+         {-75.612117711534808, 18.414640263945518, 66.180424014177234}},
+        {{10000000.0, -2500000.0, 4000000.0},
+         {4294967295u, 1u, 2863311530u},
+         {150.7385438516088, -4.1642163618550816, 70.981183908556829}},
+    };
+    for (const Case& c : cases) {
+        const double k = 1.0 / 4294967296.0;
+        const vector3d v = MiningContainerVelocity(c.pos, c.draws[0] * k, c.draws[1] * k, c.draws[2] * k);
+        EXPECT_NEAR(v.x, c.velocity.x, 1e-9);
+        EXPECT_NEAR(v.y, c.velocity.y, 1e-9);
+        EXPECT_NEAR(v.z, c.velocity.z, 1e-9);
+    }
+
+    // Spawning takes the cargo from the hook and the next three draws.
+    World::GetHooks().miningCargo = [this](SystemBody*) {
+        return Value("return { GetName = function() return 'Ore' end }");
+    };
+    Cv::rng.seed(2024);
+    Random copy = Cv::rng;
+    const vector3d at(20, 3, 4);
+    SpawnMiningContainer(frame, nullptr, at);
+    auto* cargo = dynamic_cast<CargoBody*>(space->GetBodies().back());
+    ASSERT_NE(cargo, nullptr);
+    const double r1 = copy.NextUnit(), r2 = copy.NextUnit(), r3 = copy.NextUnit();
+    EXPECT_EQ(cargo->GetVelocity(), MiningContainerVelocity(at, r1, r2, r3));
+    EXPECT_EQ(cargo->GetPosition(), at);
+    EXPECT_EQ(cargo->GetLabel(), "Ore");
+    EXPECT_EQ(cargo->GetSelfDestructTimer(), 86400.0f);
+    EXPECT_EQ(cargo->GetQuantity(), 1);
+    EXPECT_EQ(Cv::rng.Int32(), copy.Int32());
+}
+
+// Bolts and beams come back from a save with their parents; a beam's record
+// (no "life_span") restores a beam.
+TEST_F(ShotTest, SaveLoadSave) {
+    auto* ship = Place(new Target, 0);
+    auto* target = Place(new Target, 1000);
+    ProjectileData gun = Gun(3, 7);
+    gun.mining = true;
+    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(1, 2, 3), vector3d(600, 0, 0));
+    gun.beam = true;
+    Beam::Add(target, gun, target->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
+    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 0, 600));
+    space->KillBody(ship); // the second bolt's parent is gone
+    space->UpdateBodies();
+    space->TimeStep(1.0f / 60);
+    auto [first, second] = RoundTrip();
+    EXPECT_EQ(first, second);
+    int bolts = 0, beams = 0;
+    for (Body* b : space->GetBodies()) {
+        if (auto* p = dynamic_cast<Projectile*>(b)) {
+            bolts++;
+            EXPECT_EQ(p->GetParent(), nullptr);
+            EXPECT_FLOAT_EQ(p->GetAge(), 1.0f / 60);
+        } else if (auto* beam = dynamic_cast<Beam*>(b)) {
+            beams++;
+            ASSERT_NE(beam->GetParent(), nullptr);
+            EXPECT_EQ(beam->GetParent()->GetPosition(), vector3d(1000, 0, 0));
+        }
+    }
+    EXPECT_EQ(bolts, 2);
+    EXPECT_EQ(beams, 1);
+}
+
+// Each corrupt bolt or beam fails the load as a corrupt save and leaves no
+// frame behind.
+TEST_F(ShotTest, CorruptRecordsFailTheLoad) {
+    auto* ship = Place(new Target, 0);
+    ProjectileData gun = Gun(3, 7);
+    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
+    gun.beam = true;
+    Beam::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
+    nlohmann::json valid;
+    space->ToJson(valid);
+    space.reset();
+    const size_t n = valid["space"]["bodies"].size();
+    nlohmann::json& boltEntry = valid["space"]["bodies"][n - 2];
+    ASSERT_TRUE(boltEntry["projectile"].contains("life_span"));
+    ASSERT_FALSE(valid["space"]["bodies"][n - 1]["projectile"].contains("life_span"));
+    using Edit = std::function<void(nlohmann::json&)>;
+    const std::vector<std::tuple<const char*, size_t, Edit>> cases = {
+        {"bolt age a string", n - 2, [](nlohmann::json& p) { p["age"] = "old"; }},
+        {"bolt without damage", n - 2, [](nlohmann::json& p) { p.erase("base_dam"); }},
+        {"bolt mining a number", n - 2, [](nlohmann::json& p) { p["mining"] = 1; }},
+        {"bolt colour short", n - 2,
+         [](nlohmann::json& p) {
+             p["color"] = {1, 2};
+         }},
+        {"bolt parent a string", n - 2, [](nlohmann::json& p) { p["index_for_body"] = "ship"; }},
+        {"beam without length", n - 1, [](nlohmann::json& p) { p.erase("length"); }},
+        {"beam damage an object", n - 1, [](nlohmann::json& p) { p["base_dam"] = nlohmann::json::object(); }},
+        {"not an object", n - 1, [](nlohmann::json& p) { p = 3; }},
+    };
+    for (const auto& [name, index, edit] : cases) {
+        SCOPED_TRACE(name);
+        nlohmann::json doc = valid;
+        edit(doc["space"]["bodies"][index]["projectile"]);
+        EXPECT_THROW(Space(nullptr, TestGalaxy(), doc, 0.0), SavedGameCorruptException);
+        EXPECT_EQ(Frame::GetFrameCount(), 0u);
+    }
+    Space(nullptr, TestGalaxy(), valid, 0.0);
+}
