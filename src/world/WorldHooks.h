@@ -44,6 +44,8 @@ struct Hooks {
     std::function<void(const SystemPath&)> setCityModelPatterns;
     // The ship a hyperspace cloud carries (null).
     std::function<Body*(Body* cloud)> cloudShip;
+    // Starts an explosion effect at a body (nothing).
+    std::function<void(Body*)> addExplosion;
     // The cargo of a container knocked off an asteroid by a mining shot: the
     // player's script method "SpawnMiningContainer" (an invalid reference:
     // no container).
