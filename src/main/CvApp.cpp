@@ -30,6 +30,7 @@
 #include "scenegraph/Shields.h"
 #include "scenegraph/Thruster.h"
 #include "sound/Sound.h"
+#include "terrain/BaseSphere.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -167,6 +168,7 @@ void App::OnShutdown() {
     Shields::Uninit();
     Sfx::Uninit();
     Sound::Uninit();
+    BaseSphere::Uninit();
     if (Lua::manager)
         CvGui::Lua::Uninit();
     ShutdownCvGui();

@@ -21,6 +21,7 @@
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
+#include "terrain/BaseSphere.h"
 #include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -122,6 +123,7 @@ void StartupScreen::AddStandardSteps() {
         if (Cv::renderer)
             Shields::Init(Cv::renderer);
     });
+    AddStep("BaseSphere::Init", [] { BaseSphere::Init(Cv::renderer); });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

@@ -1,0 +1,118 @@
+#include "terrain/BaseSphere.h"
+
+#include "app/CvGlobals.h"
+#include "graphics/Drawables.h"
+#include "graphics/NameHash.h"
+#include "graphics/Renderer.h"
+#include "graphics/Stats.h"
+#include "terrain/BaseSphereData.h"
+#include "terrain/GeoPatchContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::unique_ptr<Graphics::Drawables::Sphere3D>& AtmosphereSphere() {
+    static std::unique_ptr<Graphics::Drawables::Sphere3D> sphere;
+    return sphere;
+}
+
+// The shared patch layout for the current planet detail.
+void SetUpPatchContext(Graphics::Renderer* renderer) {
+    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(Cv::detail.planets);
+    GeoPatchContext::Setup(renderer);
+}
+
+} // namespace
+
+BaseSphere::BaseSphere(const SystemBody* body) : m_body(body), m_terrain(Terrain::InstanceTerrain(body)) {}
+
+BaseSphere::~BaseSphere() {
+    m_atmosphereMaterial.Reset();
+    m_surfaceMaterial.Reset();
+    m_terrain.Reset();
+}
+
+void BaseSphere::Init(Graphics::Renderer* renderer) {
+    SetUpPatchContext(renderer);
+    CreateAtmosphereSphere(renderer);
+}
+
+void BaseSphere::Uninit() {
+    GeoPatchContext::Uninit();
+}
+
+void BaseSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
+    SetUpPatchContext(renderer);
+    CreateAtmosphereSphere(renderer);
+}
+
+void BaseSphere::UpdateAllBaseSphereDerivatives() {}
+
+void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {
+    if (!renderer)
+        return;
+    AtmosphereSphere().reset();
+    const int subdivisions = Cv::detail.planets >= 3 ? 5 : 4;
+    AtmosphereSphere() =
+        std::make_unique<Graphics::Drawables::Sphere3D>(renderer, subdivisions, 1.0f, Graphics::POSITION);
+}
+
+Graphics::Drawables::Sphere3D* BaseSphere::GetAtmosphereSphere() {
+    return AtmosphereSphere().get();
+}
+
+void BaseSphere::SetMaterialParameters(const matrix4x4d& transform, float radius,
+                                       const std::vector<Shadow>& shadows, const AtmosphereParameters& ap) {
+    const BaseSphereData data = MakeBaseSphereData(transform, radius, shadows, ap);
+    // Only the first shadows fit in the block; the count says how many are there.
+    const int32_t numShadows = int32_t(std::min(shadows.size(), kMaxBlockShadows));
+    auto hand = [&](Graphics::Material* m) {
+        m->SetBufferDynamic(Graphics::NameHash("BaseSphereData"), &data, sizeof(data));
+        m->SetPushConstant(Graphics::NameHash("NumShadows"), numShadows);
+    };
+    if (m_surfaceMaterial)
+        hand(m_surfaceMaterial.Get());
+    if (m_atmosphereMaterial && ap.density > 0)
+        hand(m_atmosphereMaterial.Get());
+}
+
+matrix4x4d BaseSphere::FacingRotation(const vector3d& campos) {
+    const vector3d d = campos.Normalized();
+    vector3d across = vector3d(1, 0, 0).Cross(d);
+    // Looking along the x axis: any fixed perpendicular will do.
+    if (across.LengthSqr() < 1e-24)
+        across = vector3d(0, 0, 1).Cross(d);
+    const vector3d r = across.Normalized();
+    const vector3d w = d.Cross(r);
+    matrix4x4d m = matrix4x4d::Identity;
+    const vector3d axes[3] = {w, d, r};
+    for (int c = 0; c < 3; ++c) {
+        m[c * 4 + 0] = axes[c].x;
+        m[c * 4 + 1] = axes[c].y;
+        m[c * 4 + 2] = axes[c].z;
+    }
+    return m;
+}
+
+void BaseSphere::DrawAtmosphereSurface(Graphics::Renderer* renderer, const matrix4x4d& transform,
+                                       const vector3d& campos, float scale,
+                                       RefCountedPtr<Graphics::Material> mat) {
+    Graphics::Drawables::Sphere3D* sphere = GetAtmosphereSphere();
+    if (!sphere || !mat || campos.LengthSqr() == 0.0)
+        return;
+    matrix4x4d s = matrix4x4d::Identity;
+    s[0] = s[5] = s[10] = scale;
+    renderer->SetTransform(matrix4x4f::FromMatrix4x4d(transform * s * FacingRotation(campos)));
+    sphere->Draw(renderer, mat.Get());
+    renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_ATMOSPHERES, 1);
+}
+
+const char* BaseSphere::GetHeightFractalName() const {
+    return m_terrain ? m_terrain->GetHeightFractalName() : nullptr;
+}
+
+const char* BaseSphere::GetColorFractalName() const {
+    return m_terrain ? m_terrain->GetColorFractalName() : nullptr;
+}

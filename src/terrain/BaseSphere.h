@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/RefCounted.h"
+#include "galaxy/SystemBody.h"
+#include "graphics/Material.h"
+#include "terrain/Terrain.h"
+#include "world/TerrainSphere.h"
+
+#include <memory>
+#include <vector>
+
+namespace Graphics {
+class Renderer;
+namespace Drawables {
+class Sphere3D;
+}
+} // namespace Graphics
+
+// The drawn sphere of a star, planet, moon or asteroid: what terrain spheres
+// and gas giants share (the body, its terrain, the surface and sky materials
+// and the atmosphere values), plus the class-wide services both kinds take
+// part in and the one unit sphere every atmosphere is drawn on. Owned by its
+// terrain body, which outlives nothing the sphere holds; the body's system
+// body outlives the sphere. Main thread only.
+class BaseSphere : public TerrainSphere {
+public:
+    explicit BaseSphere(const SystemBody* body);
+    // Releases the sky material, the surface material and the terrain.
+    ~BaseSphere() override;
+
+    // Advances background generation; once per physics step.
+    virtual void Update() = 0;
+    // Drops generated geometry and textures so that they are built again.
+    virtual void Reset() = 0;
+    // Creates the materials; called by drawing when there are none.
+    virtual void SetUpMaterials() = 0;
+
+    // Start-up step "BaseSphere::Init": the class-wide state of both kinds
+    // and the atmosphere sphere.
+    static void Init(Graphics::Renderer* renderer);
+    // Shutdown, after every sphere is gone; the atmosphere sphere stays
+    // until the program exits.
+    static void Uninit();
+    // New patch contexts and terrains for the current planet detail.
+    static void OnChangeDetailLevel(Graphics::Renderer* renderer);
+    // Every sphere's Update; once after every physics step.
+    static void UpdateAllBaseSphereDerivatives();
+    // Replaces the atmosphere sphere (4 subdivisions, 5 from planet detail
+    // 3); nothing without a renderer.
+    static void CreateAtmosphereSphere(Graphics::Renderer* renderer);
+    static Graphics::Drawables::Sphere3D* GetAtmosphereSphere();
+
+    // Hands the shaders' block and the shadow count to the surface material,
+    // and to the sky material when there is one and the body has air.
+    // transform maps body space in metres to view space.
+    void SetMaterialParameters(const matrix4x4d& transform, float radius, const std::vector<Shadow>& shadows,
+                               const AtmosphereParameters& ap);
+    // Draws the atmosphere sphere at the given scale with its y axis towards
+    // the camera (campos in body radii); nothing with the camera at the centre.
+    static void DrawAtmosphereSurface(Graphics::Renderer* renderer, const matrix4x4d& transform,
+                                      const vector3d& campos, float scale,
+                                      RefCountedPtr<Graphics::Material> mat);
+    // The rotation DrawAtmosphereSurface uses: columns x, y (towards the
+    // camera) and z, for a non-zero campos.
+    static matrix4x4d FacingRotation(const vector3d& campos);
+
+    const SystemBody* GetSystemBody() const { return m_body; }
+    RefCountedPtr<Terrain> GetTerrainRef() const { return m_terrain; }
+    Graphics::Material* GetSurfaceMaterial() const { return m_surfaceMaterial.Get(); }
+    Graphics::Material* GetAtmosphereMaterial() const { return m_atmosphereMaterial.Get(); }
+    const AtmosphereParameters& GetAtmosphere() const { return m_atmosphere; }
+
+    const char* GetHeightFractalName() const override;
+    const char* GetColorFractalName() const override;
+
+protected:
+    const SystemBody* m_body;
+    RefCountedPtr<Terrain> m_terrain;
+    RefCountedPtr<Graphics::Material> m_surfaceMaterial;
+    RefCountedPtr<Graphics::Material> m_atmosphereMaterial;
+    AtmosphereParameters m_atmosphere;
+};
