@@ -123,7 +123,7 @@ void StartupScreen::AddStandardSteps() {
         if (Cv::renderer)
             Shields::Init(Cv::renderer);
     });
-    AddStep("BaseSphere::Init", [] { BaseSphere::Init(Cv::renderer); });
+    AddStep("BaseSphere::Init", [this] { BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue()); });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

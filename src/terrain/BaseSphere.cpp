@@ -6,7 +6,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
 #include "terrain/BaseSphereData.h"
-#include "terrain/GeoPatchContext.h"
+#include "terrain/GeoSphere.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,12 +16,6 @@ namespace {
 std::unique_ptr<Graphics::Drawables::Sphere3D>& AtmosphereSphere() {
     static std::unique_ptr<Graphics::Drawables::Sphere3D> sphere;
     return sphere;
-}
-
-// The shared patch layout for the current planet detail.
-void SetUpPatchContext(Graphics::Renderer* renderer) {
-    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(Cv::detail.planets);
-    GeoPatchContext::Setup(renderer);
 }
 
 } // namespace
@@ -34,21 +28,23 @@ BaseSphere::~BaseSphere() {
     m_terrain.Reset();
 }
 
-void BaseSphere::Init(Graphics::Renderer* renderer) {
-    SetUpPatchContext(renderer);
+void BaseSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs) {
+    GeoSphere::Init(renderer, jobs);
     CreateAtmosphereSphere(renderer);
 }
 
 void BaseSphere::Uninit() {
-    GeoPatchContext::Uninit();
+    GeoSphere::Uninit();
 }
 
 void BaseSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
-    SetUpPatchContext(renderer);
+    GeoSphere::OnChangeDetailLevel(renderer);
     CreateAtmosphereSphere(renderer);
 }
 
-void BaseSphere::UpdateAllBaseSphereDerivatives() {}
+void BaseSphere::UpdateAllBaseSphereDerivatives() {
+    GeoSphere::UpdateAllGeoSpheres();
+}
 
 void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {
     if (!renderer)

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+class JobQueue;
+
 namespace Graphics {
 class Renderer;
 namespace Drawables {
@@ -36,8 +38,9 @@ public:
     virtual void SetUpMaterials() = 0;
 
     // Start-up step "BaseSphere::Init": the class-wide state of both kinds
-    // and the atmosphere sphere.
-    static void Init(Graphics::Renderer* renderer);
+    // and the atmosphere sphere; jobs is the application's background queue
+    // that patch jobs run on (null: patches wait for their data).
+    static void Init(Graphics::Renderer* renderer, JobQueue* jobs);
     // Shutdown, after every sphere is gone; the atmosphere sphere stays
     // until the program exits.
     static void Uninit();

@@ -1,0 +1,19 @@
+#include "attributes.glsl"
+
+in vec3 a_vertex;
+in vec3 a_normal;
+in vec4 a_color;
+in vec2 a_uv0;
+out vec3 v_eyePos;
+out vec3 v_normal;
+out vec4 v_color;
+out vec2 v_uv;
+
+void main()
+{
+	gl_Position = uViewProjectionMatrix * vec4(a_vertex, 1.0);
+	v_eyePos = (uViewMatrix * vec4(a_vertex, 1.0)).xyz;
+	v_normal = normalize(mat3(uViewMatrix) * a_normal);
+	v_color = a_color;
+	v_uv = a_uv0;
+}

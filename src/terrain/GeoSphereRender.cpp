@@ -1,0 +1,151 @@
+// A terrain sphere's materials and its drawing each frame.
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "graphics/Drawables.h"
+#include "graphics/Graphics.h"
+#include "graphics/NameHash.h"
+#include "graphics/Renderer.h"
+#include "graphics/Stats.h"
+#include "graphics/TextureBuilder.h"
+#include "graphics/VertexFormat.h"
+#include "terrain/GeoSphere.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kQualityAtmosphere = 1;
+constexpr uint32_t kQualityEclipse = 2;
+
+Graphics::Texture* DetailTexture(Graphics::Renderer* renderer, const char* file) {
+    Graphics::TextureBuilder builder(file, Graphics::LINEAR_REPEAT, true, false, false, true, true);
+    return builder.GetOrCreateTexture(renderer, "model");
+}
+
+// The four side planes of projection x view in the view's model space; near
+// and far are left open, whatever the depth convention.
+PatchFrustum FrustumFrom(const matrix4x4f& m) {
+    PatchFrustum f;
+    auto row = [&](int r, int i) { return double(m[i * 4 + r]); };
+    const int rows[4] = {0, 0, 1, 1};
+    const double signs[4] = {1, -1, 1, -1};
+    for (int p = 0; p < 4; ++p) {
+        double plane[4];
+        for (int i = 0; i < 4; ++i)
+            plane[i] = row(3, i) + signs[p] * row(rows[p], i);
+        const double len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        for (int i = 0; i < 4; ++i)
+            f.planes[p][i] = len > 0 ? plane[i] / len : (i == 3 ? 1.0 : 0.0);
+    }
+    for (int p = 4; p < 6; ++p)
+        f.planes[p][3] = 1.0;
+    return f;
+}
+
+} // namespace
+
+void GeoSphere::SetUpMaterials() {
+    Graphics::Renderer* renderer = Cv::renderer;
+    if (!renderer)
+        return;
+    m_atmosphere = m_body->ComputeAtmosphere();
+    Graphics::RenderStateDesc state; // solid, back faces culled, depth on
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL |
+                                                                  Graphics::DIFFUSE | Graphics::UV0);
+    Graphics::MaterialDescriptor desc;
+    if (m_body->GetSuperType() == SUPERTYPE_STAR) {
+        m_surfaceMaterial.Reset(renderer->CreateMaterial("geosphere_star", desc, state, format));
+    } else {
+        const uint32_t effects = m_terrain ? m_terrain->surfaceEffects : 0;
+        desc.effect = (effects & TerrainEffect::Lava) ? 6 : (effects & TerrainEffect::Water) ? 7 : 5;
+        desc.lighting = true;
+        desc.quality = kQualityEclipse | (m_atmosphere.density > 0 ? kQualityAtmosphere : 0);
+        m_surfaceMaterial.Reset(renderer->CreateMaterial("geosphere_terrain", desc, state, format));
+        m_highTexture.Reset(DetailTexture(renderer, "textures/high.dds"));
+        m_lowTexture.Reset(DetailTexture(renderer, "textures/low.dds"));
+        m_surfaceMaterial->SetTexture(Graphics::NameHash("texture0"), m_highTexture.Get());
+        m_surfaceMaterial->SetTexture(Graphics::NameHash("texture1"), m_lowTexture.Get());
+    }
+    CreateSkyMaterial();
+}
+
+void GeoSphere::CreateSkyMaterial() {
+    Graphics::Renderer* renderer = Cv::renderer;
+    Graphics::Drawables::Sphere3D* sky = GetAtmosphereSphere();
+    if (!renderer || !sky)
+        return;
+    const int scattering = Cv::config ? Cv::config->Int("RealisticScattering", 0) : 0;
+    const char* shader = scattering == 1   ? "rayleigh_fast"
+                         : scattering == 2 ? "rayleigh_accurate"
+                                           : "geosphere_sky";
+    Graphics::MaterialDescriptor desc;
+    desc.effect = 8;
+    desc.lighting = true;
+    desc.quality = kQualityEclipse;
+    Graphics::RenderStateDesc state;
+    state.blendMode = Graphics::BLEND_ALPHA_ONE;
+    state.cullMode = Graphics::CULL_FRONT;
+    state.depthWrite = false;
+    m_atmosphereMaterial.Reset(renderer->CreateMaterial(shader, desc, state, sky->GetVertexFormat()));
+}
+
+void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,
+                       float radius, const std::vector<Shadow>& shadows) {
+    m_campos = campos;
+    m_hasCampos = true;
+    if (m_initStage < 3)
+        return;
+    matrix4x4d toCamera = matrix4x4d::Identity;
+    toCamera.SetTranslate(-campos);
+    const matrix4x4d transform = modelView * toCamera;
+    renderer->SetTransform(matrix4x4f::FromMatrix4x4d(transform));
+    m_frustum = FrustumFrom(renderer->GetProjection() * renderer->GetTransform());
+    if (!m_surfaceMaterial)
+        SetUpMaterials();
+    if (!m_surfaceMaterial)
+        return;
+    SetMaterialParameters(transform, radius, shadows, m_atmosphere);
+    if (m_atmosphereMaterial && m_atmosphere.density > 0)
+        DrawAtmosphereSurface(renderer, transform, campos, float(m_atmosphere.outerRadius * 1.02),
+                              m_atmosphereMaterial);
+
+    const Color4ub oldAmbient = renderer->GetAmbientColor();
+    if (m_body->GetSuperType() == SUPERTYPE_STAR) {
+        renderer->SetAmbientColor(Color4ub(51, 51, 51, 255));
+        Color4ub c = m_body->starColor;
+        c.a = 255;
+        m_surfaceMaterial->emissive = c;
+    } else {
+        // Brighter close to the ground, within a byte (and no division by 0).
+        const double d2 = campos.LengthSqr();
+        const double a = d2 > 0 ? 0.1 / d2 * 255.0 : 255.0;
+        const uint8_t level = uint8_t(std::clamp(int(std::min(a, 255.0)), 0, 255));
+        renderer->SetAmbientColor(Color4ub(level, level, level, 255));
+    }
+    renderer->SetTransform(matrix4x4f::FromMatrix4x4d(modelView));
+    RenderPatches(renderer, modelView);
+    renderer->SetAmbientColor(oldAmbient);
+    renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_PLANETS, 1);
+}
+
+void GeoSphere::RenderPatches(Graphics::Renderer* renderer, const matrix4x4d& modelView) {
+    const int flags = GetDebugFlags();
+    if (flags & 2)
+        renderer->SetWireFrameMode(true);
+    if (flags & 1) {
+        for (auto& root : m_roots)
+            root->GatherVisibleLeaves(m_visiblePatches, renderer, m_campos, m_frustum);
+        std::sort(m_visiblePatches.begin(), m_visiblePatches.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (auto& [distance, patch] : m_visiblePatches)
+            patch->DrawLeaf(renderer, m_campos, modelView, m_surfaceMaterial.Get());
+        m_visiblePatches.clear();
+    } else {
+        for (auto& root : m_roots)
+            root->Render(renderer, m_campos, modelView, m_frustum, m_surfaceMaterial.Get());
+    }
+    if (flags & 2)
+        renderer->SetWireFrameMode(false);
+}
