@@ -15,6 +15,7 @@
 #include "graphics/TextureBuilder.h"
 #include "graphics/opengl/GLStartup.h"
 #include "graphics/opengl/RendererOGL.h"
+#include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "ship/Propulsion.h"
@@ -65,6 +66,8 @@ RefCountedPtr<Galaxy> Setup() {
         GalaxyGenerator::Init("legacy", -1);
         BodyComponentDB::Init();
         ShipType::Init();
+        // Ships push themselves to scripts for their events, as in a game.
+        Lua::Init(nullptr);
         World::GetHooks().currentSpace = [] { return s_space; };
         ShipHooks::Get().gameTime = [] { return s_time; };
         ShipGuns::InstallHooks(ShipHooks::Get());

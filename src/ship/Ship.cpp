@@ -165,7 +165,9 @@ void Ship::UpdateLuaStats() {
 
 void Ship::UpdateFuelStats() {
     m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
-    properties.Set("fuelMassLeft", double(m_fuelMassLeft));
+    // Set every step: the name is made once.
+    static const StringName fuelMassLeft("fuelMassLeft");
+    properties.Set(fuelMassLeft, double(m_fuelMassLeft));
     // The mass never reaches 0: a type's hull mass is at least 1 t.
     SetMass(std::max(1.0, (double(m_fuelMassLeft) + m_staticMass) * 1000.0));
 }

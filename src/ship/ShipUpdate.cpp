@@ -81,7 +81,8 @@ void Ship::StaticUpdate(float dt) {
         m_shieldMassLeft =
             float(std::clamp(double(m_shieldMassLeft) + double(float(booster * 0.004)) * m_shieldMass * dt,
                              0.0, double(m_shieldMass)));
-        properties.Set("shieldMassLeft", double(m_shieldMassLeft));
+        static const StringName shieldMassLeft("shieldMassLeft");
+        properties.Set(shieldMassLeft, double(m_shieldMassLeft));
     }
     if (m_wheelTransition != 0) {
         m_wheelState = std::clamp(m_wheelState + m_wheelTransition * 0.3f * dt, 0.0f, 1.0f);
@@ -169,7 +170,8 @@ void Ship::TimeStepUpdate(float dt) {
     DynamicBody::TimeStepUpdate(dt);
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
-    properties.Set("fuel", m_propulsion->thrusterFuel * 100);
+    static const StringName fuel("fuel");
+    properties.Set(fuel, m_propulsion->thrusterFuel * 100);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
 }
