@@ -7,6 +7,8 @@
 
 #include <lz4frame.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -101,6 +103,17 @@ TEST_F(BinaryModelTest, DamagedFilesGiveNoModelNeverACrash) {
     for (size_t cut = 0; cut < bytes.size(); cut++)
         ASSERT_FALSE(FromBytes(sgm::RawDeflate(bytes.substr(0, cut)))) << cut;
     ASSERT_TRUE(FromBytes(sgm::RawDeflate(bytes)));
+
+    // The fuzzer's seeds (fuzz/run-modelfile sets the folder).
+    if (const char* seeds = std::getenv("CORVANE_FUZZ_SEEDS")) {
+        for (const auto& [name, data] : {std::pair<std::string, std::string>{"error_lz4.sgm", Lz4(bytes)},
+                                         {"error_deflate.sgm", sgm::RawDeflate(bytes)}}) {
+            FILE* f = std::fopen((std::string(seeds) + "/" + name).c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(data.data(), 1, data.size(), f);
+            std::fclose(f);
+        }
+    }
 }
 
 TEST_F(BinaryModelTest, TheLoaderPrefersTheBinaryFileAndFallsBackToTheDefinition) {
