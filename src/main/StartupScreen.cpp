@@ -20,6 +20,7 @@
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
+#include "ship/GunManager.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "ui/BindingCapture.h"
@@ -27,6 +28,8 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
+#include "world/Beam.h"
+#include "world/Projectile.h"
 #include "world/Sfx.h"
 
 #include <imgui.h>
@@ -81,6 +84,8 @@ void StartupScreen::Start() {
     // Ship definitions exist before any script, ship or missile; saved
     // ships can be rebuilt.
     Ship::RegisterRestorer();
+    GunManager::spawnProjectile = &Projectile::Add;
+    GunManager::spawnBeam = &Beam::Add;
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");

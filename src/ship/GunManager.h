@@ -15,24 +15,13 @@
 #include "core/StringName.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "world/ProjectileData.h"
 
 class Body;
 class Space;
 namespace SceneGraph {
 class Tag;
 }
-
-// What one shot of a gun creates: a projectile or, with `beam`, a beam.
-struct ProjectileData {
-    float lifespan = 0; // s
-    float damage = 0;
-    float length = 0; // m
-    float width = 0;  // m
-    float speed = 0;  // m/s
-    Color4ub color;
-    bool mining = false;
-    bool beam = false;
-};
 
 // The guns of a ship: weapon mounts on tags of the ship's model, the weapons
 // mounted on them with their heat and rate of fire, and the weapon groups
