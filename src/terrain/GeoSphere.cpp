@@ -207,7 +207,9 @@ void GeoSphere::DeliverSplitResults() {
 void GeoSphere::Update() {
     switch (m_initStage) {
     case 0:
-        CreateRootPatches();
+        // Without a job queue the roots could never get their data.
+        if (GetPatchJobQueue())
+            CreateRootPatches();
         break;
     case 1: {
         DeliverSplitResults();
