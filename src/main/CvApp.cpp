@@ -37,6 +37,7 @@
 #include "ui/face/FaceParts.h"
 #include "world/Beam.h"
 #include "world/BodyComponentDB.h"
+#include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
 #include "world/Sfx.h"
 
@@ -155,6 +156,7 @@ void App::OnShutdown() {
     perfInfo = nullptr;
     Projectile::FreeModel();
     Beam::FreeModel();
+    HyperspaceCloud::FreeGraphics();
     // The workers stop first: their jobs write into objects torn down below.
     // Jobs still queued are cancelled.
     GalaxyCacheJobs::SetQueue(nullptr);

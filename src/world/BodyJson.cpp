@@ -9,6 +9,7 @@
 #include "world/Body.h"
 #include "world/BodySave.h"
 #include "world/CargoBody.h"
+#include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
 #include "world/Star.h"
 
@@ -116,6 +117,8 @@ Body* Body::FromJson(const Json& obj, Space* space) {
         body.reset(new Star(obj, space));
     } else if (type == OBJECT_CARGOBODY) {
         body.reset(new CargoBody(obj, space));
+    } else if (type == OBJECT_HYPERSPACECLOUD) {
+        body.reset(new HyperspaceCloud(obj, space));
     } else if (type == OBJECT_PROJECTILE) {
         body.reset(Beam::IsBeamRecord(obj) ? static_cast<Body*>(new Beam(obj, space))
                                            : new Projectile(obj, space));

@@ -11,6 +11,7 @@
 #include "galaxy/SystemBody.h"
 #include "world/Body.h"
 #include "world/Frame.h"
+#include "world/HyperspaceCloud.h"
 #include "world/WorldHooks.h"
 
 namespace {
@@ -18,8 +19,7 @@ namespace {
 constexpr double kRootRadius = double(FLT_MAX);
 
 Body* HyperspaceCloudShip(Body* cloud) {
-    auto& hook = World::GetHooks().cloudShip;
-    return hook ? hook(cloud) : nullptr;
+    return cloud->IsType(OBJECT_HYPERSPACECLOUD) ? static_cast<HyperspaceCloud*>(cloud)->GetShip() : nullptr;
 }
 
 } // namespace

@@ -42,8 +42,11 @@ struct Hooks {
     std::function<void(Space*, Random&, const SystemPath*)> refreshBackground;
     // Chooses the city skins of a system (nothing).
     std::function<void(const SystemPath&)> setCityModelPatterns;
-    // The ship a hyperspace cloud carries (null).
-    std::function<Body*(Body* cloud)> cloudShip;
+    // An arrival cloud released its ship into the Space: the game retargets
+    // the player and lets the ship enter the system (nothing).
+    std::function<void(Body* cloud, Body* ship)> cloudReleasedShip;
+    // A cloud expired and leaves the Space: the game forgets it (nothing).
+    std::function<void(Body* cloud)> cloudExpired;
     // Starts an explosion effect at a body (nothing).
     std::function<void(Body*)> addExplosion;
     // The cargo of a container knocked off an asteroid by a mining shot: the
