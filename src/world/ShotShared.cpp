@@ -34,7 +34,9 @@ Graphics::Material* MakeMaterial(Graphics::Renderer* r, const char* texture) {
     Graphics::Texture* t = Graphics::TextureBuilder(texture, Graphics::LINEAR_CLAMP, true, false, false, true,
                                                     false, Graphics::TEXTURE_2D, 1)
                                .GetOrCreateTexture(r, "billboard");
-    m->SetTexture(Graphics::NameHash("texture0"), t);
+    // "unlit" offers its texture under the material name "diffuse".
+    if (!m->SetTexture(Graphics::NameHash("texture0"), t))
+        m->SetTexture(Graphics::NameHash("diffuse"), t);
     return m;
 }
 
