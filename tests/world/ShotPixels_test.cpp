@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
+#include "world/SfxManager.h"
 
 namespace {
 
@@ -70,4 +71,23 @@ TEST_F(ShotPixels, CloudWhiteCentre) {
     EXPECT_GT(centre[2], 230);
     const uint8_t* corner = image.At(1, 1);
     EXPECT_EQ(corner[0], 0);
+}
+
+// Effects are point sprites sized in pixels: a damage flash (a single
+// billboard of the smoke texture) shows grey in the middle of its sprite
+// (20 m x 1080 pixels of window height / 2160 m = 10 pixels) and leaves the
+// rest of the frame black.
+TEST_F(ShotPixels, EffectSprites) {
+    Sfx::Init(s_renderer);
+    SfxManager* m = SfxManager::AllocSfxInFrame(frame);
+    m->Queue(Sfx::TYPE_DAMAGE).emplace_back(vector3d(0, 0, -2160), vector3d(0.0), 200, Sfx::TYPE_DAMAGE);
+    BeginPixelFrame(s_renderer, target.get(), Color4ub(0, 0, 0, 255));
+    s_renderer->SetProjection(Graphics::PerspectiveMatrix(float(M_PI / 3), 1.0f, 0.1f, 1e5f, false));
+    SfxManager::RenderAll(s_renderer, frame, frame);
+    const PixelImage image = ReadPixelFrame(s_renderer, target.get());
+    Sfx::Uninit();
+    const uint8_t* centre = image.At(SIZE / 2, SIZE / 2);
+    EXPECT_GT(centre[0], 40);
+    EXPECT_EQ(centre[0], centre[1]);
+    EXPECT_EQ(image.At(1, 1)[0], 0);
 }
