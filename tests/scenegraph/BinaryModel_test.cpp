@@ -75,7 +75,8 @@ TEST_F(BinaryModelTest, DamagedFilesGiveNoModelNeverACrash) {
         std::string data;
         const char* message;
     };
-    std::string badMagic = bytes, badVersion = bytes, hugeCount = bytes;
+    std::string badMagic = bytes, badVersion = bytes, hugeCount = bytes, badShader = bytes;
+    badShader.replace(badShader.find("multi"), 5, "nosuc");
     PutU32(badMagic, 0, 0x12345678);
     PutU32(badVersion, 4, 10);
     PutU32(hugeCount, materialCount, 0xFFFFFFFFu);
@@ -89,6 +90,7 @@ TEST_F(BinaryModelTest, DamagedFilesGiveNoModelNeverACrash) {
         {"version 10", Lz4(badVersion), "SGM versioning (10) did not match the supported SGM_VERSION (9)"},
         {"count 0xFFFFFFFF", Lz4(hugeCount), "Serializer::Reader encountered truncated stream."},
         {"deep tree", Lz4(deep.GetData()), "Node tree is nested too deeply"},
+        {"unknown shader", Lz4(badShader), "Unknown shader 'nosuc' in material error"},
         // Plain bytes read as raw deflate: whatever they inflate to is refused.
         {"not compressed", bytes, "SGM"},
         {"no deflate stream", std::string("\xff\xff\xff\xff", 4), "failed to load old-style SGM called: m"},

@@ -91,6 +91,16 @@ BaseLoader::ConvertMaterialDefinition(const MaterialDefinition& def,
             descriptor.normalMap = true;
     }
 
+    // The renderer ends the program for a shader it can't load: a model file
+    // naming one that doesn't exist fails to load instead.
+    const bool plainName =
+        !def.shader.empty() &&
+        def.shader.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") ==
+            std::string::npos;
+    if (!plainName ||
+        (!FileSystem::gameDataFiles.Lookup("shaders/opengl/" + def.shader + ".shaderdef").IsFile() &&
+         !FileSystem::gameDataFiles.Lookup("shaders/" + def.shader + ".shaderdef").IsFile()))
+        throw LoadingError("Unknown shader '" + def.shader + "' in material " + def.name);
     RefCountedPtr<Graphics::Material> material(
         m_renderer->CreateMaterial(def.shader, descriptor, def.renderState, format));
     material->diffuse = def.diffuse;
