@@ -51,11 +51,6 @@ LuaFlags<int> s_objectTypes(LuaFlags<int>::ENUM,
                                 {"HyperspaceCloud", OBJECT_HYPERSPACECLOUD, OBJECT_HYPERSPACECLOUD},
                             });
 
-Space* CurrentSpace() {
-    auto& hook = World::GetHooks().currentSpace;
-    return hook ? hook() : nullptr;
-}
-
 Body* Self(lua_State* L) {
     return LuaObject<Body>::CheckFromLua(L, 1);
 }
@@ -163,7 +158,7 @@ int l_get_ground_position(lua_State* L) {
 int l_find_nearest_to(lua_State* L) {
     Body* b = Self(L);
     const auto type = PhysicsObjectType(LuaConstants::GetConstantFromArg(L, "PhysicsObjectType", 2));
-    Space* space = CurrentSpace();
+    Space* space = World::CurrentSpace();
     LuaObject<Body>::PushToLua(L, space ? space->FindNearestTo(b, type) : nullptr);
     return 1;
 }
@@ -315,7 +310,7 @@ int a_frame_rotating(lua_State* L) {
 
 bool SerializeBody(lua_State* L, nlohmann::json& out) {
     Body* b = LuaObject<Body>::GetFromLua(L, -1);
-    Space* space = CurrentSpace();
+    Space* space = World::CurrentSpace();
     if (!b || !space)
         return false;
     out = uint64_t(space->GetIndexForBody(b));
@@ -325,7 +320,7 @@ bool SerializeBody(lua_State* L, nlohmann::json& out) {
 bool DeserializeBody(lua_State* L, const nlohmann::json& in) {
     if (!in.is_number_integer())
         return false;
-    Space* space = CurrentSpace();
+    Space* space = World::CurrentSpace();
     Body* b = space ? space->GetBodyByIndex(uint32_t(in.get<int64_t>())) : nullptr;
     // An index that names no body resolves to nothing.
     if (!b)

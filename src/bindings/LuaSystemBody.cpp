@@ -130,16 +130,11 @@ int a_children(lua_State* L) {
     return 1;
 }
 
-Space* GameSpace() {
-    auto& hook = World::GetHooks().currentSpace;
-    return hook ? hook() : nullptr;
-}
-
 // At the running game's time; time 0 without a game.
 int a_nearest_jumpable(lua_State* L) {
     SystemBody* b = Check(L);
     double time = 0.0;
-    if (Space* space = GameSpace())
+    if (Space* space = World::CurrentSpace())
         if (auto& clock = World::GetHooks().gameTime)
             time = clock(space->GetGame());
     LuaObject<SystemBody>::PushToLua(L, b->GetNearestJumpable(time));
@@ -149,7 +144,7 @@ int a_nearest_jumpable(lua_State* L) {
 // The simulated body of this path in the running game, or nil.
 int a_body(lua_State* L) {
     SystemBody* b = Check(L);
-    Space* space = GameSpace();
+    Space* space = World::CurrentSpace();
     LuaObject<Body>::PushToLua(L, space ? space->FindBodyForPath(b->GetPath()) : nullptr);
     return 1;
 }

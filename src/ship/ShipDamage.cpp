@@ -19,11 +19,6 @@
 
 namespace {
 
-Space* CurrentSpace() {
-    const auto& hook = World::GetHooks().currentSpace;
-    return hook ? hook() : nullptr;
-}
-
 const char* AlertName(ShipAlertStatus s) {
     static const char* names[] = {"NONE", "SHIP_NEARBY", "SHIP_FIRING", "MISSILE_DETECTED"};
     return names[int(s)];
@@ -39,7 +34,7 @@ bool Ship::OnCollision(Body* other, uint32_t flags, double relVel) {
         if (ScoopCargo(cargo)) {
             // Killed bodies leave only at the end of the step: the contacts
             // of this collision pass keep valid pointers.
-            if (Space* space = CurrentSpace())
+            if (Space* space = World::CurrentSpace())
                 space->KillBody(other);
             return true;
         }
@@ -132,7 +127,7 @@ bool Ship::DoDamage(float amount) {
 void Ship::Explode() {
     if (m_invulnerable)
         return;
-    if (Space* space = CurrentSpace())
+    if (Space* space = World::CurrentSpace())
         space->KillBody(this);
     if (const auto& explosion = World::GetHooks().addExplosion)
         explosion(this);
@@ -149,7 +144,7 @@ Ship::ECMResult Ship::UseECM() {
         return ECM_NOT_FITTED;
     ShipHooks::PlaySfxFromBody("ECM", this, 1.0f);
     m_ecmRecharge = GetECMRechargeTime();
-    Space* space = CurrentSpace();
+    Space* space = World::CurrentSpace();
     if (!space)
         return ECM_ACTIVATED;
     for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 4000)) {
@@ -191,7 +186,7 @@ void Ship::UpdateAlertState() {
         m_lastAlertUpdate = 0;
         m_shipNear = m_shipFiring = m_missileDetected = false;
     }
-    Space* space = CurrentSpace();
+    Space* space = World::CurrentSpace();
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;

@@ -10,20 +10,11 @@
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
-namespace {
-
-Space* CurrentSpace() {
-    const auto& hook = World::GetHooks().currentSpace;
-    return hook ? hook() : nullptr;
-}
-
-} // namespace
-
 ShipJumpStatus Ship::InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
                                          const HyperjumpSounds& sounds, LuaRef checks) {
     if (dest.systemIndex == SystemPath::Unset || m_flightState != FlightState::FLYING || warmupSeconds < 1)
         return ShipJumpStatus::SAFETY_LOCKOUT;
-    if (Space* space = CurrentSpace())
+    if (Space* space = World::CurrentSpace())
         if (const StarSystem* system = space->GetStarSystem())
             if (dest.IsSameSystem(system->GetPath()))
                 return ShipJumpStatus::CURRENT_SYSTEM;
@@ -96,7 +87,7 @@ void Ship::EnterHyperspace() {
         return;
     cloud->SetFrame(GetFrame());
     cloud->SetPosition(GetPosition());
-    if (Space* space = CurrentSpace()) {
+    if (Space* space = World::CurrentSpace()) {
         space->RemoveBody(this);
         space->AddBody(cloud);
     }

@@ -201,7 +201,7 @@ void Ship::SpawnQueuedCargo() {
     cargo->SetPosition(GetPosition() + GetOrient() * vector3d(0, bottom - 5, 0));
     const double u1 = Cv::rng.NextUnit(), u2 = Cv::rng.NextUnit(), u3 = Cv::rng.NextUnit();
     cargo->SetVelocity(GetVelocity() + GetOrient() * vector3d(u1 - 0.5, u2 - 10.5, u3 - 0.5));
-    Space* space = World::GetHooks().currentSpace ? World::GetHooks().currentSpace() : nullptr;
+    Space* space = World::CurrentSpace();
     if (space)
         space->AddBody(cargo);
     else

@@ -27,11 +27,6 @@ Graphics::MeshObject* Beam::s_widthMesh = nullptr;
 
 namespace {
 
-Space* RunningSpace() {
-    const World::Hooks& hooks = World::GetHooks();
-    return hooks.currentSpace ? hooks.currentSpace() : nullptr;
-}
-
 float Number(const Json& v) {
     if (v.is_boolean())
         return v.get<bool>() ? 1.0f : 0.0f;
@@ -44,7 +39,7 @@ void Beam::Add(Body* parent, const ProjectileData& data, const vector3d& pos, co
                const vector3d& dir) {
     if (!s_lengthMaterial && Cv::renderer)
         BuildModel(Cv::renderer);
-    if (Space* space = RunningSpace())
+    if (Space* space = World::CurrentSpace())
         space->AddBody(new Beam(parent, data, pos, baseVel, dir));
 }
 
@@ -155,7 +150,7 @@ void Beam::StaticUpdate(float) {
 void Beam::TimeStepUpdate(float dt) {
     m_age += dt;
     if (m_age > LIFESPAN)
-        if (Space* space = RunningSpace())
+        if (Space* space = World::CurrentSpace())
             space->KillBody(this);
     SetPosition(GetPosition() + m_baseVel * double(dt));
 }

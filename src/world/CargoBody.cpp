@@ -94,8 +94,7 @@ void CargoBody::Destroy(Body* attacker) {
         LuaEvent::Queue("onCargoDestroyed", static_cast<Body*>(this), attacker);
     else
         LuaEvent::Queue("onCargoDestroyed", static_cast<Body*>(this));
-    auto& hooks = World::GetHooks();
-    if (Space* space = hooks.currentSpace ? hooks.currentSpace() : nullptr)
+    if (Space* space = World::CurrentSpace())
         space->KillBody(this);
     SfxManager::Add(this, Sfx::TYPE_EXPLOSION);
 }

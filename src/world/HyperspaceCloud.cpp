@@ -22,14 +22,9 @@ Graphics::MeshObject* HyperspaceCloud::s_departureMesh = nullptr;
 
 namespace {
 
-Space* RunningSpace() {
-    const World::Hooks& hooks = World::GetHooks();
-    return hooks.currentSpace ? hooks.currentSpace() : nullptr;
-}
-
 double GameTime() {
     const World::Hooks& hooks = World::GetHooks();
-    Space* space = RunningSpace();
+    Space* space = World::CurrentSpace();
     return hooks.gameTime ? hooks.gameTime(space ? space->GetGame() : nullptr) : 0.0;
 }
 
@@ -125,7 +120,7 @@ void HyperspaceCloud::TimeStepUpdate(float dt) {
         return;
     SetPosition(GetPosition() + m_vel * double(dt));
     const double now = GameTime();
-    Space* space = RunningSpace();
+    Space* space = World::CurrentSpace();
     if (m_isArrival && m_ship && now > m_due) {
         Body* ship = m_ship;
         ship->SetPosition(GetPosition());

@@ -27,11 +27,6 @@ Graphics::MeshObject* Projectile::s_widthMesh = nullptr;
 
 namespace {
 
-Space* RunningSpace() {
-    const World::Hooks& hooks = World::GetHooks();
-    return hooks.currentSpace ? hooks.currentSpace() : nullptr;
-}
-
 // A saved number: any JSON number or a boolean.
 float Number(const Json& v) {
     if (v.is_boolean())
@@ -43,7 +38,7 @@ float Number(const Json& v) {
 
 void Projectile::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                      const vector3d& dirVel) {
-    if (Space* space = RunningSpace())
+    if (Space* space = World::CurrentSpace())
         space->AddBody(new Projectile(parent, data, pos, baseVel, dirVel));
 }
 
@@ -127,7 +122,7 @@ float Projectile::GetDamage() const {
 }
 
 void Projectile::StaticUpdate(float dt) {
-    Space* space = RunningSpace();
+    Space* space = World::CurrentSpace();
     const vector3d ray = m_dirVel * double(dt);
     const double length = ray.Length();
     const Frame* frame = Frame::GetFrame(GetFrame());
@@ -163,7 +158,7 @@ void Projectile::TimeStepUpdate(float dt) {
     m_age += dt;
     SetPosition(GetPosition() + (m_dirVel + m_baseVel) * double(dt));
     if (m_age > m_lifespan)
-        if (Space* space = RunningSpace())
+        if (Space* space = World::CurrentSpace())
             space->KillBody(this);
 }
 

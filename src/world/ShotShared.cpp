@@ -130,7 +130,7 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
 
 float PhysicsStep() {
     const World::Hooks& hooks = World::GetHooks();
-    Space* space = hooks.currentSpace ? hooks.currentSpace() : nullptr;
+    Space* space = World::CurrentSpace();
     const double rate = hooks.timeAccelRate ? hooks.timeAccelRate(space ? space->GetGame() : nullptr) : 1.0;
     return float(rate / 60.0);
 }
@@ -165,7 +165,7 @@ vector3d MiningContainerVelocity(const vector3d& pos, double r1, double r2, doub
 
 void SpawnMiningContainer(FrameId frame, SystemBody* asteroid, const vector3d& pos) {
     const World::Hooks& hooks = World::GetHooks();
-    Space* space = hooks.currentSpace ? hooks.currentSpace() : nullptr;
+    Space* space = World::CurrentSpace();
     if (!space || !hooks.miningCargo)
         return;
     LuaRef cargo = hooks.miningCargo(asteroid);

@@ -7,6 +7,11 @@ Hooks& GetHooks() {
     return hooks;
 }
 
+Space* CurrentSpace() {
+    const Hooks& hooks = GetHooks();
+    return hooks.currentSpace ? hooks.currentSpace() : nullptr;
+}
+
 } // namespace World
 
 #include "world/WorldRender.h"

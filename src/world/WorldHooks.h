@@ -57,4 +57,8 @@ struct Hooks {
 
 Hooks& GetHooks();
 
+// The running game's Space through the hook `currentSpace`; null without
+// a game or a hook.
+Space* CurrentSpace();
+
 } // namespace World
