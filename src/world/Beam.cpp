@@ -25,16 +25,6 @@ Graphics::Material* Beam::s_widthMaterial = nullptr;
 Graphics::MeshObject* Beam::s_lengthMesh = nullptr;
 Graphics::MeshObject* Beam::s_widthMesh = nullptr;
 
-namespace {
-
-float Number(const Json& v) {
-    if (v.is_boolean())
-        return v.get<bool>() ? 1.0f : 0.0f;
-    return v.get<float>();
-}
-
-} // namespace
-
 void Beam::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                const vector3d& dir) {
     if (!s_lengthMaterial && Cv::renderer)
@@ -68,14 +58,14 @@ Beam::Beam(const Json& obj, Space* space) : Body(obj) {
         const Json& p = BodySave::Object(obj, "projectile");
         JsonToVector(&m_dir, p.value("dir", Json()));
         JsonToVector(&m_baseVel, p.value("base_vel", Json()));
-        m_baseDam = Number(p.at("base_dam"));
-        m_length = Number(p.at("length"));
+        m_baseDam = Shot::SavedNumber(p.at("base_dam"));
+        m_length = Shot::SavedNumber(p.at("length"));
         m_mining = p.at("mining").get<bool>();
         const Json& color = p.at("color");
         if (!color.is_array() || color.size() != 4)
             throw SavedGameCorruptException();
         JsonToColor(&m_color, color);
-        m_age = Number(p.at("age"));
+        m_age = Shot::SavedNumber(p.at("age"));
         m_active = p.value("active", true);
         m_parentIndex = BodySave::Index(p.at("index_for_body"));
     } catch (const nlohmann::json::exception&) {

@@ -25,17 +25,6 @@ Graphics::Material* Projectile::s_widthMaterial = nullptr;
 Graphics::MeshObject* Projectile::s_lengthMesh = nullptr;
 Graphics::MeshObject* Projectile::s_widthMesh = nullptr;
 
-namespace {
-
-// A saved number: any JSON number or a boolean.
-float Number(const Json& v) {
-    if (v.is_boolean())
-        return v.get<bool>() ? 1.0f : 0.0f;
-    return v.get<float>();
-}
-
-} // namespace
-
 void Projectile::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                      const vector3d& dirVel) {
     if (Space* space = World::CurrentSpace())
@@ -63,11 +52,11 @@ Projectile::Projectile(const Json& obj, Space* space) : Body(obj) {
         const Json& p = BodySave::Object(obj, "projectile");
         JsonToVector(&m_baseVel, p.value("base_vel", Json()));
         JsonToVector(&m_dirVel, p.value("dir_vel", Json()));
-        m_age = Number(p.at("age"));
-        m_lifespan = Number(p.at("life_span"));
-        m_baseDam = Number(p.at("base_dam"));
-        m_length = Number(p.at("length"));
-        m_width = Number(p.at("width"));
+        m_age = Shot::SavedNumber(p.at("age"));
+        m_lifespan = Shot::SavedNumber(p.at("life_span"));
+        m_baseDam = Shot::SavedNumber(p.at("base_dam"));
+        m_length = Shot::SavedNumber(p.at("length"));
+        m_width = Shot::SavedNumber(p.at("width"));
         m_mining = p.at("mining").get<bool>();
         const Json& color = p.at("color");
         if (!color.is_array() || color.size() != 4)

@@ -1,5 +1,7 @@
 #include "world/ShotShared.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 #include "core/Random.h"
@@ -126,6 +128,12 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
         look.widthMaterial->diffuse = Color4ub(color.r, color.g, color.b, widthAlpha);
         r->DrawMesh(look.widthMesh, look.widthMaterial);
     }
+}
+
+float SavedNumber(const nlohmann::json& v) {
+    if (v.is_boolean())
+        return v.get<bool>() ? 1.0f : 0.0f;
+    return v.get<float>();
 }
 
 float PhysicsStep() {

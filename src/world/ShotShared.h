@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "core/Color.h"
 #include "core/Matrix4x4.h"
 #include "core/Vector3.h"
@@ -53,6 +55,9 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
 // The alphas Draw gives the lengthwise and crosswise meshes when the view
 // direction and the axis meet at |cosine| c.
 void Alphas(float c, float length, float width, float fade, uint8_t& lengthAlpha, uint8_t& widthAlpha);
+
+// A saved number of a shot's record: any JSON number, or a boolean as 1 or 0.
+float SavedNumber(const nlohmann::json& v);
 
 // The current physics step: the time acceleration's rate / 60.
 float PhysicsStep();
