@@ -3,13 +3,20 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include <cstdlib>
 #include <string>
 
 // Opens a hidden SDL window with an OpenGL 3.2 core context (Mesa under Xvfb
 // in the test run) and loads the GL entry points. Answers the empty text, or
 // what failed. Callers keep the window for the whole program: Mesa's
 // allocations then stay reachable.
+//
+// Mesa's software renderer draws on the calling thread: its worker threads
+// (one per core) would otherwise live until exit, where LeakSanitizer must
+// stop them all, and on many-core machines its tracer has crashed doing so.
+// An LP_NUM_THREADS already set is kept.
 inline std::string OpenTestGLWindow(int width, int height, SDL_Window*& window, SDL_GLContext& context) {
+    setenv("LP_NUM_THREADS", "0", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
