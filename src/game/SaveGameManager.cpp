@@ -1,0 +1,101 @@
+#include "game/SaveGameManager.h"
+
+#include <stdexcept>
+
+#include "core/JsonUtils.h"
+#include "game/SaveGameExceptions.h"
+
+namespace SaveGameManager {
+
+namespace {
+
+const std::string saveFolder = "savefiles";
+
+// The save's path in the user folder; empty for a name that leaves the folder.
+std::string SavePath(const std::string& name) {
+    try {
+        return FileSystem::JoinPathBelow(saveFolder, name);
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+}
+
+// A temporary file a save leaves behind when it is interrupted before its rename.
+bool IsLeftover(const std::string& fileName) {
+    const auto mark = fileName.rfind(".tmp-");
+    return mark != std::string::npos && fileName.size() - mark == 11;
+}
+
+} // namespace
+
+void Init() {
+    FileSystem::userFiles.MakeDirectory(saveFolder);
+    if (!FileSystem::userFiles.Lookup(saveFolder).IsDir())
+        throw CouldNotOpenFileException(saveFolder);
+}
+
+std::string GetSaveDirectory() {
+    return FileSystem::JoinPath(FileSystem::userFiles.GetRoot(), saveFolder);
+}
+
+int CurrentSaveVersion() {
+    return 92;
+}
+
+bool CanLoadGame(const std::string& name) {
+    const std::string path = SavePath(name);
+    if (path.empty() || path == saveFolder)
+        return false;
+    try {
+        FILE* file = FileSystem::userFiles.OpenReadStream(path);
+        if (!file)
+            return false;
+        std::fclose(file);
+        return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+std::vector<FileSystem::FileInfo> ListSaves() {
+    std::vector<FileSystem::FileInfo> saves;
+    for (FileSystem::FileEnumerator files(FileSystem::userFiles, saveFolder); !files.Finished();
+         files.Next()) {
+        const FileSystem::FileInfo& file = files.Current();
+        if (file.IsFile() && !IsLeftover(file.GetName()))
+            saves.push_back(file);
+    }
+    return saves;
+}
+
+bool DeleteSave(const std::string& name) {
+    const std::string path = SavePath(name);
+    if (path.empty())
+        return false;
+    try {
+        return FileSystem::userFiles.RemoveFile(path);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+nlohmann::json LoadGameToJson(const std::string& name) {
+    const std::string path = SavePath(name);
+    if (path.empty() || path == saveFolder)
+        return nullptr;
+    return JsonUtils::LoadJsonSaveFile(path, FileSystem::userFiles);
+}
+
+void LoadGameToJsonJob::OnRun() {
+    m_document = LoadGameToJson(m_name);
+}
+
+void LoadGameToJsonJob::OnFinish() {
+    m_callback(m_name, m_document);
+}
+
+LoadGameToJsonJob* LoadGameToJsonAsync(const std::string& name, LoadGameToJsonJob::Callback callback) {
+    return new LoadGameToJsonJob(name, callback);
+}
+
+} // namespace SaveGameManager

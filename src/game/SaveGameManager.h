@@ -1,0 +1,60 @@
+#pragma once
+
+// Saved games as files in the folder "savefiles" of the user folder: one
+// file per save, named as the save, holding the save document as CBOR in one
+// gzip member. Free functions without state; main thread only, except
+// LoadGameToJson, which a worker may run (LoadGameToJsonJob).
+//
+// A name that leads out of the folder ("../x", "/x") names no file: it is
+// treated as a missing save everywhere.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/FileSystem.h"
+#include "core/Job.h"
+
+class Game;
+
+namespace SaveGameManager {
+
+// Makes the folder; CouldNotOpenFileException when it is not there afterwards.
+void Init();
+// The folder's full host path.
+std::string GetSaveDirectory();
+int CurrentSaveVersion();
+
+// Whether a save of that name can be opened for reading.
+bool CanLoadGame(const std::string& name);
+// The plain files directly in the folder, in sorted order; leftovers of an
+// interrupted save (name.tmp-XXXXXX) are hidden.
+std::vector<FileSystem::FileInfo> ListSaves();
+// True only when a plain file was deleted.
+bool DeleteSave(const std::string& name);
+// The save's document; null for a missing, unreadable or undecodable file.
+nlohmann::json LoadGameToJson(const std::string& name);
+
+// Reads a save on a worker of the asynchronous job queue and hands the
+// document (null when it could not be read) to the callback on the main
+// thread. Created with new, queued by the caller, deleted by the queue.
+class LoadGameToJsonJob : public Job {
+public:
+    using Callback = void (*)(std::string_view name, const nlohmann::json& document);
+    LoadGameToJsonJob(std::string name, Callback callback) : m_name(std::move(name)), m_callback(callback) {}
+
+    void OnRun() override;
+    void OnFinish() override;
+
+private:
+    std::string m_name;
+    nlohmann::json m_document;
+    Callback m_callback;
+};
+
+// A new job for the name, not yet queued.
+LoadGameToJsonJob* LoadGameToJsonAsync(const std::string& name, LoadGameToJsonJob::Callback callback);
+
+} // namespace SaveGameManager
