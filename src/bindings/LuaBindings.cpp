@@ -11,6 +11,7 @@
 #include "bindings/LuaLang.h"
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
+#include "bindings/LuaSceneGraph.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
@@ -25,6 +26,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Lang, LuaLang::Register);
     Lua::SetRegistration(Lua::Registration::Json, LuaJson::Register);
     Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
+    Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);

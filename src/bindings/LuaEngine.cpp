@@ -13,6 +13,8 @@
 #include "core/Random.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/Model.h"
 #include "ui/Instance.h"
 
 namespace {
@@ -86,6 +88,16 @@ int l_request_profile_frame(lua_State*) {
     return 0;
 }
 
+// The cache's template of that name, or the placeholder "error" after the
+// log line; one userdata per template.
+int l_get_model(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    if (!Cv::modelCache)
+        return luaL_error(L, "Models are not loaded");
+    LuaObject<SceneGraph::Model>::PushToLua(L, Cv::FindModel(name));
+    return 1;
+}
+
 } // namespace
 
 namespace LuaEngine {
@@ -97,6 +109,7 @@ void Register(lua_State* L) {
         {"CanBrowseUserFolder", l_can_browse_user_folder},
         {"OpenBrowseUserFolder", l_open_browse_user_folder},
         {"RequestProfileFrame", l_request_profile_frame},
+        {"GetModel", l_get_model},
     };
     static const luaL_Reg attrs[] = {
         {"rand", l_attr_rand},
