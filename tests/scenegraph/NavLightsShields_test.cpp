@@ -1,11 +1,14 @@
 #include "ModelLoaderSupport.h"
 
 #include "core/SavedGameCorruptException.h"
+#include "graphics/Graphics.h"
 #include "scenegraph/Billboard.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
 #include "scenegraph/StaticGeometry.h"
+
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -33,6 +36,34 @@ protected:
     // The light's billboard's mask by the name of its node.
     static uint32_t Shown(const NavLights& lights, uint32_t group, size_t index) {
         return lights.GetGroups().at(group).at(index).billboard->GetNodeMask();
+    }
+    // A frame drawn into a 64-pixel target read back: a camera at the origin
+    // looking down -z, 60 degrees high, no lights but full ambient.
+    PixelImage Frame(const std::function<void()>& draw) {
+        auto target = MakePixelTarget(s_renderer, 64, 64);
+        EXPECT_NE(target, nullptr);
+        s_renderer->SetLights(0, nullptr);
+        s_renderer->SetAmbientColor(Color4ub(255, 255, 255, 255));
+        BeginPixelFrame(s_renderer, target.get(), Color4ub(0, 0, 0, 255));
+        s_renderer->SetProjection(Graphics::PerspectiveMatrix(float(M_PI / 3), 1.0f, 0.1f, 1000.0f, false));
+        draw();
+        PixelImage image = ReadPixelFrame(s_renderer, target.get());
+        s_renderer->SetRenderTarget(nullptr);
+        s_renderer->FlushCommandBuffers();
+        return image;
+    }
+    // Pixels of b that differ from a, summed by channel.
+    static std::array<int, 3> Added(const PixelImage& a, const PixelImage& b) {
+        std::array<int, 3> sum{};
+        for (size_t i = 0; i < a.rgba.size(); i += 4)
+            for (size_t c = 0; c < 3; c++)
+                sum[c] += std::max(0, int(b.rgba[i + c]) - int(a.rgba[i + c]));
+        return sum;
+    }
+    static matrix4x4f At(float x, float y, float z) {
+        matrix4x4f m = matrix4x4f::Identity;
+        m.SetTranslate(vector3f(x, y, z));
+        return m;
     }
     static inline ModelCache* s_cache = nullptr;
 };
@@ -94,7 +125,6 @@ TEST_F(LightsTest, LightsThatOutliveTheirListLeaveTheTree) {
     auto model = Instance();
     {
         NavLights lights(model.get(), 2.0f);
-        lights.SetEnabled(true);
         lights.Update(0.1f);
     }
     // No billboard is left to write into the gone list.
@@ -135,6 +165,77 @@ TEST_F(LightsTest, ShieldHitsExpireAfterASecondAcrossTheTickWrap) {
     EXPECT_EQ(saved, again);
     EXPECT_THROW(restored.LoadFromJson(nlohmann::json::parse(R"({"enabled": 1, "shield_array": []})")),
                  SavedGameCorruptException);
+    Shields::ticks = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LightsTest, ThePlaceholderModelIsDrawn) {
+    std::unique_ptr<SceneGraph::Model> error(s_cache->FindModel("error")->MakeInstance());
+    const PixelImage empty = Frame([] {});
+    const PixelImage drawn = Frame([&] { error->Render(At(0, 0, -5)); });
+    const std::array<int, 3> added = Added(empty, drawn);
+    EXPECT_GT(added[0] + added[1] + added[2], 255 * 100);
+}
+
+// The red light sits left of the centre, the green one right of it; each
+// shows in its half of the blink period.
+TEST_F(LightsTest, LightsShowInTheirBlinkPhase) {
+    auto model = Instance();
+    NavLights lights(model.get(), 2.0f);
+    auto draw = [&] {
+        model->Render(At(0, 0, -20));
+        lights.Render(s_renderer);
+    };
+    lights.SetEnabled(false);
+    lights.Update(0.0f);
+    const PixelImage dark = Frame(draw);
+    lights.SetEnabled(true);
+    lights.Update(0.1f);
+    const PixelImage redPhase = Frame(draw);
+    lights.Update(1.0f);
+    const PixelImage greenPhase = Frame(draw);
+
+    // The light added in a band of columns, in full pixels per channel. The
+    // billboards are wide: the bands sit outside the central lights.
+    auto band = [&dark](const PixelImage& lit, int x0, int x1) {
+        std::array<int, 3> sum{};
+        for (int y = 0; y < 64; y++)
+            for (int x = x0; x < x1; x++)
+                for (int c = 0; c < 3; c++)
+                    sum[c] += std::max(0, int(lit.At(x, y)[c]) - int(dark.At(x, y)[c]));
+        for (int& channel : sum)
+            channel /= 255;
+        return sum;
+    };
+    const auto redLeft = band(redPhase, 6, 14), redRight = band(redPhase, 50, 58);
+    EXPECT_GT(redLeft[0], 10);
+    EXPECT_GT(redLeft[0], 3 * redLeft[1]);
+    EXPECT_LT(redRight[0] + redRight[1], 2);
+    const auto greenLeft = band(greenPhase, 6, 14), greenRight = band(greenPhase, 50, 58);
+    EXPECT_GT(greenRight[1], 10);
+    EXPECT_GT(greenRight[1], 3 * greenRight[0]);
+    EXPECT_LT(greenLeft[0] + greenLeft[1], 2);
+}
+
+TEST_F(LightsTest, AHitLightsTheShield) {
+    static uint32_t now = 5000;
+    Shields::ticks = [] { return now; };
+    auto model = Instance();
+    Shields shields;
+    shields.CollectShieldNodes(model.get());
+    shields.SetEnabled(true);
+    shields.Update(0.0f, 1.0f);
+    auto draw = [&] { model->Render(At(0, 0, -12)); };
+    const PixelImage quiet = Frame(draw);
+    shields.AddHit(vector3d(0, 0, 1));
+    now += 100;
+    shields.Update(0.0f, 1.0f);
+    const PixelImage hit = Frame(draw);
+    const std::array<int, 3> added = Added(quiet, hit);
+    EXPECT_GT(added[0] + added[1] + added[2], 255 * 4);
     Shields::ticks = nullptr;
 }
 

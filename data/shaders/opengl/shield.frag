@@ -24,5 +24,7 @@ void main()
 		float d = distance(v_position, hits[i].xyz);
 		glow += life * (1.0 - smoothstep(0.0, radius, d));
 	}
-	frag_color = vec4(uMaterialDiffuse.rgb * vec3(0.4, 0.7, 1.0), clamp(glow, 0.0, 1.0) * uMaterialDiffuse.a);
+	// The material's diffuse colour is a one-byte placeholder: the shield's
+	// colour is its own.
+	frag_color = vec4(0.4, 0.7, 1.0, clamp(glow, 0.0, 1.0));
 }
