@@ -20,6 +20,7 @@
 #include "scenegraph/ModelCache.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/ShipController.h"
 #include "ship/ShipGuns.h"
 #include "ship/ShipHooks.h"
 #include "world/BodyComponentDB.h"
@@ -75,6 +76,12 @@ RefCountedPtr<Galaxy> Setup() {
     return GalaxyGenerator::GetGalaxy();
 }
 
+// Keeps the thrust the benchmark set, as the player's controls would.
+class HeldThrust : public ShipController {
+public:
+    void StaticUpdate(float) override {}
+};
+
 // n ships under thrust with radar (alert scans) and n bare bodies, spread
 // over 200 km.
 void Populate(Space& space, int ships, int bodies) {
@@ -89,6 +96,7 @@ void Populate(Space& space, int ships, int bodies) {
         auto* ship = new Ship(i % 2 ? "courier" : "freighter");
         ship->properties.Set("radar_cap", 1.0);
         ship->UpdateEquipStats();
+        ship->SetController(new HeldThrust());
         place(ship);
         ship->GetPropulsion()->SetLinThrusterState(vector3d(0.1, 0, -0.2));
         ship->GetPropulsion()->SetAngThrusterState(vector3d(0, 0.05, 0));

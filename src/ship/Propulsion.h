@@ -46,6 +46,7 @@ public:
     void SetThrustMultiplier(double multiplier, const float baseLinearThrust[THRUSTER_MAX],
                              float baseAngularThrust);
     void SetModel(SceneGraph::Model* model) { m_model = model; }
+    DynamicBody* GetBody() const { return m_body; }
 
     void UpdateFuel(float timeStep);
     double GetUsableDeltaV() const;

@@ -14,8 +14,10 @@
 #include "scenegraph/Animation.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
+#include "ship/AICommand.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
+#include "ship/ShipController.h"
 
 static_assert(EnumTables::ValueOf(EnumTables::ShipFlightState, "HYPERSPACE") ==
               int(ShipFlightState::HYPERSPACE));
@@ -63,6 +65,7 @@ Ship::Ship(const ShipType::Id& shipId) {
         if (m_type->hasDirectionalThrusterColor[i])
             model->SetThrusterColor(exhaust[i], m_type->directionalThrusterColor[i]);
     SetLabel("UNLABELED_SHIP");
+    SetController(new ShipController());
     m_skin.SetRandomColors(Cv::rng);
     m_skin.SetDecal(m_type->manufacturer, 0);
     m_skin.Apply(model);
@@ -72,6 +75,8 @@ Ship::Ship(const ShipType::Id& shipId) {
 }
 
 Ship::~Ship() {
+    m_curAICmd.reset();
+    m_controller.reset();
     for (Body* cargo : m_cargoQueue)
         delete cargo;
 }

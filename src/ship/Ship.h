@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include <sigc++/sigc++.h>
@@ -14,9 +15,11 @@
 #include "sound/Sound.h"
 #include "world/DynamicBody.h"
 
+class AICommand;
 class CargoBody;
 class GunManager;
 class Propulsion;
+class ShipController;
 namespace SceneGraph {
 class Animation;
 }
@@ -89,6 +92,8 @@ public:
     void SetLabel(const std::string& label) override;
     bool IsInSpace() const override { return m_flightState != FlightState::HYPERSPACE; }
     void SaveToJson(nlohmann::json& obj, Space* space) override;
+    // Passes a body leaving the Space to the AI command.
+    void NotifyRemoved(const Body* removed) override;
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     // Kilograms of damage, from an attacker or a collision; always true.
     bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
@@ -180,6 +185,34 @@ public:
     int GetHullAutorepairLevel() const { return m_hullAutorepairLevel; }
     const HyperspaceData& GetHyperspaceData() const { return m_hyperspace; }
 
+    // The controller that steers the ship each step; the ship takes
+    // ownership and deletes the one it held.
+    void SetController(ShipController* controller);
+    ShipController* GetController() const { return m_controller.get(); }
+
+    // AI orders. Each replaces the current command; a command whose set-up
+    // fails still becomes current and reports its AI error through
+    // "onAICompleted" at its first step. AIHoldPosition keeps the reserve
+    // fuel, the others set it from the fuel left.
+    void AIHoldPosition();
+    void AIKamikaze(Body* target);
+    // Deletes the current command (no event).
+    void AIClearInstructions();
+    bool AIIsActive() const { return m_curAICmd != nullptr; }
+    const AICommand* GetAICommand() const { return m_curAICmd.get(); }
+    // Whether the current command attacks or rams that body.
+    bool AIIsAttacking(const Body* body) const;
+    // The command's status text, or "AI inactive"; the buffer holds at
+    // least AICommand::kStatusTextSize bytes.
+    void AIGetStatusText(char* buffer) const;
+    // One step of the AI: false while the launch lock holds or the command
+    // goes on; true when no command runs after the step (a finished command
+    // queues "onAICompleted" with its AI error's name).
+    bool AITimeStep(float timeStep);
+    // Corrects the velocity of a ship under AI when the time acceleration
+    // changes (nothing without a command).
+    void TimeAccelAdjust(float timeStep);
+
     // Lets Body::FromJson rebuild ships of saves; once at start-up.
     static void RegisterRestorer();
 
@@ -221,6 +254,11 @@ protected:
     bool m_shipNear = false, m_shipFiring = false, m_missileDetected = false;
 
 private:
+    // Makes the command current after clearing the old one.
+    void SetAICommand(AICommand* command);
+    // Keeps part of the fuel out of the AI's reach: half of what is left
+    // below half a tank, else a quarter of the tank.
+    void SetAIReserveFuel();
     Body* FramePlanet() const;
     void UpdateFuelScoop(float dt);
     void UpdateWeaponSounds(const GunManager& guns);
@@ -260,4 +298,6 @@ private:
     double m_lastCargoSpawn = 0;
     std::deque<Body*> m_cargoQueue;
     Sound::Handle m_beamSounds[2];
+    std::unique_ptr<ShipController> m_controller;
+    std::unique_ptr<AICommand> m_curAICmd;
 };

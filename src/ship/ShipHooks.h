@@ -19,14 +19,10 @@ struct Hooks {
     // Plays a sound effect heard from a body, relative to the listener
     // (nothing).
     std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
-    // The per-step work of a ship's controller (the AI or the player's
-    // flight controls) and of its guns (nothing).
-    std::function<void(Ship* ship, float dt)> controllerStaticUpdate;
+    // The per-step work of a ship's guns (nothing).
     std::function<void(Ship* ship, float dt)> gunsStaticUpdate;
     // Whether any gun of the ship fires (false).
     std::function<bool(const Ship* ship)> gunsAnyFiring;
-    // Drops the ship's AI command before it leaves the system (nothing).
-    std::function<void(Ship* ship)> aiClearInstructions;
     // The stereo gains of a sound heard from a body (silence).
     std::function<void(const Body* body, float volume, float* left, float* right)> stereoFromBody;
     // The ship that launched a missile (null).

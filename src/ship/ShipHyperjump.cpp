@@ -40,8 +40,7 @@ void Ship::UpdateHyperspace(float dt) {
     if (m_hyperspace.now || (m_flightState == FlightState::JUMPING && m_hyperspace.countdown <= 0)) {
         m_hyperspace.now = false;
         if (m_flightState == FlightState::FLYING || m_flightState == FlightState::JUMPING) {
-            if (const auto& clear = ShipHooks::Get().aiClearInstructions)
-                clear(this);
+            AIClearInstructions();
             SetFlightState(FlightState::HYPERSPACE);
             EnterHyperspace();
         }

@@ -8,9 +8,11 @@
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Model.h"
+#include "ship/AICommand.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/ShipController.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -43,7 +45,10 @@ void Ship::SaveToJson(json& obj, Space* space) {
     s["shield_mass_left"] = m_shieldMassLeft;
     s["shield_cooldown"] = m_shieldCooldown;
     s["ai_message"] = GetAIError();
-    s["controller_type"] = 0;
+    if (m_curAICmd)
+        m_curAICmd->SaveToJson(s, space);
+    s["controller_type"] = m_controller->GetType();
+    m_controller->SaveToJson(s, space);
     s["name"] = m_shipName;
     obj["ship"] = std::move(s);
 }
@@ -113,11 +118,14 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_hullMassLeft = float(Finite(s, "hull_mass_left"));
         m_shieldMassLeft = float(Finite(s, "shield_mass_left"));
         m_shieldCooldown = float(Finite(s, "shield_cooldown"));
-        SetAIError(s.at("ai_message").get<int>());
+        SetAIError(int(InRange<ShipAIError>(s, "ai_message", int(ShipAIError::ORBIT_IMPOSSIBLE))));
+        m_curAICmd.reset(AICommand::LoadFromJson(s));
         properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));
         properties.Set("alertStatus", std::string(EnumTables::ShipAlertStatus[int(m_alertStatus)].name));
         SetMassProperties();
         (void)s.at("controller_type").get<int>();
+        SetController(new ShipController());
+        m_controller->LoadFromJson(s);
         SetShipName(s.at("name").get<std::string>());
     } catch (const json::exception&) {
         throw SavedGameCorruptException();
@@ -142,4 +150,11 @@ void Ship::PostLoadFixup(Space* space) {
             throw SavedGameCorruptException();
         m_dockedWith = b;
     }
+    if (m_curAICmd) {
+        m_curAICmd->PostLoadFixup(space);
+        // A saved command steers the ship that holds it.
+        if (m_curAICmd->GetBody() != this)
+            throw SavedGameCorruptException();
+    }
+    m_controller->PostLoadFixup(space);
 }

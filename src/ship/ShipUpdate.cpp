@@ -11,6 +11,7 @@
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/ShipController.h"
 #include "ship/ShipHooks.h"
 #include "sound/Sound.h"
 #include "world/Frame.h"
@@ -49,8 +50,7 @@ Body* Ship::FramePlanet() const {
 void Ship::StaticUpdate(float dt) {
     if (IsDead())
         return;
-    if (const auto& controller = ShipHooks::Get().controllerStaticUpdate)
-        controller(this, dt);
+    m_controller->StaticUpdate(dt);
     const double t = GetHullTemperature();
     if (t > 1)
         DoDamage(float(t));

@@ -59,6 +59,7 @@ protected:
 
 TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
     Ship* attacker = Add("courier", vector3d(0, 0, 0));
+    attacker->SetController(new ManualController());
     Ship* target = Add("freighter", vector3d(0, 0, 2000));
     Ship* unarmed = Add("courier", vector3d(5000, 0, 0));
     GunManager* guns = attacker->AddComponent<GunManager>();

@@ -11,6 +11,7 @@
 #include "scenegraph/ModelCache.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/ShipController.h"
 #include "ship/ShipHooks.h"
 #include "world/Frame.h"
 
@@ -19,6 +20,12 @@ class TestShip : public Ship {
 public:
     using Ship::Ship;
     HyperspaceData& Hyperspace() { return m_hyperspace; }
+};
+
+// Leaves thrusters and guns to the test, as the player's controls would.
+class ManualController : public ShipController {
+public:
+    void StaticUpdate(float) override {}
 };
 
 class ShipTest : public SceneGraphTest {

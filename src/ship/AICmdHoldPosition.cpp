@@ -1,0 +1,8 @@
+#include "ship/AICmdHoldPosition.h"
+
+#include "ship/Propulsion.h"
+
+bool AICmdHoldPosition::TimeStepUpdate() {
+    m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0));
+    return false;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+// Small pieces of arithmetic and ship handling shared by the AI commands.
+// Main thread only.
+
+#include "core/Vector3.h"
+#include "world/FrameId.h"
+
+class Body;
+class DynamicBody;
+class Propulsion;
+class Ship;
+
+namespace AI {
+
+// Usable thrust of one direction, or the weakest, over the body's mass.
+double UpThrustAccel(const Propulsion* prop);
+double ReverseThrustAccel(const Propulsion* prop);
+double WeakestThrustAccel(const Propulsion* prop);
+// Gravity of the frame's body at a position in that frame; 0 without a body
+// or for a station's frame.
+double FrameGravityAt(FrameId frame, const vector3d& pos);
+// A position given in frame `from`, expressed in frame `to`.
+vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos);
+// The non-rotating frame of a frame: a rotating frame's parent, else itself.
+FrameId NonRotFrame(FrameId frame);
+
+// What a command does first with a ship that should fly: a docked ship
+// undocks, a landed one lifts off, a flying one raises its gear. True when
+// the ship flies and the command may steer it.
+bool PrepareToFly(Ship* ship);
+
+} // namespace AI

@@ -1,0 +1,99 @@
+// The ship's AI interface: giving, running and clearing AI commands.
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/EnumTables.h"
+#include "lua/LuaEvent.h"
+#include "ship/AICmdHoldPosition.h"
+#include "ship/AICmdKamikaze.h"
+#include "ship/GunManager.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "ship/ShipController.h"
+
+void Ship::SetController(ShipController* controller) {
+    m_controller.reset(controller);
+    if (controller)
+        controller->m_ship = this;
+}
+
+void Ship::SetAICommand(AICommand* command) {
+    AIClearInstructions();
+    m_curAICmd.reset(command);
+}
+
+void Ship::SetAIReserveFuel() {
+    const double f = m_propulsion->thrusterFuel;
+    m_propulsion->reserveFuel = std::clamp(f < 0.5 ? f * 0.5 : 0.25, 0.0, 1.0);
+}
+
+void Ship::AIHoldPosition() {
+    SetAICommand(new AICmdHoldPosition(this));
+}
+
+void Ship::AIKamikaze(Body* target) {
+    SetAICommand(new AICmdKamikaze(this, target));
+}
+
+void Ship::AIClearInstructions() {
+    if (!m_curAICmd)
+        return;
+    m_curAICmd.reset();
+    SetDecelerating(false);
+}
+
+bool Ship::AIIsAttacking(const Body* body) const {
+    if (!m_curAICmd || !body)
+        return false;
+    switch (m_curAICmd->GetType()) {
+    case ShipAICmdName::CMD_KAMIKAZE:
+        return static_cast<const AICmdKamikaze*>(m_curAICmd.get())->GetTarget() == body;
+    default:
+        return false;
+    }
+}
+
+void Ship::AIGetStatusText(char* buffer) const {
+    if (m_curAICmd)
+        m_curAICmd->GetStatusText(buffer);
+    else
+        std::snprintf(buffer, AICommand::kStatusTextSize, "AI inactive");
+}
+
+bool Ship::AITimeStep(float) {
+    if (m_launchLockTimeout > 0)
+        return false;
+    SetDecelerating(false);
+    if (!m_curAICmd) {
+        if (IsType(OBJECT_PLAYER))
+            return true;
+        m_propulsion->ClearLinThrusterState();
+        m_propulsion->ClearAngThrusterState();
+        if (GunManager* guns = GetComponent<GunManager>())
+            guns->SetAllGroupsFiring(false);
+        return true;
+    }
+    if (!m_curAICmd->TimeStepUpdate())
+        return false;
+    m_curAICmd.reset();
+    SetDecelerating(false);
+    const int error = GetAIError();
+    SetAIError(int(ShipAIError::NONE));
+    LuaEvent::Queue("onAICompleted", this, EnumTables::ShipAIError[error].name);
+    return true;
+}
+
+void Ship::TimeAccelAdjust(float timeStep) {
+    if (!m_curAICmd)
+        return;
+    vector3d a = GetForce() * double(timeStep) / GetMass();
+    if (!GetDecelerating())
+        a = a * -2.0;
+    SetVelocity(GetVelocity() + a);
+}
+
+void Ship::NotifyRemoved(const Body* removed) {
+    if (m_curAICmd)
+        m_curAICmd->OnDeleted(removed);
+}
