@@ -1,6 +1,9 @@
 #include "ModelLoaderSupport.h"
 
+#include "../core/TempFolder.h"
+
 #include "collision/CollMesh.h"
+#include "core/FileSourceZip.h"
 #include "core/SceneGraphLoadingError.h"
 #include "scenegraph/CollisionGeometry.h"
 #include "scenegraph/Label3D.h"
@@ -8,6 +11,9 @@
 #include "scenegraph/StaticGeometry.h"
 #include "scenegraph/Thruster.h"
 #include "scenegraph/loader/Loader.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -89,6 +95,37 @@ TEST_F(LoaderTest, MaterialsByNameThenByIndexAndPatternsFromTheFolder) {
     EXPECT_TRUE(model->GetPatterns()[0].smoothPattern);
     EXPECT_FALSE(model->GetPatterns()[1].smoothPattern);
     EXPECT_TRUE(model->GetPatterns()[1].smoothColor);
+}
+
+// A mod's archive: the fixture ship's folder zipped as "zipship", found
+// before the plain files and read through the archive alone.
+TEST_F(LoaderTest, AModelLoadsFromAZipArchive) {
+    TempFolder folder;
+    const std::filesystem::path from =
+        std::filesystem::path(CORVANE_TEST_DIR) / "scenegraph/data/models/ships/testship";
+    const std::filesystem::path to = folder.Path() / "src/models/zipped/zipship";
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        std::filesystem::copy_file(entry.path(), to / (name == "testship.model" ? "zipship.model" : name));
+    }
+    const std::string zip = "cd '" + folder.Path().string() + "/src' && zip -q -r ../mod.zip models";
+    ASSERT_EQ(std::system(zip.c_str()), 0);
+    std::filesystem::remove_all(folder.Path() / "src");
+
+    FileSystem::FileSourceFS host(folder.Path().string());
+    FileSystem::FileSourceZip archive(host, "mod.zip");
+    FileSystem::gameDataFiles.PrependSource(&archive);
+    Loader loader(s_renderer, true, false);
+    std::unique_ptr<SceneGraph::Model> zipped(loader.LoadModel("zipship"));
+    FileSystem::gameDataFiles.RemoveSource(&archive);
+    ASSERT_TRUE(zipped) << log;
+    std::unique_ptr<SceneGraph::Model> plain(loader.LoadModel("testship"));
+    ASSERT_TRUE(plain) << log;
+    EXPECT_EQ(Find(zipped.get(), "").size(), Find(plain.get(), "").size());
+    EXPECT_EQ(zipped->GetNumPatterns(), 2u);
+    ASSERT_NE(zipped->GetCollisionMesh(), nullptr);
+    EXPECT_EQ(zipped->GetCollisionMesh()->GetNumTriangles(), plain->GetCollisionMesh()->GetNumTriangles());
 }
 
 TEST_F(LoaderTest, AnimationKeysAreCutToTheDefinitionsWindow) {
