@@ -1,0 +1,169 @@
+#pragma once
+
+#include "core/Color.h"
+#include "core/Matrix4x4.h"
+#include "core/RefCounted.h"
+#include "core/Vector3.h"
+#include "galaxy/Galaxy.h"
+#include "graphics/Drawables.h"
+#include "graphics/Material.h"
+#include "graphics/Texture.h"
+#include "graphics/VertexBuffer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Random;
+class Space;
+class SystemPath;
+class TaskGraph;
+
+// The space behind every 3-D scene: a skybox, the Milky Way band and a field
+// of star points. One Container per Space (Background::ForSpace) and one per
+// cutscene; made, filled and drawn on the main thread only (filling the
+// starfield runs tasks on the task graph and waits for them).
+namespace Background {
+
+// The faint noisy band of the galaxy's disc around the viewer.
+class MilkyWay {
+public:
+    explicit MilkyWay(Graphics::Renderer* renderer);
+    void Draw();
+    Graphics::Material* GetMaterial() const { return m_material.Get(); }
+    uint32_t GetVertexCount() const { return m_vertexCount; }
+
+private:
+    Graphics::Renderer* m_renderer;
+    RefCountedPtr<Graphics::Material> m_material;
+    RefCountedPtr<Graphics::MeshObject> m_mesh;
+    uint32_t m_vertexCount = 0;
+};
+
+// A large cube textured with a cube map chosen per star system.
+class UniverseBox {
+public:
+    explicit UniverseBox(Graphics::Renderer* renderer) : m_renderer(renderer) {}
+    // Loads the shared default cube map once, builds the box and counts the
+    // skybox files.
+    void Init();
+    // Picks "textures/skybox/ub<i>.dds", i = rand's next output mod the
+    // count, or the default when there are none.
+    void LoadCubeMap(Random& rand);
+    // Files "ub0.dds", "ub1.dds" ... in "textures/skybox", counted without
+    // gaps: a missing ub<k>.dds ends the count.
+    static int CountSkyboxFiles();
+    // The name LoadCubeMap uses for a draw of `r` among `count` files.
+    static std::string ChooseFile(uint32_t r, int count);
+    // Releases the shared default cube map (at exit).
+    static void ReleaseDefault();
+
+    void Draw();
+    bool HasTexture() const { return bool(m_texture); }
+    const std::string& GetTextureName() const { return m_textureName; }
+    Graphics::Material* GetMaterial() const { return m_material.Get(); }
+
+private:
+    Graphics::Renderer* m_renderer;
+    RefCountedPtr<Graphics::Material> m_material;
+    RefCountedPtr<Graphics::MeshObject> m_mesh;
+    RefCountedPtr<Graphics::Texture> m_texture;
+    std::string m_textureName;
+    int m_numFiles = 0;
+};
+
+// One sampling task's stars.
+struct StarSample {
+    std::vector<vector3f> positions;
+    std::vector<Color4ub> colours;
+    std::vector<float> sizes;
+};
+
+// The star points: the galaxy's real systems around the current one, topped
+// up with random stars, and the streaks shown in hyperspace.
+class Starfield {
+public:
+    static constexpr int kHyperspaceStars = 8000;
+    static constexpr int kMaxStars = 500000;
+
+    explicit Starfield(Graphics::Renderer* renderer) : m_renderer(renderer) {}
+    ~Starfield();
+    void Init();
+    // Rebuilds every star from the setting AmountOfBackgroundStars; path
+    // and galaxy are null in hyperspace. Drops the galaxy reference.
+    void Fill(Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy);
+    void Draw();
+
+    // The task graph that samples stars; none runs them on the caller.
+    static void SetTaskGraph(TaskGraph* graph);
+    // How many stars Fill makes for an amount 0..1.
+    static int64_t StarCount(float amount);
+
+    uint32_t GetStarCount() const { return m_starCount; }
+    uint32_t GetPickedCount() const { return m_picked; }
+    int GetSamplingTasks() const { return m_tasks; }
+    const Graphics::Drawables::Points& GetPoints() const { return *m_points; }
+    Graphics::Material* GetMaterial() const { return m_material.Get(); }
+    float rMin = 0.6f, rMax = 1.0f, gMin = 0.6f, gMax = 1.0f, bMin = 0.6f, bMax = 1.0f;
+
+private:
+    void PickFromGalaxy(int64_t count, const SystemPath& path, RefCountedPtr<Galaxy> galaxy,
+                        std::vector<vector3f>& positions, std::vector<Color4ub>& colours,
+                        std::vector<float>& sizes);
+
+    Graphics::Renderer* m_renderer;
+    RefCountedPtr<Graphics::Material> m_material;
+    RefCountedPtr<Graphics::Material> m_hyperMaterial;
+    std::unique_ptr<Graphics::Drawables::Points> m_points;
+    std::unique_ptr<vector3f[]> m_hyperPositions;
+    std::unique_ptr<Color4ub[]> m_hyperColours;
+    RefCountedPtr<Graphics::MeshObject> m_streaks;
+    uint32_t m_starCount = 0;
+    uint32_t m_picked = 0;
+    int m_tasks = 0;
+};
+
+// Owns the three pieces and draws them under its draw flags.
+class Container {
+public:
+    enum DrawFlags { DRAW_STARS = 1, DRAW_MILKY = 2, DRAW_SKYBOX = 4 };
+
+    // Builds all three and picks the skybox with one draw of rand (when
+    // skybox files exist); the owner then fills the starfield.
+    Container(Graphics::Renderer* renderer, Random& rand);
+    ~Container();
+
+    // Draws under the transform (rotation only: the background is at infinity).
+    void Draw(const matrix4x4d& transform);
+    // Clamps to [0, 1] and tints the three materials.
+    void SetIntensity(float intensity);
+    void SetDrawFlags(int flags) { m_drawFlags = flags; }
+    int GetDrawFlags() const { return m_drawFlags; }
+
+    MilkyWay& GetMilkyWay() { return m_milkyWay; }
+    Starfield& GetStarfield() { return m_starfield; }
+    UniverseBox& GetUniverseBox() { return m_universeBox; }
+
+private:
+    Graphics::Renderer* m_renderer;
+    MilkyWay m_milkyWay;
+    Starfield m_starfield;
+    UniverseBox m_universeBox;
+    int m_drawFlags = DRAW_STARS | DRAW_SKYBOX;
+};
+
+// The background of the running game's Space, made by Space::RefreshBackground
+// through the world's hook (InstallSpaceHook); null for another Space or none.
+Container* ForSpace(const Space* space);
+// Fills the world's refreshBackground hook: a new container for the Space,
+// replacing the one of the previous Space.
+void InstallSpaceHook();
+// Deletes the kept container (game end, shutdown).
+void ReleaseSpaceBackground();
+
+// Luminosity (solar units) and colour of each star kind, by body type.
+float StarLuminosity(int bodyType);
+Color4ub StarColour(int bodyType);
+
+} // namespace Background

@@ -1,0 +1,64 @@
+#include "game/views/Background.h"
+#include "game/views/BackgroundHooks.h"
+
+#include "core/Random.h"
+#include "galaxy/StarSystem.h"
+#include "graphics/Graphics.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+#include <memory>
+
+namespace Background {
+
+namespace {
+struct Kept {
+    const Space* space = nullptr;
+    std::unique_ptr<Container> container;
+};
+Kept& SpaceBackground() {
+    static Kept kept;
+    return kept;
+}
+HyperspaceQuery& Query() {
+    static HyperspaceQuery query;
+    return query;
+}
+} // namespace
+
+void SetHyperspaceQuery(HyperspaceQuery query) {
+    Query() = std::move(query);
+}
+
+const HyperspaceQuery& GetHyperspaceQuery() {
+    return Query();
+}
+
+Container* ForSpace(const Space* space) {
+    Kept& k = SpaceBackground();
+    return space && k.space == space ? k.container.get() : nullptr;
+}
+
+void InstallSpaceHook() {
+    World::GetHooks().refreshBackground = [](Space* space, Random& rand, const SystemPath* path) {
+        Kept& k = SpaceBackground();
+        k.container.reset();
+        k.space = nullptr;
+        if (!Cv::renderer)
+            return;
+        k.container = std::make_unique<Container>(Cv::renderer, rand);
+        k.space = space;
+        RefCountedPtr<Galaxy> galaxy;
+        if (path && space->GetStarSystem())
+            galaxy.Reset(space->GetStarSystem()->GetGalaxy());
+        k.container->GetStarfield().Fill(rand, path, galaxy);
+    };
+}
+
+void ReleaseSpaceBackground() {
+    Kept& k = SpaceBackground();
+    k.container.reset();
+    k.space = nullptr;
+}
+
+} // namespace Background

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/Color.h"
+#include "core/RefCounted.h"
+#include "core/TaskGraph.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/SystemPath.h"
+#include "game/views/Background.h"
+
+#include <cstdint>
+
+// The starfield's two kinds of task: sampling the real systems of a slab of
+// sectors around the current one, and scaling the samples by a reference
+// brightness. Each writes only its own sample and slot.
+namespace Background {
+
+struct SampleLimits {
+    SystemPath path;
+    int lowest = 0;
+    int highest = 0;
+    int radiusSqr = 0;
+    Color4ub lowColour;
+    Color4ub highColour;
+    float sizeScale = 0;
+};
+
+class SampleStarsTask : public Task {
+public:
+    // Slabs first..last (inclusive) along z, relative to the lowest offset.
+    SampleStarsTask(uint32_t first, uint32_t last, RefCountedPtr<Galaxy> galaxy, const SampleLimits& limits,
+                    int64_t quota, StarSample* out, double* brightness);
+    void OnExecute(TaskRange range) override;
+
+private:
+    RefCountedPtr<Galaxy> m_galaxy;
+    const SampleLimits& m_limits;
+    int64_t m_quota;
+    StarSample* m_out;
+    double* m_brightness;
+};
+
+class SortStarsTask : public Task {
+public:
+    SortStarsTask(const SampleLimits& limits, StarSample* sample, double reference)
+        : m_limits(limits), m_sample(sample), m_reference(reference) {}
+    void OnExecute(TaskRange range) override;
+
+private:
+    const SampleLimits& m_limits;
+    StarSample* m_sample;
+    double m_reference;
+};
+
+} // namespace Background
