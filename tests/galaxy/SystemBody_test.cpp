@@ -128,7 +128,7 @@ TEST_F(SystemBodyTest, FuelScoopingEdges) {
 }
 
 TEST_F(SystemBodyTest, StarColours) {
-    // From a separate script over the same colour-matching table.
+    // From star_colour_model.py, over the published colour-matching table.
     const struct {
         int temp;
         Color4ub colour;
