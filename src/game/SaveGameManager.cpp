@@ -2,8 +2,13 @@
 
 #include <stdexcept>
 
+#include "core/Compression.h"
 #include "core/JsonUtils.h"
+#include "core/Log.h"
+#include "core/SavedGameExceptions.h"
+#include "game/Game.h"
 #include "game/SaveGameExceptions.h"
+#include "ship/Ship.h"
 
 namespace SaveGameManager {
 
@@ -84,6 +89,43 @@ nlohmann::json LoadGameToJson(const std::string& name) {
     if (path.empty() || path == saveFolder)
         return nullptr;
     return JsonUtils::LoadJsonSaveFile(path, FileSystem::userFiles);
+}
+
+Game* LoadGame(const std::string& name) {
+    Log::InfoPrintf("SaveGameManager::LoadGame('%s')\n", name.c_str());
+    if (!CanLoadGame(name))
+        throw CouldNotOpenFileException(name);
+    try {
+        const nlohmann::json document = LoadGameToJson(name);
+        if (!document.is_object())
+            throw SavedGameCorruptException();
+        return new Game(document);
+    } catch (const nlohmann::json::type_error&) {
+        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::out_of_range&) {
+        throw SavedGameCorruptException();
+    }
+}
+
+void SaveGame(const std::string& name, Game* game) {
+    if (game->IsHyperspace())
+        throw CannotSaveInHyperspace();
+    if (game->GetPlayer()->IsDead())
+        throw CannotSaveDeadPlayer();
+    if (!FileSystem::IsValidFileName(name))
+        throw std::invalid_argument(name);
+    const std::string path = SavePath(name);
+    if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())
+        throw CouldNotOpenFileException(name);
+
+    nlohmann::json document = nlohmann::json::object();
+    game->ToJson(document);
+    try {
+        if (!JsonUtils::WriteJsonSaveFile(document, name, FileSystem::userFiles, path))
+            throw CouldNotWriteToFileException();
+    } catch (const gzip::CompressionFailedException&) {
+        throw CouldNotWriteToFileException();
+    }
 }
 
 void LoadGameToJsonJob::OnRun() {

@@ -37,6 +37,18 @@ bool DeleteSave(const std::string& name);
 // The save's document; null for a missing, unreadable or undecodable file.
 nlohmann::json LoadGameToJson(const std::string& name);
 
+// Builds the game of a save, which becomes Cv::game. CouldNotOpenFileException
+// for a missing, unreadable or escaping name; SavedGameCorruptException for
+// a file that is no save document or a malformed one;
+// SavedGameWrongVersionException for another version.
+Game* LoadGame(const std::string& name);
+// Writes the game under the name, replacing an old save of that name whole:
+// any failure leaves the old one as it was. CannotSaveInHyperspace,
+// CannotSaveDeadPlayer and std::invalid_argument (an unusable name) touch
+// no file; CouldNotOpenFileException without a save folder,
+// CouldNotWriteToFileException when writing fails.
+void SaveGame(const std::string& name, Game* game);
+
 // Reads a save on a worker of the asynchronous job queue and hands the
 // document (null when it could not be read) to the callback on the main
 // thread. Created with new, queued by the caller, deleted by the queue.

@@ -184,6 +184,9 @@ public:
     int GetAtmoShieldLevel() const { return m_atmoShieldLevel; }
     int GetHullAutorepairLevel() const { return m_hullAutorepairLevel; }
     const HyperspaceData& GetHyperspaceData() const { return m_hyperspace; }
+    // Where the ship's jump leads; a ship carried along through hyperspace
+    // is sent back to the system it left.
+    void SetHyperspaceDest(const SystemPath& dest) { m_hyperspace.dest = dest; }
 
     // The controller that steers the ship each step; the ship takes
     // ownership and deletes the one it held.

@@ -1,0 +1,186 @@
+#include "game/Game.h"
+
+#include <cmath>
+
+#include "core/FormatString.h"
+#include "core/Log.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "galaxy/GeometryHelpers.h"
+#include "galaxy/Sector.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "game/GameHooks.h"
+#include "game/GameLog.h"
+#include "lua/LuaEvent.h"
+#include "ship/Ship.h"
+#include "world/Frame.h"
+#include "world/HyperspaceCloud.h"
+#include "world/SfxManager.h"
+#include "world/Space.h"
+
+namespace Cv {
+Game* game = nullptr;
+Ship* player = nullptr;
+} // namespace Cv
+
+const float Game::s_timeAccelRates[TIMEACCEL_COUNT] = {0.0f,    1.0f,     10.0f,    100.0f,
+                                                       1000.0f, 10000.0f, 100000.0f};
+
+namespace {
+
+// The system of a start path, after checking that the path names a body of
+// an existing system.
+RefCountedPtr<StarSystem> StartSystem(Galaxy& galaxy, const SystemPath& path) {
+    if (!path.IsBodyPath())
+        throw InvalidGameStartLocation("SystemPath is not a body path");
+    RefCountedPtr<Sector> sector = galaxy.GetSectorCache().GetOrGenerate(path);
+    if (!sector || path.systemIndex >= sector->systems.size())
+        throw InvalidGameStartLocation(fmt::format("System {} in sector <{},{},{}> does not exist",
+                                                   path.systemIndex, path.sectorX, path.sectorY,
+                                                   path.sectorZ));
+    RefCountedPtr<StarSystem> system = galaxy.GetStarSystemCache().GetOrGenerate(path);
+    if (!system || path.bodyIndex >= system->GetBodies().size())
+        throw InvalidGameStartLocation(fmt::format(
+            "Body {} in system <{},{},{} : {} ('{}')> does not exist", int32_t(path.bodyIndex), path.sectorX,
+            path.sectorY, path.sectorZ, path.systemIndex, system ? system->GetName() : ""));
+    return system;
+}
+
+} // namespace
+
+Game::Game(const SystemPath& path, double startTime, const std::string& shipType) : m_time(startTime) {
+    m_galaxy = GalaxyGenerator::CreateGalaxy(GalaxyGenerator::GetDefaultGeneratorName(),
+                                             GalaxyGenerator::GetDefaultGeneratorVersion());
+    if (!m_galaxy)
+        throw InvalidGameStartLocation("No galaxy generator");
+    StartSystem(*m_galaxy, path);
+
+    m_space = std::make_unique<Space>(this, m_galaxy, path);
+    Body* startBody = m_space->FindBodyForPath(path);
+    if (!startBody || !(startBody->GetPhysRadius() > 0.0))
+        throw InvalidGameStartLocation(
+            fmt::format("Body {} of system <{},{},{} : {}> has no body to start at", int32_t(path.bodyIndex),
+                        path.sectorX, path.sectorY, path.sectorZ, path.systemIndex));
+
+    const auto& make = GameHooks::Get().makePlayer;
+    std::unique_ptr<Ship> player(make ? make(shipType) : new Ship(shipType));
+    m_player = player.get();
+    m_space->AddBody(m_player);
+    PlaceNewPlayer(startBody);
+    player.release();
+
+    m_playStart = std::chrono::steady_clock::now();
+    MakeCurrent();
+    if (const auto& makeViews = GameHooks::Get().makeViews)
+        m_views = makeViews(*this, nullptr);
+    m_log = std::make_unique<GameLog>();
+    EmitPauseState(false);
+}
+
+void Game::PlaceNewPlayer(Body* startBody) {
+    if (startBody->IsType(OBJECT_SPACESTATION)) {
+        m_player->SetFrame(startBody->GetFrame());
+        if (const auto& dock = GameHooks::Get().dockAtStart)
+            dock(*m_player, *startBody, 0);
+        return;
+    }
+    FrameId frame = startBody->GetFrame();
+    if (const Frame* f = Frame::GetFrame(frame); f && f->IsRotFrame())
+        frame = f->GetParent();
+    m_player->SetFrame(frame);
+
+    const double r = 1.2 * startBody->GetPhysRadius();
+    const vector3d pos = RandomPointOnSphere(r, r);
+    const vector3d d = pos.Normalized();
+    const vector3d p =
+        std::abs(d.z) > 0.999999 ? vector3d(1.0, 0.0, 0.0) : vector3d(d.y, -d.x, 0.0).Normalized();
+    const vector3d q = d.Cross(p);
+    const vector3d u = RandomPointInRing(1.0, 1.0);
+    const SystemBody* sbody = startBody->GetSystemBody();
+    const double mass = sbody ? sbody->GetMassInKg() : startBody->GetMass();
+    const double v = std::sqrt(6.67428e-11 * mass / pos.Length());
+    m_player->SetPosition(pos);
+    m_player->SetVelocity(v * (u.x * p + u.y * q));
+}
+
+void Game::MakeCurrent() {
+    if (const auto& clear = GameHooks::Get().clearView)
+        clear();
+    Cv::game = this;
+    Cv::player = m_player;
+}
+
+Game::~Game() {
+    if (const auto& clear = GameHooks::Get().clearView)
+        clear();
+    DeleteViews();
+    m_log.reset();
+    if (m_space && m_player)
+        m_space->RemoveBody(m_player);
+    m_space.reset();
+    delete m_player;
+    DeleteClouds();
+    if (m_galaxy)
+        m_galaxy->ResetCaches();
+    if (Cv::game == this) {
+        Cv::game = nullptr;
+        Cv::player = nullptr;
+    }
+}
+
+void Game::DeleteViews() {
+    if (m_views) {
+        if (const auto& remove = GameHooks::Get().deleteViews)
+            remove(*this, m_views);
+        m_views = nullptr;
+    }
+}
+
+// Clouds carried through hyperspace belong to no Space: the game deletes
+// them, and with them the ships they carry.
+void Game::DeleteClouds() {
+    for (HyperspaceCloud* cloud : m_hyperspaceClouds)
+        delete cloud;
+    m_hyperspaceClouds.clear();
+}
+
+void Game::TimeStep(float step) {
+    m_time += step;
+    if (m_state == State::HYPERSPACE && m_time >= m_hyperspaceEndTime)
+        m_time = m_hyperspaceEndTime;
+
+    m_space->TimeStep(step);
+    SfxManager::TimeStepAll(step, m_space->GetRootFrame());
+
+    if (m_state == State::HYPERSPACE) {
+        if (m_time >= m_hyperspaceEndTime) {
+            SwitchToNormalSpace();
+            m_player->EnterSystem();
+            RequestTimeAccel(TIMEACCEL_1X);
+        } else {
+            m_hyperspaceProgress += step;
+        }
+    } else if (m_wantHyperspace) {
+        SwitchToHyperspace();
+    }
+}
+
+void Game::EmitPauseState(bool paused) {
+    const char* name = paused ? "onGamePaused" : "onGameResumed";
+    LuaEvent::Queue(name);
+    if (const auto& ui = GameHooks::Get().queueUiEvent)
+        ui(name);
+    LuaEvent::Emit();
+}
+
+double Game::GetHyperspaceArrivalProbability() const {
+    if (!(m_hyperspaceDuration > 0.0))
+        return 0.0;
+    const double p = m_hyperspaceProgress / m_hyperspaceDuration;
+    return (1.0 - std::exp(-4.0 * p)) / (1.0 - std::exp(-4.0));
+}
+
+double Game::GetPlayDuration() const {
+    const auto played = std::chrono::steady_clock::now() - m_playStart;
+    return double(std::chrono::duration_cast<std::chrono::seconds>(played).count()) + m_earlierPlay;
+}

@@ -1,0 +1,10 @@
+#include "game/GameHooks.h"
+
+namespace GameHooks {
+
+Hooks& Get() {
+    static Hooks hooks;
+    return hooks;
+}
+
+} // namespace GameHooks

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+
+#include <nlohmann/json.hpp>
+
+#include "game/Game.h"
+
+class Body;
+class Ship;
+class Space;
+
+// What the game asks of the views, the UI and the ships' controllers, which
+// it does not know itself. Filled at start-up by the libraries that own the
+// service; an empty hook gives the answer noted beside it, so a game runs
+// without views (headless, in tests). Main thread only.
+namespace GameHooks {
+
+struct Hooks {
+    // Makes the game's views: for a new game (null document) or from the
+    // save's "sector_view" and "world_view" (SavedGameCorruptException for
+    // malformed ones) (null: the game has no views).
+    std::function<Game::Views*(Game& game, const nlohmann::json* document)> makeViews;
+    // Deletes the views in their order (nothing).
+    std::function<void(Game& game, Game::Views* views)> deleteViews;
+    // Writes "sector_view" and "world_view" into the save (nothing).
+    std::function<void(Game& game, nlohmann::json& document)> saveViews;
+    // Takes the world view's camera frame out of the frame tree; answers
+    // whether it was attached (false). Attach puts it back (nothing).
+    std::function<bool(Game& game)> detachCameraFrame;
+    std::function<void(Game& game)> attachCameraFrame;
+    // Makes no view current (Cv::SetView(null)) (nothing).
+    std::function<void()> clearView;
+    // The background of a Space: 1 stars only, 5 the whole sky (nothing).
+    std::function<void(Space& space, int drawFlags)> setBackgroundDrawFlags;
+    // Queues an event without arguments for the UI's scripts (nothing).
+    std::function<void(const char* name)> queueUiEvent;
+    // Docks a new game's player at a station's port (the player stays
+    // where it was put, flying).
+    std::function<void(Ship& player, Body& station, int port)> dockAtStart;
+    // The player's controller has rotation damping on (false).
+    std::function<bool(const Ship& player)> rotationDamping;
+    // Lets a ship's AI command make up for a shorter step: half the old
+    // step's length (nothing).
+    std::function<void(Ship& ship, float halfStep)> timeAccelAdjust;
+    // The player's ship runs an AI command (false).
+    std::function<bool(const Ship& player)> aiCommandRunning;
+    // Makes the player's ship of a new game (a plain ship of that type).
+    std::function<Ship*(const std::string& shipType)> makePlayer;
+    // Resets the transfer planner before a hyperjump (nothing).
+    std::function<void()> resetTransferPlanner;
+};
+
+Hooks& Get();
+
+} // namespace GameHooks

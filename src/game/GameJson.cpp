@@ -1,0 +1,271 @@
+#include <cmath>
+
+#include "core/Log.h"
+#include "core/SavedGameExceptions.h"
+#include "galaxy/Economy.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "game/GameLog.h"
+#include "game/SaveGameManager.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaModules.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaSerializer.h"
+#include "lua/LuaUtils.h"
+#include "ship/Ship.h"
+#include "world/HyperspaceCloud.h"
+#include "world/Space.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+const char* FlightStateName(Ship::FlightState state) {
+    static const char* const names[] = {"flying", "docking", "undocking", "docked",
+                                        "landed", "jumping", "hyperspace"};
+    const int index = int(state);
+    return index >= 0 && index < 7 ? names[index] : "unknown";
+}
+
+// A script module's value on top of the stack; false (nothing pushed) when
+// it cannot be loaded.
+bool PushModule(lua_State* L, const char* name) {
+    if (LuaModules::Require(L, name))
+        return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+// persistent.player.name of the module "Character"; "" when any part is missing.
+std::string CharacterName(lua_State* L) {
+    const int top = lua_gettop(L);
+    std::string name;
+    if (PushModule(L, "Character") && lua_istable(L, -1)) {
+        lua_getfield(L, -1, "persistent");
+        if (lua_istable(L, -1)) {
+            lua_getfield(L, -1, "player");
+            if (lua_istable(L, -1)) {
+                lua_getfield(L, -1, "name");
+                if (lua_type(L, -1) == LUA_TSTRING)
+                    name = lua_tostring(L, -1);
+            }
+        }
+    }
+    lua_settop(L, top);
+    return name;
+}
+
+// GetMoney() of the module "PlayerState"; 0 without it.
+double PlayerMoney(lua_State* L) {
+    const int top = lua_gettop(L);
+    double money = 0;
+    if (PushModule(L, "PlayerState") && lua_istable(L, -1)) {
+        lua_getfield(L, -1, "GetMoney");
+        if (lua_isfunction(L, -1)) {
+            cv_lua_checked_call(L, 0, 1);
+            money = lua_tonumber(L, -1);
+        }
+    }
+    lua_settop(L, top);
+    return money;
+}
+
+Json GameInfo(const Game& game, Ship& player) {
+    Json info = Json::object();
+    lua_State* L = Lua::manager ? Lua::manager->GetLuaState() : nullptr;
+    info["character"] = L ? CharacterName(L) : std::string();
+    info["duration"] = game.GetPlayDuration();
+    info["shipHull"] = player.GetShipType()->name;
+    info["shipName"] = player.GetShipName();
+    const StarSystem* system = game.GetSpace()->GetStarSystem();
+    info["system"] = system ? system->GetName() : std::string();
+    info["credits"] = float(L ? PlayerMoney(L) : 0.0);
+    info["ship"] = player.GetShipType()->id;
+    if (player.GetFlightState() == Ship::FlightState::DOCKED && player.GetDockedWith() &&
+        player.GetDockedWith()->GetSystemBody())
+        info["docked_at"] = player.GetDockedWith()->GetSystemBody()->name;
+    info["flight_state"] = FlightStateName(player.GetFlightState());
+    return info;
+}
+
+// Undoes on scope exit unless dismissed.
+template <typename F>
+class ScopeGuard {
+public:
+    explicit ScopeGuard(F undo) : m_undo(std::move(undo)) {}
+    ~ScopeGuard() {
+        if (m_armed)
+            m_undo();
+    }
+    void Dismiss() { m_armed = false; }
+
+private:
+    F m_undo;
+    bool m_armed = true;
+};
+
+double FiniteNumber(const Json& document, const char* key) {
+    const Json& value = document.at(key);
+    if (!value.is_number() || !std::isfinite(value.get<double>()))
+        throw SavedGameCorruptException();
+    return value.get<double>();
+}
+
+} // namespace
+
+void Game::ToJson(Json& document) {
+    const GameHooks::Hooks& hooks = GameHooks::Get();
+    LuaSerializer* serializer = Cv::luaSerializer;
+    if (serializer) {
+        serializer->InitTableRefs();
+    }
+    ScopeGuard uninit([serializer] {
+        if (serializer)
+            serializer->UninitTableRefs();
+    });
+    if (serializer)
+        serializer->SavePersistentObjects(document);
+    document["version"] = SaveGameManager::CurrentSaveVersion();
+    m_galaxy->ToJson(document);
+    Economy::ToJson(document);
+    document["time"] = m_time;
+    document["state"] = int32_t(m_state);
+    document["want_hyperspace"] = m_wantHyperspace;
+    document["hyperspace_progress"] = m_hyperspaceProgress;
+    document["hyperspace_duration"] = m_hyperspaceDuration;
+    document["hyperspace_end_time"] = m_hyperspaceEndTime;
+
+    const bool detached = hooks.detachCameraFrame && hooks.detachCameraFrame(*this);
+    ScopeGuard attach([this, detached] {
+        if (detached && GameHooks::Get().attachCameraFrame)
+            GameHooks::Get().attachCameraFrame(*this);
+    });
+    m_space->ToJson(document);
+    document["player"] = m_space->GetIndexForBody(m_player);
+    Json clouds = Json::array();
+    for (HyperspaceCloud* cloud : m_hyperspaceClouds) {
+        Json entry = Json::object();
+        cloud->ToJson(entry, m_space.get());
+        clouds.push_back(std::move(entry));
+    }
+    document["hyperspace_clouds"] = std::move(clouds);
+    if (hooks.saveViews) {
+        hooks.saveViews(*this, document);
+    } else {
+        document["sector_view"] = Json::object();
+        document["world_view"] = Json::object();
+    }
+    if (serializer) {
+        Space* space = m_space.get();
+        serializer->SaveComponents(document, [space](size_t index) -> LuaWrappable* {
+            return space->GetBodyByIndex(uint32_t(index));
+        });
+        serializer->SaveModules(document);
+    }
+    document["game_info"] = GameInfo(*this, *m_player);
+}
+
+Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTimeAccel(TIMEACCEL_PAUSED) {
+    Game* const oldGame = Cv::game;
+    Ship* const oldPlayer = Cv::player;
+    LuaSerializer* serializer = Cv::luaSerializer;
+    bool tableRefs = false;
+    // A failed load leaves nothing of this game behind: the globals point
+    // where they did, the Space takes the player's body down with it.
+    ScopeGuard undo([&] {
+        Cv::game = oldGame;
+        Cv::player = oldPlayer;
+        if (tableRefs)
+            serializer->UninitTableRefs();
+        DeleteViews();
+        m_log.reset();
+        m_player = nullptr;
+        m_space.reset();
+        DeleteClouds();
+    });
+    try {
+        const Json& version = document.at("version");
+        if (!version.is_number_integer())
+            throw SavedGameCorruptException();
+        Log::InfoPrintf("savefile version: %d\n", version.get<int>());
+        if (version.get<int64_t>() != SaveGameManager::CurrentSaveVersion()) {
+            Log::InfoPrintf("can't load savefile, expected version: %d\n",
+                            SaveGameManager::CurrentSaveVersion());
+            throw SavedGameWrongVersionException();
+        }
+        for (const char* key :
+             {"lua_persistent_json", "galaxy_generator", "economyData", "time", "state", "want_hyperspace",
+              "hyperspace_progress", "hyperspace_duration", "hyperspace_end_time", "space", "player",
+              "hyperspace_clouds", "sector_view", "world_view", "lua_modules_json", "game_info"})
+            if (!document.contains(key))
+                throw SavedGameCorruptException();
+        if (serializer) {
+            serializer->InitTableRefs();
+            tableRefs = true;
+            serializer->LoadPersistentObjects(document);
+        }
+        m_galaxy = Galaxy::LoadFromJson(document);
+
+        m_time = FiniteNumber(document, "time");
+        // A game is never saved in hyperspace: a save that claims it names
+        // no systems to travel between.
+        if (document.at("state").get<int32_t>() != int32_t(State::NORMAL))
+            throw SavedGameCorruptException();
+        m_wantHyperspace = document.at("want_hyperspace").get<bool>();
+        m_hyperspaceProgress = FiniteNumber(document, "hyperspace_progress");
+        m_hyperspaceDuration = FiniteNumber(document, "hyperspace_duration");
+        m_hyperspaceEndTime = FiniteNumber(document, "hyperspace_end_time");
+
+        m_space = std::make_unique<Space>(this, m_galaxy, document, m_time);
+        const Json& playerIndex = document.at("player");
+        if (!playerIndex.is_number_unsigned())
+            throw SavedGameCorruptException();
+        Body* player = m_space->GetBodyByIndex(playerIndex.get<uint32_t>());
+        if (!player || !player->IsType(OBJECT_SHIP))
+            throw SavedGameCorruptException();
+        m_player = static_cast<Ship*>(player);
+
+        const Json& clouds = document.at("hyperspace_clouds");
+        if (!clouds.is_array())
+            throw SavedGameCorruptException();
+        for (const Json& entry : clouds) {
+            Body* body = Body::FromJson(entry, nullptr);
+            if (!body->IsType(OBJECT_HYPERSPACECLOUD)) {
+                delete body;
+                throw SavedGameCorruptException();
+            }
+            m_hyperspaceClouds.push_back(static_cast<HyperspaceCloud*>(body));
+        }
+        const Json& info = document.at("game_info");
+        if (!info.is_object())
+            throw SavedGameCorruptException();
+        m_earlierPlay = info.contains("duration") ? FiniteNumber(info, "duration") : 0.0;
+        if (!document.at("sector_view").is_object() || !document.at("world_view").is_object() ||
+            !document.at("economyData").is_object())
+            throw SavedGameCorruptException();
+
+        MakeCurrent();
+        if (const auto& makeViews = GameHooks::Get().makeViews)
+            m_views = makeViews(*this, &document);
+        m_log = std::make_unique<GameLog>();
+        if (serializer) {
+            Space* space = m_space.get();
+            serializer->LoadComponents(
+                document,
+                [space](size_t index) -> LuaWrappable* { return space->GetBodyByIndex(uint32_t(index)); },
+                [space](size_t index) {
+                    LuaObject<Body>::PushToLua(space->GetBodyByIndex(uint32_t(index)));
+                });
+            serializer->LoadModules(document);
+            tableRefs = false;
+            serializer->UninitTableRefs();
+        }
+    } catch (const Json::exception&) {
+        throw SavedGameCorruptException();
+    }
+    undo.Dismiss();
+    m_playStart = std::chrono::steady_clock::now();
+    EmitPauseState(true);
+}

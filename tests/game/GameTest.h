@@ -1,0 +1,83 @@
+#pragma once
+
+// A running game without views: the shipped galaxy, ship types and models,
+// a game Lua state with the event queue, and a player ship whose hyperjump
+// a test may set up.
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "../ship/ShipTest.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "galaxy/Sector.h"
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaObject.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+// The player's ship with its hyperjump data open to the test.
+class TestPlayerShip : public Ship {
+public:
+    using Ship::Ship;
+    HyperspaceData& Hyperspace() { return m_hyperspace; }
+};
+
+class GameTest : public ShipTest {
+protected:
+    static void SetUpTestSuite() {
+        InitTestFileSystem();
+        ShipTest::SetUpTestSuite();
+    }
+    void SetUp() override {
+        ShipTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        TestGalaxy();
+        Ship::RegisterRestorer();
+        Game::InstallHooks();
+        GameHooks::Get().makePlayer = [](const std::string& type) -> Ship* {
+            return new TestPlayerShip(type);
+        };
+        LuaEvent::Init();
+        LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
+        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
+                                   "function record(name) Event.Register(name, function() "
+                                   "seen[#seen + 1] = name end) end"),
+                  LUA_OK)
+            << lua_tostring(L, -1);
+    }
+    void TearDown() override {
+        delete Cv::game;
+        Cv::game = nullptr;
+        Cv::player = nullptr;
+        LuaEvent::Uninit();
+        GameHooks::Get() = GameHooks::Hooks();
+        World::GetHooks() = World::Hooks();
+        ShipTest::TearDown();
+    }
+
+    // Sol's star, where every new game of these tests starts.
+    static SystemPath Sun() { return SystemPath(0, 0, 0, 0, 0); }
+    Game* NewGame(const SystemPath& at = Sun()) { return new Game(at, 0.0, "courier"); }
+    // A hand-made system of the neighbouring sector (data/systems).
+    static SystemPath NearbySystem() { return SystemPath(-1, 0, 0, 0); }
+    TestPlayerShip* Player() { return static_cast<TestPlayerShip*>(Cv::player); }
+
+    void Record(const char* name) {
+        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
+    }
+    // The recorded events in order, joined by spaces.
+    std::string Seen() {
+        lua_getglobal(L, "seen");
+        std::string text;
+        for (lua_Integer i = 1; i <= lua_Integer(lua_rawlen(L, -1)); ++i) {
+            lua_rawgeti(L, -1, int(i));
+            text += (text.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+        return text;
+    }
+};
