@@ -31,6 +31,7 @@
 #include "scenegraph/Thruster.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
+#include "terrain/GasGiantJobs.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -40,6 +41,7 @@
 #include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
 #include "world/Sfx.h"
+#include "world/WorldHooks.h"
 
 #include <ctime>
 
@@ -117,6 +119,8 @@ bool App::OnStartup() {
     displaySpeedLines = config->Int("SpeedLines", 0) != 0;
     displayHudTrails = config->Int("HudTrails", 0) != 0;
 
+    if (renderer)
+        CheckGPUJobs();
     EnumStrings::Init();
     // Read-only once the workers run: star-system generation reads it there.
     Economy::Init();
@@ -148,6 +152,21 @@ void App::StartWorkerThreads() {
         Log::Fatal("Could not start any worker thread");
     GalaxyCacheJobs::SetQueue(GetAsyncJobQueue());
     Log::InfoPrintf("started %d worker threads in %.2fms\n", int(n), MillisecondsSince(start));
+}
+
+void App::CheckGPUJobs() {
+    if (config->Int("EnableGPUJobs", 0) == 0)
+        return;
+    if (GasGiantJobs::GenFaceQuad::ProgramBuilds(renderer, 8))
+        return;
+    if (GasGiantJobs::GenFaceQuad::ProgramBuilds(renderer, 5)) {
+        config->SetInt("AMD_MESA_HACKS", 1);
+        return;
+    }
+    Log::Warning("EnableGPUJobs is DISABLED: shader compilation produced errors. Check output.txt and "
+                 "opengl.txt.\n");
+    config->SetInt("EnableGPUJobs", 0);
+    config->Save();
 }
 
 void App::OnShutdown() {
@@ -214,10 +233,15 @@ void App::HandleRequests() {
                 GetCurrentLifecycle()->endRequested = true;
             running = false;
             break;
-        // Both act on a running game only, and games are not part of the
-        // program yet.
+        // Ending a game acts on a running game only, and games are not part
+        // of the program yet.
         case AppRequest::EndGame:
+            break;
         case AppRequest::DetailChange:
+            // Every sphere rebuilds for the new detail; without a game there
+            // are none.
+            if (World::CurrentSpace())
+                BaseSphere::OnChangeDetailLevel(renderer);
             break;
         default:
             Log::InfoPrintf("Cv::HandleRequests, unhandled request type %d processed.\n", request);

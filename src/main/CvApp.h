@@ -44,6 +44,9 @@ protected:
 
 private:
     void StartWorkerThreads();
+    // Turns the gas giants' graphics-card path off (and saves the settings)
+    // when the driver cannot build its shader; with 5 octaves only, limits it.
+    void CheckGPUJobs();
     // Acts on the queued requests in their order, then empties the queue.
     void HandleRequests();
 

@@ -17,10 +17,10 @@
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
+#include "ship/GunManager.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "sound/MusicPlayer.h"
-#include "ship/GunManager.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "ui/BindingCapture.h"
@@ -128,7 +128,9 @@ void StartupScreen::AddStandardSteps() {
         if (Cv::renderer)
             Shields::Init(Cv::renderer);
     });
-    AddStep("BaseSphere::Init", [this] { BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue()); });
+    AddStep("BaseSphere::Init", [this] {
+        BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue(), application->GetSyncJobQueue());
+    });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

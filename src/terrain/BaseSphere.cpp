@@ -6,7 +6,9 @@
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
 #include "terrain/BaseSphereData.h"
+#include "terrain/GasGiant.h"
 #include "terrain/GeoSphere.h"
+#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,22 +30,32 @@ BaseSphere::~BaseSphere() {
     m_terrain.Reset();
 }
 
-void BaseSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs) {
+void BaseSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJobs) {
     GeoSphere::Init(renderer, jobs);
+    GasGiant::Init(renderer, jobs, gpuJobs);
     CreateAtmosphereSphere(renderer);
+    World::GetHooks().makeTerrainSphere = [](SystemBody* body) -> TerrainSphere* {
+        if (body->GetSuperType() == SUPERTYPE_GAS_GIANT)
+            return new GasGiant(body);
+        return new GeoSphere(body);
+    };
 }
 
 void BaseSphere::Uninit() {
+    World::GetHooks().makeTerrainSphere = nullptr;
     GeoSphere::Uninit();
+    GasGiant::Uninit();
 }
 
 void BaseSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     GeoSphere::OnChangeDetailLevel(renderer);
+    GasGiant::OnChangeDetailLevel(renderer);
     CreateAtmosphereSphere(renderer);
 }
 
 void BaseSphere::UpdateAllBaseSphereDerivatives() {
     GeoSphere::UpdateAllGeoSpheres();
+    GasGiant::UpdateAllGasGiants();
 }
 
 void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {

@@ -38,11 +38,13 @@ public:
     virtual void SetUpMaterials() = 0;
 
     // Start-up step "BaseSphere::Init": the class-wide state of both kinds
-    // and the atmosphere sphere; jobs is the application's background queue
-    // that patch jobs run on (null: patches wait for their data).
-    static void Init(Graphics::Renderer* renderer, JobQueue* jobs);
-    // Shutdown, after every sphere is gone; the atmosphere sphere stays
-    // until the program exits.
+    // and the atmosphere sphere, and the world's terrain-sphere hook; jobs
+    // is the application's background queue that patch and face jobs run on
+    // (null: patches wait for their data), gpuJobs its main-thread queue for
+    // gas-giant faces painted by the graphics card (null: workers paint them).
+    static void Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJobs = nullptr);
+    // Shutdown, after every sphere is gone and before the renderer; the
+    // atmosphere sphere stays until the program exits.
     static void Uninit();
     // New patch contexts and terrains for the current planet detail.
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);

@@ -6,13 +6,30 @@
 #include "galaxy/SystemPath.h"
 #include "terrain/Terrain.h"
 
+#include "core/Vector2.h"
+#include "graphics/Material.h"
+#include "graphics/RenderState.h"
+#include "graphics/Texture.h"
+#include "graphics/VertexBuffer.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+namespace Graphics {
+class Renderer;
+class RenderTarget;
+} // namespace Graphics
+
 // Background jobs that paint the six faces of a gas giant's cube texture
 // from its colour fractal.
 namespace GasGiantJobs {
+
+// The four corners c0..c3 of cube face 0..5 (+x, -x, +y, -y, -z, +z) on the
+// unit sphere, in the corner order of the texel formula; a static table, so
+// the address stays valid for the program's life.
+const vector3d* GetFaceCorners(int face);
+const vector3d* GetFaceCorner(int face, int corner);
 
 // One face to paint on a worker. Made on the main thread; the job owns it.
 struct TextureFaceRequest {
@@ -63,6 +80,83 @@ public:
 private:
     std::unique_ptr<TextureFaceRequest> m_request;
     std::unique_ptr<TextureFaceResult> m_result;
+};
+
+// The screen quad that paints one face on the graphics card with the shader
+// "gen_gas_giant_colour". type: the ramp kind (0..5, low 16 bits; any other
+// kind binds the white texture) | octaves << 16. Main thread only.
+class GenFaceQuad {
+public:
+    GenFaceQuad(Graphics::Renderer* renderer, const vector2f& size, uint32_t type);
+    virtual ~GenFaceQuad();
+    virtual void Draw(Graphics::Renderer* renderer);
+    Graphics::Material* GetMaterial() const { return m_material.Get(); }
+
+    // The material the quad and the start-up probe ask for.
+    static Graphics::MaterialDescriptor Descriptor(uint32_t type);
+    static Graphics::RenderStateDesc RenderState();
+    // The ramp file of a kind; null above 5.
+    static const char* RampFile(uint32_t kind);
+    // Whether the driver builds the quad's program with this many octaves
+    // (the start-up check of the graphics-card path).
+    static bool ProgramBuilds(Graphics::Renderer* renderer, uint32_t octaves);
+
+private:
+    RefCountedPtr<Graphics::Material> m_material;
+    RefCountedPtr<Graphics::MeshObject> m_mesh;
+};
+
+// The data block of one face, as the shader declares it (80 bytes).
+struct GenFaceData {
+    float corners[4][4];
+    float frequency;
+    float invSize;
+    float hueAdjust;
+    float unused;
+};
+static_assert(sizeof(GenFaceData) == 80, "the shader's face block is 80 bytes");
+
+// All six faces of a cube texture, painted on the main thread. Made by the
+// gas giant; the job owns it. The terrain is held by a counted reference.
+struct GPUGenRequest {
+    RefCountedPtr<Graphics::Texture> texture;
+    SystemPath path;
+    int32_t size = 0;
+    RefCountedPtr<Terrain> terrain;
+    float hueAdjust = 0.0f;
+    std::unique_ptr<GenFaceQuad> quad;
+};
+
+struct GPUGenResult {
+    RefCountedPtr<Graphics::Texture> texture;
+    int32_t size = 0;
+};
+
+// Where the faces are drawn: the shared render target, and how one face of
+// a cube texture becomes its colour target. Installed by the gas giants.
+struct GPUTarget {
+    std::function<Graphics::RenderTarget*()> get;
+    std::function<void(uint32_t face, Graphics::Texture*)> setCubeFace;
+};
+void SetGPUTarget(GPUTarget target);
+
+// Receiver of finished cube textures, as for faces.
+using GPUGenReceiver = std::function<void(const SystemPath&, std::unique_ptr<GPUGenResult>)>;
+void SetGPUGenReceiver(GPUGenReceiver receiver);
+
+// Paints the six faces in OnRun (the main-thread queue runs it there), hands
+// the texture to the receiver in OnFinish. Without a render target nothing
+// is drawn and no result is handed on.
+class SingleGPUGenJob : public Job {
+public:
+    SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer);
+    void OnRun() override;
+    void OnFinish() override;
+
+private:
+    std::unique_ptr<GPUGenRequest> m_request;
+    std::unique_ptr<GPUGenResult> m_result;
+    Graphics::Renderer* m_renderer;
 };
 
 } // namespace GasGiantJobs

@@ -68,15 +68,10 @@ void GeoSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs) {
     MakePatchContext(renderer);
     PatchResultReceivers::Set([](const SystemPath& p, SSingleSplitResult* r) { OnSingleSplitResult(p, r); },
                               [](const SystemPath& p, SQuadSplitResult* r) { OnQuadSplitResult(p, r); });
-    // Until gas giants have their own sphere, their banded terrain draws as one.
-    World::GetHooks().makeTerrainSphere = [](SystemBody* body) -> TerrainSphere* {
-        return new GeoSphere(body);
-    };
 }
 
 void GeoSphere::Uninit() {
     PatchResultReceivers::Set(nullptr, nullptr);
-    World::GetHooks().makeTerrainSphere = nullptr;
     s_sharedPatchContext.Reset();
     GeoPatchContext::Uninit();
     s_jobQueue = nullptr;

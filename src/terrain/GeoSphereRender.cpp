@@ -10,6 +10,7 @@
 #include "graphics/TextureBuilder.h"
 #include "graphics/VertexFormat.h"
 #include "terrain/GeoSphere.h"
+#include "terrain/SphereFrustum.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,26 +23,6 @@ constexpr uint32_t kQualityEclipse = 2;
 Graphics::Texture* DetailTexture(Graphics::Renderer* renderer, const char* file) {
     Graphics::TextureBuilder builder(file, Graphics::LINEAR_REPEAT, true, false, false, true, true);
     return builder.GetOrCreateTexture(renderer, "model");
-}
-
-// The four side planes of projection x view in the view's model space; near
-// and far are left open, whatever the depth convention.
-PatchFrustum FrustumFrom(const matrix4x4f& m) {
-    PatchFrustum f;
-    auto row = [&](int r, int i) { return double(m[i * 4 + r]); };
-    const int rows[4] = {0, 0, 1, 1};
-    const double signs[4] = {1, -1, 1, -1};
-    for (int p = 0; p < 4; ++p) {
-        double plane[4];
-        for (int i = 0; i < 4; ++i)
-            plane[i] = row(3, i) + signs[p] * row(rows[p], i);
-        const double len = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
-        for (int i = 0; i < 4; ++i)
-            f.planes[p][i] = len > 0 ? plane[i] / len : (i == 3 ? 1.0 : 0.0);
-    }
-    for (int p = 4; p < 6; ++p)
-        f.planes[p][3] = 1.0;
-    return f;
 }
 
 } // namespace
@@ -101,7 +82,7 @@ void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView
     toCamera.SetTranslate(-campos);
     const matrix4x4d transform = modelView * toCamera;
     renderer->SetTransform(matrix4x4f::FromMatrix4x4d(transform));
-    m_frustum = FrustumFrom(renderer->GetProjection() * renderer->GetTransform());
+    m_frustum = SphereFrustum(renderer->GetProjection() * renderer->GetTransform());
     if (!m_surfaceMaterial)
         SetUpMaterials();
     if (!m_surfaceMaterial)

@@ -1,0 +1,355 @@
+#include "terrain/GasGiant.h"
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "core/FileSystem.h"
+#include "core/IniConfig.h"
+#include "core/Log.h"
+#include "core/Random.h"
+#include "graphics/Graphics.h"
+#include "graphics/NameHash.h"
+#include "graphics/Renderer.h"
+#include "terrain/PatchGeometry.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+std::vector<GasGiant*> s_liveGiants;
+RefCountedPtr<GasPatchContext> s_context;
+std::unique_ptr<Graphics::RenderTarget> s_renderTarget;
+GasGiantConfig s_config = GasGiantConfig::BuiltIn();
+JobQueue* s_jobs = nullptr;
+JobQueue* s_gpuJobs = nullptr;
+
+constexpr uint32_t kSeedOffset = 4609837;
+
+GasGiant* FindGiant(const SystemPath& path) {
+    for (GasGiant* g : s_liveGiants) {
+        const SystemPath& p = g->GetSystemBody()->GetPath();
+        if (p.sectorX == path.sectorX && p.sectorY == path.sectorY && p.sectorZ == path.sectorZ &&
+            p.systemIndex == path.systemIndex && p.bodyIndex == path.bodyIndex)
+            return g;
+    }
+    return nullptr;
+}
+
+int PlanetDetail() {
+    return std::clamp(Cv::detail.planets, 0, 4);
+}
+
+// The graphics card paints faces when the setting asks for it (exactly 1)
+// and there is somewhere to paint them.
+bool UseGPU() {
+    const int setting = Cv::config ? Cv::config->Int("EnableGPUJobs", 0) : 0;
+    return setting == 1 && s_renderTarget && s_gpuJobs && Cv::renderer;
+}
+
+// The current time acceleration (1 without a game).
+double TimeAccelRate() {
+    auto& rate = World::GetHooks().timeAccelRate;
+    Space* space = World::CurrentSpace();
+    return rate ? rate(space ? space->GetGame() : nullptr) : 1.0;
+}
+
+RefCountedPtr<Graphics::Texture> NewCubeTexture(int size, bool mipmaps) {
+    Graphics::TextureDescriptor desc;
+    desc.format = Graphics::TEXTURE_RGBA_8888;
+    desc.dataSize = vector3f(float(size), float(size), 1.0f);
+    desc.texSize = vector2f(1.0f, 1.0f);
+    desc.sampleMode = Graphics::LINEAR_CLAMP;
+    desc.generateMipmaps = mipmaps;
+    desc.allowCompression = false;
+    desc.useAnisotropicFiltering = false;
+    desc.type = Graphics::TEXTURE_CUBE_MAP;
+    return RefCountedPtr<Graphics::Texture>(Cv::renderer->CreateTexture(desc));
+}
+
+void UploadCube(Graphics::Texture* texture, const uint32_t* const faces[6], int size) {
+    const Graphics::TextureCubeData data = {faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]};
+    texture->Update(data, vector2f(float(size), float(size)), Graphics::TEXTURE_RGBA_8888, 0);
+}
+
+} // namespace
+
+GasGiant::GasGiant(const SystemBody* body) : BaseSphere(body), m_path(body->GetPath()) {
+    s_liveGiants.push_back(this);
+    m_generationDelay = s_config.cpuDelayTime;
+    if (Cv::config && Cv::config->Int("EnableGPUJobs", 0) == 1) {
+        Random rand(body->seed + kSeedOffset);
+        m_generationDelay = float(s_config.gpuDelayTime * (1.0 + rand.NextUnit() * 0.5));
+    }
+}
+
+GasGiant::~GasGiant() {
+    s_liveGiants.erase(std::find(s_liveGiants.begin(), s_liveGiants.end(), this));
+    m_gpuJob = Job::Handle();
+    for (auto& job : m_faceJobs)
+        job = Job::Handle();
+    for (auto& texels : m_faceTexels)
+        texels.reset();
+    m_gpuTargetTexture.Reset();
+    m_finalTexture.Reset();
+    m_smallTexture.Reset();
+    for (auto& patch : m_patches)
+        patch.reset();
+}
+
+void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJobs) {
+    IniConfig ini;
+    ini.Read(FileSystem::gameDataFiles, "configs/GasGiants.ini");
+    s_config = GasGiantConfig::FromIni(ini);
+    s_jobs = jobs;
+    s_gpuJobs = gpuJobs;
+    if (!s_context)
+        s_context.Reset(new GasPatchContext(renderer));
+    s_renderTarget.reset();
+    if (renderer) {
+        Graphics::RenderTargetDesc desc;
+        const int size = s_config.ForDetail(PlanetDetail()).gpuSize;
+        desc.width = uint16_t(std::min(size, 4096));
+        desc.height = desc.width;
+        s_renderTarget.reset(renderer->CreateRenderTarget(desc));
+    }
+    GasGiantJobs::SetTextureFaceReceiver(
+        [](const SystemPath& path, std::unique_ptr<GasGiantJobs::TextureFaceResult> r) {
+            OnTextureFaceResult(path, std::move(r));
+        });
+    GasGiantJobs::SetGPUGenReceiver(
+        [](const SystemPath& path, std::unique_ptr<GasGiantJobs::GPUGenResult> r) {
+            OnGPUGenResult(path, std::move(r));
+        });
+    GasGiantJobs::SetGPUTarget({&GetRenderTarget, &SetRenderTargetCubeFaceTexture});
+}
+
+void GasGiant::Uninit() {
+    GasGiantJobs::SetTextureFaceReceiver(nullptr);
+    GasGiantJobs::SetGPUGenReceiver(nullptr);
+    GasGiantJobs::SetGPUTarget({});
+    s_context.Reset();
+    s_renderTarget.reset();
+    s_jobs = nullptr;
+    s_gpuJobs = nullptr;
+}
+
+void GasGiant::OnChangeDetailLevel(Graphics::Renderer* renderer) {
+    s_context.Reset(new GasPatchContext(renderer));
+    for (GasGiant* g : s_liveGiants) {
+        g->Reset();
+        g->m_terrain.Reset(Terrain::InstanceTerrain(g->m_body));
+    }
+}
+
+void GasGiant::UpdateAllGasGiants() {
+    for (GasGiant* g : s_liveGiants)
+        g->Update();
+}
+
+bool GasGiant::OnTextureFaceResult(const SystemPath& path,
+                                   std::unique_ptr<GasGiantJobs::TextureFaceResult> result) {
+    GasGiant* giant = FindGiant(path);
+    if (!giant || !result)
+        return false;
+    giant->TakeTextureFace(std::move(result));
+    return true;
+}
+
+bool GasGiant::OnGPUGenResult(const SystemPath& path, std::unique_ptr<GasGiantJobs::GPUGenResult> result) {
+    GasGiant* giant = FindGiant(path);
+    if (!giant || !result)
+        return false;
+    giant->TakeGPUResult(std::move(result));
+    return true;
+}
+
+Graphics::RenderTarget* GasGiant::GetRenderTarget() {
+    return s_renderTarget.get();
+}
+
+void GasGiant::SetRenderTargetCubeFaceTexture(uint32_t face, Graphics::Texture* texture) {
+    if (s_renderTarget)
+        s_renderTarget->SetCubeFaceTexture(face, texture);
+}
+
+const GasGiantConfig& GasGiant::GetConfig() {
+    return s_config;
+}
+
+const std::vector<GasGiant*>& GasGiant::GetLiveGiants() {
+    return s_liveGiants;
+}
+
+uint32_t GasGiant::RampKind(const char* name) {
+    static const char* const names[5] = {"GGSaturn", "GGSaturn2", "GGNeptune", "GGNeptune2", "GGUranus"};
+    for (uint32_t i = 0; i < 5; ++i)
+        if (name && std::strcmp(name, names[i]) == 0)
+            return i + 1;
+    return 0;
+}
+
+float GasGiant::HueShift(const SystemBody* body) {
+    const SystemBody* parent = body->GetParent();
+    if (parent && parent->name == "Sol")
+        return 0.0f;
+    Random rand(body->seed + kSeedOffset);
+    return float((2.0 * rand.NextUnit() - 1.0) * 0.9);
+}
+
+void GasGiant::Update() {
+    if (m_generationDelay > 0.0f) {
+        m_generationDelay -= float(TimeAccelRate() / 60.0);
+        if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
+            CreateRootPatches();
+    }
+}
+
+void GasGiant::Reset() {
+    for (int i = 0; i < 6; ++i) {
+        m_faceJobs[i] = Job::Handle();
+        m_facePending[i] = false;
+        m_faceTexels[i].reset();
+    }
+    for (auto& patch : m_patches)
+        patch.reset();
+    m_smallTexture.Reset();
+    m_finalTexture.Reset();
+    m_surfaceMaterial.Reset();
+}
+
+void GasGiant::CreateRootPatches() {
+    if (!s_context)
+        s_context.Reset(new GasPatchContext(Cv::renderer));
+    for (int i = 0; i < 6; ++i) {
+        // The faces of the terrain sphere, in its root order.
+        static const int roots[6][4] = {{1, 2, 3, 4}, {4, 3, 7, 8}, {1, 4, 8, 5},
+                                        {2, 1, 5, 6}, {3, 2, 6, 7}, {8, 7, 6, 5}};
+        const double s = 1.0 / std::sqrt(3.0);
+        const vector3d p[9] = {{},         {s, s, s},   {-s, s, s},   {-s, -s, s}, {s, -s, s},
+                               {s, s, -s}, {-s, s, -s}, {-s, -s, -s}, {s, -s, -s}};
+        const vector3d corners[4] = {p[roots[i][0]], p[roots[i][1]], p[roots[i][2]], p[roots[i][3]]};
+        m_patches[i] = std::make_unique<GasPatch>(s_context, Cv::renderer, corners);
+    }
+    GenerateTextures();
+}
+
+void GasGiant::MakeSmallTexture() {
+    if (!Cv::renderer || !m_terrain)
+        return;
+    const int n = s_config.textureSizeSmall;
+    std::vector<uint32_t> texels(size_t(n) * n * 6);
+    const uint32_t* faces[6];
+    for (int face = 0; face < 6; ++face) {
+        const vector3d* corners = GasGiantJobs::GetFaceCorners(face);
+        uint32_t* out = texels.data() + size_t(face) * n * n;
+        faces[face] = out;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const vector3d d = PatchDirection(corners, double(x) / (n - 1), double(y) / (n - 1));
+                const Color3ub c = ColourBytes(m_terrain->GetColor(d, 0.0, d));
+                const uint8_t bytes[4] = {c.r, c.g, c.b, 255};
+                std::memcpy(&out[size_t(y) * n + x], bytes, 4);
+            }
+        }
+    }
+    RefCountedPtr<Graphics::Texture> texture = NewCubeTexture(n, false);
+    UploadCube(texture.Get(), faces, n);
+    m_smallTexture = texture;
+}
+
+void GasGiant::GenerateTextures() {
+    const bool pending = m_gpuPending || std::any_of(std::begin(m_facePending), std::end(m_facePending),
+                                                     [](bool p) { return p; });
+    if (pending) {
+        // A reset while the graphics card's job is out dropped every texture:
+        // show the small one until the job reports back.
+        if (!m_smallTexture && !m_finalTexture)
+            MakeSmallTexture();
+        return;
+    }
+    MakeSmallTexture();
+    if (UseGPU())
+        QueueGPUJob(PlanetDetail());
+    else
+        QueueFaceJobs(PlanetDetail());
+}
+
+void GasGiant::QueueFaceJobs(int detail) {
+    if (!s_jobs || !m_terrain)
+        return;
+    const int size = s_config.ForDetail(detail).cpuSize;
+    for (int i = 0; i < 6; ++i) {
+        auto request = GasGiantJobs::TextureFaceRequest::Create(GasGiantJobs::GetFaceCorners(i), m_path, i,
+                                                                size, m_terrain);
+        if (!request)
+            continue;
+        m_facePending[i] = true;
+        m_faceJobs[i] = s_jobs->Queue(new GasGiantJobs::SingleTextureFaceJob(std::move(request)));
+    }
+}
+
+void GasGiant::QueueGPUJob(int detail) {
+    const GasGiantConfig::Level& level = s_config.ForDetail(detail);
+    const int size = level.gpuSize;
+    m_gpuTargetTexture = NewCubeTexture(size, true);
+    const char* name = m_terrain ? m_terrain->GetColorFractalName() : "";
+    Log::Info("Color Fractal name: {}\n", name);
+    int octaves = level.octaves;
+    if (Cv::config && Cv::config->Int("AMD_MESA_HACKS", 0) != 0)
+        octaves = std::min(octaves, 5);
+    const uint32_t type = RampKind(name) | (uint32_t(octaves) << 16);
+    auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
+    request->texture = m_gpuTargetTexture;
+    request->path = m_path;
+    request->size = size;
+    request->terrain = m_terrain;
+    request->hueAdjust = HueShift(m_body);
+    request->quad =
+        std::make_unique<GasGiantJobs::GenFaceQuad>(Cv::renderer, vector2f(float(size), float(size)), type);
+    m_gpuJob = s_gpuJobs->Queue(new GasGiantJobs::SingleGPUGenJob(std::move(request), Cv::renderer));
+    m_gpuPending = true;
+}
+
+void GasGiant::TakeTextureFace(std::unique_ptr<GasGiantJobs::TextureFaceResult> result) {
+    const int face = std::clamp(result->face, 0, 5);
+    m_faceTexels[face] = std::move(result->pixels);
+    m_facePending[face] = false;
+    const int size = result->size;
+    result.reset();
+    if (std::any_of(std::begin(m_facePending), std::end(m_facePending), [](bool p) { return p; }))
+        return;
+    if (!Cv::renderer)
+        return;
+    const uint32_t* faces[6];
+    for (int i = 0; i < 6; ++i) {
+        // A face that never came (its request refused) leaves the small texture.
+        if (!m_faceTexels[i])
+            return;
+        faces[i] = m_faceTexels[i].get();
+    }
+    m_finalTexture = NewCubeTexture(size, true);
+    UploadCube(m_finalTexture.Get(), faces, size);
+    for (auto& texels : m_faceTexels)
+        texels.reset();
+    BindFinalTexture();
+}
+
+void GasGiant::TakeGPUResult(std::unique_ptr<GasGiantJobs::GPUGenResult> result) {
+    m_gpuPending = false;
+    result.reset();
+    if (m_gpuTargetTexture) {
+        m_finalTexture = m_gpuTargetTexture;
+        m_gpuTargetTexture.Reset();
+        m_finalTexture->BuildMipmaps(0);
+    }
+    BindFinalTexture();
+}
+
+void GasGiant::BindFinalTexture() {
+    if (m_surfaceMaterial && m_finalTexture) {
+        m_surfaceMaterial->SetTexture(Graphics::NameHash("texture0"), m_finalTexture.Get());
+        m_smallTexture.Reset();
+    }
+}

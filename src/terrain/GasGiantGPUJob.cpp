@@ -1,0 +1,141 @@
+// Painting a gas giant's six faces on the graphics card.
+#include "terrain/GasGiantJobs.h"
+
+#include "graphics/NameHash.h"
+#include "graphics/RenderTarget.h"
+#include "graphics/Renderer.h"
+#include "graphics/TextureBuilder.h"
+#include "graphics/VertexArray.h"
+
+#include <utility>
+
+namespace GasGiantJobs {
+
+namespace {
+
+GPUTarget s_target;
+GPUGenReceiver s_gpuReceiver;
+
+Graphics::Texture* NoiseTexture(Graphics::Renderer* renderer, const char* file, const char* type) {
+    Graphics::TextureBuilder builder(file, Graphics::NEAREST_REPEAT, false, false, false, false, false);
+    return builder.GetOrCreateTexture(renderer, type);
+}
+
+} // namespace
+
+Graphics::MaterialDescriptor GenFaceQuad::Descriptor(uint32_t type) {
+    Graphics::MaterialDescriptor desc;
+    desc.textures = 3;
+    desc.quality = (type & ~0x7fffu) | 0x8000u;
+    return desc;
+}
+
+Graphics::RenderStateDesc GenFaceQuad::RenderState() {
+    Graphics::RenderStateDesc state;
+    state.blendMode = Graphics::BLEND_ALPHA;
+    state.cullMode = Graphics::CULL_BACK;
+    state.primitiveType = Graphics::PRIMITIVE_TRIANGLE_STRIP;
+    state.depthTest = false;
+    state.depthWrite = false;
+    state.scissorTest = false;
+    return state;
+}
+
+const char* GenFaceQuad::RampFile(uint32_t kind) {
+    static const char* const files[6] = {
+        "textures/gasgiants/jupiterramp.png",  "textures/gasgiants/saturnramp.png",
+        "textures/gasgiants/saturn2ramp.png",  "textures/gasgiants/neptuneramp.png",
+        "textures/gasgiants/neptune2ramp.png", "textures/gasgiants/uranusramp.png"};
+    return kind < 6 ? files[kind] : nullptr;
+}
+
+bool GenFaceQuad::ProgramBuilds(Graphics::Renderer* renderer, uint32_t octaves) {
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::UV0);
+    RefCountedPtr<Graphics::Material> material(
+        renderer->CreateMaterial("gen_gas_giant_colour", Descriptor(octaves << 16), RenderState(), format));
+    return material && material->IsProgramLoaded();
+}
+
+GenFaceQuad::GenFaceQuad(Graphics::Renderer* renderer, const vector2f& size, uint32_t type) {
+    Graphics::VertexArray quad(Graphics::POSITION | Graphics::UV0, 4);
+    // Texture coordinates in texels, flipped in y.
+    quad.Add(vector3f(0.0f, 0.0f, 0.0f), vector2f(0.0f, size.y));
+    quad.Add(vector3f(0.0f, size.y, 0.0f), vector2f(0.0f, 0.0f));
+    quad.Add(vector3f(size.x, 0.0f, 0.0f), vector2f(size.x, size.y));
+    quad.Add(vector3f(size.x, size.y, 0.0f), vector2f(size.x, 0.0f));
+    m_mesh.Reset(renderer->CreateMeshObjectFromArray(&quad, nullptr, Graphics::BUFFER_USAGE_STATIC));
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::UV0);
+    m_material.Reset(
+        renderer->CreateMaterial("gen_gas_giant_colour", Descriptor(type), RenderState(), format));
+    m_material->SetTexture(Graphics::NameHash("permTexture"),
+                           NoiseTexture(renderer, "textures/permTexture.png", "noise"));
+    m_material->SetTexture(Graphics::NameHash("gradTexture"),
+                           NoiseTexture(renderer, "textures/gradTexture.png", "noise"));
+    // An unknown kind has no ramp: white keeps the sampler bound.
+    const char* ramp = RampFile(type & 0xffffu);
+    m_material->SetTexture(Graphics::NameHash("rampTexture"),
+                           ramp ? NoiseTexture(renderer, ramp, "gasgiant")
+                                : Graphics::TextureBuilder::GetWhiteTexture(renderer));
+}
+
+GenFaceQuad::~GenFaceQuad() = default;
+
+void GenFaceQuad::Draw(Graphics::Renderer* renderer) {
+    renderer->DrawMesh(m_mesh.Get(), m_material.Get());
+}
+
+void SetGPUTarget(GPUTarget target) {
+    s_target = std::move(target);
+}
+
+void SetGPUGenReceiver(GPUGenReceiver receiver) {
+    s_gpuReceiver = std::move(receiver);
+}
+
+SingleGPUGenJob::SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer)
+    : m_request(std::move(request)), m_renderer(renderer) {}
+
+void SingleGPUGenJob::OnRun() {
+    Graphics::RenderTarget* target = s_target.get ? s_target.get() : nullptr;
+    if (!m_renderer || !target || !m_request->texture || !m_request->terrain)
+        return;
+    const int n = m_request->size;
+    {
+        Graphics::Renderer::StateTicket ticket(m_renderer);
+        m_renderer->SetOrthographicProjection(0.0f, float(n), float(n), 0.0f, -1.0f, 1.0f);
+        m_renderer->SetTransform(matrix4x4f::Identity);
+        m_renderer->SetRenderTarget(target);
+        GenFaceData data{};
+        data.frequency = float(m_request->terrain->fracDefs[2].frequency);
+        data.invSize = 1.0f / float(n);
+        data.hueAdjust = m_request->hueAdjust;
+        for (int face = 0; face < 6; ++face) {
+            s_target.setCubeFace(uint32_t(face), m_request->texture.Get());
+            m_renderer->SetViewport({0, 0, n, n});
+            m_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+            const vector3d* corners = GetFaceCorners(face);
+            for (int k = 0; k < 4; ++k) {
+                data.corners[k][0] = float(corners[k].x);
+                data.corners[k][1] = float(corners[k].y);
+                data.corners[k][2] = float(corners[k].z);
+                data.corners[k][3] = 0.0f;
+            }
+            m_request->quad->GetMaterial()->SetBufferDynamic(Graphics::NameHash("GasGiantFace"), &data,
+                                                             sizeof(data));
+            m_request->quad->Draw(m_renderer);
+            m_renderer->FlushCommandBuffers();
+        }
+        s_target.setCubeFace(0, nullptr);
+    }
+    m_result = std::make_unique<GPUGenResult>();
+    m_result->texture = m_request->texture;
+    m_result->size = n;
+}
+
+void SingleGPUGenJob::OnFinish() {
+    if (m_result && s_gpuReceiver)
+        s_gpuReceiver(m_request->path, std::move(m_result));
+    m_result.reset();
+}
+
+} // namespace GasGiantJobs

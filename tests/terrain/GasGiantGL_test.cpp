@@ -1,0 +1,331 @@
+#include "../support/PixelRenderer.h"
+#include "../support/TestGLWindow.h"
+#include "TerrainTestBody.h"
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "core/FileSystem.h"
+#include "core/SyncJobQueue.h"
+#include "core/TaskGraph.h"
+#include "graphics/Graphics.h"
+#include "graphics/Light.h"
+#include "graphics/TextureBuilder.h"
+#include "terrain/GasGiant.h"
+#include "terrain/PatchGeometry.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr int kSize = 64;
+
+struct Window {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    Graphics::RendererOGL* renderer = nullptr;
+};
+
+Window& TestWindow() {
+    static Window w;
+    if (!w.renderer && OpenTestGLWindow(kSize, kSize, w.window, w.context).empty()) {
+        FileSystem::gameDataFiles.AppendSource(&FileSystem::installDataSource);
+        Graphics::TextureBuilder::Init();
+        w.renderer = MakePixelRenderer(w.window, kSize, kSize);
+    }
+    return w;
+}
+
+// The RGBA texels of one face of a cube texture.
+std::vector<uint32_t> ReadFace(Graphics::Texture* texture, int face) {
+    const int n = int(texture->GetDescriptor().dataSize.x);
+    std::vector<uint32_t> texels(size_t(n) * n);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture->GetTextureID());
+    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return texels;
+}
+
+int Channel(uint32_t texel, int c) {
+    return int((texel >> (8 * c)) & 0xff);
+}
+
+// Gas giants on real workers and the real renderer, with the settings in a
+// scratch folder (GPU jobs off unless a test turns them on).
+class GasGiantGL : public testing::Test {
+protected:
+    void SetUp() override {
+        Window& w = TestWindow();
+        ASSERT_TRUE(w.renderer);
+        SDL_GL_MakeCurrent(w.window, w.context);
+        renderer = w.renderer;
+        folder = std::filesystem::temp_directory_path() / ("gasgiant_gl_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        source = std::make_unique<FileSystem::FileSourceFS>(folder.string());
+        settings = std::make_unique<GameConfig>(*source, "config.ini", GameConfig::OverrideMap());
+        settings->SetInt("EnableGPUJobs", 0);
+        Cv::config = settings.get();
+        Cv::renderer = renderer;
+        Cv::detail.planets = 0;
+        graph.SetWorkerThreads(2);
+        BaseSphere::Init(renderer, graph.GetJobQueue(), &gpuJobs);
+        target = MakePixelTarget(renderer, kSize, kSize);
+        ASSERT_TRUE(target);
+    }
+    void TearDown() override {
+        BaseSphere::Uninit();
+        Cv::renderer = nullptr;
+        Cv::config = nullptr;
+        std::filesystem::remove_all(folder);
+    }
+
+    // Runs both queues until the giant has its full texture.
+    void Finish(GasGiant& giant) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(200);
+        while (!giant.GetFinalTexture() && std::chrono::steady_clock::now() < end) {
+            gpuJobs.RunJobs(1);
+            gpuJobs.FinishJobs();
+            graph.GetJobQueue()->FinishJobs();
+            std::this_thread::yield();
+        }
+        ASSERT_TRUE(giant.GetFinalTexture());
+    }
+
+    // The camera 3 radii out on +z looking at the body, lit from the camera.
+    PixelImage Draw(GasGiant& giant) {
+        const double radius = giant.GetSystemBody()->GetRadius();
+        matrix4x4d modelView = matrix4x4d::Identity;
+        modelView[0] = modelView[5] = modelView[10] = radius;
+        renderer->SetPerspectiveProjection(60.0f, 1.0f, float(radius * 0.5), float(radius * 10));
+        const Graphics::Light sun(Graphics::Light::LIGHT_DIRECTIONAL, vector3f(0.0f, 0.0f, 1.0f),
+                                  Color4ub(255, 255, 255, 255), Color4ub(255, 255, 255, 255));
+        renderer->SetLights(1, &sun);
+        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        giant.Render(renderer, modelView, vector3d(0, 0, 3), float(radius), {});
+        return ReadPixelFrame(renderer, target.get());
+    }
+
+    // The sphere point seen through pixel (x, y) from 3 radii on +z with a
+    // 60 degree view, or false when the ray misses.
+    static bool PixelDirection(int x, int y, vector3d& out) {
+        const double t = std::tan(M_PI / 6.0);
+        const vector3d ray =
+            vector3d((2.0 * (x + 0.5) / kSize - 1.0) * t, (1.0 - 2.0 * (y + 0.5) / kSize) * t, -1.0)
+                .Normalized();
+        const vector3d eye(0, 0, 3);
+        const double b = eye.Dot(ray), c = eye.LengthSqr() - 1.0;
+        const double disc = b * b - c;
+        if (disc <= 0.02)
+            return false;
+        out = (eye + ray * (-b - std::sqrt(disc))).Normalized();
+        return true;
+    }
+
+    void CheckCardFaces(uint32_t seed);
+
+    TaskGraph graph;
+    SyncJobQueue gpuJobs;
+    Graphics::RendererOGL* renderer = nullptr;
+    std::unique_ptr<Graphics::RenderTarget> target;
+    std::filesystem::path folder;
+    std::unique_ptr<FileSystem::FileSourceFS> source;
+    std::unique_ptr<GameConfig> settings;
+};
+
+} // namespace
+
+// The workers' six faces land in the cube texture in face order, and the
+// sphere shows each point in the colour of its own direction (not mirrored).
+TEST_F(GasGiantGL, ProcessorFacesTextureTheSphere) {
+    // A smooth giant (GGSaturn): its texture shows its colours closely.
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    GasGiant giant(body.get());
+    EXPECT_FLOAT_EQ(giant.GetGenerationDelay(), GasGiant::GetConfig().cpuDelayTime);
+    Draw(giant);
+    ASSERT_TRUE(giant.HasPatches());
+    ASSERT_TRUE(giant.GetSmallTexture());
+    EXPECT_TRUE(giant.IsFacePending(0));
+    Graphics::Texture* small = giant.GetSmallTexture();
+    // A second call while faces are out changes nothing.
+    giant.GenerateTextures();
+    EXPECT_EQ(giant.GetSmallTexture(), small);
+    Finish(giant);
+    EXPECT_FALSE(giant.GetSmallTexture());
+
+    const int n = GasGiant::GetConfig().ForDetail(0).cpuSize;
+    ASSERT_EQ(int(giant.GetFinalTexture()->GetDescriptor().dataSize.x), n);
+    for (int face = 0; face < 6; ++face) {
+        auto request = GasGiantJobs::TextureFaceRequest::Create(
+            GasGiantJobs::GetFaceCorners(face), body->GetPath(), face, n, giant.GetTerrainRef());
+        GasGiantJobs::GenerateFaceTexture(*request);
+        const std::vector<uint32_t> texels = ReadFace(giant.GetFinalTexture(), face);
+        EXPECT_TRUE(std::equal(texels.begin(), texels.end(), request->pixels.get())) << "face " << face;
+    }
+
+    const PixelImage image = Draw(giant);
+    RefCountedPtr<Terrain> terrain = giant.GetTerrainRef();
+    // Errors against the colour of the point itself and of its mirror images.
+    const vector3d flips[4] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
+    double error[4] = {};
+    int lit = 0;
+    for (int y = 2; y < kSize; y += 3) {
+        for (int x = 2; x < kSize; x += 3) {
+            vector3d d;
+            if (!PixelDirection(x, y, d))
+                continue;
+            const uint8_t* px = image.At(x, y);
+            for (int f = 0; f < 4; ++f) {
+                const vector3d m(d.x * flips[f].x, d.y * flips[f].y, d.z * flips[f].z);
+                const vector3d seen = terrain->GetColor(m, 0, m) * (255.0 * d.z);
+                for (int c = 0; c < 3; ++c)
+                    error[f] += std::abs(px[c] - seen[c]);
+            }
+            ++lit;
+        }
+    }
+    ASSERT_GT(lit, 100);
+    // Measured: 1.96 per channel, mirrored 4.2, 4.5 and 2.4.
+    EXPECT_LT(error[0] / (3 * lit), 3.0);
+    for (int f = 1; f < 4; ++f)
+        EXPECT_LT(error[0], error[f] * 0.85) << "flip " << f;
+    EXPECT_LT(image.At(1, 1)[0] + image.At(1, 1)[1] + image.At(1, 1)[2], 8);
+}
+
+// The graphics card's faces, read back: one cube corner has one colour on
+// the three faces that meet there, and the faces' colours come from the
+// same palette as the processor's.
+TEST_F(GasGiantGL, GraphicsCardFacesMatchAtCornersAndResembleProcessorFaces) {
+    settings->SetInt("EnableGPUJobs", 1);
+    // GGSaturn, GGUranus, GGJupiter, GGNeptune, GGSaturn2, GGNeptune2.
+    for (uint32_t seed : {4u, 1u, 8u, 16u, 11u, 2u})
+        CheckCardFaces(seed);
+}
+
+void GasGiantGL::CheckCardFaces(uint32_t seed) {
+    SCOPED_TRACE(seed);
+    // Around Sol the card's faces keep their hue.
+    SystemBody sol(SystemPath(0, 0, 0, 0, 0), nullptr);
+    sol.name = "Sol";
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, seed);
+    body->parent = &sol;
+    GasGiant giant(body.get());
+    Draw(giant);
+    EXPECT_TRUE(giant.IsGPUPending());
+    EXPECT_FALSE(giant.IsFacePending(0));
+    Finish(giant);
+    EXPECT_FALSE(giant.IsGPUPending());
+    const int n = GasGiant::GetConfig().ForDetail(0).gpuSize;
+    ASSERT_EQ(int(giant.GetFinalTexture()->GetDescriptor().dataSize.x), n);
+    std::vector<uint32_t> faces[6];
+    for (int f = 0; f < 6; ++f)
+        faces[f] = ReadFace(giant.GetFinalTexture(), f);
+    // Cube corner p1 (+,+,+): face 0 texel (n-1, 0), face 2 texel (n-1, 0),
+    // face 5 texel (0, 0); p7 (-,-,-): face 1 (n-1, n-1)... via the table.
+    auto texelAt = [&](int face, const vector3d& corner) -> uint32_t {
+        const vector3d* c = GasGiantJobs::GetFaceCorners(face);
+        const int xy[4][2] = {{0, 0}, {n - 1, 0}, {n - 1, n - 1}, {0, n - 1}};
+        for (int k = 0; k < 4; ++k)
+            if ((c[k] - corner).Length() < 1e-9)
+                return faces[face][size_t(xy[k][1]) * n + xy[k][0]];
+        ADD_FAILURE() << "corner not on face " << face;
+        return 0;
+    };
+    int corners = 0;
+    for (int i = 1; i <= 8; ++i) {
+        const double s = 1.0 / std::sqrt(3.0);
+        const vector3d corner((i & 1) ? s : -s, (i & 2) ? s : -s, (i & 4) ? s : -s);
+        std::vector<uint32_t> seen;
+        for (int f = 0; f < 6; ++f)
+            for (int k = 0; k < 4; ++k)
+                if ((GasGiantJobs::GetFaceCorners(f)[k] - corner).Length() < 1e-9)
+                    seen.push_back(texelAt(f, corner));
+        ASSERT_EQ(seen.size(), 3u);
+        for (uint32_t t : seen)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(Channel(t, c), Channel(seen[0], c), 3) << "corner " << i;
+        ++corners;
+    }
+    EXPECT_EQ(corners, 8);
+
+    // Mean colours over a grid of texels: the card's and the processor's.
+    RefCountedPtr<Terrain> terrain = giant.GetTerrainRef();
+    double gpu[3] = {}, cpu[3] = {};
+    int count = 0;
+    for (int f = 0; f < 6; ++f) {
+        for (int y = 0; y < n; y += n / 16) {
+            for (int x = 0; x < n; x += n / 16) {
+                const vector3d d =
+                    PatchDirection(GasGiantJobs::GetFaceCorners(f), double(x) / (n - 1), double(y) / (n - 1));
+                const Color3ub c = ColourBytes(terrain->GetColor(d, 0, d));
+                const uint32_t t = faces[f][size_t(y) * n + x];
+                for (int k = 0; k < 3; ++k)
+                    gpu[k] += Channel(t, k);
+                cpu[0] += c.r, cpu[1] += c.g, cpu[2] += c.b;
+                ++count;
+            }
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(gpu[k] / count, cpu[k] / count, 40.0)
+            << terrain->GetColorFractalName() << " channel " << k;
+}
+
+// A detail change while the card's job is out drops the textures; the next
+// draw shows the small texture until the job reports back.
+TEST_F(GasGiantGL, DetailChangeWithCardJobOutShowsTheSmallTexture) {
+    settings->SetInt("EnableGPUJobs", 1);
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    GasGiant giant(body.get());
+    Draw(giant);
+    ASSERT_TRUE(giant.IsGPUPending());
+    BaseSphere::OnChangeDetailLevel(renderer);
+    EXPECT_FALSE(giant.GetSmallTexture());
+    const PixelImage image = Draw(giant);
+    EXPECT_TRUE(giant.GetSmallTexture());
+    // Facing the camera and the light: the texture's colour itself.
+    const uint8_t* centre = image.At(kSize / 2, kSize / 2);
+    const vector3d d(0, 0, 1);
+    const vector3d expected = giant.GetTerrainRef()->GetColor(d, 0, d) * 255.0;
+    EXPECT_GT(expected.x + expected.y + expected.z, 120.0) << giant.GetColorFractalName();
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(centre[c], expected[c], 24.0) << c;
+    Finish(giant);
+    EXPECT_FALSE(giant.GetSmallTexture());
+}
+
+// Results for a body without a giant are refused; only exactly 1 selects the
+// card; the hue stays around Sol.
+TEST_F(GasGiantGL, ResultsSettingsAndHue) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 5);
+    auto stranger = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 5);
+    stranger->path = SystemPath(9, 9, 9, 9, 9);
+    GasGiant giant(body.get());
+    auto face = std::make_unique<GasGiantJobs::TextureFaceResult>();
+    EXPECT_FALSE(GasGiant::OnTextureFaceResult(stranger->GetPath(), std::move(face)));
+    EXPECT_FALSE(
+        GasGiant::OnGPUGenResult(stranger->GetPath(), std::make_unique<GasGiantJobs::GPUGenResult>()));
+
+    settings->SetInt("EnableGPUJobs", 2);
+    Draw(giant);
+    EXPECT_FALSE(giant.IsGPUPending());
+    EXPECT_TRUE(giant.IsFacePending(3));
+
+    SystemBody sol(SystemPath(0, 0, 0, 0, 0), nullptr);
+    sol.name = "Sol";
+    SystemBody jupiter(SystemPath(0, 0, 0, 0, 5), nullptr);
+    jupiter.seed = 5;
+    jupiter.parent = &sol;
+    EXPECT_EQ(GasGiant::HueShift(&jupiter), 0.0f);
+    sol.name = "Tau Ceti";
+    const float hue = GasGiant::HueShift(&jupiter);
+    EXPECT_NE(hue, 0.0f);
+    EXPECT_LE(std::abs(hue), 0.9f);
+    EXPECT_EQ(GasGiant::RampKind("GGJupiter"), 0u);
+    EXPECT_EQ(GasGiant::RampKind("GGSaturn2"), 2u);
+    EXPECT_EQ(GasGiant::RampKind("GGUranus"), 5u);
+}
