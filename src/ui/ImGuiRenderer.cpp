@@ -94,6 +94,11 @@ void ImGuiRenderer::UpdateFontTexture() {
 }
 
 void ImGuiRenderer::RenderDrawData(ImDrawData* data) {
+    RenderDrawData(data, m_material, nullptr);
+}
+
+void ImGuiRenderer::RenderDrawData(ImDrawData* data, Graphics::Material* material,
+                                   const CommandDepths* depths) {
     const float L = data->DisplayPos.x;
     const float T = data->DisplayPos.y;
     const float R = L + data->DisplaySize.x;
@@ -106,10 +111,11 @@ void ImGuiRenderer::RenderDrawData(ImDrawData* data) {
         (R + L) / (L - R), (T + B) / (B - T), 0.0f, 1.0f, //
     }};
     m_renderer->SetProjection(projection);
-    RenderDrawLists(data, m_material);
+    RenderDrawLists(data, material, depths);
 }
 
-void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* material) {
+void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* material,
+                                    const CommandDepths* depths) {
     Graphics::Renderer::StateTicket ticket(m_renderer);
 
     const ImGuiIO& io = ImGui::GetIO();
@@ -132,7 +138,14 @@ void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* materi
         vertices.insert(vertices.end(), list->VtxBuffer.Data, list->VtxBuffer.Data + list->VtxBuffer.Size);
         indices.insert(indices.end(), list->IdxBuffer.Data, list->IdxBuffer.Data + list->IdxBuffer.Size);
 
-        for (const ImDrawCmd& command : list->CmdBuffer) {
+        const std::vector<float>* listDepths = nullptr;
+        if (depths) {
+            const auto found = depths->find(list);
+            if (found != depths->end())
+                listDepths = &found->second;
+        }
+        for (int index = 0; index < list->CmdBuffer.Size; index++) {
+            const ImDrawCmd& command = list->CmdBuffer[index];
             if (command.UserCallback) {
                 // The reset marker is a sentinel, not a function; every draw
                 // below sets its whole state anyway.
@@ -151,8 +164,9 @@ void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* materi
                 continue;
             m_renderer->SetScissor({int32_t(x1), int32_t(height - y2), int32_t(x2 - x1), int32_t(y2 - y1)});
             material->SetTexture(textureName, static_cast<Graphics::Texture*>(command.TextureId));
-            // Stock ImGui commands carry no extra parameter: pass its neutral value.
-            material->SetPushConstant(COMMAND_PARAMETER_NAME, 0.0f);
+            const float depth =
+                listDepths && size_t(index) < listDepths->size() ? (*listDepths)[size_t(index)] : 0.0f;
+            material->SetPushConstant(COMMAND_PARAMETER_NAME, depth);
             m_renderer->DrawBufferDynamic(m_vertexBuffer, vertexBase + command.VtxOffset, m_indexBuffer,
                                           indexBase + command.IdxOffset, command.ElemCount, material);
         }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "graphics/NameHash.h"
+
 #include <cstdint>
+#include <map>
+#include <vector>
 
 struct ImDrawData;
+struct ImDrawList;
 
 namespace Graphics {
 class Renderer;
@@ -19,8 +24,11 @@ namespace CvGui {
 // texture of ImGui's font atlas. Every ImTextureID is a Graphics::Texture*.
 class ImGuiRenderer {
 public:
-    // The name under which the "ui" shader takes each command's extra float.
-    static constexpr uint64_t COMMAND_PARAMETER_NAME = 0x380b0eb5a1737860ull;
+    // The name under which the "ui" shader takes each command's depth.
+    static constexpr uint64_t COMMAND_PARAMETER_NAME = Graphics::NameHash("commandDepth");
+    // Depths of draw commands by list and command index, filled by the owner
+    // of a draw list beside it; commands without an entry are drawn at 0.
+    using CommandDepths = std::map<const ImDrawList*, std::vector<float>>;
 
     explicit ImGuiRenderer(Graphics::Renderer* renderer) : m_renderer(renderer) {}
     ~ImGuiRenderer();
@@ -32,8 +40,12 @@ public:
     // Uploads the current atlas pixels; re-creates the texture only when the size changed.
     void UpdateFontTexture();
     void RenderDrawData(ImDrawData* data);
+    // The same with another material (one with the "ui" shader and this
+    // vertex layout) and the depths of the commands.
+    void RenderDrawData(ImDrawData* data, Graphics::Material* material, const CommandDepths* depths);
     // The draw itself, with transform and projection already set.
-    void RenderDrawLists(ImDrawData* data, Graphics::Material* material);
+    void RenderDrawLists(ImDrawData* data, Graphics::Material* material,
+                         const CommandDepths* depths = nullptr);
 
     Graphics::Material* GetMaterial() const { return m_material; }
     Graphics::Texture* GetFontTexture() const { return m_fontTexture; }
