@@ -29,6 +29,7 @@
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
 #include "scenegraph/Thruster.h"
+#include "ship/TransferPlanner.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "terrain/GasGiantJobs.h"
@@ -214,6 +215,8 @@ void App::OnShutdown() {
     m_keyPress.Disconnect();
     ShutdownInput();
     SetAppRequestHandler(nullptr);
+    delete planner;
+    planner = nullptr;
 }
 
 void App::PreUpdate() {

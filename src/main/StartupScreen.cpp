@@ -20,6 +20,7 @@
 #include "ship/GunManager.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
+#include "ship/TransferPlanner.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
@@ -140,7 +141,8 @@ void StartupScreen::AddStandardSteps() {
             Sfx::Init(Cv::renderer);
     });
     AddStep("PostLoad", [] {
-        // The transfer planner joins this step with the ships.
+        delete Cv::planner;
+        Cv::planner = new TransferPlanner();
         delete Cv::luaConsole;
         Cv::luaConsole = nullptr;
         if (Cv::input) {
