@@ -44,7 +44,7 @@ const ShipType& DefinedType(const ShipType::Id& id) {
 Ship::Ship(const ShipType::Id& shipId) {
     const ShipType& type = DefinedType(shipId);
     m_propulsion = AddComponent<Propulsion>();
-    AddComponent<GunManager>();
+    m_guns = AddComponent<GunManager>();
     properties.Set("flightState", std::string("FLYING"));
     properties.Set("alertStatus", std::string("NONE"));
     m_propulsion->thrusterFuel = 1;
@@ -97,7 +97,7 @@ void Ship::Init() {
     m_hullMassLeft = float(m_type->hullMass);
     m_shieldMassLeft = 0;
     SetMassProperties();
-    GetComponent<GunManager>()->Init(this);
+    m_guns->Init(this);
     m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
                        m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
     // The upgrade level's thrust, as UpdateLuaStats set it before Init reset it.
@@ -228,7 +228,7 @@ void Ship::SetShipType(const ShipType::Id& shipId) {
     SetModelForType();
     // A new gun manager: mounts and groups start anew with the new model.
     RemoveComponent<GunManager>();
-    AddComponent<GunManager>();
+    m_guns = AddComponent<GunManager>();
     m_skin.SetDecal(m_type->manufacturer, 0);
     m_skin.Apply(GetModel());
     Init();

@@ -171,6 +171,8 @@ public:
 
     const ShipType* GetShipType() const { return m_type; }
     Propulsion* GetPropulsion() const { return m_propulsion; }
+    // The ship's GunManager component; replaced by a type change.
+    GunManager* GetGuns() const { return m_guns; }
     float GetHullMassLeft() const { return m_hullMassLeft; }
     float GetShieldMass() const { return m_shieldMass; }
     float GetShieldMassLeft() const { return m_shieldMassLeft; }
@@ -245,6 +247,7 @@ protected:
     float m_ecmRecharge = 0;
     HyperspaceData m_hyperspace;
     Propulsion* m_propulsion = nullptr;
+    GunManager* m_guns = nullptr;
     bool m_invulnerable = false;
     float m_shieldCooldown = 0;
     float m_launchLockTimeout = 0;

@@ -192,22 +192,28 @@ void Ship::UpdateAlertState() {
         m_shipNear = m_shipFiring = m_missileDetected = false;
         const auto& owner = ShipHooks::Get().missileOwner;
         const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
+        // Most bodies in range are neither ships nor missiles, and once a
+        // ship is near only a firing one changes the outcome: the distance
+        // is measured only where it can decide something.
         for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 100000)) {
             if (b == this)
                 continue;
-            const double d2 = (b->GetPositionRelTo(this)).LengthSqr();
             if (b->IsType(OBJECT_SHIP)) {
                 const auto* other = static_cast<const Ship*>(b);
                 if (other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
                     other->m_flightState == FlightState::LANDED ||
-                    other->m_flightState == FlightState::DOCKED || d2 >= 1e10)
+                    other->m_flightState == FlightState::DOCKED)
+                    continue;
+                const bool firing = anyFiring && anyFiring(other);
+                if ((m_shipNear && !firing) || b->GetPositionRelTo(this).LengthSqr() >= 1e10)
                     continue;
                 m_shipNear = true;
-                if (anyFiring && anyFiring(other)) {
+                if (firing) {
                     m_shipFiring = true;
                     break;
                 }
-            } else if (b->IsType(OBJECT_MISSILE) && d2 < 1e10 && !(owner && owner(b) == this)) {
+            } else if (b->IsType(OBJECT_MISSILE) && b->GetPositionRelTo(this).LengthSqr() < 1e10 &&
+                       !(owner && owner(b) == this)) {
                 m_missileDetected = true;
                 break;
             }

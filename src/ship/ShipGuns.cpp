@@ -8,11 +8,11 @@ namespace ShipGuns {
 
 void InstallHooks(ShipHooks::Hooks& hooks) {
     hooks.gunsStaticUpdate = [](Ship* ship, float dt) {
-        if (GunManager* guns = ship->GetComponent<GunManager>())
+        if (GunManager* guns = ship->GetGuns())
             guns->StaticUpdate(dt);
     };
     hooks.gunsAnyFiring = [](const Ship* ship) {
-        const GunManager* guns = ship->GetComponent<GunManager>();
+        const GunManager* guns = ship->GetGuns();
         return guns && guns->IsFiring();
     };
 }

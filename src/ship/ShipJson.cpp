@@ -74,7 +74,7 @@ Enum InRange(const json& s, const char* key, int last) {
 
 Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
     m_propulsion = AddComponent<Propulsion>();
-    AddComponent<GunManager>();
+    m_guns = AddComponent<GunManager>();
     try {
         const json& s = obj.at("ship");
         if (!s.is_object())
@@ -141,7 +141,7 @@ void Ship::RegisterRestorer() {
 
 void Ship::PostLoadFixup(Space* space) {
     DynamicBody::PostLoadFixup(space);
-    GetComponent<GunManager>()->PostLoadFixup(space);
+    m_guns->PostLoadFixup(space);
     m_dockedWith = nullptr;
     if (m_dockedWithIndex != 0) {
         // The docked-with index must name a station of this save.

@@ -68,7 +68,7 @@ void Ship::StaticUpdate(float dt) {
         m_launchLockTimeout = 0;
     if (const auto& guns = ShipHooks::Get().gunsStaticUpdate)
         guns(this, dt);
-    if (const GunManager* guns = GetComponent<GunManager>())
+    if (const GunManager* guns = m_guns)
         UpdateWeaponSounds(*guns);
     if (m_ecmRecharge > 0)
         m_ecmRecharge = std::max(0.0f, m_ecmRecharge - dt);
