@@ -12,6 +12,8 @@
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
 #include "bindings/LuaSceneGraph.h"
+#include "bindings/LuaShip.h"
+#include "bindings/LuaShipDef.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
@@ -29,6 +31,8 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();
+    Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
+    Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {

@@ -6,4 +6,4 @@
 template <>
 const char* LuaObject<Ship>::s_type = "Ship";
 template <>
-const char* LuaObject<Ship>::s_inherit = "Body";
+const char* LuaObject<Ship>::s_inherit = "ModelBody";

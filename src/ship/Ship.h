@@ -115,6 +115,8 @@ public:
     void Explode();
     ECMResult UseECM();
     float GetECMRechargeTime() const;
+    // Seconds until the ECM can fire again; 0 when it is ready.
+    float GetECMRechargeLeft() const { return m_ecmRecharge; }
     void UpdateAlertState();
     vector3d CalcAtmosphericTorque() const;
     double GetHullTemperature() const;

@@ -1,0 +1,55 @@
+-- The methods of the class Ship that the engine itself calls: the
+-- hyperdrive's range, cargo scooped from space and the change of a ship's
+-- type. Other scripts require 'Ship' for the class with these methods.
+
+local Ship = package.core.Ship
+local ShipDef = package.core.ShipDef
+
+-- Light years a drive of class 1 takes one tonne; the range falls with the
+-- mass the drive must carry and grows with the square of the drive's class.
+local rangePerTonne = 400
+
+local function number(value)
+	return type(value) == "number" and value or 0
+end
+
+-- The range with the ship's present mass (static mass and thruster fuel),
+-- and the largest range its drive reaches, with the tank empty. Both 0
+-- without a hyperdrive.
+function Ship:GetHyperspaceRange()
+	local class = number(self.hyperclass_cap)
+	local staticMass = number(self.staticMass)
+	if class <= 0 or staticMass <= 0 then
+		return 0, 0
+	end
+	local reach = rangePerTonne * class * class
+	return reach / (staticMass + number(self.fuelMassLeft)), reach / staticMass
+end
+
+-- Takes a scooped container into the hold when its whole quantity fits in
+-- the free cargo space; the goods are counted by name in the ship's "cargo"
+-- component. Answers whether the container was taken.
+function Ship:OnScoopCargo(cargo, quantity)
+	local used = number(self.usedCargo)
+	if quantity > number(self.totalCargo) - used then
+		return false
+	end
+	local hold = self:GetComponent("cargo") or {}
+	local name = cargo:GetName()
+	hold[name] = (hold[name] or 0) + quantity
+	self:SetComponent("cargo", hold)
+	self:setprop("usedCargo", used + quantity)
+	return true
+end
+
+-- A new type brings its own hold: the cargo space becomes the new type's,
+-- and the masses and ranges follow.
+function Ship:OnShipTypeChanged()
+	local def = ShipDef and ShipDef[self.shipId]
+	if def then
+		self:setprop("totalCargo", def.cargo)
+	end
+	self:UpdateEquipStats()
+end
+
+return Ship

@@ -1,0 +1,200 @@
+// Ship methods of type and appearance, hull and fuel, equipment, cargo and
+// the ECM, and the function Create.
+
+#include <algorithm>
+#include <cmath>
+
+#include "bindings/LuaShip.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaRef.h"
+#include "lua/LuaUtils.h"
+#include "scenegraph/Model.h"
+#include "ship/GunManager.h"
+#include "ship/Propulsion.h"
+#include "ship/Ship.h"
+#include "world/CargoBody.h"
+
+namespace {
+
+using LuaShip::CheckShip;
+
+// A ship type id at a stack index that names a defined type, else the
+// error "Unknown ship type '<id>'".
+const char* CheckShipTypeId(lua_State* L, int index) {
+    const char* id = luaL_checkstring(L, index);
+    if (!ShipType::FindDefinition(id))
+        luaL_error(L, "Unknown ship type '%s'", id);
+    return id;
+}
+
+// Argument 2 as a percentage: 100 when it is no number; values outside
+// 0..100 are warned about and go on.
+double PercentArgument(lua_State* L, const Ship* s, const char* method) {
+    const double percent = lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 100.0;
+    if (percent < 0 || percent > 100)
+        cv_lua_warn(L, "argument out of range: Ship{%s}:%s(%g)", s->GetLabel().c_str(), method, percent);
+    return percent;
+}
+
+int l_create(lua_State* L) {
+    const char* id = CheckShipTypeId(L, 1);
+    LuaObject<Ship>::PushOwnedToLua(L, new Ship(id));
+    return 1;
+}
+
+int l_get_ship_type(lua_State* L) {
+    const std::string& name = CheckShip(L)->GetShipType()->name;
+    lua_pushlstring(L, name.data(), name.size());
+    return 1;
+}
+
+int l_get_ship_class(lua_State* L) {
+    const std::string& shipClass = CheckShip(L)->GetShipType()->shipClass;
+    lua_pushlstring(L, shipClass.data(), shipClass.size());
+    return 1;
+}
+
+int l_set_ship_type(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const char* id = CheckShipTypeId(L, 2);
+    s->SetShipType(id);
+    s->UpdateLuaStats();
+    return 0;
+}
+
+int l_set_pattern(lua_State* L) {
+    Ship* s = CheckShip(L);
+    SceneGraph::Model* model = s->GetModel();
+    if (!model || !model->SupportsPatterns())
+        return 0;
+    const lua_Integer index = lua_isnumber(L, 2) ? lua_tointeger(L, 2) : 0;
+    if (index < 0 || index >= lua_Integer(model->GetNumPatterns()))
+        return luaL_error(L, "This pattern does not exist for this ship");
+    model->SetPattern(uint32_t(index));
+    return 0;
+}
+
+int l_set_label(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const char* label = luaL_checkstring(L, 2);
+    s->SetLabel(label);
+    return 0;
+}
+
+int l_set_ship_name(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const char* name = luaL_checkstring(L, 2);
+    s->SetShipName(name);
+    return 0;
+}
+
+int l_set_hull_percent(lua_State* L) {
+    Ship* s = CheckShip(L);
+    s->SetHullPercent(float(PercentArgument(L, s, "SetHullPercent")));
+    return 0;
+}
+
+int l_set_fuel_percent(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const double percent = PercentArgument(L, s, "SetFuelPercent");
+    // Not a number empties the tank rather than storing a fuel no save takes.
+    s->GetPropulsion()->thrusterFuel = std::isnan(percent) ? 0.0 : std::clamp(percent * 0.01, 0.0, 1.0);
+    // A step of no time refreshes the fuel and total masses.
+    s->TimeStepUpdate(0.0f);
+    return 0;
+}
+
+int l_update_equip_stats(lua_State* L) {
+    CheckShip(L)->UpdateEquipStats();
+    return 0;
+}
+
+int l_get_gun_temperature(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const lua_Integer group = luaL_checkinteger(L, 2);
+    const GunManager* guns = s->GetGuns();
+    lua_pushnumber(L, guns && group >= 0 && group <= lua_Integer(UINT32_MAX)
+                          ? guns->GetGunTemperature(uint32_t(group))
+                          : 0.0);
+    return 1;
+}
+
+// Whether the cargo value at index names itself, as a container needs.
+bool HasWorkingName(lua_State* L, int index) {
+    lua_getfield(L, index, "GetName");
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, index);
+    const bool named = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_isstring(L, -1);
+    lua_pop(L, 1);
+    return named;
+}
+
+int l_spawn_cargo(lua_State* L) {
+    Ship* s = CheckShip(L);
+    if (!lua_istable(L, 2)) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    lua_getfield(L, 2, "model_name");
+    const char* model = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cargo";
+    const float lifetime = lua_isnoneornil(L, 3) ? 86400.0f : float(luaL_checknumber(L, 3));
+    const lua_Integer quantity = lua_isnoneornil(L, 4) ? 1 : luaL_checkinteger(L, 4);
+    luaL_argcheck(L, quantity >= 1 && quantity <= 255, 4, "quantity 1 to 255 expected");
+    if (!HasWorkingName(L, 2))
+        return luaL_argerror(L, 2, "cargo without a working GetName");
+    // The model name stays alive in the table while the body is made.
+    auto* cargo = new CargoBody(model, LuaRef(L, 2), lifetime, uint8_t(quantity));
+    lua_pushboolean(L, s->SpawnCargo(cargo));
+    return 1;
+}
+
+int l_use_ecm(lua_State* L) {
+    Ship* s = CheckShip(L);
+    LuaShip::RefuseInHyperspace(L, s, "UseECM");
+    switch (s->UseECM()) {
+    case Ship::ECM_ACTIVATED:
+        lua_pushboolean(L, true);
+        lua_pushnumber(L, s->GetECMRechargeLeft());
+        break;
+    case Ship::ECM_RECHARGING:
+        lua_pushboolean(L, false);
+        lua_pushnumber(L, s->GetECMRechargeLeft());
+        break;
+    default:
+        lua_pushboolean(L, false);
+        lua_pushnil(L);
+        break;
+    }
+    return 2;
+}
+
+int l_is_ecm_ready(lua_State* L) {
+    lua_pushboolean(L, CheckShip(L)->GetECMRechargeLeft() == 0.0f);
+    return 1;
+}
+
+} // namespace
+
+const luaL_Reg* LuaShip::EquipmentMethods() {
+    static const luaL_Reg methods[] = {
+        {"Create", l_create},
+        {"GetShipType", l_get_ship_type},
+        {"GetShipClass", l_get_ship_class},
+        {"SetShipType", l_set_ship_type},
+        {"SetPattern", l_set_pattern},
+        {"SetLabel", l_set_label},
+        {"SetShipName", l_set_ship_name},
+        {"SetHullPercent", l_set_hull_percent},
+        {"SetFuelPercent", l_set_fuel_percent},
+        {"UpdateEquipStats", l_update_equip_stats},
+        {"GetGunTemperature", l_get_gun_temperature},
+        {"SpawnCargo", l_spawn_cargo},
+        {"UseECM", l_use_ecm},
+        {"IsECMReady", l_is_ecm_ready},
+        {nullptr, nullptr},
+    };
+    return methods;
+}
