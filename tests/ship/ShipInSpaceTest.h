@@ -35,6 +35,8 @@ protected:
         };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+        // The ship's parent class, which the bindings give methods.
+        LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
         ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
                                    "function record(name) Event.Register(name, function(ship, arg) "
