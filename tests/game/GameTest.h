@@ -13,6 +13,7 @@
 #include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaSerializer.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -40,6 +41,9 @@ protected:
             return new TestPlayerShip(type);
         };
         LuaEvent::Init();
+        m_serializer = std::make_unique<LuaSerializer>();
+        Cv::luaSerializer = m_serializer.get();
+        LuaSerializer::Register();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
         ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
@@ -53,10 +57,14 @@ protected:
         Cv::game = nullptr;
         Cv::player = nullptr;
         LuaEvent::Uninit();
+        Cv::luaSerializer = nullptr;
+        m_serializer.reset();
         GameHooks::Get() = GameHooks::Hooks();
         World::GetHooks() = World::Hooks();
         ShipTest::TearDown();
     }
+
+    std::unique_ptr<LuaSerializer> m_serializer;
 
     // Sol's star, where every new game of these tests starts.
     static SystemPath Sun() { return SystemPath(0, 0, 0, 0, 0); }

@@ -153,4 +153,3 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     LuaEvent::Emit();
     EXPECT_EQ(Seen(), "onEnterSystem");
 }
-

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Share of a unit light disc hidden by an occluding disc of radius e whose
 centre lies m away, by counting points of a fine grid over the light disc
 (independent of the closed form the camera uses)."""

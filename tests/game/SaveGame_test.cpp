@@ -1,0 +1,243 @@
+#include "GameTest.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "core/SavedGameExceptions.h"
+#include "game/SaveGameExceptions.h"
+#include "game/SaveGameManager.h"
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+// Saves go to the user folder's "savefiles" under names of this process,
+// removed afterwards; the file system's write calls are the test's seam.
+class SaveGameTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        SaveGameManager::Init();
+    }
+    void TearDown() override {
+        FileSystem::userFiles.writeCalls = FileSystem::FileSourceFS::RealWriteCalls();
+        for (const auto& entry : fs::directory_iterator(SaveGameManager::GetSaveDirectory()))
+            if (entry.path().filename().string().rfind(m_prefix, 0) == 0)
+                fs::remove_all(entry.path());
+        GameTest::TearDown();
+    }
+    std::string Name(const std::string& suffix) const { return m_prefix + suffix; }
+    std::string HostPath(const std::string& name) const {
+        return (fs::path(SaveGameManager::GetSaveDirectory()) / name).string();
+    }
+    std::string Bytes(const std::string& name) const {
+        std::ifstream in(HostPath(name), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void WriteBytes(const std::string& name, const std::string& bytes) const {
+        std::ofstream(HostPath(name), std::ios::binary) << bytes;
+    }
+    // The payload through the system's gzip, as CBOR bytes.
+    std::string Gunzip(const std::string& name) const {
+        std::string bytes;
+        FILE* pipe = ::popen(("gzip -dc '" + HostPath(name) + "'").c_str(), "r");
+        char buffer[65536];
+        for (size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            bytes.append(buffer, n);
+        if (pipe)
+            ::pclose(pipe);
+        return bytes;
+    }
+    bool Leftovers() const {
+        for (const auto& entry : fs::directory_iterator(SaveGameManager::GetSaveDirectory()))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
+                return true;
+        return false;
+    }
+    // A saved Sol game's document, the game ended again.
+    Json SavedDocument() {
+        NewGame();
+        SaveGameManager::SaveGame(Name("source"), Cv::game);
+        EndGame();
+        return SaveGameManager::LoadGameToJson(Name("source"));
+    }
+    void EndGame() {
+        delete Cv::game;
+        Cv::game = nullptr;
+        Cv::player = nullptr;
+    }
+
+    const std::string m_prefix = "game-test-" + std::to_string(::getpid()) + "-";
+};
+
+} // namespace
+
+TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
+    NewGame();
+    Cv::game->TimeStep(1.0f / 60.0f);
+    SaveGameManager::SaveGame(Name("first"), Cv::game);
+    EXPECT_EQ(std::system(("gzip -t '" + HostPath(Name("first")) + "'").c_str()), 0);
+    EXPECT_EQ(Bytes(Name("first")).substr(0, 10),
+              std::string("\x1f\x8b\x08\x0a\x00\x00\x00\x00\x00\xff", 10));
+
+    const std::string cbor = Gunzip(Name("first"));
+    const Json first = Json::from_cbor(cbor);
+    // Decoding and encoding again sorts the keys: the file's order was sorted.
+    const auto again = Json::to_cbor(first);
+    EXPECT_EQ(std::string(again.begin(), again.end()), cbor);
+    EXPECT_EQ(first["version"], 92);
+    EXPECT_EQ(first.size(), 17u);
+    for (const char* key :
+         {"lua_persistent_json", "version", "galaxy_generator", "economyData", "time", "state",
+          "want_hyperspace", "hyperspace_progress", "hyperspace_duration", "hyperspace_end_time", "space",
+          "player", "hyperspace_clouds", "sector_view", "world_view", "lua_modules_json", "game_info"})
+        EXPECT_TRUE(first.contains(key)) << key;
+    EXPECT_EQ(first["game_info"]["flight_state"], "flying");
+    EXPECT_EQ(first["game_info"]["ship"], "courier");
+    EXPECT_FALSE(first["game_info"].contains("docked_at"));
+
+    EndGame();
+    Record("onGamePaused");
+    Game* loaded = SaveGameManager::LoadGame(Name("first"));
+    EXPECT_EQ(Cv::game, loaded);
+    EXPECT_TRUE(loaded->IsPaused());
+    EXPECT_EQ(Seen(), "onGamePaused");
+    EXPECT_EQ(loaded->GetTime(), first["time"].get<double>());
+
+    SaveGameManager::SaveGame(Name("second"), loaded);
+    Json second = SaveGameManager::LoadGameToJson(Name("second"));
+    Json expected = first;
+    expected["game_info"]["duration"] = second["game_info"]["duration"];
+    // The scripts' tables are named by the identity they had in the state.
+    expected["lua_modules_json"]["ref"] = second["lua_modules_json"]["ref"];
+    for (const auto& [key, value] : expected.items())
+        EXPECT_TRUE(second[key] == value) << key;
+}
+
+TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    Cv::game->TimeStep(1.0f / 60.0f);
+
+    using Calls = FileSystem::FileSourceFS::WriteCalls;
+    const Calls failures[] = {
+        {[](int, const void*, size_t) -> long { return -1; },
+         Calls(FileSystem::FileSourceFS::RealWriteCalls()).rename},
+        {[](int, const void*, size_t size) -> long { return long(size / 2); },
+         FileSystem::FileSourceFS::RealWriteCalls().rename},
+        {FileSystem::FileSourceFS::RealWriteCalls().write, [](const char*, const char*) { return -1; }},
+    };
+    for (const Calls& calls : failures) {
+        FileSystem::userFiles.writeCalls = calls;
+        EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), CouldNotWriteToFileException);
+        FileSystem::userFiles.writeCalls = FileSystem::FileSourceFS::RealWriteCalls();
+        EXPECT_EQ(Bytes(Name("kept")), old);
+        EXPECT_FALSE(Leftovers());
+    }
+
+    // A failure while the document is built: the camera frame goes back.
+    int attached = 0;
+    GameHooks::Get().detachCameraFrame = [](Game&) { return true; };
+    GameHooks::Get().attachCameraFrame = [&attached](Game&) { ++attached; };
+    GameHooks::Get().saveViews = [](Game&, Json&) { throw std::runtime_error("view"); };
+    EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), std::runtime_error);
+    EXPECT_EQ(attached, 1);
+    EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+}
+
+TEST_F(SaveGameTest, UnusableNamesTouchNoFile) {
+    NewGame();
+    for (const std::string& name :
+         {std::string("../x"), std::string("/x"), std::string("a."), std::string("a "), std::string("a:b"),
+          std::string(""), std::string(300, 'n')}) {
+        SCOPED_TRACE(name);
+        EXPECT_ANY_THROW(SaveGameManager::SaveGame(name, Cv::game));
+        EXPECT_FALSE(fs::exists(fs::path(SaveGameManager::GetSaveDirectory()).parent_path() / "x"));
+        EXPECT_THROW(SaveGameManager::LoadGame(name), CouldNotOpenFileException);
+    }
+    EXPECT_FALSE(Leftovers());
+    Cv::game->GetSpace()->KillBody(Player());
+    EXPECT_THROW(SaveGameManager::SaveGame(Name("dead"), Cv::game), CannotSaveDeadPlayer);
+    EXPECT_FALSE(fs::exists(HostPath(Name("dead"))));
+}
+
+TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
+    const Json good = SavedDocument();
+    std::vector<std::pair<std::string, Json>> cases;
+    for (const auto& [key, value] : good.items()) {
+        Json dropped = good;
+        dropped.erase(key);
+        cases.emplace_back("no " + key, dropped);
+        Json retyped = good;
+        retyped[key] = value.is_string() ? Json(1) : Json("text");
+        cases.emplace_back("retyped " + key, retyped);
+    }
+    // Indices that name no body, and one that names the Sun.
+    const Json& saved = good["space"]["bodies"];
+    int sun = 0;
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (saved[i]["body_type"] == int(OBJECT_STAR))
+            sun = int(i) + 1;
+    ASSERT_GT(sun, 0);
+    for (const Json& player : {Json(0), Json(saved.size() + 1), Json(sun), Json(-1), Json(1.5)}) {
+        Json bad = good;
+        bad["player"] = player;
+        cases.emplace_back("player " + player.dump(), bad);
+    }
+    Json inHyperspace = good;
+    inHyperspace["state"] = 1;
+    cases.emplace_back("state 1", inHyperspace);
+    Json notFinite = good;
+    notFinite["time"] = std::numeric_limits<double>::quiet_NaN();
+    cases.emplace_back("time NaN", notFinite);
+    Json infinite = good;
+    infinite["hyperspace_end_time"] = std::numeric_limits<double>::infinity();
+    cases.emplace_back("end time infinite", infinite);
+
+    for (const auto& [what, document] : cases) {
+        SCOPED_TRACE(what);
+        const auto cbor = Json::to_cbor(document);
+        WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
+        try {
+            delete SaveGameManager::LoadGame(Name("bad"));
+            ADD_FAILURE() << "loaded";
+        } catch (const SavedGameCorruptException&) {
+        } catch (const SavedGameWrongVersionException&) {
+        }
+        EXPECT_EQ(Cv::game, nullptr);
+        EXPECT_EQ(Cv::player, nullptr);
+    }
+
+    for (int version : {91, 93}) {
+        Json other = good;
+        other["version"] = version;
+        const auto cbor = Json::to_cbor(other);
+        WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
+        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameWrongVersionException) << version;
+    }
+
+    // The file itself damaged; uncompressed text and CBOR still load.
+    const std::string gz = Bytes(Name("source"));
+    std::string flipped = gz;
+    flipped[gz.size() / 2] ^= 0x10;
+    for (const std::string& bytes :
+         {gz.substr(0, gz.size() / 2), flipped, std::string("\x1f\x8b"), std::string()}) {
+        WriteBytes(Name("bad"), bytes);
+        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameCorruptException);
+        EXPECT_EQ(Cv::game, nullptr);
+    }
+    WriteBytes(Name("text"), good.dump());
+    delete SaveGameManager::LoadGame(Name("text"));
+    const auto cbor = Json::to_cbor(good);
+    WriteBytes(Name("cbor"), std::string(cbor.begin(), cbor.end()));
+    delete SaveGameManager::LoadGame(Name("cbor"));
+    EXPECT_EQ(Cv::game, nullptr);
+}
