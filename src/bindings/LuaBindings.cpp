@@ -4,6 +4,7 @@
 #include "bindings/LuaEconomy.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
+#include "bindings/LuaGame.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGunManager.h"
 #include "bindings/LuaInput.h"
@@ -23,6 +24,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Engine, LuaEngine::Register);
     Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
     Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
+    Lua::SetRegistration(Lua::Registration::Game, LuaGame::Register);
     Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
     Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
     Lua::SetRegistration(Lua::Registration::Lang, LuaLang::Register);

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include <lua.hpp>
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +50,22 @@ struct Hooks {
     std::function<bool(const Ship& player)> aiCommandRunning;
     // Makes the player's ship of a new game (a plain ship of that type).
     std::function<Ship*(const std::string& shipType)> makePlayer;
+    // Makes a new or loaded game the running one and switches the
+    // application to the game loop after the frame (the game stays
+    // Cv::game and nothing else happens).
+    std::function<void(Game* game)> startGame;
+    // Makes the named view of the running game current: "WorldView",
+    // "DeathView", "SectorView", "SystemView", "StationView", "InfoView";
+    // false for any other name (false).
+    std::function<bool(const std::string& name)> setViewByName;
+    // The current view's name; empty without one ("").
+    std::function<std::string()> currentViewName;
+    // The world view's camera kind, 0 internal to 3 flyby (0; setting: nothing).
+    std::function<int()> worldCamType;
+    std::function<void(int type)> setWorldCamType;
+    // Pushes the game's sector or system view as a script object (nil).
+    std::function<void(lua_State* L)> pushSectorView;
+    std::function<void(lua_State* L)> pushSystemView;
     // Resets the transfer planner before a hyperjump (nothing).
     std::function<void()> resetTransferPlanner;
 };

@@ -1,0 +1,227 @@
+// The save functions of the module "Game": starting, loading, saving,
+// listing and summarising saved games.
+
+#include <stdexcept>
+#include <string>
+
+#include "bindings/LuaGameSaves.h"
+#include "core/FileSystem.h"
+#include "core/FormatString.h"
+#include "core/Lang.h"
+#include "core/SavedGameExceptions.h"
+#include "galaxy/SystemPath.h"
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "game/SaveGameExceptions.h"
+#include "game/SaveGameManager.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+
+using Json = nlohmann::json;
+
+namespace {
+
+void StartGame(Game* game) {
+    if (const auto& start = GameHooks::Get().startGame)
+        start(game);
+}
+
+std::string Expand(const char* templ, const char* argName, const std::string& value) {
+    FormatArgT<std::string> arg(argName, value);
+    FormatArg* args[] = {&arg};
+    return FormatString(templ, 1, args);
+}
+
+int StartNewGame(lua_State* L) {
+    if (Cv::game)
+        return Lua::PushError(L, "can't start a new game while a game is already running");
+    const SystemPath path = *LuaObject<SystemPath>::CheckFromLua(L, 1);
+    const double time = luaL_checknumber(L, 2);
+    const std::string shipType = luaL_checkstring(L, 3);
+    try {
+        StartGame(new Game(path, time, shipType));
+    } catch (const InvalidGameStartLocation& e) {
+        return Lua::PushError(L, "%s", e.what());
+    } catch (const std::invalid_argument& e) {
+        return Lua::PushError(L, "%s", e.what());
+    }
+    return 0;
+}
+
+int LoadGame(lua_State* L) {
+    if (Cv::game)
+        return Lua::PushError(L, "can't load a game while a game is already running");
+    const std::string name = luaL_checkstring(L, 1);
+    try {
+        StartGame(SaveGameManager::LoadGame(name));
+    } catch (const SavedGameCorruptException&) {
+        return Lua::PushError(L, "%s", Lang::GAME_LOAD_CORRUPT);
+    } catch (const SavedGameWrongVersionException&) {
+        return Lua::PushError(L, "%s", Lang::GAME_LOAD_WRONG_VERSION);
+    } catch (const CouldNotOpenFileException&) {
+        return Lua::PushError(L, "%s", Expand(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name).c_str());
+    }
+    return 0;
+}
+
+int SaveGame(lua_State* L) {
+    if (!Cv::game)
+        return Lua::PushError(L, "can't save when no game is running");
+    const std::string name = luaL_checkstring(L, 1);
+    std::string path;
+    try {
+        path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
+        SaveGameManager::SaveGame(name, Cv::game);
+    } catch (const CannotSaveInHyperspace&) {
+        return Lua::PushError(L, "%s", Lang::CANT_SAVE_IN_HYPERSPACE);
+    } catch (const CannotSaveDeadPlayer&) {
+        return Lua::PushError(L, "%s", Lang::CANT_SAVE_DEAD_PLAYER);
+    } catch (const CouldNotWriteToFileException&) {
+        return Lua::PushError(L, "%s", Lang::GAME_SAVE_CANNOT_WRITE);
+    } catch (const std::invalid_argument&) {
+        return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
+    } catch (const CouldNotOpenFileException&) {
+        const std::string text = Expand(Lang::COULD_NOT_OPEN_FILENAME, "path", path);
+        lua_pushlstring(L, text.data(), text.size());
+        return -1;
+    }
+    lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+int l_game_can_load_game(lua_State* L) {
+    lua_pushboolean(L, SaveGameManager::CanLoadGame(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+int l_game_delete_save(lua_State* L) {
+    lua_pushboolean(L, SaveGameManager::DeleteSave(luaL_checkstring(L, 1)));
+    return 1;
+}
+
+int ListSaves(lua_State* L) {
+    const std::vector<FileSystem::FileInfo> saves = SaveGameManager::ListSaves();
+    lua_createtable(L, int(saves.size()), 0);
+    int index = 0;
+    for (const FileSystem::FileInfo& save : saves) {
+        lua_createtable(L, 0, 2);
+        const std::string name = save.GetName();
+        lua_pushlstring(L, name.data(), name.size());
+        lua_setfield(L, -2, "name");
+        LuaGameSaves::PushDateTime(L, save.GetModificationTime());
+        lua_setfield(L, -2, "mtime");
+        lua_rawseti(L, -2, ++index);
+    }
+    return 1;
+}
+
+// The summary of a save, or what a save without one still tells; a failed
+// lookup ends the filling with compatible = false.
+void FillStats(lua_State* L, const Json& document) {
+    try {
+        lua_pushnumber(L, document.at("time").get<double>());
+        lua_setfield(L, -2, "time");
+        const Json& info = document.at("game_info");
+        if (info.is_object()) {
+            for (const char* key : {"system", "ship", "flight_state"}) {
+                lua_pushstring(L, info.at(key).get<std::string>().c_str());
+                lua_setfield(L, -2, key);
+            }
+            const Json& credits = info.at("credits");
+            if (!credits.is_number() && !credits.is_boolean())
+                throw Json::type_error::create(302, "credits", nullptr);
+            lua_pushnumber(L,
+                           float(credits.is_boolean() ? double(credits.get<bool>()) : credits.get<double>()));
+            lua_setfield(L, -2, "credits");
+            for (const char* key : {"docked_at", "shipHull", "shipName", "character"})
+                if (info.contains(key)) {
+                    lua_pushstring(L, info.at(key).get<std::string>().c_str());
+                    lua_setfield(L, -2, key);
+                }
+            if (info.contains("duration")) {
+                lua_pushnumber(L, info.at("duration").get<double>());
+                lua_setfield(L, -2, "duration");
+            }
+        } else {
+            const Json& bodies = document.at("space").at("bodies");
+            const Json& player = bodies.at(document.at("player").get<size_t>() - 1);
+            const size_t frameBody = player.at("body").at("index_for_frame").get<size_t>();
+            lua_pushstring(L, bodies.at(frameBody - 1).at("body").at("label").get<std::string>().c_str());
+            lua_setfield(L, -2, "frame");
+            lua_pushstring(L, player.at("model_body").at("model_name").get<std::string>().c_str());
+            lua_setfield(L, -2, "ship");
+        }
+        lua_pushboolean(L, document.at("version") == SaveGameManager::CurrentSaveVersion());
+    } catch (const Json::exception&) {
+        lua_pushboolean(L, 0);
+    }
+    lua_setfield(L, -2, "compatible");
+}
+
+void OnSaveGameStats(std::string_view name, const Json& document) {
+    if (!Lua::manager)
+        return;
+    lua_State* L = Lua::manager->GetLuaState();
+    const int top = lua_gettop(L);
+    lua_newtable(L);
+    lua_pushlstring(L, name.data(), name.size());
+    lua_setfield(L, -2, "filename");
+    FillStats(L, document);
+    LuaRef& queue = LuaEvent::GetEventQueue();
+    if (queue.IsValid()) {
+        LuaEvent::Detail::BeginRecord(L, "onSaveGameStats");
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, -2, 1);
+        LuaEvent::Detail::EndRecord(L, queue, 1);
+    }
+    lua_settop(L, top);
+    LuaEvent::Emit();
+}
+
+int l_game_save_game_stats(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    Lua::manager->ScheduleJob(SaveGameManager::LoadGameToJsonAsync(name, OnSaveGameStats));
+    return 0;
+}
+
+int l_game_current_save_version(lua_State* L) {
+    lua_pushinteger(L, SaveGameManager::CurrentSaveVersion());
+    return 1;
+}
+
+} // namespace
+
+namespace LuaGameSaves {
+
+void PushDateTime(lua_State* L, const Time::DateTime& time) {
+    int year, month, day, hour, minute, second, microsecond;
+    time.GetDate(&year, &month, &day);
+    time.GetTime(&hour, &minute, &second, &microsecond);
+    lua_createtable(L, 0, 7);
+    const std::pair<const char*, int> parts[] = {{"year", year}, {"month", month},   {"day", day},
+                                                 {"hour", hour}, {"minute", minute}, {"second", second}};
+    for (const auto& [key, value] : parts) {
+        lua_pushstring(L, key);
+        lua_pushinteger(L, value);
+        lua_rawset(L, -3);
+    }
+    lua_pushstring(L, "timestamp");
+    lua_pushnumber(L, time.ToGameTime());
+    lua_rawset(L, -3);
+}
+
+const luaL_Reg functions[] = {
+    {"StartGame", Lua::RaisePushedError<StartNewGame>},
+    {"LoadGame", Lua::RaisePushedError<LoadGame>},
+    {"CanLoadGame", l_game_can_load_game},
+    {"SaveGame", Lua::RaisePushedError<SaveGame>},
+    {"DeleteSave", l_game_delete_save},
+    {"ListSaves", ListSaves},
+    {"SaveGameStats", l_game_save_game_stats},
+    {"CurrentSaveVersion", l_game_current_save_version},
+    {nullptr, nullptr},
+};
+
+} // namespace LuaGameSaves

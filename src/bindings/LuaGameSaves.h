@@ -1,0 +1,15 @@
+#pragma once
+
+#include <lua.hpp>
+
+#include "core/DateTime.h"
+
+// The save functions of the module "Game" (LuaGame.cpp registers them).
+namespace LuaGameSaves {
+
+extern const luaL_Reg functions[];
+// A date table: year, month, day, hour, minute, second and timestamp (game
+// seconds of the same instant).
+void PushDateTime(lua_State* L, const Time::DateTime& time);
+
+} // namespace LuaGameSaves

@@ -1,0 +1,184 @@
+#include <chrono>
+#include <filesystem>
+#include <thread>
+#include <unistd.h>
+
+#include "../game/GameTest.h"
+#include "bindings/LuaGalaxyClasses.h"
+#include "bindings/LuaGame.h"
+#include "core/JsonUtils.h"
+#include "core/Lang.h"
+#include "core/TaskGraph.h"
+#include "game/SaveGameManager.h"
+#include "lua/LuaUtils.h"
+#include "world/BodyComponentDB.h"
+
+namespace {
+
+// Runs a chunk; answers its error text or "".
+std::string RunLua(lua_State* L, const std::string& code) {
+    std::string error;
+    if (luaL_dostring(L, code.c_str()) != LUA_OK)
+        error = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return error;
+}
+
+std::string EvalLua(lua_State* L, const std::string& expression) {
+    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
+        std::string error = std::string("<error> ") + lua_tostring(L, -1);
+        lua_settop(L, 0);
+        return error;
+    }
+    std::string result = lua_tostring(L, -1);
+    lua_settop(L, 0);
+    return result;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class LuaGameTest : public GameTest {
+protected:
+    static void SetUpTestSuite() {
+        BodyComponentDB::Init();
+        GameTest::SetUpTestSuite();
+        Lang::MakeCore(Lang::GetResource("core", "en"));
+    }
+    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
+    void SetUp() override {
+        GameTest::SetUp();
+        SaveGameManager::Init();
+        LuaObject<SystemPath>::RegisterClass();
+        LuaGame::Register(L);
+        ASSERT_EQ(RunLua(L, "Game = require 'Game' SystemPath = require 'SystemPath'"), "");
+    }
+    void TearDown() override {
+        std::filesystem::remove(std::filesystem::path(SaveGameManager::GetSaveDirectory()) / m_name);
+        GameTest::TearDown();
+    }
+    const std::string m_name = "luagame-test-" + std::to_string(::getpid());
+};
+
+} // namespace
+
+TEST_F(LuaGameTest, WithoutAGame) {
+    EXPECT_EQ(EvalLua(L, "Game.paused"), "true");
+    EXPECT_EQ(EvalLua(L, "Game.time"), "nil");
+    EXPECT_EQ(EvalLua(L, "Game.player"), "nil");
+    EXPECT_EQ(EvalLua(L, "Game.CurrentView()"), "nil");
+    EXPECT_EQ(RunLua(L, "Game.EndGame()"), "");
+    for (const char* call : {"Game.GetTimeAcceleration()", "Game.GetDateTime()", "Game.InHyperspace()",
+                             "Game.GetHyperspaceTravelledPercentage()", "Game.SetTimeAcceleration('1x')"})
+        EXPECT_TRUE(EndsWith(RunLua(L, call), "Game is not started")) << call;
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SaveGame('x')"), "can't save when no game is running"));
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetView('WorldView')"), "can't set view when no game is running"));
+
+    // A missing save and one outside the folder cannot be opened.
+    for (const char* name : {"no-such-save", "../x"}) {
+        const std::string error = RunLua(L, std::string("Game.LoadGame('") + name + "')");
+        EXPECT_NE(error.find(name), std::string::npos) << error;
+        EXPECT_EQ(Cv::game, nullptr);
+    }
+    EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('../x')"), "false");
+    EXPECT_EQ(EvalLua(L, "Game.CurrentSaveVersion()"), "92");
+    EXPECT_EQ(EvalLua(L, "table.concat({Game.GetPartsFromDateTime(0)}, ' ')"), "0 0 0 1 1 3200");
+    EXPECT_EQ(EvalLua(L, "(Game.GetPartsFromDateTime(59.9))"), "59");
+}
+
+TEST_F(LuaGameTest, WithAGame) {
+    ASSERT_EQ(RunLua(L, "Game.StartGame(SystemPath.New(0, 0, 0, 0, 0), 0, 'courier')"), "");
+    ASSERT_NE(Cv::game, nullptr);
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.StartGame(SystemPath.New(0, 0, 0, 0, 0), 0, 'courier')"),
+                         "can't start a new game while a game is already running"));
+    EXPECT_TRUE(
+        EndsWith(RunLua(L, "Game.LoadGame('x')"), "can't load a game while a game is already running"));
+    EXPECT_EQ(EvalLua(L, "Game.paused"), "false");
+    EXPECT_EQ(EvalLua(L, "Game.GetHyperspaceTravelledPercentage()"), "0");
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetTimeAcceleration('1X')"), "Unknown time acceleration 1X"));
+    EXPECT_EQ(RunLua(L, "Game.SetTimeAcceleration('10x', true)"), "");
+    EXPECT_EQ(EvalLua(L, "Game.GetRequestedTimeAcceleration()"), "10x");
+    EXPECT_EQ(EvalLua(L, "table.concat({Game.GetDateTime()}, ' ')"), "3200 1 1 0 0 0");
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetView('worldview')"), "Unknown view worldview"));
+
+    for (const char* name : {"../x", "a.", ""})
+        EXPECT_TRUE(
+            EndsWith(RunLua(L, std::string("Game.SaveGame('") + name + "')"), Lang::GAME_SAVE_INVALID_NAME))
+            << name;
+    const std::string path = EvalLua(L, "Game.SaveGame('" + m_name + "')");
+    EXPECT_TRUE(EndsWith(path, "savefiles/" + m_name)) << path;
+    EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('" + m_name + "')"), "true");
+    EXPECT_EQ(EvalLua(L, "Game.ListSaves()[1].mtime.year > 2000"), "true");
+}
+
+namespace {
+
+// The script state with the asynchronous job queue on a real worker.
+class LuaGameStatsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InitTestFileSystem();
+        SaveGameManager::Init();
+        m_graph.SetWorkerThreads(1);
+        Lua::Init(m_graph.GetJobQueue());
+        L = Lua::manager->GetLuaState();
+        LuaEvent::Init();
+        LuaGame::Register(L);
+        ASSERT_EQ(RunLua(L, "Game = require 'Game' Event = require 'Event' stats = {} "
+                            "Event.Register('onSaveGameStats', function(s) stats[s.filename] = s end)"),
+                  "");
+    }
+    void TearDown() override {
+        for (const std::string& name : m_names)
+            SaveGameManager::DeleteSave(name);
+        LuaEvent::Uninit();
+        Lua::Uninit();
+    }
+    void Save(const std::string& name, const nlohmann::json& document) {
+        m_names.push_back(name);
+        ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, name, FileSystem::userFiles, "savefiles/" + name));
+    }
+    // Waits until the handler saw every name asked for.
+    void Collect(int count) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (EvalLua(L, "(function() local n = 0 for _ in pairs(stats) do n = n + 1 end return n end)()") !=
+                   std::to_string(count) &&
+               std::chrono::steady_clock::now() < until) {
+            m_graph.GetJobQueue()->FinishJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    TaskGraph m_graph;
+    lua_State* L = nullptr;
+    std::vector<std::string> m_names;
+    const std::string m_prefix = "stats-test-" + std::to_string(::getpid()) + "-";
+};
+
+} // namespace
+
+TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
+    nlohmann::json info = {{"system", "Sol"},
+                           {"ship", "courier"},
+                           {"credits", 1234567.89},
+                           {"flight_state", "docked"},
+                           {"docked_at", "Tharsis Spaceport"},
+                           {"duration", 12}};
+    Save(m_prefix + "current", {{"version", 92}, {"time", 5.0}, {"game_info", info}});
+    Save(m_prefix + "old", {{"version", 91}, {"time", 5.0}, {"game_info", info}});
+    Save(m_prefix + "broken", {{"version", 92}, {"time", "noon"}});
+    for (const std::string& name :
+         {m_prefix + "current", m_prefix + "old", m_prefix + "broken", std::string("../escaping")})
+        ASSERT_EQ(RunLua(L, "Game.SaveGameStats('" + name + "')"), "");
+    Collect(4);
+    const std::string current = "stats['" + m_prefix + "current']";
+    EXPECT_EQ(EvalLua(L, current + ".compatible"), "true");
+    EXPECT_EQ(EvalLua(L, current + ".docked_at"), "Tharsis Spaceport");
+    EXPECT_EQ(EvalLua(L, current + ".credits"), "1234567.875");
+    const std::string old = "stats['" + m_prefix + "old']";
+    EXPECT_EQ(EvalLua(L, old + ".compatible"), "false");
+    EXPECT_EQ(EvalLua(L, old + ".system .. ' ' .. " + old + ".time"), "Sol 5");
+    EXPECT_EQ(EvalLua(L, "stats['" + m_prefix + "broken'].compatible"), "false");
+    EXPECT_EQ(EvalLua(L, "stats['../escaping'].compatible"), "false");
+}
