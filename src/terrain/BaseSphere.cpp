@@ -8,6 +8,7 @@
 #include "terrain/BaseSphereData.h"
 #include "terrain/GasGiant.h"
 #include "terrain/GeoSphere.h"
+#include "terrain/Planet.h"
 #include "world/WorldHooks.h"
 
 #include <algorithm>
@@ -39,9 +40,11 @@ void BaseSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gp
             return new GasGiant(body);
         return new GeoSphere(body);
     };
+    Planet::InstallHooks();
 }
 
 void BaseSphere::Uninit() {
+    Planet::RemoveHooks();
     World::GetHooks().makeTerrainSphere = nullptr;
     GeoSphere::Uninit();
     GasGiant::Uninit();

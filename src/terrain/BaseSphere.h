@@ -37,11 +37,12 @@ public:
     // Creates the materials; called by drawing when there are none.
     virtual void SetUpMaterials() = 0;
 
-    // Start-up step "BaseSphere::Init": the class-wide state of both kinds
-    // and the atmosphere sphere, and the world's terrain-sphere hook; jobs
-    // is the application's background queue that patch and face jobs run on
-    // (null: patches wait for their data), gpuJobs its main-thread queue for
-    // gas-giant faces painted by the graphics card (null: workers paint them).
+    // Start-up step "BaseSphere::Init": the class-wide state of both kinds,
+    // the atmosphere sphere, and the world's terrain-sphere and planet hooks.
+    // jobs: the application's background queue that patch and face jobs run
+    // on (null: patches wait for their data); gpuJobs: its main-thread queue
+    // for gas-giant faces painted by the graphics card (null: workers paint
+    // them).
     static void Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJobs = nullptr);
     // Shutdown, after every sphere is gone and before the renderer; the
     // atmosphere sphere stays until the program exits.

@@ -1,15 +1,12 @@
-#include "../support/PixelRenderer.h"
-#include "../support/TestGLWindow.h"
+#include "TerrainGLWindow.h"
 #include "TerrainTestBody.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
-#include "core/FileSystem.h"
 #include "core/SyncJobQueue.h"
 #include "core/TaskGraph.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
-#include "graphics/TextureBuilder.h"
 #include "terrain/GasGiant.h"
 #include "terrain/PatchGeometry.h"
 
@@ -23,23 +20,7 @@
 
 namespace {
 
-constexpr int kSize = 64;
-
-struct Window {
-    SDL_Window* window = nullptr;
-    SDL_GLContext context = nullptr;
-    Graphics::RendererOGL* renderer = nullptr;
-};
-
-Window& TestWindow() {
-    static Window w;
-    if (!w.renderer && OpenTestGLWindow(kSize, kSize, w.window, w.context).empty()) {
-        FileSystem::gameDataFiles.AppendSource(&FileSystem::installDataSource);
-        Graphics::TextureBuilder::Init();
-        w.renderer = MakePixelRenderer(w.window, kSize, kSize);
-    }
-    return w;
-}
+constexpr int kSize = TerrainGLWindow::kSize;
 
 // The RGBA texels of one face of a cube texture.
 std::vector<uint32_t> ReadFace(Graphics::Texture* texture, int face) {
@@ -60,10 +41,8 @@ int Channel(uint32_t texel, int c) {
 class GasGiantGL : public testing::Test {
 protected:
     void SetUp() override {
-        Window& w = TestWindow();
-        ASSERT_TRUE(w.renderer);
-        SDL_GL_MakeCurrent(w.window, w.context);
-        renderer = w.renderer;
+        renderer = TerrainGLWindow::Get().renderer;
+        ASSERT_TRUE(renderer);
         folder = std::filesystem::temp_directory_path() / ("gasgiant_gl_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
         source = std::make_unique<FileSystem::FileSourceFS>(folder.string());
