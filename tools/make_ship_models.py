@@ -2,7 +2,8 @@
 """Write the ship models, their shield models and the hull-heating gradient.
 
 Each ship is a box hull with a collision box of its own, a landing gear that
-the animation "gear_down" lowers, the tag "tag_landing" under the gear,
+the animation "gear_down" lowers, the tag "tag_landing" under the gear, the
+cockpit camera tags "tag_camera" and "tag_camera_front" near the nose,
 navigation lights on the wing tips and thrusters on every side. The shield
 models are a box around the hull. "textures/heat_gradient.dds" runs from
 black through red and orange to white along its width.
@@ -73,6 +74,11 @@ def write_ship(folder, name, half, colour):
         nodes.append(w.node("tag_landing", translation=(0, -hy - 2 * strut[1], 0)))
         nodes.append(w.node("navlight_left", translation=(-hx, 0, 0)))
         nodes.append(w.node("navlight_right", translation=(hx, 0, 0)))
+        # The pilot's eye near the nose, on top: the cockpit camera. A camera
+        # tag's +z points where the eye looks (forward is -z).
+        eye = (0, 0.7 * hy, -0.6 * hz)
+        nodes.append(w.node("tag_camera", translation=eye, rotation=(0, 1, 0, 0)))
+        nodes.append(w.node("tag_camera_front", translation=eye, rotation=(0, 1, 0, 0)))
     # Linear thrusters along each axis (their z axis is the exhaust) and two
     # angular ones.
     s = 0.70710678

@@ -76,7 +76,7 @@ protected:
         return ReadPixelFrame(renderer, target.get());
     }
 
-    Graphics::RendererOGL* renderer = nullptr;
+    WatchingRenderer* renderer = nullptr;
     std::unique_ptr<Graphics::RenderTarget> target;
 };
 

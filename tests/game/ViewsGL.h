@@ -1,27 +1,23 @@
 #pragma once
 
 #include "../galaxy/GalaxyTestSetup.h"
-#include "../support/PixelRenderer.h"
-#include "../support/TestGLWindow.h"
+#include "../scenegraph/SceneGraphTest.h"
 
-#include "graphics/Graphics.h"
-#include "graphics/TextureBuilder.h"
-
-// The views' pixel tests: one renderer on a hidden window for the whole
-// program, the repository's data as the game data, and a target of the
-// window's size to draw into and read back.
+// The views' pixel tests share the one renderer of the scene-graph tests
+// (one GL context per program), with the repository's data as the game data,
+// and draw into targets of this size, read back afterwards.
 constexpr int kViewSize = 96;
 
-inline Graphics::RendererOGL* ViewsTestRenderer() {
-    static SDL_Window* window = nullptr;
-    static SDL_GLContext context = nullptr;
-    static Graphics::RendererOGL* renderer = nullptr;
-    if (!renderer && OpenTestGLWindow(kViewSize, kViewSize, window, context).empty()) {
+struct ViewsRendererAccess : SceneGraphTest {
+    static WatchingRenderer* Get() {
         InitTestFileSystem();
-        Graphics::TextureBuilder::Init();
-        renderer = MakePixelRenderer(window, kViewSize, kViewSize);
+        SetUpTestSuite();
+        return s_renderer;
     }
-    return renderer;
+};
+
+inline WatchingRenderer* ViewsTestRenderer() {
+    return ViewsRendererAccess::Get();
 }
 
 // Sum of the colour channels of every pixel: how much was drawn.
