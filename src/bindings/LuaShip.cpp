@@ -7,11 +7,11 @@
 
 template <>
 void LuaObject<Ship>::RegisterClass() {
-    // The three halves as one table, made once.
+    // The method families as one table, made once.
     static const std::vector<luaL_Reg> methods = [] {
         std::vector<luaL_Reg> all;
-        for (const luaL_Reg* part :
-             {LuaShip::FlightMethods(), LuaShip::EquipmentMethods(), LuaShip::HyperspaceMethods()})
+        for (const luaL_Reg* part : {LuaShip::FlightMethods(), LuaShip::AIMethods(),
+                                     LuaShip::EquipmentMethods(), LuaShip::HyperspaceMethods()})
             for (const luaL_Reg* m = part; m->name; ++m)
                 all.push_back(*m);
         all.push_back({nullptr, nullptr});

@@ -19,9 +19,10 @@ void Register(lua_State* L);
 Ship* CheckShip(lua_State* L, int index = 1);
 void RefuseInHyperspace(lua_State* L, const Ship* ship, const char* method);
 
-// The method tables of the two halves, each ended by {nullptr, nullptr}.
+// The method tables of the families, each ended by {nullptr, nullptr}.
 const luaL_Reg* FlightMethods();
 const luaL_Reg* EquipmentMethods();
 const luaL_Reg* HyperspaceMethods();
+const luaL_Reg* AIMethods();
 
 } // namespace LuaShip

@@ -9,6 +9,7 @@
 #include "lua/LuaRef.h"
 #include "lua/LuaUtils.h"
 #include "scenegraph/Model.h"
+#include "scenegraph/ModelSkin.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
@@ -59,6 +60,19 @@ int l_set_ship_type(lua_State* L) {
     const char* id = CheckShipTypeId(L, 2);
     s->SetShipType(id);
     s->UpdateLuaStats();
+    return 0;
+}
+
+// A copy: changing it leaves the ship alone.
+int l_get_skin(lua_State* L) {
+    LuaObject<SceneGraph::ModelSkin>::PushToLua(L, CheckShip(L)->GetSkin());
+    return 1;
+}
+
+int l_set_skin(lua_State* L) {
+    Ship* s = CheckShip(L);
+    const SceneGraph::ModelSkin* skin = LuaObject<SceneGraph::ModelSkin>::CheckFromLua(L, 2);
+    s->SetSkin(*skin);
     return 0;
 }
 
@@ -184,6 +198,8 @@ const luaL_Reg* LuaShip::EquipmentMethods() {
         {"GetShipType", l_get_ship_type},
         {"GetShipClass", l_get_ship_class},
         {"SetShipType", l_set_ship_type},
+        {"GetSkin", l_get_skin},
+        {"SetSkin", l_set_skin},
         {"SetPattern", l_set_pattern},
         {"SetLabel", l_set_label},
         {"SetShipName", l_set_ship_name},

@@ -13,6 +13,7 @@
 #include "../ship/ShipTestSupport.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
+#include "bindings/LuaSceneGraph.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
 #include "core/SyncJobQueue.h"
@@ -49,6 +50,7 @@ protected:
         LuaGalaxyClasses::InstallRegistrations();
         Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
         Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
+        Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
         // Without the UI its script packages cannot load: a fatal script
         // error the handler keeps instead of ending the program.
         Lua::SetFatalHandler([](const std::string& message) { Fatals().push_back(message); });
@@ -65,6 +67,7 @@ protected:
         Lua::UninitModules();
         Lua::SetRegistration(Lua::Registration::Ship, nullptr);
         Lua::SetRegistration(Lua::Registration::ShipDef, nullptr);
+        Lua::SetRegistration(Lua::Registration::SceneGraph, nullptr);
         World::GetHooks() = World::Hooks();
         EXPECT_TRUE(Fatals().empty()) << Fatals().front();
         Lua::SetFatalHandler(nullptr);

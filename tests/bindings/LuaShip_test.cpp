@@ -187,6 +187,47 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     EXPECT_EQ(Eval("ship.totalCargo, ship:GetShipType()"), "500 Freighter");
 }
 
+TEST_F(LuaShipTest, AutopilotFlightControlsAndTripTimes) {
+    Ship* ship = Add("courier");
+    Ship* other = Add("freighter", vector3d(0, 0, 5000));
+    Global("ship", ship);
+    Global("other", other);
+    ExpectAll({
+        {"ship:GetCurrentAICommand()", "nil"},
+        {"ship:AIKamikaze(nil)", "false"},
+        {"ship:AIKamikaze(CargoValue.New('ore'))", "false"},
+        {"ship:GetCurrentAICommand()", "nil"},
+        {"ship:AIKamikaze(other), ship:GetCurrentAICommand()", "true CMD_KAMIKAZE"},
+        {"ship:CancelAI(), ship:GetCurrentAICommand()", "nil nil"},
+        // An AI ship's controller keeps no flight controls.
+        {"ship:GetFlightControlState()", "CONTROL_MANUAL"},
+        {"ship:SetFlightControlState('CONTROL_FIXSPEED'), ship:GetFlightControlState()",
+         "nil CONTROL_MANUAL"},
+        {"ship:SetFlightControlState('CONTROL_NOWHERE')",
+         "error: unknown flight control state 'CONTROL_NOWHERE'"},
+        {"ship:GetCruiseSpeed(), ship:GetFollowTarget()", "nil nil"},
+        // From trip_duration.py, the rocket equation integrated apart; the
+        // profile's peak-speed search stops within a part in 1e4.
+        {"math.abs(ship:GetDurationForDistance(1000) / 11.3748118 - 1) < 1e-4", "true"},
+        {"math.abs(ship:GetDurationForDistance(50000) / 78.1672874 - 1) < 1e-4", "true"},
+    });
+    ship->SetFlightState(ShipFlightState::HYPERSPACE);
+    EXPECT_NE(
+        Eval("ship:AIKamikaze(other)").find("Ship:AIKamikaze() cannot be called on a ship in hyperspace"),
+        std::string::npos);
+    ship->SetFlightState(ShipFlightState::FLYING);
+    // No fuel, no way across.
+    ASSERT_EQ(Run("ship:SetFuelPercent(0)"), "");
+    EXPECT_EQ(Eval("ship:GetDurationForDistance(1000)"), "inf");
+
+    // The skin goes out as a copy and comes back in whole.
+    ASSERT_EQ(Run("skin = ship:GetSkin() skin:SetDecal('kessler', 1) other:SetSkin(skin)"), "");
+    EXPECT_EQ(ship->GetSkin().GetDecal(1), "");
+    EXPECT_EQ(other->GetSkin().GetDecal(1), "kessler");
+    EXPECT_EQ(other->GetSkin().GetDecal(0), "kessler"); // the courier's maker, copied too
+    EXPECT_NE(Eval("other:SetSkin(ship)").find("error"), std::string::npos);
+}
+
 TEST_F(LuaShipTest, ShipDefIsAReadOnlySnapshotOfTheTypes) {
     ExpectAll({
         {"getmetatable(ShipDef)", "false"},
