@@ -6,8 +6,12 @@
 
 #include "core/EnumTables.h"
 #include "core/SavedGameCorruptException.h"
+#include "ship/AICmdFlyAround.h"
+#include "ship/AICmdFlyTo.h"
+#include "ship/AICmdFormation.h"
 #include "ship/AICmdHoldPosition.h"
 #include "ship/AICmdKamikaze.h"
+#include "ship/AICmdKill.h"
 #include "ship/Propulsion.h"
 #include "world/DynamicBody.h"
 #include "world/Space.h"
@@ -56,10 +60,18 @@ AICommand* AICommand::LoadFromJson(const json& container) {
     DepthGuard depth;
     const json& obj = container["ai_command"];
     switch (obj.at("common_ai_command").at("command_name").get<int>()) {
+    case int(ShipAICmdName::CMD_FLYTO):
+        return new AICmdFlyTo(obj);
+    case int(ShipAICmdName::CMD_FLYAROUND):
+        return new AICmdFlyAround(obj);
+    case int(ShipAICmdName::CMD_KILL):
+        return new AICmdKill(obj);
     case int(ShipAICmdName::CMD_KAMIKAZE):
         return new AICmdKamikaze(obj);
     case int(ShipAICmdName::CMD_HOLDPOSITION):
         return new AICmdHoldPosition(obj);
+    case int(ShipAICmdName::CMD_FORMATION):
+        return new AICmdFormation(obj);
     default:
         return nullptr;
     }
@@ -95,6 +107,9 @@ Body* AICommand::ResolveIndex(Space* space, uint32_t index) {
 void AICommand::PostLoadFixup(Space* space) {
     Body* body = ResolveIndex(space, m_bodyIndex);
     if (!body || !body->IsType(OBJECT_DYNAMICBODY) || !body->GetComponent<Propulsion>())
+        throw SavedGameCorruptException();
+    // Only a ship's order rams: every other command steers a ship.
+    if (m_cmdName != ShipAICmdName::CMD_KAMIKAZE && !body->IsType(OBJECT_SHIP))
         throw SavedGameCorruptException();
     m_body = static_cast<DynamicBody*>(body);
     m_prop = m_body->GetComponent<Propulsion>();

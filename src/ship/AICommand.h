@@ -61,7 +61,8 @@ public:
     virtual void SaveToJson(nlohmann::json& container, Space* space);
     // Resolves the saved body indices and takes the body's Propulsion;
     // SavedGameCorruptException when the commanded body is not a body of the
-    // save with thrusters, or a child commands another body than its parent.
+    // save with thrusters (a ship for every command but ramming), or a child
+    // commands another body than its parent.
     virtual void PostLoadFixup(Space* space);
     // A body is leaving the Space: drop every pointer to it.
     virtual void OnDeleted(const Body* body);

@@ -1,9 +1,11 @@
 #include "ship/AICommandHelpers.h"
 
+#include "core/SavedGameCorruptException.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
+#include "world/Space.h"
 
 namespace AI {
 
@@ -24,8 +26,9 @@ double FrameGravityAt(FrameId frameId, const vector3d& pos) {
     const Body* body = frame ? frame->GetBody() : nullptr;
     if (!body || body->IsType(OBJECT_SPACESTATION))
         return 0.0;
+    // No pull at the centre itself, where it has no direction.
     const double r = pos.Length();
-    return DynamicBody::G * body->GetMass() / (r * r);
+    return r > 0 ? DynamicBody::G * body->GetMass() / (r * r) : 0.0;
 }
 
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
@@ -36,6 +39,20 @@ vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
 FrameId NonRotFrame(FrameId frameId) {
     const Frame* frame = Frame::GetFrame(frameId);
     return frame && frame->IsRotFrame() ? frame->GetParent() : frameId;
+}
+
+FrameId RootFrame(FrameId frameId) {
+    const Frame* frame = Frame::GetFrame(frameId);
+    while (frame && Frame::GetFrame(frame->GetParent()))
+        frame = Frame::GetFrame(frame->GetParent());
+    return frame ? frame->GetId() : FrameId::Invalid;
+}
+
+Ship* ShipFromIndex(Space* space, uint32_t index) {
+    Body* body = index == 0 ? nullptr : space->GetBodyByIndex(index);
+    if (body && !body->IsType(OBJECT_SHIP))
+        throw SavedGameCorruptException();
+    return static_cast<Ship*>(body);
 }
 
 bool PrepareToFly(Ship* ship) {

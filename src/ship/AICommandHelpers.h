@@ -3,6 +3,8 @@
 // Small pieces of arithmetic and ship handling shared by the AI commands.
 // Main thread only.
 
+#include <cstdint>
+
 #include "core/Vector3.h"
 #include "world/FrameId.h"
 
@@ -10,6 +12,7 @@ class Body;
 class DynamicBody;
 class Propulsion;
 class Ship;
+class Space;
 
 namespace AI {
 
@@ -24,6 +27,12 @@ double FrameGravityAt(FrameId frame, const vector3d& pos);
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos);
 // The non-rotating frame of a frame: a rotating frame's parent, else itself.
 FrameId NonRotFrame(FrameId frame);
+// The root of the frame tree that holds a frame.
+FrameId RootFrame(FrameId frame);
+
+// The ship a saved target index names: null for 0 or an index that names
+// nothing; SavedGameCorruptException for a body that is not a ship.
+Ship* ShipFromIndex(Space* space, uint32_t index);
 
 // What a command does first with a ship that should fly: a docked ship
 // undocks, a landed one lifts off, a flying one raises its gear. True when

@@ -203,6 +203,12 @@ public:
     // fuel, the others set it from the fuel left.
     void AIHoldPosition();
     void AIKamikaze(Body* target);
+    // Flies to a body; a ship target is followed in formation 1000 m to its
+    // left and 1000 m behind it.
+    void AIFlyTo(Body* target);
+    // Orbits a body at relativeAltitude times its radius.
+    void AIOrbit(Body* body, double relativeAltitude);
+    void AIKill(Ship* target);
     // Deletes the current command (no event).
     void AIClearInstructions();
     bool AIIsActive() const { return m_curAICmd != nullptr; }

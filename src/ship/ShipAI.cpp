@@ -5,8 +5,12 @@
 
 #include "core/EnumTables.h"
 #include "lua/LuaEvent.h"
+#include "ship/AICmdFlyAround.h"
+#include "ship/AICmdFlyTo.h"
+#include "ship/AICmdFormation.h"
 #include "ship/AICmdHoldPosition.h"
 #include "ship/AICmdKamikaze.h"
+#include "ship/AICmdKill.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
@@ -36,6 +40,24 @@ void Ship::AIKamikaze(Body* target) {
     SetAICommand(new AICmdKamikaze(this, target));
 }
 
+void Ship::AIFlyTo(Body* target) {
+    SetAIReserveFuel();
+    if (target->IsType(OBJECT_SHIP))
+        SetAICommand(new AICmdFormation(this, static_cast<Ship*>(target), vector3d(-1000, 0, 1000)));
+    else
+        SetAICommand(new AICmdFlyTo(this, target));
+}
+
+void Ship::AIKill(Ship* target) {
+    SetAIReserveFuel();
+    SetAICommand(new AICmdKill(this, target));
+}
+
+void Ship::AIOrbit(Body* body, double relativeAltitude) {
+    SetAIReserveFuel();
+    SetAICommand(new AICmdFlyAround(this, body, relativeAltitude, 2));
+}
+
 void Ship::AIClearInstructions() {
     if (!m_curAICmd)
         return;
@@ -47,6 +69,8 @@ bool Ship::AIIsAttacking(const Body* body) const {
     if (!m_curAICmd || !body)
         return false;
     switch (m_curAICmd->GetType()) {
+    case ShipAICmdName::CMD_KILL:
+        return static_cast<const AICmdKill*>(m_curAICmd.get())->GetTarget() == body;
     case ShipAICmdName::CMD_KAMIKAZE:
         return static_cast<const AICmdKamikaze*>(m_curAICmd.get())->GetTarget() == body;
     default:

@@ -12,6 +12,11 @@ float StepLength() {
     return float((rate ? rate() : 1.0) * (1.0 / 60.0));
 }
 
+double TimeAccelRate() {
+    const auto& rate = Get().timeAccelRate;
+    return rate ? rate() : 1.0;
+}
+
 void PlaySfxFromBody(const char* name, const Body* body, float volume) {
     if (const auto& play = Get().playSfxFromBody)
         play(name, body, volume);

@@ -43,6 +43,8 @@ Hooks& Get();
 // The length of one physics step at the current time acceleration, in single
 // precision as the steering arithmetic uses it; 0 while paused.
 float StepLength();
+// The time acceleration's rate (1 without a game).
+double TimeAccelRate();
 void PlaySfxFromBody(const char* name, const Body* body, float volume);
 double GameTime();
 
