@@ -12,6 +12,7 @@
 #include "bindings/LuaLang.h"
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
+#include "bindings/LuaSectorView.h"
 #include "bindings/LuaSceneGraph.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
@@ -30,6 +31,8 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Lang, LuaLang::Register);
     Lua::SetRegistration(Lua::Registration::Json, LuaJson::Register);
     Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
+    Lua::SetRegistration(Lua::Registration::SectorView, LuaSectorView::Register);
+    Lua::SetRegistration(Lua::Registration::SectorMap, LuaSectorView::RegisterMap);
     Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();

@@ -63,7 +63,13 @@ const nlohmann::json& SectorViewObject(const nlohmann::json& document) {
     return *it;
 }
 
+SectorView* gameView = nullptr;
+
 } // namespace
+
+SectorView* SectorView::GetGameView() {
+    return gameView;
+}
 
 std::function<void(lua_State*)>& SectorView::PlayerPusher() {
     static std::function<void(lua_State*)> pusher;
@@ -92,6 +98,7 @@ SectorView::SectorView(Game* game) : View("SectorView"), m_inputBinding(Cv::inpu
         m_map->GotoSystemPath(m_current);
     m_automaticSystemSelection = true;
     ConnectInputActions();
+    gameView = this;
 }
 
 SectorView::SectorView(const nlohmann::json& document, Game* game)
@@ -109,9 +116,12 @@ SectorView::SectorView(const nlohmann::json& document, Game* game)
         throw SavedGameCorruptException();
     m_map = std::make_unique<SectorMap>(*map, MakeSectorMapContext());
     ConnectInputActions();
+    gameView = this;
 }
 
 SectorView::~SectorView() {
+    if (gameView == this)
+        gameView = nullptr;
     if (Cv::input) {
         Cv::input->RemoveInputFrame(&m_inputBinding);
         Cv::input->RemoveInputFrame(&m_map->GetInputBinding());
