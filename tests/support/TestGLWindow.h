@@ -11,12 +11,14 @@
 // what failed. Callers keep the window for the whole program: Mesa's
 // allocations then stay reachable.
 //
-// Mesa's software renderer draws on the calling thread: its worker threads
-// (one per core) would otherwise live until exit, where LeakSanitizer must
-// stop them all, and on many-core machines its tracer has crashed doing so.
-// An LP_NUM_THREADS already set is kept.
+// Mesa's software renderer draws on the calling thread and keeps no shader
+// cache on disk: its worker threads (one per core, and the cache's writer)
+// would otherwise live until exit, where LeakSanitizer must stop them all,
+// and its tracer has crashed doing so. The cache would also be written into
+// the user's home. Values already set in the environment are kept.
 inline std::string OpenTestGLWindow(int width, int height, SDL_Window*& window, SDL_GLContext& context) {
     setenv("LP_NUM_THREADS", "0", 0);
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return SDL_GetError();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
