@@ -20,6 +20,7 @@
 #include "ship/GunManager.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
+#include "ship/SpaceStation.h"
 #include "ship/TransferPlanner.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
@@ -107,7 +108,7 @@ void StartupScreen::Start() {
 }
 
 // The loading steps in their fixed order; the subsystems that are not part of
-// the program yet (terrain, cities, stations) add theirs in their places.
+// the program yet (terrain, cities) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
     AddStep("Lua::InitModules()", [] {
@@ -132,6 +133,7 @@ void StartupScreen::AddStandardSteps() {
     AddStep("BaseSphere::Init", [this] {
         BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue(), application->GetSyncJobQueue());
     });
+    AddStep("SpaceStation::Init", [] { SpaceStation::Init(); });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

@@ -20,6 +20,7 @@ class CargoBody;
 class GunManager;
 class Propulsion;
 class ShipController;
+class SpaceStation;
 namespace SceneGraph {
 class Animation;
 }
@@ -126,6 +127,13 @@ public:
     bool SpawnCargo(Body* cargo);
     Body* GetHyperspaceCloud() const { return m_hyperspaceCloud; }
 
+    // Docking hand-overs with a station's bays: SetDockedWith puts the ship
+    // into the bay (a station) or launches it from its bay (null); Undock
+    // launches it, false when not docked or the station refuses.
+    virtual void SetDockedWith(SpaceStation* station, int port);
+    bool Undock();
+    virtual void OnDocked(SpaceStation* station, int port);
+    virtual void OnUndocked(SpaceStation* station, int port);
     virtual void OnLanded(Body* planet);
     virtual void OnTakeOff(Body* planet);
     virtual bool SetWheelState(bool down);
@@ -148,7 +156,7 @@ public:
     void TestLanded();
     void Blastoff();
     // The station whose bay holds the ship, or null.
-    Body* GetDockedWith() const { return m_dockedWith; }
+    SpaceStation* GetDockedWith() const { return m_dockedWith; }
     int GetDockedPort() const { return m_dockedWithPort; }
     double GetLandingPosOffset() const { return m_landingMinOffset; }
 
@@ -249,7 +257,7 @@ protected:
 
     FlightState m_flightState = FlightState::FLYING;
     AlertStatus m_alertStatus = AlertStatus::NONE;
-    Body* m_dockedWith = nullptr;
+    SpaceStation* m_dockedWith = nullptr;
     int m_dockedWithPort = 0;
     uint32_t m_dockedWithIndex = 0;
     float m_ecmRecharge = 0;

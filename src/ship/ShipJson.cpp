@@ -13,6 +13,7 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/SpaceStation.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -148,7 +149,7 @@ void Ship::PostLoadFixup(Space* space) {
         Body* b = space->GetBodyByIndex(m_dockedWithIndex);
         if (!b || !b->IsType(OBJECT_SPACESTATION))
             throw SavedGameCorruptException();
-        m_dockedWith = b;
+        m_dockedWith = static_cast<SpaceStation*>(b);
     }
     if (m_curAICmd) {
         m_curAICmd->PostLoadFixup(space);

@@ -1,0 +1,140 @@
+#pragma once
+
+// Stations of the shipped "stations" folder in the Sol system's Space, with
+// real ships of the shipped types and their events reaching Lua handlers.
+
+#include "ShipTest.h"
+
+#include <string>
+
+#include "../galaxy/GalaxyTestSetup.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "lua/LuaEvent.h"
+#include "ship/SpaceStation.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+// A ship whose gear a test may lower at once and that may claim to be the
+// player's.
+class StationShip : public Ship {
+public:
+    using Ship::Ship;
+    bool player = false;
+    bool manual = false;
+    bool IsType(PhysicsObjectType t) const override {
+        return (player && t == OBJECT_PLAYER) || Ship::IsType(t);
+    }
+    bool IsManuallyPiloted() const override { return manual; }
+    void GearDown() {
+        m_wheelState = 1.0f;
+        m_wheelTransition = 0;
+    }
+};
+
+class StationTest : public ShipTest {
+protected:
+    static void SetUpTestSuite() {
+        ShipTest::SetUpTestSuite();
+        InitTestFileSystem();
+    }
+    void SetUp() override {
+        ShipTest::SetUp();
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        // Types hold model templates of the cache: load them with this one.
+        SpaceStationType::stationTypes.clear();
+        SpaceStationType::surfaceTypes.clear();
+        SpaceStationType::orbitalTypes.clear();
+        SpaceStationType::loaded = false;
+        SpaceStation::Init();
+        Ship::RegisterRestorer();
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        ShipHooks::Get().gameTime = [this] { return m_time; };
+        LuaEvent::Init();
+        LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
+        // The model-body class lives with the script bindings; stations only
+        // need its name here.
+        LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
+        LuaObject<SpaceStation>::CreateClassWithPromotion(nullptr, nullptr);
+        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
+                                   "function record(name) Event.Register(name, function(a, b, c) "
+                                   "seen[#seen + 1] = name .. ' ' .. tostring(c) end) end"),
+                  LUA_OK)
+            << lua_tostring(L, -1);
+    }
+    void TearDown() override {
+        m_space.reset();
+        LuaEvent::Uninit();
+        World::GetHooks() = World::Hooks();
+        SpaceStationType::stationTypes.clear();
+        SpaceStationType::surfaceTypes.clear();
+        SpaceStationType::orbitalTypes.clear();
+        SpaceStationType::loaded = false;
+        ShipTest::TearDown();
+    }
+    SpaceStation* Station(const std::string& name) {
+        for (Body* body : m_space->GetBodies())
+            if (body->IsType(OBJECT_SPACESTATION) && body->GetLabel() == name)
+                return static_cast<SpaceStation*>(body);
+        return nullptr;
+    }
+    // The first station of that type.
+    SpaceStation* StationOfType(const std::string& type) {
+        for (Body* body : m_space->GetBodies())
+            if (body->IsType(OBJECT_SPACESTATION) &&
+                static_cast<SpaceStation*>(body)->GetStationType()->id == type)
+                return static_cast<SpaceStation*>(body);
+        return nullptr;
+    }
+    // A second station for the starport of that name, alone in the root
+    // frame far from every other body (no gravity, no frame changes).
+    SpaceStation* AddLoneStation(const std::string& name) {
+        for (const auto& sbody : m_space->GetStarSystem()->GetBodies())
+            if (sbody->name == name) {
+                auto* station = new SpaceStation(sbody.Get());
+                station->SetFrame(m_space->GetRootFrame());
+                station->SetPosition(vector3d(1e13, 0, 0));
+                m_space->AddBody(station);
+                return station;
+            }
+        return nullptr;
+    }
+    // A ship in the station's frame, at a position relative to the station.
+    StationShip* AddShip(const char* type, SpaceStation* station, const vector3d& offset) {
+        auto* ship = new StationShip(type);
+        ship->SetFrame(station->GetFrame());
+        ship->SetPosition(station->GetPosition() + station->GetOrient() * offset);
+        ship->SetOrient(station->GetOrient());
+        m_space->AddBody(ship);
+        return ship;
+    }
+    void Step(float dt) {
+        m_time += dt;
+        m_space->TimeStep(dt);
+        LuaEvent::Emit();
+    }
+    std::string Seen(int i) {
+        lua_getglobal(L, "seen");
+        lua_rawgeti(L, -1, i);
+        std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        return s;
+    }
+    int SeenCount() {
+        lua_getglobal(L, "seen");
+        const int n = int(lua_rawlen(L, -1));
+        lua_pop(L, 1);
+        return n;
+    }
+    void Record(const char* name) {
+        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
+    }
+
+    std::unique_ptr<Space> m_space;
+    double m_time = 0;
+};
