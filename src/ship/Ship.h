@@ -156,7 +156,8 @@ public:
     void TestLanded();
     void Blastoff();
     // The station whose bay holds the ship, or null.
-    SpaceStation* GetDockedWith() const { return m_dockedWith; }
+    Body* GetDockedWith() const { return m_dockedWith; }
+    SpaceStation* GetDockedStation() const;
     int GetDockedPort() const { return m_dockedWithPort; }
     double GetLandingPosOffset() const { return m_landingMinOffset; }
 
@@ -257,7 +258,7 @@ protected:
 
     FlightState m_flightState = FlightState::FLYING;
     AlertStatus m_alertStatus = AlertStatus::NONE;
-    SpaceStation* m_dockedWith = nullptr;
+    Body* m_dockedWith = nullptr; // a SpaceStation
     int m_dockedWithPort = 0;
     uint32_t m_dockedWithIndex = 0;
     float m_ecmRecharge = 0;

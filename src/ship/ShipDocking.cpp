@@ -4,10 +4,14 @@
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 
+SpaceStation* Ship::GetDockedStation() const {
+    return static_cast<SpaceStation*>(m_dockedWith);
+}
+
 void Ship::SetDockedWith(SpaceStation* station, int port) {
     if (!station) {
         if (m_dockedWith && m_flightState == FlightState::DOCKED)
-            m_dockedWith->LaunchShip(this, m_dockedWithPort);
+            GetDockedStation()->LaunchShip(this, m_dockedWithPort);
         return;
     }
     m_dockedWith = station;
@@ -22,7 +26,7 @@ void Ship::SetDockedWith(SpaceStation* station, int port) {
 bool Ship::Undock() {
     if (!m_dockedWith || m_flightState != FlightState::DOCKED)
         return false;
-    return m_dockedWith->LaunchShip(this, m_dockedWithPort);
+    return GetDockedStation()->LaunchShip(this, m_dockedWithPort);
 }
 
 void Ship::OnDocked(SpaceStation* station, int port) {

@@ -13,7 +13,6 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/SpaceStation.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -149,7 +148,7 @@ void Ship::PostLoadFixup(Space* space) {
         Body* b = space->GetBodyByIndex(m_dockedWithIndex);
         if (!b || !b->IsType(OBJECT_SPACESTATION))
             throw SavedGameCorruptException();
-        m_dockedWith = static_cast<SpaceStation*>(b);
+        m_dockedWith = b;
     }
     if (m_curAICmd) {
         m_curAICmd->PostLoadFixup(space);

@@ -62,7 +62,7 @@ TEST_F(StationDocking, OrbitalFromThePortThroughEveryStageAndOut) {
                                         Stage::REPOSITION, Stage::DOCKED}))
         << path.size();
     EXPECT_EQ(ship->GetFlightState(), ShipFlightState::DOCKED);
-    EXPECT_EQ(ship->GetDockedWith(), station);
+    EXPECT_EQ(ship->GetDockedStation(), station);
     EXPECT_EQ(SeenCount(), 1);
     EXPECT_EQ(Seen(1), "onShipDocked 0");
     // Docked ships turn with the station.
