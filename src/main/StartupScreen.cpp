@@ -18,6 +18,7 @@
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
 #include "ship/GunManager.h"
+#include "ship/Player.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "ship/SpaceStation.h"
@@ -86,6 +87,7 @@ void StartupScreen::Start() {
     // Ship definitions exist before any script, ship or missile; saved
     // ships can be rebuilt.
     Ship::RegisterRestorer();
+    Player::RegisterRestorer();
     GunManager::spawnProjectile = &Projectile::Add;
     GunManager::spawnBeam = &Beam::Add;
     Log::InfoPrintf("ShipType::Init()\n");

@@ -1,0 +1,286 @@
+#include "ship/Player.h"
+
+#include <cmath>
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "app/InputManager.h"
+#include "core/Lang.h"
+#include "core/Random.h"
+#include "core/SavedGameCorruptException.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaUtils.h"
+#include "scenegraph/FindModel.h"
+#include "ship/Axes.h"
+#include "ship/PlayerHooks.h"
+#include "ship/PlayerShipController.h"
+#include "ship/Propulsion.h"
+#include "ship/ShipCockpit.h"
+#include "ship/ShipHooks.h"
+
+using FlightControlState = ShipControllerFlightControlState;
+
+namespace {
+
+// Shared by the whole program: a new sound on a handle stops its last one.
+Sound::Handle s_hyperdriveSound;
+Sound::Handle s_landingGearSound;
+
+} // namespace
+
+Player::Player(const ShipType::Id& type) : Ship(type), m_sensors(this) {
+    SetController(new PlayerShipController());
+    InitCockpit();
+}
+
+Player::Player(const nlohmann::json& obj, Space* space) : Ship(obj, space), m_sensors(this) {
+    // The ship's part loaded a plain controller: the player's own replaces
+    // it, from the keys the player's ship saved.
+    const nlohmann::json& ship = obj.at("ship");
+    if (ship.value("controller_type", 0) != 1)
+        throw SavedGameCorruptException();
+    auto controller = std::make_unique<PlayerShipController>();
+    controller->LoadFromJson(ship);
+    SetController(controller.release());
+    InitCockpit();
+}
+
+Player::~Player() = default;
+
+void Player::RegisterRestorer() {
+    Body::RegisterRestorer(OBJECT_PLAYER, [](const nlohmann::json& obj, Space* space) -> Body* {
+        return new Player(obj, space);
+    });
+    ShipHooks::Hooks& hooks = ShipHooks::Get();
+    hooks.playerFixspeedTakeoff = [](Body* ship) {
+        if (auto* player = dynamic_cast<Player*>(ship))
+            player->DoFixspeedTakeoff(nullptr);
+    };
+    hooks.playerRolling = [] {
+        return Cv::input && Cv::input->GetAxisBinding("BindAxisRoll")->value != 0.0f;
+    };
+}
+
+PlayerShipController* Player::GetPlayerController() const {
+    return static_cast<PlayerShipController*>(GetController());
+}
+
+Body* Player::GetCombatTarget() const {
+    return GetPlayerController()->GetCombatTarget();
+}
+Body* Player::GetNavTarget() const {
+    return GetPlayerController()->GetNavTarget();
+}
+Body* Player::GetFollowTarget() const {
+    return GetPlayerController()->GetFollowTarget();
+}
+void Player::SetCombatTarget(Body* target, bool setFollowTo) {
+    GetPlayerController()->SetCombatTarget(target, setFollowTo);
+}
+void Player::SetNavTarget(Body* target) {
+    GetPlayerController()->SetNavTarget(target);
+}
+void Player::SetFollowTarget(Body* target) {
+    GetPlayerController()->SetFollowTarget(target);
+}
+void Player::ChangeCruiseSpeed(double delta) {
+    GetPlayerController()->ChangeCruiseSpeed(delta);
+}
+
+bool Player::IsManuallyPiloted() const {
+    return !AIIsActive();
+}
+
+void Player::LowHullWarning() {
+    if (!IsDead() && GetHullPercent() < 25.0f)
+        ShipHooks::PlaySfxFromBody("warning", this, 0.5f);
+}
+
+bool Player::OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) {
+    const bool result = Ship::OnDamage(attacker, kilograms, contact);
+    LowHullWarning();
+    return result;
+}
+
+bool Player::DoDamage(float amount) {
+    const bool result = Ship::DoDamage(amount);
+    const float p = amount * 0.01f;
+    if (double(p) > Cv::rng.NextUnit()) {
+        LowHullWarning();
+        const char* name = float(GetShipType()->hullMass) * 0.01f > p ? "Hull_hit_Small" : "Hull_Hit_Medium";
+        ShipHooks::PlaySfxFromBody(name, this, 1.0f);
+    }
+    return result;
+}
+
+void Player::NotifyRemoved(const Body* removed) {
+    m_sensors.Forget(removed);
+    PlayerShipController::ForgetLastTargetAhead(removed);
+    PlayerShipController* c = GetPlayerController();
+    if (removed == c->GetNavTarget())
+        c->SetNavTarget(nullptr);
+    if (removed == c->GetCombatTarget()) {
+        c->SetCombatTarget(nullptr, false);
+        // A combat target that jumped away leaves its departure cloud.
+        if (!c->GetNavTarget() && removed->IsType(OBJECT_SHIP))
+            c->SetNavTarget(static_cast<const Ship*>(removed)->GetHyperspaceCloud());
+    }
+    if (removed == c->GetFollowTarget()) {
+        c->SetFollowTarget(nullptr);
+        if (c->GetFlightControlState() == FlightControlState::CONTROL_FIXSPEED)
+            c->SetFlightControlState(FlightControlState::CONTROL_MANUAL);
+    }
+    Ship::NotifyRemoved(removed);
+}
+
+void Player::StaticUpdate(float timeStep) {
+    Ship::StaticUpdate(timeStep);
+    UpdateHullStress();
+    if (m_cockpit)
+        m_cockpit->Update(this, timeStep);
+}
+
+void Player::UpdateHullStress() {
+    const vector3d a = GetLastForce() / GetMass();
+    m_lastJerk = (a - m_lastAcceleration) * double(PlayerHooks::InverseTimeAccelRate());
+    const vector3d up = Axes::Column(GetInterpOrient(), 1);
+    if (std::fabs(up.Dot(m_lastAcceleration)) > 10.0 && std::fabs(up.Dot(m_lastJerk)) > 2.5) {
+        if (!m_creakSound.IsPlaying()) {
+            // Limited to 0 .. 0.3: a small jerk must not give a negative gain.
+            const float v = std::clamp((float(m_lastJerk.Length()) - 50.0f) * 0.05f, 0.0f, 0.3f);
+            m_creakSound.Play("metal_creaking", v, v, Sound::OpRepeat);
+            m_creakSound.RampVolume(v, v, 0.3f, 0.3f);
+        }
+    } else if (m_creakSound.IsPlaying()) {
+        m_creakSound.FadeOut(1.5f, 0);
+    }
+    m_lastAcceleration = a;
+}
+
+void Player::TimeStepUpdate(float timeStep) {
+    Ship::TimeStepUpdate(timeStep);
+    m_sensors.Update(timeStep);
+}
+
+void Player::SetFrame(FrameId f) {
+    Ship::SetFrame(f);
+    m_sensors.ResetTrails();
+}
+
+bool Player::SetWheelState(bool down) {
+    if (!Ship::SetWheelState(down))
+        return false;
+    s_landingGearSound.Play(down ? "UC_out" : "UC_in", 1.0f, 1.0f, 0);
+    GetPlayerController()->SetCruiseDirection(down ? CruiseDirection::CRUISE_UP
+                                                   : CruiseDirection::CRUISE_FWD);
+    return true;
+}
+
+ShipJumpStatus Player::InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
+                                           const HyperjumpSounds& sounds, LuaRef checks) {
+    const ShipJumpStatus status = Ship::InitiateHyperjumpTo(dest, warmupSeconds, duration, sounds, checks);
+    if (status == ShipJumpStatus::OK)
+        s_hyperdriveSound.Play(m_hyperspace.sounds[1].c_str(), 1.0f, 1.0f, 0);
+    return status;
+}
+
+void Player::AbortHyperjump() {
+    s_hyperdriveSound.Play(m_hyperspace.sounds[2].c_str(), 1.0f, 1.0f, 0);
+    Ship::AbortHyperjump();
+}
+
+void Player::SetShipType(const ShipType::Id& shipId) {
+    Ship::SetShipType(shipId);
+    InitCockpit();
+}
+
+void Player::SetAlertState(AlertStatus status) {
+    const AlertStatus old = GetAlertStatus();
+    const auto log = [](const char* text) {
+        if (const auto& gameLog = PlayerHooks::Get().gameLog)
+            gameLog(text);
+    };
+    switch (status) {
+    case AlertStatus::NONE:
+        if (old != AlertStatus::NONE)
+            log(Lang::ALERT_CANCELLED);
+        break;
+    case AlertStatus::SHIP_NEARBY:
+        log(old != AlertStatus::NONE ? Lang::DOWNGRADING_ALERT_STATUS : Lang::SHIP_DETECTED_NEARBY);
+        Sound::PlaySfx("OK", 1.0f, 1.0f, 0);
+        break;
+    case AlertStatus::SHIP_FIRING:
+        log(Lang::LASER_FIRE_DETECTED);
+        Sound::PlaySfx("warning", 0.2f, 0.2f, 0);
+        break;
+    case AlertStatus::MISSILE_DETECTED:
+        log(Lang::MISSILE_DETECTED);
+        Sound::PlaySfx("warning", 0.2f, 0.2f, 0);
+        break;
+    }
+    Ship::SetAlertState(status);
+}
+
+void Player::OnLeaveSystem() {
+    Ship::OnLeaveSystem();
+    LuaEvent::Queue("onLeaveSystem", static_cast<Ship*>(this));
+}
+
+void Player::EnterHyperspace() {
+    s_hyperdriveSound.Play(m_hyperspace.sounds[0].c_str(), 1.0f, 1.0f, 0);
+    PlayerShipController* c = GetPlayerController();
+    c->SetNavTarget(nullptr);
+    c->SetCombatTarget(nullptr, false);
+    c->SetFollowTarget(nullptr);
+    c->SetFlightControlState(FlightControlState::CONTROL_MANUAL);
+    GetPropulsion()->ClearAngThrusterState();
+    GetPropulsion()->ClearLinThrusterState();
+    if (const auto& want = PlayerHooks::Get().wantHyperspace)
+        want();
+}
+
+void Player::OnEnterSystem() {
+    GetPlayerController()->SetFlightControlState(FlightControlState::CONTROL_MANUAL);
+}
+
+void Player::InitCockpit() {
+    m_cockpit.reset();
+    if (!Cv::config || Cv::config->Int("EnableCockpit", 0) == 0)
+        return;
+    std::string name;
+    const std::string& typeCockpit = GetShipType()->cockpitName;
+    if (!typeCockpit.empty() && Cv::FindModel(typeCockpit, false))
+        name = typeCockpit;
+    else if (Cv::FindModel("default_cockpit", false))
+        name = "default_cockpit";
+    if (name.empty())
+        return;
+    m_cockpit = std::make_unique<ShipCockpit>(name, this);
+    m_cockpit->OnActivated(this);
+}
+
+void Player::OnCockpitActivated() {
+    if (m_cockpit)
+        m_cockpit->OnActivated(this);
+}
+
+void Player::DoFixspeedTakeoff(SpaceStation* station) {
+    PlayerShipController* c = GetPlayerController();
+    c->SetCruiseDirection(CruiseDirection::CRUISE_UP);
+    SetFlightState(FlightState::FLYING);
+    c->SetFlightControlState(FlightControlState::CONTROL_FIXSPEED);
+    c->ChangeCruiseSpeed(2.0 - c->GetCruiseSpeed());
+    (void)station;
+}
+
+void Player::FireMissileAt(Body* target) {
+    if (!PushScriptMethod("FireMissileAt"))
+        return;
+    lua_State* L = Lua::manager->GetLuaState();
+    lua_pushstring(L, "any");
+    LuaObject<Body>::PushToLua(L, target);
+    cv_lua_checked_call(L, 3, 1);
+    lua_pop(L, 1);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+
+#include "ship/Sensors.h"
+#include "ship/Ship.h"
+#include "sound/Sound.h"
+
+class PlayerShipController;
+class ShipCockpit;
+class SpaceStation;
+
+// The ship the user flies: a Ship steered by a PlayerShipController, with the
+// user's sounds (damage, gear, hyperdrive, missiles, alerts, hull stress),
+// the alert messages in the game log, the player's script events, the
+// manual take-off, the planned manoeuvre, its radar and the optional cockpit
+// model. One exists at a time: made by the game (new game or save), owned
+// by the Space like every body; it owns its controller (through the ship),
+// its sensors and its cockpit. Main thread only.
+class Player : public Ship {
+public:
+    // A new game's ship; throws as Ship(type) for an unknown type.
+    explicit Player(const ShipType::Id& type);
+    // From a save; SavedGameCorruptException as Ship's, and for a save whose
+    // controller is not the player's.
+    Player(const nlohmann::json& obj, Space* space);
+    ~Player() override;
+
+    PhysicsObjectType GetType() const override { return OBJECT_PLAYER; }
+    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLAYER || Ship::IsType(t); }
+    bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
+    void NotifyRemoved(const Body* removed) override;
+    void StaticUpdate(float timeStep) override;
+    void TimeStepUpdate(float timeStep) override;
+    void SetFrame(FrameId f) override;
+    bool DoDamage(float amount) override;
+    bool SetWheelState(bool down) override;
+    bool IsManuallyPiloted() const override;
+    ShipJumpStatus InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
+                                       const HyperjumpSounds& sounds, LuaRef checks) override;
+    void AbortHyperjump() override;
+    void SetShipType(const ShipType::Id& shipId) override;
+    void SetAlertState(AlertStatus status) override;
+    void OnLeaveSystem() override;
+    void EnterHyperspace() override;
+    void OnEnterSystem() override;
+
+    PlayerShipController* GetPlayerController() const;
+    Body* GetCombatTarget() const;
+    Body* GetNavTarget() const;
+    Body* GetFollowTarget() const;
+    void SetCombatTarget(Body* target, bool setFollowTo = false);
+    void SetNavTarget(Body* target);
+    void SetFollowTarget(Body* target);
+    void ChangeCruiseSpeed(double delta);
+
+    // Rebuilds the cockpit from the setting "EnableCockpit" and the type's
+    // cockpit model (or "default_cockpit").
+    void InitCockpit();
+    void OnCockpitActivated();
+    ShipCockpit* GetCockpit() const { return m_cockpit.get(); }
+
+    // The manual departure: from a station (its rotation carried, a push up)
+    // or, with null, from the ground; cruise control at 2 m/s.
+    void DoFixspeedTakeoff(SpaceStation* station);
+
+    // Calls the scripts' method "FireMissileAt" ("any", target) on the
+    // player's ship object; a script error is fatal.
+    void FireMissileAt(Body* target);
+
+    // Thrust input ends the launch lock.
+    void EndLaunchLock() { m_launchLockTimeout = 0; }
+
+    Sensors& GetSensors() { return m_sensors; }
+    const vector3d& GetLastJerk() const { return m_lastJerk; }
+    const Sound::Handle& GetCreakSound() const { return m_creakSound; }
+
+    // Lets Body::FromJson rebuild the player of a save, and fills the ship
+    // hooks the player answers (the landed take-off, the roll axis); once
+    // at start-up.
+    static void RegisterRestorer();
+
+private:
+    void Init();
+    void UpdateHullStress();
+    void LowHullWarning();
+
+    std::unique_ptr<ShipCockpit> m_cockpit;
+    Sound::Handle m_creakSound;
+    vector3d m_lastAcceleration;
+    vector3d m_lastJerk;
+    Sensors m_sensors;
+};

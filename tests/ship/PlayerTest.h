@@ -1,0 +1,65 @@
+#pragma once
+
+// The player's ship in a real Space (ShipInSpace), with the settings and a
+// real input manager whose bindings are registered as at start-up, fed SDL
+// events.
+
+#include "ShipInSpaceTest.h"
+
+#include "../app/InputTestSupport.h"
+#include "../core/TempFolder.h"
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "app/InputManager.h"
+#include "core/IniConfig.h"
+#include "ship/Player.h"
+#include "ship/PlayerHooks.h"
+#include "ship/PlayerShipController.h"
+
+class PlayerTest : public ShipInSpace {
+protected:
+    void SetUp() override {
+        ShipInSpace::SetUp();
+        m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap{});
+        Cv::config = m_settings.get();
+        InputTest::StartSdl();
+        m_input = std::make_unique<Input::Manager>(&m_config, nullptr);
+        for (auto& registration : Input::GetBindingRegistrations())
+            registration(m_input.get());
+        Cv::input = m_input.get();
+        PlayerHooks::Get().gameLog = [this](const std::string& text) { log.push_back(text); };
+        Player::RegisterRestorer();
+    }
+    void TearDown() override {
+        m_space.reset(); // the player leaves before the input manager
+        PlayerHooks::Get() = PlayerHooks::Hooks();
+        Cv::input = nullptr;
+        m_input.reset();
+        Cv::config = nullptr;
+        ShipInSpace::TearDown();
+    }
+    template <typename T>
+    T* AddBody(T* body, const vector3d& pos) {
+        body->SetFrame(m_space->GetRootFrame());
+        body->SetPosition(pos);
+        m_space->AddBody(body);
+        return body;
+    }
+    Player* AddPlayer(const vector3d& pos = vector3d(0.0)) { return AddBody(new Player("courier"), pos); }
+    // One frame of input: the events reach the manager, which dispatches
+    // them to the bindings.
+    void Input(std::initializer_list<SDL_Event> events) {
+        m_input->NewFrame();
+        for (const SDL_Event& e : events)
+            InputTest::Push(e);
+        InputTest::Deliver(*m_input);
+        m_input->DispatchEvents();
+    }
+
+    TempFolder m_userFolder;
+    FileSystem::FileSourceFS m_user{m_userFolder.Path().string()};
+    std::unique_ptr<GameConfig> m_settings;
+    IniConfig m_config;
+    std::unique_ptr<Input::Manager> m_input;
+    std::vector<std::string> log;
+};
