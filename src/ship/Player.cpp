@@ -8,6 +8,7 @@
 #include "core/Lang.h"
 #include "core/Random.h"
 #include "core/SavedGameCorruptException.h"
+#include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
@@ -19,6 +20,8 @@
 #include "ship/Propulsion.h"
 #include "ship/ShipCockpit.h"
 #include "ship/ShipHooks.h"
+#include "ship/TransferPlanner.h"
+#include "world/Frame.h"
 
 using FlightControlState = ShipControllerFlightControlState;
 
@@ -283,4 +286,27 @@ void Player::FireMissileAt(Body* target) {
     LuaObject<Body>::PushToLua(L, target);
     cv_lua_checked_call(L, 3, 1);
     lua_pop(L, 1);
+}
+
+int Player::GetManeuverTime() const {
+    if (!Cv::planner || Cv::planner->GetOffsetVel() == vector3d(0.0))
+        return 0;
+    return int(Cv::planner->GetStartTime());
+}
+
+vector3d Player::GetManeuverVelocity() const {
+    const Frame* frame = Frame::GetFrame(GetFrame());
+    if (frame && frame->IsRotFrame())
+        frame = Frame::GetFrame(frame->GetParent());
+    const SystemBody* body = frame ? frame->GetSystemBody() : nullptr;
+    if (!Cv::planner || Cv::planner->GetOffsetVel() == vector3d(0.0) || !body)
+        return vector3d(0.0);
+    const Orbit orbit = ComputeOrbit();
+    if (orbit.GetSemiMajorAxis() == 0)
+        return vector3d(0.0);
+    const BodySuperType super = body->GetSuperType();
+    const double unit = super == SUPERTYPE_NONE || super == SUPERTYPE_STAR ? 1.98892e30 : 5.9742e24;
+    const double mass = body->mass.AsDouble() * unit;
+    const double t = orbit.TimeAtPosition(Cv::planner->GetPosition(), mass);
+    return Cv::planner->GetVel() - orbit.VelocityAtTime(mass, t);
 }

@@ -71,6 +71,11 @@ public:
     // Thrust input ends the launch lock.
     void EndLaunchLock() { m_launchLockTimeout = 0; }
 
+    // The velocity change (m/s, frame axes) still needed at the transfer
+    // planner's burn point, and the planned burn time (0 without a plan).
+    vector3d GetManeuverVelocity() const;
+    int GetManeuverTime() const;
+
     Sensors& GetSensors() { return m_sensors; }
     const vector3d& GetLastJerk() const { return m_lastJerk; }
     const Sound::Handle& GetCreakSound() const { return m_creakSound; }

@@ -6,6 +6,7 @@
 #include "core/Lang.h"
 #include "ship/HudTrail.h"
 #include "ship/Propulsion.h"
+#include "ship/TransferPlanner.h"
 
 using FlightControlState = ShipControllerFlightControlState;
 
@@ -179,4 +180,19 @@ TEST_F(PlayerTest, GearSetsTheCruiseDirection) {
     // "BindToggleCruise" does nothing while docked.
     Input({InputTest::KeyEvent(SDLK_v, true), InputTest::KeyEvent(SDLK_v, false)});
     EXPECT_EQ(c->GetFlightControlState(), FlightControlState::CONTROL_MANUAL);
+}
+
+TEST_F(PlayerTest, NoManeuverWithoutAPlan) {
+    Player* player = AddPlayer();
+    TransferPlanner planner;
+    TransferPlanner* const before = Cv::planner;
+    for (TransferPlanner* p : {static_cast<TransferPlanner*>(nullptr), &planner}) {
+        Cv::planner = p;
+        EXPECT_EQ(player->GetManeuverTime(), 0);
+        EXPECT_EQ(player->GetManeuverVelocity(), vector3d(0.0));
+    }
+    // A plan, but the root frame of this space has no system body.
+    planner.AddDv(0, 10);
+    EXPECT_EQ(player->GetManeuverVelocity(), vector3d(0.0));
+    Cv::planner = before;
 }
