@@ -1,0 +1,119 @@
+-- The sector map screen of the game's interface: drawn by the "game" handler
+-- while the sector view is current (the view draws the map and its labels
+-- itself). Find a system by name, select it, plan a route, set the
+-- hyperspace target and start the jump.
+local Engine = require 'Engine'
+local Game = require 'Game'
+local ui = require 'CvGui'
+require 'Hyperdrive'
+
+local gui = Engine.cvgui
+local handlers = gui.handlers
+
+local panelFlags = { "NoResize", "NoMove", "NoSavedSettings", "NoCollapse" }
+
+local search = ""
+local found = {}
+local message = ""
+
+local function systemName(path)
+	if not path or not path:IsSystemPath() and not path:IsBodyPath() then
+		return "-"
+	end
+	local ok, system = pcall(function() return path:GetStarSystem() end)
+	return ok and system and system.name or tostring(path)
+end
+
+local function drawSearch(view)
+	local text, changed = ui.InputText("##search", search, "Find a system")
+	if changed then
+		search = text
+		found = #search >= 2 and view:GetMap():SearchNearbyStarSystemsByName(search) or {}
+	end
+	for i, path in ipairs(found) do
+		if i > 12 then break end
+		if ui.Selectable(systemName(path) .. "##found" .. i) then
+			view:SwitchToPath(path)
+		end
+	end
+end
+
+local function startJump(view)
+	local player = Game.player
+	local target = view:GetHyperspaceTargetSystemPath()
+	if not player then return end
+	local drive = player:GetInstalledHyperdrive()
+	if not drive then
+		message = "No hyperdrive installed"
+		return
+	end
+	local range = drive:GetMaximumRange(player)
+	local ok, distance = pcall(function() return view:GetCurrentSystemPath():DistanceTo(target) end)
+	if not ok then
+		distance = range + 1
+	end
+	local duration = drive:GetDuration(player, distance, range)
+	if duration < 0 then
+		message = "Out of range"
+		return
+	end
+	message = player:InitiateHyperjumpTo(target, 5, duration, {})
+end
+
+local function drawRoute(view)
+	if ui.Button("Plot route") then
+		message = view:AutoRoute()
+	end
+	ui.SameLine()
+	if ui.Button("Clear route") then
+		view:ClearRoute()
+	end
+	local route = view:GetRoute()
+	for i, path in ipairs(route) do
+		ui.Text(i .. ". " .. systemName(path))
+	end
+	if #route > 0 and ui.Button("Target first jump") then
+		view:SetHyperspaceTarget(route[1])
+	end
+end
+
+local function drawScreen()
+	local view = Game.sectorView
+	if not view then return end
+	local height = gui.screen_height
+	ui.SetNextWindowPos(Vector2(10, 10), "Always")
+	ui.SetNextWindowSize(Vector2(320, height - 20), "Always")
+	if ui.Begin("Sector map", panelFlags) then
+		drawSearch(view)
+		ui.Separator()
+		local selected = view:GetSelectedSystemPath()
+		ui.Text("Current: " .. systemName(view:GetCurrentSystemPath()))
+		ui.Text("Selected: " .. systemName(selected))
+		ui.Text("Target: " .. systemName(view:GetHyperspaceTargetSystemPath()))
+		if ui.Button("Set as hyperspace target") then
+			view:SetHyperspaceTarget(selected)
+		end
+		ui.Separator()
+		drawRoute(view)
+		ui.Separator()
+		if ui.Button("Jump") then
+			startJump(view)
+		end
+		if message ~= "" then
+			ui.Text(message)
+		end
+		if ui.Button("Back") then
+			Game.SetView("WorldView")
+		end
+	end
+	ui.End()
+end
+
+local inner = handlers.game
+handlers.game = function(...)
+	if Game.CurrentView() == "SectorView" then
+		drawScreen()
+	elseif inner then
+		inner(...)
+	end
+end
