@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -89,6 +90,30 @@ TEST_F(ImGuiRendererTest, ScissorsFollowClipRectanglesWithBottomLeftOrigin) {
             EXPECT_EQ(s_renderer->draws[0].scissor, c.scissor);
         EXPECT_EQ(s_renderer->flushes, 1);
     }
+}
+
+// Each command's depth comes from the table beside its list; commands without
+// an entry, and lists without a table, are drawn at 0.
+TEST_F(ImGuiRendererTest, CommandsCarryTheDepthsOfTheirTable) {
+    ImDrawList* list = MakeList({{0, 0, 10, 10}, {0, 0, 10, 10}, {0, 0, 10, 10}});
+    ImDrawList* other = MakeList({{0, 0, 10, 10}});
+    const CvGui::ImGuiRenderer::CommandDepths depths{{list, {0.5f, 0.25f}}};
+    pointers = {list, other};
+    data.Valid = true;
+    data.CmdLists = pointers.data();
+    data.CmdListsCount = 2;
+    data.DisplaySize = ImVec2(320, 200);
+    data.FramebufferScale = ImVec2(1, 1);
+    bridge->RenderDrawData(&data, bridge->GetMaterial(), &depths);
+    ASSERT_EQ(s_renderer->draws.size(), 4u);
+    const float expected[] = {0.5f, 0.25f, 0.0f, 0.0f};
+    for (size_t i = 0; i < 4; i++) {
+        ASSERT_GE(s_renderer->draws[i].pushConstants.size(), sizeof(float)) << i;
+        float depth = -1.0f;
+        std::memcpy(&depth, s_renderer->draws[i].pushConstants.data(), sizeof(float));
+        EXPECT_EQ(depth, expected[i]) << i;
+    }
+    static_assert(CvGui::ImGuiRenderer::COMMAND_PARAMETER_NAME == Graphics::NameHash("commandDepth"));
 }
 
 TEST_F(ImGuiRendererTest, OffsetDisplayMovesScissorAndProjection) {

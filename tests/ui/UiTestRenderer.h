@@ -3,6 +3,7 @@
 #include "../support/QuietRenderer.h"
 #include "../support/TestGLWindow.h"
 #include "core/FileSystem.h"
+#include "graphics/opengl/MaterialGL.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ public:
         uint32_t firstIndex;
         uint32_t count;
         Graphics::Material* material;
+        // The material's push-constant bytes at the draw.
+        std::vector<uint8_t> pushConstants;
     };
 
     using QuietRenderer::QuietRenderer;
@@ -32,7 +35,10 @@ public:
     }
     bool DrawBufferDynamic(Graphics::VertexBuffer*, uint32_t firstVertex, Graphics::IndexBuffer*,
                            uint32_t firstIndex, uint32_t count, Graphics::Material* material) override {
-        draws.push_back({m_scissor, firstVertex, firstIndex, count, material});
+        std::vector<uint8_t> constants;
+        if (auto* gl = dynamic_cast<Graphics::OGL::Material*>(material))
+            constants = gl->GetPushConstantData();
+        draws.push_back({m_scissor, firstVertex, firstIndex, count, material, std::move(constants)});
         projections.push_back(m_projection);
         return true;
     }
