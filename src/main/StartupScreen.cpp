@@ -8,6 +8,9 @@
 #include "app/InputManager.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
+#include "game/views/Background.h"
+#include "game/views/GameViews.h"
+#include "game/views/View.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
 #include "main/CvApp.h"
@@ -90,6 +93,11 @@ void StartupScreen::Start() {
     Player::RegisterRestorer();
     GunManager::spawnProjectile = &Projectile::Add;
     GunManager::spawnBeam = &Beam::Add;
+    // The game's views, their background and their UI handlers.
+    GameViews::InstallHooks();
+    Background::Starfield::SetTaskGraph(application->GetTaskGraph());
+    View::SetHandlerRunner(
+        [](float frameTime, const std::string& name) { CvGui::RunHandler(frameTime, name); });
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");

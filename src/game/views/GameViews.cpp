@@ -1,0 +1,132 @@
+#include "game/views/GameViews.h"
+
+#include "core/SavedGameCorruptException.h"
+#include "game/GameHooks.h"
+#include "game/views/Background.h"
+#include "game/views/Camera.h"
+#include "game/views/DeathView.h"
+#include "game/views/SectorView.h"
+#include "game/views/View.h"
+#include "graphics/Graphics.h"
+#include "world/Space.h"
+
+Game::Views::Views() = default;
+
+// Deleted in making order.
+Game::Views::~Views() {
+    sectorView.reset();
+    worldView.reset();
+    systemView.reset();
+    stationView.reset();
+    infoView.reset();
+    deathView.reset();
+    objectViewerView.reset();
+}
+
+View* Game::Views::At(int i) const {
+    switch (i) {
+    case 0:
+        return sectorView.get();
+    case 1:
+        return worldView.get();
+    case 2:
+        return systemView.get();
+    case 3:
+        return stationView.get();
+    case 4:
+        return infoView.get();
+    case 5:
+        return deathView.get();
+    case 6:
+        return objectViewerView.get();
+    default:
+        return nullptr;
+    }
+}
+
+View* Game::Views::Find(const std::string& name) const {
+    for (int i = 0; i < kCount; i++)
+        if (View* v = At(i); v && v->GetName() == name)
+            return v;
+    return nullptr;
+}
+
+namespace GameViews {
+
+namespace {
+SystemViewFactory& SystemFactory() {
+    static SystemViewFactory factory;
+    return factory;
+}
+} // namespace
+
+void SetSystemViewFactory(SystemViewFactory factory) {
+    SystemFactory() = std::move(factory);
+}
+
+Game::Views* Current() {
+    return Cv::game ? Cv::game->GetViews() : nullptr;
+}
+
+Game::Views* Make(Game& game, const nlohmann::json* document) {
+    auto views = std::make_unique<Game::Views>();
+    if (document)
+        views->sectorView = std::make_unique<SectorView>(*document, &game);
+    else
+        views->sectorView = std::make_unique<SectorView>(&game);
+    if (SystemFactory())
+        views->systemView = SystemFactory()(&game);
+    views->stationView = std::make_unique<View>("StationView");
+    views->infoView = std::make_unique<View>("InfoView");
+    views->deathView = std::make_unique<DeathView>(&game);
+    const View* plainStation = views->stationView.get();
+    for (int i = 0; i < Game::Views::kCount; i++)
+        if (View* v = views->At(i); v && v != plainStation)
+            v->SetRenderer(Cv::renderer);
+    return views.release();
+}
+
+void InstallHooks() {
+    GameHooks::Hooks& h = GameHooks::Get();
+    h.makeViews = [](Game& game, const nlohmann::json* document) { return Make(game, document); };
+    h.deleteViews = [](Game&, Game::Views* views) {
+        if (views && Cv::currentView) {
+            for (int i = 0; i < Game::Views::kCount; i++)
+                if (views->At(i) == Cv::currentView)
+                    Cv::SetView(nullptr);
+        }
+        delete views;
+    };
+    h.saveViews = [](Game& game, nlohmann::json& document) {
+        if (Game::Views* v = game.GetViews()) {
+            if (v->sectorView)
+                v->sectorView->SaveToJson(document);
+            if (v->worldView)
+                v->worldView->SaveToJson(document);
+        }
+    };
+    h.clearView = [] { Cv::SetView(nullptr); };
+    h.setBackgroundDrawFlags = [](Space& space, int flags) {
+        if (Background::Container* bg = Background::ForSpace(&space))
+            bg->SetDrawFlags(flags);
+    };
+    h.setViewByName = [](const std::string& name) {
+        static const char* const names[] = {"WorldView", "StationView", "InfoView",
+                                            "DeathView", "SectorView",  "SystemView"};
+        Game::Views* views = Current();
+        for (const char* n : names)
+            if (name == n) {
+                View* v = views ? views->Find(name) : nullptr;
+                if (!v)
+                    return false;
+                Cv::SetView(v);
+                return true;
+            }
+        return false;
+    };
+    h.currentViewName = [] { return Cv::currentView ? Cv::currentView->GetName() : std::string(); };
+    Background::InstallSpaceHook();
+    InstallCameraRenderHooks();
+}
+
+} // namespace GameViews

@@ -1,0 +1,42 @@
+#pragma once
+
+// A running game with its views, drawing through the tests' renderer.
+
+#include "GameTest.h"
+#include "ViewsGL.h"
+
+#include "app/CvGlobals.h"
+#include "game/views/GameViews.h"
+#include "game/views/View.h"
+#include "graphics/Graphics.h"
+
+class GameViewsTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        renderer = ViewsTestRenderer();
+        ASSERT_TRUE(renderer);
+        Cv::renderer = renderer;
+        Cv::amountOfBackgroundStars = 0.01f;
+        GameViews::InstallHooks();
+        target = MakePixelTarget(renderer, kViewSize, kViewSize);
+        ASSERT_TRUE(target);
+    }
+    void TearDown() override {
+        Cv::SetView(nullptr);
+        GameTest::TearDown();
+        Cv::renderer = nullptr;
+        Cv::amountOfBackgroundStars = 1.0f;
+    }
+    // One frame of the current view into the target.
+    PixelImage DrawFrame(float frameTime = 0.016f) {
+        Cv::frameTime = frameTime;
+        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        Cv::currentView->Update();
+        Cv::currentView->Draw3D();
+        return ReadPixelFrame(renderer, target.get());
+    }
+
+    WatchingRenderer* renderer = nullptr;
+    std::unique_ptr<Graphics::RenderTarget> target;
+};
