@@ -4,18 +4,19 @@
 #include "bindings/LuaEconomy.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
-#include "bindings/LuaGame.h"
 #include "bindings/LuaGalaxyClasses.h"
+#include "bindings/LuaGame.h"
 #include "bindings/LuaGunManager.h"
 #include "bindings/LuaInput.h"
 #include "bindings/LuaJson.h"
 #include "bindings/LuaLang.h"
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
-#include "bindings/LuaSectorView.h"
 #include "bindings/LuaSceneGraph.h"
+#include "bindings/LuaSectorView.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
+#include "bindings/LuaSpaceStation.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
@@ -38,6 +39,7 @@ void InstallRegistrations() {
     LuaBody::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
     Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
+    Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {

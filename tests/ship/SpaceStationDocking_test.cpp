@@ -3,6 +3,7 @@
 
 #include "StationTest.h"
 
+#include "scenegraph/NavLights.h"
 #include "ship/Propulsion.h"
 #include "ship/StationMath.h"
 
@@ -129,6 +130,101 @@ TEST_F(StationDocking, SurfaceFromTouchdownThroughEveryStageAndOut) {
     Step(1.0f / 60);
     EXPECT_EQ(Seen(1), "onShipDocked 0");
     EXPECT_EQ(Seen(2), "onShipUndocked 0");
+}
+
+TEST_F(StationDocking, ClearanceGrantsAndRefusals) {
+    Record("onDockingClearanceGranted");
+    Record("onDockingClearanceDenied");
+    SpaceStation* station = AddLoneStation("Tharsis Spaceport");
+    ASSERT_NE(station, nullptr);
+    // The player's ship just beyond 100 km with free bays is too far; at
+    // 100 km it is granted, and asking again answers true with a denial.
+    StationShip* player = AddShip("courier", station, vector3d(100000.5, 0, 0));
+    player->player = true;
+    EXPECT_FALSE(station->GetDockingClearance(player));
+    player->SetPosition(station->GetPosition() + vector3d(100000, 0, 0));
+    EXPECT_TRUE(station->GetDockingClearance(player));
+    EXPECT_TRUE(station->GetDockingClearance(player));
+    EXPECT_EQ(station->GetMyDockingPort(player), 0);
+    // Other ships at any distance, until the four pads are taken.
+    for (int i = 1; i < 4; i++)
+        EXPECT_TRUE(station->GetDockingClearance(AddShip("freighter", station, vector3d(1e9, 0, 0))));
+    EXPECT_EQ(station->NumShipsDocked(), 4);
+    StationShip* late = AddShip("courier", station, vector3d(10, 0, 0));
+    EXPECT_FALSE(station->GetDockingClearance(late));
+    // A full station refuses the far player for want of bays.
+    player->SetPosition(station->GetPosition() + vector3d(2e5, 0, 0));
+    StationShip* second = AddShip("courier", station, vector3d(2e5, 0, 0));
+    second->player = true;
+    EXPECT_FALSE(station->GetDockingClearance(second));
+    Step(1.0f / 60);
+    const std::vector<std::string> expected = {
+        "onDockingClearanceDenied TooFarFromStation",
+        "onDockingClearanceGranted nil",
+        "onDockingClearanceDenied ClearanceAlreadyGranted",
+        "onDockingClearanceGranted nil",
+        "onDockingClearanceGranted nil",
+        "onDockingClearanceGranted nil",
+        "onDockingClearanceDenied NoBaysAvailable",
+        "onDockingClearanceDenied NoBaysAvailable",
+    };
+    ASSERT_EQ(SeenCount(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); i++)
+        EXPECT_EQ(Seen(int(i) + 1), expected[i]);
+    // The bays blink for the ships with clearance.
+    const auto& lights = station->GetNavLights()->GetGroups().at(1);
+    EXPECT_EQ(lights.front().color, SceneGraph::NavLights::NAVLIGHT_RIGHT_OR_FREE);
+    EXPECT_EQ(lights.front().mask, 0x33);
+}
+
+TEST_F(StationDocking, FarOffThePadCentreTheShipSlidesInTenthsOfAMetre) {
+    SpaceStation* station = AddLoneStation("Tharsis Spaceport");
+    const matrix4x4d pad = station->GetDockedBayTransform(0);
+    // A courier's size is hypot(4, 8) = 8.944 m: at a 60 m port it may dock
+    // max(12, 30 - 8.944)^2 m² off centre, 21.056 m away; it comes down 25 m
+    // off, so it slides ceil((25 - 21.056) / 0.1) = 40 steps.
+    StationShip* ship = AddShip("courier", station, vector3d(0.0));
+    ship->SetPosition(pad * vector3d(25, 3, 0));
+    ship->SetVelocity(StationMath::RotationOf(pad) * vector3d(0, -2, 0));
+    ship->GearDown();
+    ASSERT_TRUE(station->GetDockingClearance(ship));
+    std::vector<Stage> path;
+    StepWhile(station, 0, Stage::CLEARANCE_GRANTED, 600, path);
+    ASSERT_EQ(path.back(), Stage::LEVELING);
+    StepWhile(station, 0, Stage::LEVELING, 600, path);
+    ASSERT_EQ(path.back(), Stage::REPOSITION);
+    const int steps = StepWhile(station, 0, Stage::REPOSITION, 600, path);
+    EXPECT_EQ(steps, 41); // 40 moves, then the step that docks
+    EXPECT_EQ(path.back(), Stage::DOCKED);
+    const vector3d local =
+        StationMath::RotationOf(pad).Transpose() * (ship->GetPosition() - pad.GetTranslate());
+    EXPECT_NEAR(local.x, 25 - 40 * double(0.1f), 1e-5);
+}
+
+TEST_F(StationDocking, ShipsPutStraightInSitOnThePadCentreAndLeavingShipsFreeTheirPort) {
+    SpaceStation* station = StationOfType("orbital_hub");
+    StationShip* first = AddShip("courier", station, vector3d(0, 400, 0));
+    first->SetDockedWith(station, 0);
+    ASSERT_TRUE(first->Undock());
+    for (int i = 0; i < 60; i++)
+        Step(1.0f / 60);
+    // Half-way out: the port is in use, another bay of it can't launch.
+    StationShip* second = AddShip("courier", station, vector3d(0, 400, 0));
+    second->SetDockedWith(station, 1);
+    EXPECT_FALSE(second->Undock());
+    // The first ship leaves the world while undocking: its port and bay are
+    // free again.
+    m_space->KillBody(first);
+    Step(1.0f / 60);
+    EXPECT_FALSE(station->GetPorts()[0].inUse);
+    EXPECT_EQ(station->GetShipDocking()[0].stage, Stage::NONE);
+    EXPECT_TRUE(second->Undock());
+    // Put straight into bay 1, where the first ship's undocking left offsets.
+    StationShip* third = AddShip("courier", station, vector3d(0, 400, 0));
+    third->SetDockedWith(station, 0);
+    Step(1.0f / 60);
+    EXPECT_EQ(third->GetFlightState(), ShipFlightState::DOCKED);
+    ExpectDockedPose(station, third, 0, 1e-9);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// Stations with ships docked, docking and undocking saved, loaded and saved
+// again; corrupt station saves.
+
+#include "StationTest.h"
+
+#include "ShipTestSupport.h"
+#include "core/SavedGameCorruptException.h"
+
+#include <cmath>
+
+namespace {
+
+class StationSave : public StationTest {
+protected:
+    // The orbital station with a ship docked in bay 1, one part-way into bay
+    // 2 and one part-way out of bay 3; the Space's save.
+    nlohmann::json BusySave() {
+        SpaceStation* station = StationOfType("orbital_hub");
+        AddShip("courier", station, vector3d(0, 600, 0))->SetDockedWith(station, 0);
+        StationShip* leaving = AddShip("freighter", station, vector3d(0, 600, 0));
+        leaving->SetDockedWith(station, 2);
+        StationShip* arriving = AddShip("courier", station, vector3d(0, 275, 0));
+        arriving->SetVelocity(station->GetOrient() * vector3d(0, -5, 0));
+        EXPECT_TRUE(station->GetDockingClearance(arriving));
+        for (int i = 0; i < 600 && arriving->GetFlightState() != ShipFlightState::DOCKING; i++)
+            Step(1.0f / 60);
+        EXPECT_TRUE(leaving->Undock());
+        for (int i = 0; i < 60; i++)
+            Step(1.0f / 60);
+        const auto& bays = station->GetShipDocking();
+        EXPECT_EQ(bays[0].stage, DockStage::DOCKED);
+        EXPECT_EQ(bays[1].stage, DockStage::DOCK_ANIMATION_1);
+        EXPECT_EQ(bays[2].stage, DockStage::UNDOCK_ANIMATION_1);
+        nlohmann::json doc;
+        m_space->ToJson(doc);
+        return doc;
+    }
+    void Reload(const nlohmann::json& doc) {
+        m_space.reset();
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), doc, m_time);
+    }
+    static nlohmann::json& StationEntry(nlohmann::json& doc) {
+        for (nlohmann::json& body : doc["space"]["bodies"])
+            if (body.contains("space_station") && body["space_station"]["ship_docking"].size() == 4 &&
+                !body["space_station"]["ship_docking"][0].empty())
+                return body["space_station"];
+        throw std::logic_error("no busy station in the save");
+    }
+};
+
+TEST_F(StationSave, SaveLoadSaveGivesTheSameDocument) {
+    const nlohmann::json first = BusySave();
+    Reload(first);
+    nlohmann::json second;
+    m_space->ToJson(second);
+    EXPECT_EQ(first, second);
+    // The loaded station runs on: the arriving ship docks, the leaving one
+    // flies, with their ports and offsets as saved.
+    SpaceStation* station = StationOfType("orbital_hub");
+    ASSERT_NE(station, nullptr);
+    EXPECT_TRUE(station->GetPorts()[1].inUse);
+    // max(60 / 5, 30 - hypot(4, 8))^2, computed again after the load.
+    EXPECT_NEAR(station->GetShipDocking()[1].maxOffset, std::pow(30 - std::hypot(4.0, 8.0), 2), 1e-3);
+    for (int i = 0; i < 60 * 30; i++)
+        Step(1.0f / 60);
+    const auto& bays = station->GetShipDocking();
+    EXPECT_EQ(bays[0].stage, DockStage::DOCKED);
+    EXPECT_EQ(bays[1].stage, DockStage::DOCKED);
+    EXPECT_EQ(bays[2].stage, DockStage::NONE);
+    EXPECT_FALSE(station->GetPorts()[1].inUse);
+}
+
+TEST_F(StationSave, ChangedBayCountsFitAndImpossibleStagesAreCorrupt) {
+    nlohmann::json doc = BusySave();
+    // One bay more than the model has: dropped, with a note.
+    nlohmann::json longer = doc;
+    StationEntry(longer)["ship_docking"].push_back(nlohmann::json::object());
+    ShipLogCapture log;
+    Reload(longer);
+    EXPECT_EQ(StationOfType("orbital_hub")->GetShipDocking().size(), 4u);
+    EXPECT_TRUE(log.Contains("was saved with 5 docking bays and has 4 now"));
+    // Stages a bay never holds between steps, or one its path lacks.
+    for (int stage : {9, 12, 23, 7, 30, -1}) {
+        SCOPED_TRACE(stage);
+        nlohmann::json bad = doc;
+        StationEntry(bad)["ship_docking"][0]["stage"] = stage;
+        m_space.reset();
+        EXPECT_THROW(Space(nullptr, TestGalaxy(), bad, m_time), SavedGameCorruptException);
+    }
+    nlohmann::json wrongType = doc;
+    StationEntry(wrongType)["ship_docking"][0]["stage_pos"] = "half";
+    EXPECT_THROW(Space(nullptr, TestGalaxy(), wrongType, m_time), SavedGameCorruptException);
+}
+
+} // namespace
