@@ -32,6 +32,7 @@
 #include "ship/TransferPlanner.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
+#include "terrain/CityOnPlanet.h"
 #include "terrain/GasGiantJobs.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -190,6 +191,7 @@ void App::OnShutdown() {
     Shields::Uninit();
     Sfx::Uninit();
     Sound::Uninit();
+    CityOnPlanet::Uninit();
     BaseSphere::Uninit();
     if (Lua::manager)
         CvGui::Lua::Uninit();

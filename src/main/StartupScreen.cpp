@@ -29,6 +29,7 @@
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
+#include "terrain/CityOnPlanet.h"
 #include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -143,6 +144,7 @@ void StartupScreen::AddStandardSteps() {
     AddStep("BaseSphere::Init", [this] {
         BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue(), application->GetSyncJobQueue());
     });
+    AddStep("CityOnPlanet::Init", [] { CityOnPlanet::Init(); });
     AddStep("SpaceStation::Init", [] { SpaceStation::Init(); });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)

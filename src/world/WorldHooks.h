@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "lua/LuaRef.h"
 
@@ -9,6 +11,7 @@ class Game;
 class Random;
 class Space;
 class SystemBody;
+class StationCity;
 class SystemPath;
 class TerrainSphere;
 
@@ -40,6 +43,9 @@ struct Hooks {
     // Rebuilds the space's background from the generator and the system's
     // path (null in hyperspace) (nothing).
     std::function<void(Space*, Random&, const SystemPath*)> refreshBackground;
+    // The city of a surface starport on its planet, from the station's
+    // system-body seed (null: the station stands alone).
+    std::function<std::unique_ptr<StationCity>(Body* planet, Body* station, uint32_t seed)> makeCity;
     // Chooses the city skins of a system (nothing).
     std::function<void(const SystemPath&)> setCityModelPatterns;
     // An arrival cloud released its ship into the Space: the game retargets

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/Matrix4x4.h"
+
+class Body;
+namespace Graphics {
+class Renderer;
+}
+
+// The city round a surface starport, made by the terrain library
+// (World::Hooks::makeCity) on the station's first draw and owned by the
+// station, which outlives nothing it holds; the planet outlives it. Main
+// thread only.
+class StationCity {
+public:
+    virtual ~StationCity() = default;
+    // Draws the buildings in view; viewTransform maps the station's frame to
+    // camera space, the renderer's projection is the camera's.
+    virtual void Render(Graphics::Renderer* renderer, const Body* station,
+                        const matrix4x4d& viewTransform) = 0;
+    // The city's reach from the station's centre, which the station takes as
+    // its own clip radius.
+    virtual float GetClipRadius() const = 0;
+};
