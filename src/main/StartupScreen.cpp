@@ -21,6 +21,7 @@
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
 #include "ship/GunManager.h"
+#include "ship/Missile.h"
 #include "ship/Player.h"
 #include "ship/Ship.h"
 #include "ship/ShipType.h"
@@ -92,6 +93,7 @@ void StartupScreen::Start() {
     // ships can be rebuilt.
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
+    Missile::RegisterRestorer();
     GunManager::spawnProjectile = &Projectile::Add;
     GunManager::spawnBeam = &Beam::Add;
     // The game's views, their background and their UI handlers.

@@ -18,6 +18,8 @@
 class AICommand;
 class CargoBody;
 class GunManager;
+class Missile;
+struct MissileDef;
 class Propulsion;
 class ShipController;
 class SpaceStation;
@@ -125,6 +127,11 @@ public:
     // Queues a cargo body (the ship owns it until it leaves); while not
     // flying the body is deleted and the answer is false.
     bool SpawnCargo(Body* cargo);
+    // Launches a missile 10 m below the hull's front end at 40 m/s forward
+    // and, given a target, sends it there; null (nothing made) unless
+    // flying in a Space. Throws std::invalid_argument for a definition
+    // Missile::CheckDefinition refuses.
+    virtual Missile* SpawnMissile(const MissileDef& def, Body* target);
     Body* GetHyperspaceCloud() const { return m_hyperspaceCloud; }
 
     // Docking hand-overs with a station's bays: SetDockedWith puts the ship

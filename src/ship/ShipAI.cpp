@@ -1,7 +1,9 @@
-// The ship's AI interface: giving, running and clearing AI commands.
+// The ship's AI interface: giving, running and clearing AI commands, and
+// launching missiles.
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "core/EnumTables.h"
 #include "lua/LuaEvent.h"
@@ -12,9 +14,12 @@
 #include "ship/AICmdKamikaze.h"
 #include "ship/AICmdKill.h"
 #include "ship/GunManager.h"
+#include "ship/Missile.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
 
 void Ship::SetController(ShipController* controller) {
     m_controller.reset(controller);
@@ -120,4 +125,22 @@ void Ship::TimeAccelAdjust(float timeStep) {
 void Ship::NotifyRemoved(const Body* removed) {
     if (m_curAICmd)
         m_curAICmd->OnDeleted(removed);
+}
+
+Missile* Ship::SpawnMissile(const MissileDef& def, Body* target) {
+    if (const char* error = Missile::CheckDefinition(def))
+        throw std::invalid_argument(error);
+    Space* space = World::CurrentSpace();
+    if (m_flightState != FlightState::FLYING || !space)
+        return nullptr;
+    auto* missile = new Missile(this, def);
+    missile->SetOrient(GetOrient());
+    missile->SetFrame(GetFrame());
+    const Aabb box = GetCollMesh() ? GetCollMesh()->GetAabb() : Aabb();
+    missile->SetPosition(GetPosition() + GetOrient() * vector3d(0, box.min.y - 10, box.min.z));
+    missile->SetVelocity(GetVelocity() - vector3d(GetOrient()[2], GetOrient()[5], GetOrient()[8]) * 40.0);
+    space->AddBody(missile);
+    if (target)
+        missile->AIKamikaze(target);
+    return missile;
 }

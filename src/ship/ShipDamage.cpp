@@ -10,6 +10,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 #include "ship/GunManager.h"
+#include "ship/Missile.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipHooks.h"
@@ -155,8 +156,7 @@ Ship::ECMResult Ship::UseECM() {
             continue;
         if (b->IsType(OBJECT_MISSILE)) {
             if (Cv::rng.NextUnit() > d / 4000)
-                if (const auto& attack = ShipHooks::Get().missileECMAttack)
-                    attack(b, power);
+                static_cast<Missile*>(b)->ECMAttack(power);
         } else if (b->IsType(OBJECT_SPACESTATION)) {
             LuaEvent::Queue("unlawfulDischargeECM", this);
         }
@@ -190,7 +190,6 @@ void Ship::UpdateAlertState() {
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;
-        const auto& owner = ShipHooks::Get().missileOwner;
         const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
         // Most bodies in range are neither ships nor missiles, and once a
         // ship is near only a firing one changes the outcome: the distance
@@ -213,7 +212,7 @@ void Ship::UpdateAlertState() {
                     break;
                 }
             } else if (b->IsType(OBJECT_MISSILE) && b->GetPositionRelTo(this).LengthSqr() < 1e10 &&
-                       !(owner && owner(b) == this)) {
+                       static_cast<const Missile*>(b)->GetOwner() != this) {
                 m_missileDetected = true;
                 break;
             }

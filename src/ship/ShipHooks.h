@@ -25,10 +25,6 @@ struct Hooks {
     std::function<bool(const Ship* ship)> gunsAnyFiring;
     // The stereo gains of a sound heard from a body (silence).
     std::function<void(const Body* body, float volume, float* left, float* right)> stereoFromBody;
-    // The ship that launched a missile (null).
-    std::function<Body*(const Body* missile)> missileOwner;
-    // An ECM pulse of the given power reaches a missile (nothing).
-    std::function<void(Body* missile, int power)> missileECMAttack;
     // A damage effect at a body (nothing).
     std::function<void(Body* body)> addDamageEffect;
     // A departure hyperspace cloud that takes the ship, due at that game

@@ -1,0 +1,94 @@
+// The missile's save object, its load and the links made after a whole save
+// is loaded.
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+#include "core/SavedGameCorruptException.h"
+#include "ship/AICommand.h"
+#include "ship/Missile.h"
+#include "ship/Propulsion.h"
+#include "world/Space.h"
+
+using nlohmann::json;
+
+namespace {
+
+float SavedNumber(const json& m, const char* key) {
+    const double v = m.at(key).get<double>();
+    if (!std::isfinite(v) || v < 0 || v > 3.4e38)
+        throw SavedGameCorruptException();
+    return float(v);
+}
+
+} // namespace
+
+void Missile::SaveToJson(json& obj, Space* space) {
+    DynamicBody::SaveToJson(obj, space);
+    m_propulsion->SaveToJson(obj);
+    json m = json::object();
+    if (m_guidance)
+        m_guidance->SaveToJson(m, space);
+    m["ai_message"] = GetAIError();
+    m["index_for_body"] = space ? space->GetIndexForBody(m_owner) : 0u;
+    m["ship_type_id"] = m_def.shipType;
+    m["fuze_radius"] = m_def.fuzeRadius;
+    m["warhead_size"] = m_def.warheadSize;
+    m["effective_radius"] = m_def.effectiveRadius;
+    m["shaped_charge"] = m_def.chargeEffectiveness;
+    m["power"] = m_def.ecmResist;
+    m["armed"] = m_armed;
+    obj["missile"] = std::move(m);
+}
+
+Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
+    m_propulsion = AddComponent<Propulsion>();
+    try {
+        m_propulsion->LoadFromJson(obj);
+        const json& m = obj.at("missile");
+        if (!m.is_object())
+            throw SavedGameCorruptException();
+        m_def.shipType = m.at("ship_type_id").get<std::string>();
+        m_def.fuzeRadius = SavedNumber(m, "fuze_radius");
+        m_def.warheadSize = SavedNumber(m, "warhead_size");
+        m_def.effectiveRadius = SavedNumber(m, "effective_radius");
+        m_def.chargeEffectiveness = SavedNumber(m, "shaped_charge");
+        m_def.ecmResist = SavedNumber(m, "power");
+        if (CheckDefinition(m_def))
+            throw SavedGameCorruptException();
+        m_type = ShipType::FindDefinition(m_def.shipType);
+        SetModel(m_type->modelName.c_str());
+        m_guidance.reset(AICommand::LoadFromJson(m));
+        const int error = m.at("ai_message").get<int>();
+        if (error < int(ShipAIError::NONE) || error > int(ShipAIError::ORBIT_IMPOSSIBLE))
+            throw SavedGameCorruptException();
+        SetAIError(error);
+        m_ownerIndex = m.at("index_for_body").get<uint32_t>();
+        m_armed = m.at("armed").get<bool>();
+        InitPropulsion();
+        // The saved levels again, now that the thrusts they are judged
+        // against are set.
+        m_propulsion->LoadFromJson(obj);
+    } catch (const json::exception&) {
+        throw SavedGameCorruptException();
+    } catch (const std::domain_error&) {
+        throw SavedGameCorruptException();
+    }
+}
+
+void Missile::PostLoadFixup(Space* space) {
+    DynamicBody::PostLoadFixup(space);
+    m_owner = m_ownerIndex == 0 ? nullptr : space->GetBodyByIndex(m_ownerIndex);
+    if (m_guidance) {
+        m_guidance->PostLoadFixup(space);
+        // Saved guidance steers the missile that holds it.
+        if (m_guidance->GetBody() != this)
+            throw SavedGameCorruptException();
+    }
+}
+
+void Missile::RegisterRestorer() {
+    Body::RegisterRestorer(OBJECT_MISSILE,
+                           [](const json& obj, Space* space) -> Body* { return new Missile(obj, space); });
+}
