@@ -20,6 +20,7 @@
 #include "ship/Propulsion.h"
 #include "ship/ShipCockpit.h"
 #include "ship/ShipHooks.h"
+#include "ship/SpaceStation.h"
 #include "ship/TransferPlanner.h"
 #include "world/Frame.h"
 
@@ -57,9 +58,11 @@ void Player::RegisterRestorer() {
         return new Player(obj, space);
     });
     ShipHooks::Hooks& hooks = ShipHooks::Get();
+    // A station launching the player still holds it in its bay; a landed
+    // ship has no station.
     hooks.playerFixspeedTakeoff = [](Body* ship) {
         if (auto* player = dynamic_cast<Player*>(ship))
-            player->DoFixspeedTakeoff(nullptr);
+            player->DoFixspeedTakeoff(player->GetDockedStation());
     };
     hooks.playerRolling = [] {
         return Cv::input && Cv::input->GetAxisBinding("BindAxisRoll")->value != 0.0f;
@@ -244,6 +247,16 @@ void Player::EnterHyperspace() {
         want();
 }
 
+void Player::OnDocked(SpaceStation* station, int port) {
+    Ship::OnDocked(station, port);
+    LuaEvent::Queue("onPlayerDocked", static_cast<Ship*>(this), station, port);
+}
+
+void Player::OnUndocked(SpaceStation* station, int port) {
+    Ship::OnUndocked(station, port);
+    LuaEvent::Queue("onPlayerUndocked", static_cast<Ship*>(this), station, port);
+}
+
 void Player::OnEnterSystem() {
     GetPlayerController()->SetFlightControlState(FlightControlState::CONTROL_MANUAL);
 }
@@ -275,7 +288,17 @@ void Player::DoFixspeedTakeoff(SpaceStation* station) {
     SetFlightState(FlightState::FLYING);
     c->SetFlightControlState(FlightControlState::CONTROL_FIXSPEED);
     c->ChangeCruiseSpeed(2.0 - c->GetCruiseSpeed());
-    (void)station;
+    if (!station || station->IsGroundStation())
+        return;
+    c->SetFollowTarget(station);
+    c->SetFollowMode(FollowMode::FOLLOW_ORI);
+    // Carried along by the station's spin, with a push up out of the bay.
+    const vector3d p = GetPosition();
+    const vector3d w = station->GetAngVelocity();
+    const vector3d up = Axes::Column(GetOrient(), 1);
+    SetAngVelocity(w);
+    SetPosition(p + up * 0.01);
+    SetVelocity(w.Cross(p) + up * 0.05);
 }
 
 void Player::FireMissileAt(Body* target) {

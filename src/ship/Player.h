@@ -44,6 +44,8 @@ public:
     void OnLeaveSystem() override;
     void EnterHyperspace() override;
     void OnEnterSystem() override;
+    void OnDocked(SpaceStation* station, int port) override;
+    void OnUndocked(SpaceStation* station, int port) override;
 
     PlayerShipController* GetPlayerController() const;
     Body* GetCombatTarget() const;

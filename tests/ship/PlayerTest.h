@@ -2,7 +2,7 @@
 
 // The player's ship in a real Space (ShipInSpace), with the settings and a
 // real input manager whose bindings are registered as at start-up, fed SDL
-// events.
+// events (PlayerControls, also used with stations).
 
 #include "ShipInSpaceTest.h"
 
@@ -16,10 +16,11 @@
 #include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
 
-class PlayerTest : public ShipInSpace {
-protected:
-    void SetUp() override {
-        ShipInSpace::SetUp();
+// The settings (Cv::config, defaults only) and the input manager (Cv::input)
+// of a test; the player's restorer and hooks.
+class PlayerControls {
+public:
+    void Start() {
         m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap{});
         Cv::config = m_settings.get();
         InputTest::StartSdl();
@@ -30,22 +31,13 @@ protected:
         PlayerHooks::Get().gameLog = [this](const std::string& text) { log.push_back(text); };
         Player::RegisterRestorer();
     }
-    void TearDown() override {
-        m_space.reset(); // the player leaves before the input manager
+    // After the player is gone.
+    void Stop() {
         PlayerHooks::Get() = PlayerHooks::Hooks();
         Cv::input = nullptr;
         m_input.reset();
         Cv::config = nullptr;
-        ShipInSpace::TearDown();
     }
-    template <typename T>
-    T* AddBody(T* body, const vector3d& pos) {
-        body->SetFrame(m_space->GetRootFrame());
-        body->SetPosition(pos);
-        m_space->AddBody(body);
-        return body;
-    }
-    Player* AddPlayer(const vector3d& pos = vector3d(0.0)) { return AddBody(new Player("courier"), pos); }
     // One frame of input: the events reach the manager, which dispatches
     // them to the bindings.
     void Input(std::initializer_list<SDL_Event> events) {
@@ -62,4 +54,25 @@ protected:
     IniConfig m_config;
     std::unique_ptr<Input::Manager> m_input;
     std::vector<std::string> log;
+};
+
+class PlayerTest : public ShipInSpace, public PlayerControls {
+protected:
+    void SetUp() override {
+        ShipInSpace::SetUp();
+        Start();
+    }
+    void TearDown() override {
+        m_space.reset(); // the player leaves before the input manager
+        Stop();
+        ShipInSpace::TearDown();
+    }
+    template <typename T>
+    T* AddBody(T* body, const vector3d& pos) {
+        body->SetFrame(m_space->GetRootFrame());
+        body->SetPosition(pos);
+        m_space->AddBody(body);
+        return body;
+    }
+    Player* AddPlayer(const vector3d& pos = vector3d(0.0)) { return AddBody(new Player("courier"), pos); }
 };
