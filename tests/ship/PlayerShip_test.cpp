@@ -196,3 +196,21 @@ TEST_F(PlayerTest, NoManeuverWithoutAPlan) {
     EXPECT_EQ(player->GetManeuverVelocity(), vector3d(0.0));
     Cv::planner = before;
 }
+
+TEST_F(PlayerTest, AShipAttackingThePlayerIsHostile) {
+    Player* player = AddPlayer();
+    Ship* attacker = Add("courier", vector3d(0, 0, -20000));
+    Ship* other = Add("courier", vector3d(0, 0, 10000));
+    Ship* bystander = Add("courier", vector3d(0, 0, 30000));
+    attacker->AIKill(player);
+    other->AIKill(bystander); // attacking another ship: still neutral
+    Step(1.0f / 60);
+    Step(1.0f / 60);
+    for (const auto& contact : player->GetSensors().GetContacts()) {
+        const bool hostile = contact.body == attacker;
+        EXPECT_EQ(contact.iff, hostile ? Sensors::IFF_HOSTILE : Sensors::IFF_NEUTRAL);
+        EXPECT_EQ(contact.trail->GetColor(), hostile ? Color4ub(255, 0, 0, 255) : Color4ub(0, 0, 255, 255));
+    }
+    Input({InputTest::KeyEvent(SDLK_t, true)});
+    EXPECT_EQ(player->GetCombatTarget(), attacker);
+}
