@@ -49,6 +49,11 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     // note of what was suppressed would be the only text on standard error.
     vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");
     vars["LSAN_OPTIONS"] += ":print_suppressions=0";
+    // As in the test programs (tests/support/SanitizerOptions.cpp): the
+    // tracking of the driver's dynamic thread-local storage upsets the leak
+    // check at exit.
+    std::string& asan = vars["ASAN_OPTIONS"];
+    asan += std::string(asan.empty() ? "" : ":") + "intercept_tls_get_addr=0";
     for (const auto& [key, value] : env) {
         if (value)
             vars[key] = *value;
