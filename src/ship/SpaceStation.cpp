@@ -240,10 +240,19 @@ void SpaceStation::Render(Graphics::Renderer* renderer, const Camera* camera, co
     const Frame* frame = Frame::GetFrame(GetFrame());
     const Body* frameBody = frame ? frame->GetBody() : nullptr;
     const bool ground = frameBody && frameBody->IsType(OBJECT_PLANET);
-    // The city around a surface port comes with the cities; the port itself
-    // is not drawn from farther than 100 km.
+    // A surface port (and its city) is not drawn from farther than 100 km.
     if (ground && viewCoords.LengthSqr() >= 1e10)
         return;
+    if (ground) {
+        auto& makeCity = World::GetHooks().makeCity;
+        if (!m_adjacentCity && makeCity && m_sbody) {
+            m_adjacentCity = makeCity(const_cast<Body*>(frameBody), this, m_sbody->seed);
+            if (m_adjacentCity)
+                SetClipRadius(m_adjacentCity->GetClipRadius());
+        }
+        if (m_adjacentCity)
+            m_adjacentCity->Render(renderer, this, viewTransform);
+    }
     RenderModel(renderer, camera, viewCoords, viewTransform);
     m_navLights->Render(renderer);
     renderer->GetStats().AddToStatCount(

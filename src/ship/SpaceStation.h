@@ -9,6 +9,7 @@
 #include "ship/DockStage.h"
 #include "ship/SpaceStationType.h"
 #include "world/ModelBody.h"
+#include "world/StationCity.h"
 
 class Ship;
 namespace SceneGraph {
@@ -132,4 +133,6 @@ private:
     double m_doorAnimationStep = 0;
     double m_doorAnimationState = 0;
     std::unique_ptr<SceneGraph::NavLights> m_navLights;
+    // The city round a surface port, made on its first drawing within range.
+    std::unique_ptr<StationCity> m_adjacentCity;
 };
