@@ -12,6 +12,7 @@
 #include "galaxy/StarSystem.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
+#include "game/views/View.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 #include "ship/Ship.h"
@@ -59,12 +60,10 @@ int l_game_switch_view(lua_State* L) {
 }
 
 int l_game_current_view(lua_State* L) {
-    const auto& current = GameHooks::Get().currentViewName;
-    const std::string name = current ? current() : std::string();
-    if (name.empty())
-        lua_pushnil(L);
+    if (Cv::currentView)
+        lua_pushstring(L, Cv::currentView->GetName().c_str());
     else
-        lua_pushlstring(L, name.data(), name.size());
+        lua_pushnil(L);
     return 1;
 }
 

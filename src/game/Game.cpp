@@ -11,6 +11,7 @@
 #include "galaxy/SystemBody.h"
 #include "game/GameHooks.h"
 #include "game/GameLog.h"
+#include "game/views/View.h"
 #include "lua/LuaEvent.h"
 #include "ship/Ship.h"
 #include "world/Frame.h"
@@ -21,6 +22,7 @@
 namespace Cv {
 Game* game = nullptr;
 Ship* player = nullptr;
+double gameTickAlpha = 0.0;
 } // namespace Cv
 
 const float Game::s_timeAccelRates[TIMEACCEL_COUNT] = {0.0f,    1.0f,     10.0f,    100.0f,
@@ -104,15 +106,13 @@ void Game::PlaceNewPlayer(Body* startBody) {
 }
 
 void Game::MakeCurrent() {
-    if (const auto& clear = GameHooks::Get().clearView)
-        clear();
+    Cv::SetView(nullptr);
     Cv::game = this;
     Cv::player = m_player;
 }
 
 Game::~Game() {
-    if (const auto& clear = GameHooks::Get().clearView)
-        clear();
+    Cv::SetView(nullptr);
     DeleteViews();
     m_log.reset();
     if (m_space && m_player)

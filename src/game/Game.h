@@ -148,4 +148,6 @@ namespace Cv {
 // The running game and its player's ship; null while no game runs.
 extern Game* game;
 extern Ship* player;
+// Where bodies are drawn between their last two physics steps (0..1).
+extern double gameTickAlpha;
 } // namespace Cv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <lua.hpp>
@@ -19,6 +20,12 @@ class Space;
 // without views (headless, in tests). Main thread only.
 namespace GameHooks {
 
+// A short scene drawn at a time in seconds since it began.
+struct Cutscene {
+    virtual ~Cutscene() = default;
+    virtual void Draw(float time) = 0;
+};
+
 struct Hooks {
     // Makes the game's views: for a new game (null document) or from the
     // save's "sector_view" and "world_view" (SavedGameCorruptException for
@@ -32,8 +39,6 @@ struct Hooks {
     // whether it was attached (false). Attach puts it back (nothing).
     std::function<bool(Game& game)> detachCameraFrame;
     std::function<void(Game& game)> attachCameraFrame;
-    // Makes no view current (Cv::SetView(null)) (nothing).
-    std::function<void()> clearView;
     // The background of a Space: 1 stars only, 5 the whole sky (nothing).
     std::function<void(Space& space, int drawFlags)> setBackgroundDrawFlags;
     // Queues an event without arguments for the UI's scripts (nothing).
@@ -58,16 +63,18 @@ struct Hooks {
     // "DeathView", "SectorView", "SystemView", "StationView", "InfoView";
     // false for any other name (false).
     std::function<bool(const std::string& name)> setViewByName;
-    // The current view's name; empty without one ("").
-    std::function<std::string()> currentViewName;
     // The world view's camera kind, 0 internal to 3 flyby (0; setting: nothing).
     std::function<int()> worldCamType;
     std::function<void(int type)> setWorldCamType;
     // Pushes the game's sector or system view as a script object (nil).
     std::function<void(lua_State* L)> pushSectorView;
     std::function<void(lua_State* L)> pushSystemView;
-    // Resets the transfer planner before a hyperjump (nothing).
-    std::function<void()> resetTransferPlanner;
+    // Initialises the death view and makes it current after the player
+    // died (nothing).
+    std::function<void()> showDeathView;
+    // The death screen's cutscene for a picture of that size (null: a
+    // black screen).
+    std::function<std::unique_ptr<Cutscene>(int width, int height)> makeTombstone;
 };
 
 Hooks& Get();

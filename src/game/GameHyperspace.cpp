@@ -8,6 +8,7 @@
 #include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
 #include "ship/Ship.h"
+#include "ship/TransferPlanner.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
@@ -68,8 +69,10 @@ void Game::SwitchToHyperspace() {
     const GameHooks::Hooks& hooks = GameHooks::Get();
     if (hooks.setBackgroundDrawFlags)
         hooks.setBackgroundDrawFlags(*m_space, 1);
-    if (hooks.resetTransferPlanner)
-        hooks.resetTransferPlanner();
+    if (Cv::planner) {
+        Cv::planner->ResetStartTime();
+        Cv::planner->ResetDv();
+    }
 
     m_player->SetFrame(m_space->GetRootFrame());
     m_space->AddBody(m_player);

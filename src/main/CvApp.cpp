@@ -17,9 +17,14 @@
 #include "galaxy/Economy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "game/SaveGameExceptions.h"
+#include "game/SaveGameManager.h"
 #include "graphics/opengl/RendererOGL.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
+#include "main/GameLoop.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
 #include "main/Shortcuts.h"
@@ -63,6 +68,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
 App::App(bool headless) : GuiApplication("Corvane"), m_headless(headless) {
     startupScreen = RefCountedPtr<StartupScreen>(new StartupScreen());
     mainMenu = RefCountedPtr<MainMenu>(new MainMenu(this, std::chrono::steady_clock::now()));
+    gameLoop = RefCountedPtr<GameLoop>(new GameLoop(this));
 }
 
 App::~App() = default;
@@ -90,6 +96,13 @@ bool App::OnStartup() {
     Log::InfoPrintf("%s\n", OS::GetHardwareInfo());
 
     // The save-game folder comes with the game.
+    try {
+        SaveGameManager::Init();
+    } catch (const CouldNotOpenFileException&) {
+        Log::Warning("Could not make the save folder {}", SaveGameManager::GetSaveDirectory());
+    }
+    Game::InstallHooks();
+    GameHooks::Get().startGame = [](Game* game) { StartGame(game); };
     ModLoader::Init();
     ModLoader::LoadMods(*config);
 
@@ -238,9 +251,9 @@ void App::HandleRequests() {
                 GetCurrentLifecycle()->endRequested = true;
             running = false;
             break;
-        // Ending a game acts on a running game only, and games are not part
-        // of the program yet.
         case AppRequest::EndGame:
+            if (game)
+                gameLoop->endRequested = true;
             break;
         case AppRequest::DetailChange:
             // Every sphere rebuilds for the new detail; without a game there

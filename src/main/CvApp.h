@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class GameLoop;
 class JobSet;
 class LuaConsole;
 class MainMenu;
@@ -32,6 +33,8 @@ public:
 
     RefCountedPtr<StartupScreen> startupScreen;
     RefCountedPtr<MainMenu> mainMenu;
+    // The lifecycle of every game, queued by Cv::StartGame.
+    RefCountedPtr<GameLoop> gameLoop;
     // Requests queued by the scripts (end game, quit, detail changes).
     std::vector<int> requests;
 

@@ -2,7 +2,9 @@
 
 #include "app/CvGlobals.h"
 #include "core/Log.h"
+#include "game/Game.h"
 #include "lua/LuaEvent.h"
+#include "main/GameLoop.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
 #include "ui/CvGuiLua.h"
@@ -10,10 +12,14 @@
 
 void MainMenu::Start() {
     if (skipToGame) {
-        // Games are not part of the program yet: the menu stays up.
-        Log::Warning("Cannot start a game at {}: the game is not available in this build",
-                     SystemPath::Format(startPath));
+        // Once: a game started from the command line returns to the menu.
         skipToGame = false;
+        try {
+            Cv::StartGame(new Game(startPath, 0.0, "courier"));
+            return;
+        } catch (const InvalidGameStartLocation& e) {
+            Log::Warning("Cannot start a game at {}: {}", SystemPath::Format(startPath), e.what());
+        }
     }
     if (Cv::perfInfo) {
         Cv::perfInfo->ClearCounter(PerfInfo::UpdateTime);

@@ -8,6 +8,7 @@
 #include "app/InputManager.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
+#include "game/Game.h"
 #include "game/views/Background.h"
 #include "game/views/GameViews.h"
 #include "game/views/View.h"
@@ -162,7 +163,7 @@ void StartupScreen::AddStandardSteps() {
         delete Cv::luaConsole;
         Cv::luaConsole = nullptr;
         if (Cv::input) {
-            Cv::luaConsole = new LuaConsole(Cv::input, [] { return false; }); // no games yet
+            Cv::luaConsole = new LuaConsole(Cv::input, [] { return Cv::game != nullptr; });
             Cv::luaConsole->SetupBindings();
         }
         delete Cv::perfInfo;

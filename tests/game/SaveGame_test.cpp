@@ -76,9 +76,21 @@ protected:
     const std::string m_prefix = "game-test-" + std::to_string(::getpid()) + "-";
 };
 
+void StripRefs(Json& value) {
+    if (value.is_object())
+        value.erase("ref");
+    if (value.is_structured())
+        for (auto& item : value)
+            StripRefs(item);
+}
+
 } // namespace
 
 TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
+    // The modules the engine reads while saving, with some state.
+    ASSERT_EQ(luaL_dostring(L, "require('PlayerState').SetMoney(1234567.89) "
+                               "require('Character').persistent.player.name = 'Ada'"),
+              LUA_OK);
     NewGame();
     Cv::game->TimeStep(1.0f / 60.0f);
     SaveGameManager::SaveGame(Name("first"), Cv::game);
@@ -101,6 +113,8 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EXPECT_EQ(first["game_info"]["flight_state"], "flying");
     EXPECT_EQ(first["game_info"]["ship"], "courier");
     EXPECT_FALSE(first["game_info"].contains("docked_at"));
+    EXPECT_EQ(first["game_info"]["credits"], 1234567.875);
+    EXPECT_EQ(first["game_info"]["character"], "Ada");
 
     EndGame();
     Record("onGamePaused");
@@ -115,7 +129,8 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     Json expected = first;
     expected["game_info"]["duration"] = second["game_info"]["duration"];
     // The scripts' tables are named by the identity they had in the state.
-    expected["lua_modules_json"]["ref"] = second["lua_modules_json"]["ref"];
+    StripRefs(expected["lua_modules_json"]);
+    StripRefs(second["lua_modules_json"]);
     for (const auto& [key, value] : expected.items())
         EXPECT_TRUE(second[key] == value) << key;
 }

@@ -179,8 +179,9 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     env["DISPLAY"] = display.Name();
     ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    // The only entry, Quit, is in the middle of the panel centred at 60% of
-    // the window's height.
+    // Quit, the last of the three entries of the panel centred at 60% of the
+    // window's height: buttons 42 pixels high at this size (a 20-pixel font
+    // with 4 pixels of frame padding each side, times 1.5), 6 pixels apart.
     ASSERT_EQ(RunCommand({"env",
                           "DISPLAY=" + display.Name(),
                           "timeout",
@@ -201,7 +202,7 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
                           "--window",
                           "%1",
                           "480",
-                          "360",
+                          "408",
                           "click",
                           "1"}),
               0);

@@ -2,6 +2,9 @@
 -- each thing the player can do from here. An entry joins the list once the
 -- engine can do what it offers.
 local Engine = require 'Engine'
+local Game = require 'Game'
+local SaveGameList = require 'SaveGameList'
+local SystemPath = require 'SystemPath'
 local ui = require 'CvGui'
 
 local gui = Engine.cvgui
@@ -17,7 +20,22 @@ local overlayFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSav
 	"NoInputs", "NoBringToFrontOnFocus" }
 local panelFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings" }
 
+-- Where a new game starts: docked at Tharsis Spaceport on Mars.
+local startPath = SystemPath.New(0, 0, 0, 0, 18)
+local startShip = "courier"
+
+local showLoad = false
+local startError = nil
+
 local entries = {
+	{ label = "New game", run = function()
+		local ok, err = pcall(Game.StartGame, startPath, util.standardGameStartTime(), startShip)
+		startError = (not ok) and tostring(err) or nil
+	end },
+	{ label = "Load", run = function()
+		showLoad = not showLoad
+		if showLoad then SaveGameList.Refresh() end
+	end },
 	{ label = "Quit", run = function() Engine.Quit() end },
 }
 
@@ -79,9 +97,26 @@ local function drawEntries(width, height, scale)
 	end)
 end
 
+-- The saves to load, beside the entries; and why a new game did not start.
+local function drawLoad(width, height, scale)
+	if startError then
+		ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.9), "Always", Vector2(0.5, 0.5))
+		if ui.Begin("mainMenuError", panelFlags) then ui.Text(startError) end
+		ui.End()
+	end
+	if not showLoad then return end
+	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.35), "Always", Vector2(0.5, 0.5))
+	ui.SetNextWindowSize(Vector2(width * 0.6, height * 0.3), "Always")
+	if ui.Begin("Load game", { "NoResize", "NoMove", "NoCollapse", "NoSavedSettings" }) then
+		if SaveGameList.Draw(scaled(entryWidth, scale)) then showLoad = false end
+	end
+	ui.End()
+end
+
 gui.handlers.mainMenu = function()
 	local width, height = gui.screen_width, gui.screen_height
 	local scale = math.max(height / 720, 0.5)
 	drawOverlay(width, height, scale)
 	drawEntries(width, height, scale)
+	drawLoad(width, height, scale)
 end

@@ -105,7 +105,6 @@ void InstallHooks() {
                 v->worldView->SaveToJson(document);
         }
     };
-    h.clearView = [] { Cv::SetView(nullptr); };
     h.setBackgroundDrawFlags = [](Space& space, int flags) {
         if (Background::Container* bg = Background::ForSpace(&space))
             bg->SetDrawFlags(flags);
@@ -124,7 +123,6 @@ void InstallHooks() {
             }
         return false;
     };
-    h.currentViewName = [] { return Cv::currentView ? Cv::currentView->GetName() : std::string(); };
     Background::InstallSpaceHook();
     InstallCameraRenderHooks();
 }

@@ -1,0 +1,27 @@
+-- What happens around a game's start and end: a new game gets its starting
+-- money, a game that ends saves itself first when autosave is on, and a
+-- jump's arrival is noted in the comms log.
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local PlayerState = require 'PlayerState'
+
+local startingMoney = 1000
+
+-- A new game runs at once; a loaded one starts paused and keeps its money.
+Event.Register("onGameStart", function()
+	if not Game.paused then PlayerState.SetMoney(startingMoney) end
+	print(string.format("Game started in %s", Game.system and Game.system.name or "hyperspace"))
+end)
+
+Event.Register("onAutoSaveBeforeGameEnds", function()
+	if Engine.GetAutosaveEnabled() and Game.player and not Game.InHyperspace() then
+		pcall(Game.SaveGame, "_exit")
+	end
+end)
+
+Event.Register("onEnterSystem", function(ship)
+	if ship == Game.player and Game.system and Game.AddCommsLogLine then
+		Game.AddCommsLogLine("Arrived in " .. Game.system.name, "", 0)
+	end
+end)

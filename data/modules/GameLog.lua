@@ -1,0 +1,20 @@
+-- The comms log of the running game: lines from the engine (alerts, the
+-- quick save) and from scripts, newest last, kept while the game runs.
+local Game = require 'Game'
+local Event = require 'Event'
+
+local maxLines = 100
+local lines = {}
+
+-- Called by the engine with (text, sender, priority).
+Game.AddCommsLogLine = function(text, sender, priority)
+	table.insert(lines, { text = tostring(text), sender = sender or "", priority = priority or 0, time = Game.time })
+	if #lines > maxLines then table.remove(lines, 1) end
+end
+
+Game.GetCommsLines = function()
+	return lines
+end
+
+Event.Register("onGameStart", function() lines = {} end)
+Event.Register("onGameEnd", function() lines = {} end)

@@ -1,0 +1,259 @@
+#include "main/GameLoop.h"
+
+#include <SDL.h>
+#include <imgui.h>
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "app/InputManager.h"
+#include "core/Log.h"
+#include "core/OS.h"
+#include "game/Game.h"
+#include "game/views/View.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaTimer.h"
+#include "main/CvApp.h"
+#include "main/GameAmbience.h"
+#include "main/GuiApplication.h"
+#include "main/MainMenu.h"
+#include "main/PerfInfo.h"
+#include "ship/Ship.h"
+#include "sound/MusicPlayer.h"
+#include "sound/Sound.h"
+#include "terrain/BaseSphere.h"
+#include "ui/CvGuiLua.h"
+#include "ui/Instance.h"
+#include "ui/LuaConsole.h"
+#include "world/Frame.h"
+#include "world/Space.h"
+
+namespace {
+
+bool SoundEnabled() {
+    return Cv::config->Int("DisableSound", 0) == 0;
+}
+
+bool PlayerAlive() {
+    return Cv::player && !Cv::player->IsDead();
+}
+
+} // namespace
+
+GameLoop::GameLoop(GuiApplication* app) : m_app(app), m_lastReportTicks(SDL_GetTicks()) {}
+
+void GameLoop::Start() {
+    Log::InfoPrintf("GameLoop::Start()\n");
+    OS::DisableFPE();
+    if (Input::Manager* input = m_app->GetInput())
+        input->ResetInputState();
+    LuaEvent::Clear();
+
+    // Docking, undocking and landing drop the game to 1x.
+    const auto toNormalTime = [] {
+        if (!Cv::game)
+            return;
+        Cv::game->RequestTimeAccel(Game::TIMEACCEL_1X, false);
+        Cv::game->SetTimeAccel(Game::TIMEACCEL_1X);
+    };
+    Ship* player = Cv::game->GetPlayer();
+    m_docked = player->onDock.connect(toNormalTime);
+    m_undocked = player->onUndock.connect(toNormalTime);
+    m_landed = player->onLanded.connect(toNormalTime);
+
+    Cv::drawUI = true;
+    if (const auto& set = GameHooks::Get().setViewByName)
+        set("WorldView");
+    LuaEvent::Queue("onGameStart");
+    LuaEvent::Emit();
+
+    m_frameCount = 0;
+    m_physicsCount = 0;
+    m_clock.Reset(Cv::game->GetTimeAccelRate());
+    m_deathTime = 0;
+    m_clock.SetMaxCycles(Cv::config->Int("MaxPhysicsCyclesPerRender", 0));
+    Cv::gameTickAlpha = 0;
+    if (Cv::app)
+        m_app->QueueLifecycle(Cv::app->mainMenu);
+
+    m_profileMs = std::clamp(Cv::config->Int("ProfileStartupMs", 0), 0, 10000);
+    m_profileStart = std::chrono::steady_clock::now();
+    profile = m_profileMs > 0;
+}
+
+void GameLoop::StepPhysics(float deltaTime) {
+    Game* game = Cv::game;
+    const float rate = game->GetTimeAccelRate();
+    if (rate > 0.0f) {
+        m_physicsCount += m_clock.Advance(deltaTime, rate, [game](float step) {
+            game->TimeStep(step);
+            BaseSphere::UpdateAllBaseSphereDerivatives();
+        });
+        const Ship::FlightState state = game->GetPlayer()->GetFlightState();
+        Cv::gameTickAlpha = state == Ship::FlightState::DOCKING || state == Ship::FlightState::UNDOCKING ||
+                                    state == Ship::FlightState::DOCKED
+                                ? 1.0
+                                : m_clock.GetAlpha();
+    } else {
+        BaseSphere::UpdateAllBaseSphereDerivatives();
+    }
+}
+
+// The death view at once at 1x; the death screen after eight game seconds.
+void GameLoop::HandleDeath() {
+    if (PlayerAlive())
+        return;
+    if (!(m_deathTime > 0.0)) {
+        Cv::game->SetTimeAccel(Game::TIMEACCEL_1X);
+        if (const auto& show = GameHooks::Get().showDeathView)
+            show();
+        m_deathTime = Cv::game->GetTime();
+    } else if (Cv::game->GetTime() - m_deathTime > 8.0) {
+        next = RefCountedPtr<Application::Lifecycle>(new TombstoneLoop(m_app));
+        endRequested = true;
+    }
+}
+
+void GameLoop::Update(float deltaTime) {
+    const auto frameStart = std::chrono::steady_clock::now();
+    ++m_frameCount;
+    m_app->PollEvents();
+    StepPhysics(deltaTime);
+    const auto physicsEnd = std::chrono::steady_clock::now();
+    HandleDeath();
+
+    Graphics::Renderer* renderer = m_app->GetRenderer();
+    if (renderer)
+        renderer->SetTransform(matrix4x4f::Identity);
+    if (Space* space = Cv::game->GetSpace()) {
+        for (Body* body : space->GetBodies())
+            body->UpdateInterpTransform(Cv::gameTickAlpha);
+        if (Frame* root = Frame::GetFrame(space->GetRootFrame()))
+            root->UpdateInterpTransform(Cv::gameTickAlpha);
+    }
+    if (View* view = Cv::currentView) {
+        view->Update();
+        view->Draw3D();
+    }
+    if (renderer)
+        renderer->FlushCommandBuffers();
+    DrawUi(deltaTime);
+
+    if (Cv::game->UpdateTimeAccel())
+        m_clock.Drop();
+    if (PlayerAlive() && SoundEnabled())
+        GameAmbience::Update(*Cv::game);
+    Cv::musicPlayer.Update();
+
+    if (Cv::perfInfo) {
+        using Ms = std::chrono::duration<float, std::milli>;
+        Cv::perfInfo->Update(deltaTime);
+        Cv::perfInfo->SetUpdateTime(PerfInfo::UpdateTime, Ms(physicsEnd - frameStart).count());
+        Cv::perfInfo->SetUpdateTime(PerfInfo::GuiTime,
+                                    Ms(std::chrono::steady_clock::now() - physicsEnd).count());
+    }
+    if (profile && std::chrono::steady_clock::now() - m_profileStart > std::chrono::milliseconds(m_profileMs))
+        profile = false;
+    Report();
+}
+
+void GameLoop::DrawUi(float deltaTime) {
+    CvGui::Instance* gui = m_app->GetGui();
+    if (!gui) {
+        m_app->DispatchEvents();
+        return;
+    }
+    gui->NewFrame();
+    if (Input::Manager* input = m_app->GetInput(); input && input->mouseCaptured)
+        ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+    if (Cv::game && PlayerAlive()) {
+        if (Cv::luaConsole && Cv::luaConsole->IsActive()) {
+            Cv::luaConsole->Draw();
+        } else {
+            if (Cv::currentView)
+                Cv::currentView->DrawCvGui();
+            CvGui::EmitEvents();
+            CvGui::RunHandler(deltaTime, "game");
+        }
+    }
+    if (Cv::showDebugInfo && Cv::perfInfo) {
+        gui->UseDefaultStyle();
+        Cv::perfInfo->Draw(m_app->GetRenderer());
+        gui->RestoreStyle();
+    }
+    m_app->DispatchEvents();
+    m_app->GetRenderer()->ClearDepthBuffer();
+    gui->Render();
+}
+
+// Once a second, while the performance window is shown: frames and steps.
+void GameLoop::Report() {
+    const uint32_t now = SDL_GetTicks();
+    if (!Cv::showDebugInfo || now - m_lastReportTicks < 1000)
+        return;
+    if (Cv::perfInfo)
+        Cv::perfInfo->SetUpdatePerSecond(m_frameCount, m_physicsCount);
+    m_frameCount = 0;
+    m_physicsCount = 0;
+    m_lastReportTicks = now - m_lastReportTicks <= 1200 ? m_lastReportTicks + 1000 : now;
+}
+
+void GameLoop::End() {
+    Log::InfoPrintf("GameLoop::End()\n");
+    CvGui::EmitEvents();
+    Cv::SetView(nullptr);
+    if (Input::Manager* input = m_app->GetInput())
+        input->SetCapturingMouse(false);
+    LuaEvent::Queue("onAutoSaveBeforeGameEnds");
+    LuaEvent::Emit();
+    LuaEvent::Queue("onGameEnd");
+    LuaEvent::Emit();
+    if (Cv::luaTimer)
+        Cv::luaTimer->RemoveAll();
+    if (Lua::manager)
+        Lua::manager->CollectGarbage();
+    // The ambient loops stop with every other sound but the music.
+    Sound::StopAllEventsExceptMusic();
+    m_docked.disconnect();
+    m_undocked.disconnect();
+    m_landed.disconnect();
+    delete Cv::game;
+    Cv::game = nullptr;
+    Cv::player = nullptr;
+}
+
+void TombstoneLoop::Start() {
+    Graphics::Renderer* renderer = m_app->GetRenderer();
+    m_tombstone.reset();
+    if (const auto& make = GameHooks::Get().makeTombstone; make && renderer)
+        m_tombstone = make(renderer->GetWindowWidth(), renderer->GetWindowHeight());
+}
+
+void TombstoneLoop::Update(float deltaTime) {
+    m_app->HandleEvents();
+    if (m_tombstone)
+        m_tombstone->Draw(float(m_elapsed));
+    m_elapsed += deltaTime;
+    const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    const bool skip = (buttons & (SDL_BUTTON(SDL_BUTTON_LEFT) | SDL_BUTTON(SDL_BUTTON_RIGHT))) ||
+                      (keys && keys[SDL_SCANCODE_SPACE]);
+    if (m_elapsed > 8.0 || (m_elapsed > 2.0 && skip)) {
+        endRequested = true;
+        Cv::musicPlayer.Stop();
+        Sound::StopAllEvents();
+    }
+}
+
+namespace Cv {
+
+void StartGame(Game* game) {
+    Cv::game = game;
+    if (!app)
+        return;
+    if (const auto& current = app->GetCurrentLifecycle())
+        current->endRequested = true;
+    app->QueueLifecycle(app->gameLoop);
+}
+
+} // namespace Cv

@@ -1,0 +1,62 @@
+#pragma once
+
+// The lifecycles of a running game: GameLoop advances Cv::game in fixed
+// physics steps, draws its view and the in-game UI and handles the
+// player's death; TombstoneLoop shows the death screen afterwards. Main
+// thread only.
+
+#include <chrono>
+#include <memory>
+
+#include "app/Application.h"
+#include "game/GameHooks.h"
+#include "game/StepClock.h"
+#include "sigc++/connection.h"
+
+class GuiApplication;
+
+class GameLoop : public Application::Lifecycle {
+public:
+    explicit GameLoop(GuiApplication* app);
+
+protected:
+    void Start() override;
+    void Update(float deltaTime) override;
+    void End() override;
+
+private:
+    void StepPhysics(float deltaTime);
+    void HandleDeath();
+    void DrawUi(float deltaTime);
+    void Report();
+
+    GuiApplication* m_app;
+    StepClock m_clock;
+    double m_deathTime = 0;
+    int m_frameCount = 0;
+    int m_physicsCount = 0;
+    uint32_t m_lastReportTicks = 0;
+    int m_profileMs = 0;
+    std::chrono::steady_clock::time_point m_profileStart;
+    sigc::connection m_docked, m_undocked, m_landed;
+};
+
+class TombstoneLoop : public Application::Lifecycle {
+public:
+    explicit TombstoneLoop(GuiApplication* app) : m_app(app) {}
+
+protected:
+    void Start() override;
+    void Update(float deltaTime) override;
+
+private:
+    GuiApplication* m_app;
+    double m_elapsed = 0;
+    std::unique_ptr<GameHooks::Cutscene> m_tombstone;
+};
+
+namespace Cv {
+// Makes a new or loaded game current: ends the active lifecycle and queues
+// the game loop, which starts after this frame.
+void StartGame(Game* game);
+} // namespace Cv
