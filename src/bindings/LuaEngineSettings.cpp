@@ -90,10 +90,11 @@ int l_settings_set_string(lua_State* L) {
     return 0;
 }
 
-int l_save_settings(lua_State*) {
-    if (Cv::config->IsDirty())
-        Cv::config->Save();
-    return 0;
+// True when the settings are on disk (nothing changed counts); false when
+// the write failed, the changes staying marked for the next call.
+int l_save_settings(lua_State* L) {
+    lua_pushboolean(L, !Cv::config->IsDirty() || Cv::config->Save());
+    return 1;
 }
 
 void StoreOnly(bool) {}
@@ -301,10 +302,12 @@ int l_get_video_resolution(lua_State* L) {
 }
 
 int l_set_video_resolution(lua_State* L) {
-    const int width = int(luaL_checkinteger(L, 1));
-    const int height = int(luaL_checkinteger(L, 2));
-    Cv::config->SetInt("ScrWidth", width);
-    Cv::config->SetInt("ScrHeight", height);
+    const lua_Integer width = luaL_checkinteger(L, 1);
+    const lua_Integer height = luaL_checkinteger(L, 2);
+    luaL_argcheck(L, width > 0 && width <= 65535, 1, "width must be positive");
+    luaL_argcheck(L, height > 0 && height <= 65535, 2, "height must be positive");
+    Cv::config->SetInt("ScrWidth", int(width));
+    Cv::config->SetInt("ScrHeight", int(height));
     return 0;
 }
 

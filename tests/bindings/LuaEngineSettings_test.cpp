@@ -76,6 +76,8 @@ TEST_F(EngineTest, MissingArgumentsRaiseTheFunctionsTexts) {
         {"Engine.SetConfirmQuit()", "ConfirmQuit takes one boolean argument"},
         {"Engine.SetMasterVolume('loud')", "bad argument #1"},
         {"Engine.SetVideoResolution(800)", "bad argument #2"},
+        {"Engine.SetVideoResolution(0, 600)", "bad argument #1"},
+        {"Engine.SetVideoResolution(800, -600)", "bad argument #2"},
         {"Engine.SetPlanetDetailLevel('ULTRA')", "couldn't find constant with name 'ULTRA'"},
         {"Engine.SetCityDetailLevel(3)", "expected a constant in namespace 'DetailLevel'"},
     };
@@ -138,7 +140,12 @@ TEST_F(EngineTest, SaveSettingsWritesOnlyChanges) {
     EXPECT_EQ(m_folder.Read("config.ini"), "# kept until a change\nScrWidth=1000\n");
     ASSERT_EQ(Run("Engine.SetFullscreen(true)"), "");
     EXPECT_EQ(m_folder.Read("config.ini"), "# kept until a change\nScrWidth=1000\n");
-    ASSERT_EQ(Run("Engine.SaveSettings()"), "");
+    // A write that fails is reported and keeps the changes for the next call.
+    m_user.writeCalls.rename = [](const char*, const char*) { return -1; };
+    EXPECT_EQ(Eval("Engine.SaveSettings()"), "false");
+    EXPECT_TRUE(m_settings->IsDirty());
+    m_user.writeCalls = FileSystem::FileSourceFS::RealWriteCalls();
+    EXPECT_EQ(Eval("Engine.SaveSettings()"), "true");
     EXPECT_NE(m_folder.Read("config.ini").find("StartFullscreen=1"), std::string::npos);
     EXPECT_FALSE(m_settings->IsDirty());
 }
