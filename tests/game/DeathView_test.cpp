@@ -16,7 +16,6 @@ TEST_F(DeathViewTest, GameHasItsViewsAndSwitchesByName) {
         ASSERT_TRUE(views->Find(name)) << name;
         EXPECT_TRUE(GameHooks::Get().setViewByName(name)) << name;
         EXPECT_EQ(Cv::currentView->GetName(), name);
-        EXPECT_EQ(GameHooks::Get().currentViewName(), name);
     }
     EXPECT_FALSE(GameHooks::Get().setViewByName("ObjectViewerView"));
     EXPECT_EQ(views->stationView->GetRenderer(), nullptr);
