@@ -14,6 +14,7 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipHooks.h"
+#include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -35,6 +36,13 @@ AICmdFlyTo::AICmdFlyTo(Ship* ship, Body* target)
     : AICommand(ship, ShipAICmdName::CMD_FLYTO), m_target(target) {
     m_isFlyTo = true;
     m_dist = target->IsType(OBJECT_TERRAINBODY) ? 4 * AI::AvoidanceRadius(target, m_prop) : kArrivalDistance;
+    // A surface port is reached at the point 15 km above its pad.
+    if (target->IsType(OBJECT_SPACESTATION) && static_cast<SpaceStation*>(target)->IsGroundStation()) {
+        const matrix3x3d& orient = target->GetOrient();
+        m_posOffset = target->GetPosition() + vector3d(orient[1], orient[4], orient[7]) * kArrivalDistance;
+        m_targetFrame = target->GetFrame();
+        m_target = nullptr;
+    }
     if (ship->GetPositionRelTo(target).Length() < kArrivalDistance)
         m_targetFrame = FrameId::Invalid;
 }

@@ -6,6 +6,7 @@
 
 #include "core/EnumTables.h"
 #include "core/SavedGameCorruptException.h"
+#include "ship/AICmdDock.h"
 #include "ship/AICmdFlyAround.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICmdFormation.h"
@@ -60,6 +61,8 @@ AICommand* AICommand::LoadFromJson(const json& container) {
     DepthGuard depth;
     const json& obj = container["ai_command"];
     switch (obj.at("common_ai_command").at("command_name").get<int>()) {
+    case int(ShipAICmdName::CMD_DOCK):
+        return new AICmdDock(obj);
     case int(ShipAICmdName::CMD_FLYTO):
         return new AICmdFlyTo(obj);
     case int(ShipAICmdName::CMD_FLYAROUND):

@@ -6,6 +6,7 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/SpaceStation.h"
 #include "world/Frame.h"
 
 namespace AI {
@@ -19,6 +20,8 @@ double AvoidanceRadius(const Body* body, const Propulsion* prop) {
         const double balance = up > 0 ? std::sqrt(DynamicBody::G * body->GetMass() / up) : 0.0;
         return std::max(balance, body->GetPhysRadius());
     }
+    if (body->IsType(OBJECT_SPACESTATION))
+        return static_cast<const SpaceStation*>(body)->GetStationType()->parkingDistance + 1000.0;
     return body->GetPhysRadius() + 1000.0;
 }
 

@@ -57,6 +57,9 @@ Ship* ShipFromIndex(Space* space, uint32_t index) {
 
 bool PrepareToFly(Ship* ship) {
     switch (ship->GetFlightState()) {
+    case ShipFlightState::DOCKED:
+        ship->Undock();
+        return false;
     case ShipFlightState::LANDED:
         ship->Blastoff();
         return false;

@@ -218,6 +218,8 @@ public:
     // "onAICompleted" at its first step. AIHoldPosition keeps the reserve
     // fuel, the others set it from the fuel left.
     void AIHoldPosition();
+    // Docks at a station: flight, clearance, approach and the bay.
+    void AIDock(SpaceStation* station);
     void AIKamikaze(Body* target);
     // Flies to a body; a ship target is followed in formation 1000 m to its
     // left and 1000 m behind it.

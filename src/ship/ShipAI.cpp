@@ -7,6 +7,7 @@
 
 #include "core/EnumTables.h"
 #include "lua/LuaEvent.h"
+#include "ship/AICmdDock.h"
 #include "ship/AICmdFlyAround.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICmdFormation.h"
@@ -39,6 +40,11 @@ void Ship::SetAIReserveFuel() {
 
 void Ship::AIHoldPosition() {
     SetAICommand(new AICmdHoldPosition(this));
+}
+
+void Ship::AIDock(SpaceStation* station) {
+    SetAIReserveFuel();
+    SetAICommand(new AICmdDock(this, station));
 }
 
 void Ship::AIKamikaze(Body* target) {
