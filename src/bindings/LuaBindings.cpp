@@ -12,10 +12,12 @@
 #include "bindings/LuaLang.h"
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
+#include "bindings/LuaPlayer.h"
 #include "bindings/LuaSceneGraph.h"
 #include "bindings/LuaSectorView.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
+#include "bindings/LuaSpace.h"
 #include "bindings/LuaSpaceStation.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
@@ -38,6 +40,8 @@ void InstallRegistrations() {
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
+    Lua::SetRegistration(Lua::Registration::Player, LuaPlayer::Register);
+    Lua::SetRegistration(Lua::Registration::Space, LuaSpace::Register);
     Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
     Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);

@@ -12,8 +12,10 @@
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "core/EnumStrings.h"
+#include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
+#include "ship/Player.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 
@@ -153,8 +155,15 @@ constexpr Switch switches[] = {
      [](bool on) { Cv::displaySpeedLines = on; }},
     {"HudTrails", "SetDisplayHudTrails takes one boolean argument",
      [](bool on) { Cv::displayHudTrails = on; }},
-    // The cockpit of a player's ship is rebuilt by the ship's own code.
-    {"EnableCockpit", "SetCockpitEnabled takes one boolean argument", StoreOnly},
+    // A running player's cockpit is rebuilt for the new setting.
+    {"EnableCockpit", "SetCockpitEnabled takes one boolean argument",
+     [](bool on) {
+         if (auto* player = dynamic_cast<Player*>(Cv::player)) {
+             player->InitCockpit();
+             if (on)
+                 player->OnCockpitActivated();
+         }
+     }},
     // Master mute keeps the volume in use; the others their stored volumes.
     {"MasterMuted", "SetMasterMuted takes one boolean argument",
      [](bool on) { ApplyMaster(on, Sound::GetMasterVolume()); }},

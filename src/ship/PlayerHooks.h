@@ -38,6 +38,9 @@ struct Hooks {
     std::function<void(vector3d& offset, matrix3x3d& orient)> shipCamera;
     // The orientation of the world view's camera context (identity).
     std::function<matrix3x3d()> cameraOrient;
+    // The player's heading, pitch and roll from the world view, against the
+    // system (reference 2) or the planet below (1), radians (nothing).
+    std::function<void(int reference, double& heading, double& pitch, double& roll)> headingPitchRoll;
     // The light set-up around drawing one model (nothing).
     std::function<void(const Camera* camera, const Body* body)> prepareLighting;
     std::function<void(const Camera* camera)> restoreLighting;
