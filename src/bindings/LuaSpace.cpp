@@ -90,13 +90,16 @@ int l_dbg_dump_frames(lua_State* L) {
     return 0;
 }
 
+// An attribute's error would end the program (attributes are read in a
+// checked call): without a game it is nil.
 int l_attr_root_system_body(lua_State* L) {
-    Space* space = LuaSpace::CheckSpace(L);
-    const Frame* root = Frame::GetFrame(space->GetRootFrame());
+    Space* space = Cv::game ? Cv::game->GetSpace() : nullptr;
+    const Frame* root = space ? Frame::GetFrame(space->GetRootFrame()) : nullptr;
     SystemBody* body = root ? root->GetSystemBody() : nullptr;
     if (!body)
-        return 0;
-    LuaObject<SystemBody>::PushToLua(L, body);
+        lua_pushnil(L);
+    else
+        LuaObject<SystemBody>::PushToLua(L, body);
     return 1;
 }
 

@@ -69,7 +69,9 @@ int l_put_ship_on_route(lua_State* L) {
     const vector3d dir = d.LengthSqr() < 1e-18 ? vector3d(1, 0, 0) : d / D;
     const Frame* f = Frame::GetFrame(now);
     const double E = AI::AvoidanceRadius(f ? f->GetBody() : nullptr, ship->GetPropulsion());
-    if (AI::ClassifyPathHazard(ship, dir, D, w, E) == 0)
+    // A target at the frame's centre is the obstacle itself: no side to
+    // go round it by.
+    if (!(w > 0) || AI::ClassifyPathHazard(ship, dir, D, w, E) == 0)
         return 0;
     const vector3d t = targetPos / w;
     if (E < w) {

@@ -260,6 +260,12 @@ int l_spawn_cargo_near(lua_State* L) {
         lua_gettop(L) >= 5 ? (lua_type(L, 5) == LUA_TNUMBER ? lua_tonumber(L, 5) : 0.0) : 86400.0;
     if (minDist > maxDist)
         return luaL_error(L, "min_dist must not be larger than max_dist");
+    // The cargo body asks the value for its name: one without that method
+    // is refused here rather than ending the program there.
+    lua_getfield(L, 1, "GetName");
+    if (!lua_isfunction(L, -1))
+        return luaL_error(L, "Space.SpawnCargoNear: the cargo value has no GetName method");
+    lua_pop(L, 1);
     lua_getfield(L, 1, "model_name");
     const bool named = lua_type(L, -1) == LUA_TSTRING;
     const std::string model = named ? lua_tostring(L, -1) : "cargo";

@@ -1,18 +1,23 @@
 #pragma once
 
 // A running game (no views) whose player is a real Player, with the script
-// classes "SystemPath" and "Player" and the module "Space".
+// classes of paths, system bodies, bodies, ships and "Player", and the
+// module "Space".
 
 #include <string>
 
 #include "../game/GameTest.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaPlayer.h"
+#include "bindings/LuaShip.h"
 #include "bindings/LuaSpace.h"
 #include "core/Lang.h"
 #include "ship/Player.h"
 #include "world/BodyComponentDB.h"
+#include "galaxy/SystemBody.h"
+#include "world/CargoBody.h"
 #include "world/ModelBody.h"
+#include "world/Star.h"
 
 class LuaPlayerTest : public GameTest {
 protected:
@@ -26,7 +31,12 @@ protected:
         Player::RegisterRestorer();
         GameHooks::Get().makePlayer = [](const std::string& type) -> Ship* { return new ::Player(type); };
         LuaObject<SystemPath>::RegisterClass();
+        LuaObject<SystemBody>::RegisterClass();
+        LuaBody::Register(L);
         LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<CargoBody>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaObject<Star>::CreateClassWithPromotion(nullptr, nullptr);
+        LuaShip::Register(L);
         LuaPlayer::Register(L);
         LuaSpace::Register(L);
         ASSERT_EQ(Run("Space = require 'Space' SystemPath = require 'SystemPath'"), "");
