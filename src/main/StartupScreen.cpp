@@ -17,6 +17,7 @@
 #include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "main/PlayerGameHooks.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
@@ -99,6 +100,8 @@ void StartupScreen::Start() {
     GunManager::spawnBeam = &Beam::Add;
     // The game's views, their background and their UI handlers.
     GameViews::InstallHooks();
+    // The game's player is a Player, which asks the game through its hooks.
+    InstallPlayerGameHooks();
     Background::Starfield::SetTaskGraph(application->GetTaskGraph());
     View::SetHandlerRunner(
         [](float frameTime, const std::string& name) { CvGui::RunHandler(frameTime, name); });

@@ -197,6 +197,13 @@ void Player::AbortHyperjump() {
     Ship::AbortHyperjump();
 }
 
+Missile* Player::SpawnMissile(const MissileDef& def, Body* target) {
+    Missile* missile = Ship::SpawnMissile(def, target);
+    if (missile)
+        Sound::PlaySfx("Missile_launch", 1.0f, 1.0f, 0);
+    return missile;
+}
+
 void Player::SetShipType(const ShipType::Id& shipId) {
     Ship::SetShipType(shipId);
     InitCockpit();

@@ -39,6 +39,7 @@ public:
     ShipJumpStatus InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
                                        const HyperjumpSounds& sounds, LuaRef checks) override;
     void AbortHyperjump() override;
+    Missile* SpawnMissile(const MissileDef& def, Body* target) override;
     void SetShipType(const ShipType::Id& shipId) override;
     void SetAlertState(AlertStatus status) override;
     void OnLeaveSystem() override;

@@ -1,0 +1,41 @@
+#include "main/PlayerGameHooks.h"
+
+#include "game/Game.h"
+#include "game/GameHooks.h"
+#include "game/GameLog.h"
+#include "ship/Player.h"
+#include "ship/PlayerHooks.h"
+#include "ship/PlayerShipController.h"
+
+void InstallPlayerGameHooks() {
+    GameHooks::Hooks& game = GameHooks::Get();
+    game.makePlayer = [](const std::string& type) -> Ship* { return new Player(type); };
+    game.rotationDamping = [](const Ship& player) {
+        const auto* p = dynamic_cast<const Player*>(&player);
+        return p && p->GetPlayerController()->GetRotationDamping();
+    };
+    game.aiCommandRunning = [](const Ship& player) { return player.AIIsActive(); };
+
+    PlayerHooks::Hooks& hooks = PlayerHooks::Get();
+    hooks.gameLog = [](const std::string& text) {
+        if (Cv::game && Cv::game->GetLog())
+            Cv::game->GetLog()->Add(text);
+    };
+    hooks.wantHyperspace = [] {
+        if (Cv::game)
+            Cv::game->WantHyperspace();
+    };
+    hooks.requestTimeAccel = [](int index, bool force) {
+        if (Cv::game && index >= 0 && index < Game::TIMEACCEL_COUNT)
+            Cv::game->RequestTimeAccel(Game::TimeAccel(index), force);
+    };
+    hooks.currentView = [] {
+        const auto& name = GameHooks::Get().currentViewName;
+        const std::string view = name ? name() : std::string();
+        if (view == "WorldView")
+            return PlayerHooks::View::World;
+        if (view == "SystemView")
+            return PlayerHooks::View::System;
+        return PlayerHooks::View::Other;
+    };
+}
