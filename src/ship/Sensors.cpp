@@ -46,31 +46,29 @@ void Sensors::Update(float timeStep) {
     for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(m_owner, Range)) {
         if (b == m_owner || !b->IsType(OBJECT_SHIP) || b->IsDead())
             continue;
-        auto it = std::find_if(m_contacts.begin(), m_contacts.end(),
-                               [b](const RadarContact& c) { return c.body == b; });
-        if (it != m_contacts.end()) {
-            it->fresh = true;
+        if (auto known = m_index.find(b); known != m_index.end()) {
+            m_contacts[known->second].fresh = true;
             continue;
         }
         const IFF iff = ClassifyIFF(b);
+        m_index.emplace(b, m_contacts.size());
         m_contacts.emplace_back(b, std::make_unique<HudTrail>(b, IFFColor(iff)), iff);
     }
-    for (auto it = m_contacts.begin(); it != m_contacts.end();) {
-        if (!it->fresh) {
-            it = m_contacts.erase(it);
-            continue;
-        }
-        const auto* ship = static_cast<const Ship*>(it->body);
+    const size_t before = m_contacts.size();
+    std::erase_if(m_contacts, [](const RadarContact& c) { return !c.fresh; });
+    if (m_contacts.size() != before)
+        Reindex();
+    for (RadarContact& c : m_contacts) {
+        const auto* ship = static_cast<const Ship*>(c.body);
         if (ship->GetFlightState() == ShipFlightState::FLYING) {
-            it->distance = m_owner->GetPositionRelTo(it->body).Length();
-            it->iff = ClassifyIFF(it->body);
-            it->trail->SetColor(IFFColor(it->iff));
-            it->trail->Update(timeStep);
+            c.distance = m_owner->GetPositionRelTo(c.body).Length();
+            c.iff = ClassifyIFF(c.body);
+            c.trail->SetColor(IFFColor(c.iff));
+            c.trail->Update(timeStep);
         } else {
-            it->trail->Reset(FrameId::Invalid);
+            c.trail->Reset(FrameId::Invalid);
         }
-        it->fresh = false;
-        ++it;
+        c.fresh = false;
     }
 }
 
@@ -79,6 +77,7 @@ Body* Sensors::FindHostileTarget(int mode, const Body* current) {
         return nullptr;
     std::stable_sort(m_contacts.begin(), m_contacts.end(),
                      [](const RadarContact& a, const RadarContact& b) { return a.distance < b.distance; });
+    Reindex();
     for (const RadarContact& c : m_contacts) {
         if (!c.body->IsType(OBJECT_SHIP))
             continue;
@@ -99,5 +98,12 @@ void Sensors::ResetTrails() {
 }
 
 void Sensors::Forget(const Body* body) {
-    std::erase_if(m_contacts, [body](const RadarContact& c) { return c.body == body; });
+    if (std::erase_if(m_contacts, [body](const RadarContact& c) { return c.body == body; }))
+        Reindex();
+}
+
+void Sensors::Reindex() {
+    m_index.clear();
+    for (size_t i = 0; i < m_contacts.size(); i++)
+        m_index.emplace(m_contacts[i].body, i);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "core/Color.h"
@@ -59,6 +60,11 @@ public:
     std::vector<RadarContact>& GetContacts() { return m_contacts; }
 
 private:
+    // Rebuilds the index after the list changed order or lost entries.
+    void Reindex();
+
     Ship* m_owner;
     std::vector<RadarContact> m_contacts;
+    // The position of each contact's body in the list.
+    std::unordered_map<const Body*, size_t> m_index;
 };

@@ -1,0 +1,155 @@
+// The player's controller step beside an AI ship's FlyTo step, and the
+// player's radar over a thousand ships beside the near-finder query it
+// makes.
+
+#include <benchmark/benchmark.h>
+
+#include <GL/glew.h>
+#include <SDL.h>
+
+#include "app/InputManager.h"
+#include "core/EnumStrings.h"
+#include "core/FileSystem.h"
+#include "core/IniConfig.h"
+#include "core/Random.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "galaxy/GalaxyObjectCache.h"
+#include "graphics/TextureBuilder.h"
+#include "graphics/opengl/GLStartup.h"
+#include "graphics/opengl/RendererOGL.h"
+#include "lua/LuaManager.h"
+#include "scenegraph/FindModel.h"
+#include "scenegraph/ModelCache.h"
+#include "ship/Player.h"
+#include "ship/PlayerShipController.h"
+#include "ship/ShipController.h"
+#include "ship/ShipHooks.h"
+#include "world/BodyComponentDB.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+double s_time = 0;
+Space* s_space = nullptr;
+IniConfig s_inputConfig;
+
+// A hidden window and renderer for the model cache, the galaxy, the ship
+// types, the component pools and an input manager with the flight controls,
+// made once.
+RefCountedPtr<Galaxy> Setup() {
+    static bool done = false;
+    static SyncJobQueue jobs;
+    if (!done) {
+        done = true;
+        SDL_Init(SDL_INIT_VIDEO);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        SDL_GL_CreateContext(window);
+        glewExperimental = GL_TRUE;
+        glewInit();
+        EnumStrings::Init();
+        FileSystem::Init();
+        Graphics::TextureBuilder::Init();
+        Graphics::Renderer::Settings settings;
+        settings.width = 64;
+        settings.height = 64;
+        auto* renderer = new Graphics::RendererOGL(window, settings, nullptr);
+        Graphics::OGL::InitGLFunctions(false, true);
+        Graphics::OGL::SetFixedGLState();
+        Cv::modelCache = new ModelCache(renderer);
+        GalaxyCacheJobs::SetQueue(&jobs);
+        GalaxyGenerator::Init("legacy", -1);
+        BodyComponentDB::Init();
+        ShipType::Init();
+        Lua::Init(nullptr);
+        World::GetHooks().currentSpace = [] { return s_space; };
+        ShipHooks::Get().gameTime = [] { return s_time; };
+        Cv::input = new Input::Manager(&s_inputConfig, nullptr);
+        for (auto& registration : Input::GetBindingRegistrations())
+            registration(Cv::input);
+    }
+    return GalaxyGenerator::GetGalaxy();
+}
+
+Ship* Place(Space& space, Ship* ship, const vector3d& pos) {
+    ship->SetFrame(space.GetRootFrame());
+    ship->SetPosition(pos);
+    space.AddBody(ship);
+    return ship;
+}
+
+// The player's step with forward thrust and a yaw held: manual flight (0)
+// or cruise control (1), the thruster arithmetic included.
+void BM_PlayerControllerStep(benchmark::State& state) {
+    Space space(nullptr, Setup(), nullptr);
+    s_space = &space;
+    auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
+    Cv::input->NewFrame(); // the controller's frame starts listening
+    Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 1.0f;
+    Cv::input->GetAxisBinding("BindAxisYaw")->value = 0.5f;
+    PlayerShipController* c = player->GetPlayerController();
+    if (state.range(0) == 1)
+        c->SetFlightControlState(ShipControllerFlightControlState::CONTROL_FIXSPEED);
+    for (auto _ : state)
+        c->StaticUpdate(1.0f / 60);
+    Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 0.0f;
+    Cv::input->GetAxisBinding("BindAxisYaw")->value = 0.0f;
+    state.SetItemsProcessed(state.iterations());
+    s_space = nullptr;
+}
+BENCHMARK(BM_PlayerControllerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// An AI ship's step flying to a ship 1000 km away.
+void BM_AIFlyToStep(benchmark::State& state) {
+    Space space(nullptr, Setup(), nullptr);
+    s_space = &space;
+    Ship* target = Place(space, new Ship("freighter"), vector3d(0, 0, -1e6));
+    Ship* ship = Place(space, new Ship("courier"), vector3d(0.0));
+    ship->AIFlyTo(target);
+    for (auto _ : state)
+        ship->GetController()->StaticUpdate(1.0f / 60);
+    state.SetItemsProcessed(state.iterations());
+    s_space = nullptr;
+}
+BENCHMARK(BM_AIFlyToStep)->Unit(benchmark::kMicrosecond);
+
+// The player's radar among 1000 ships within 100 km (every one a contact).
+void PopulateRadar(Space& space) {
+    Random rng(1234);
+    for (int i = 0; i < 1000; i++)
+        Place(space, new Ship(i % 2 ? "courier" : "freighter"),
+              vector3d(rng.Double(-5e4, 5e4), rng.Double(-5e4, 5e4), rng.Double(-5e4, 5e4)));
+}
+
+void BM_SensorsUpdate(benchmark::State& state) {
+    Space space(nullptr, Setup(), nullptr);
+    s_space = &space;
+    auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
+    PopulateRadar(space);
+    space.GetNearFinder().Prepare();
+    player->GetSensors().Update(1.0f / 60);
+    for (auto _ : state)
+        player->GetSensors().Update(1.0f / 60);
+    state.counters["contacts"] = double(player->GetSensors().GetContacts().size());
+    s_space = nullptr;
+}
+BENCHMARK(BM_SensorsUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_NearFinderQuery(benchmark::State& state) {
+    Space space(nullptr, Setup(), nullptr);
+    s_space = &space;
+    Ship* player = Place(space, new Player("courier"), vector3d(0.0));
+    PopulateRadar(space);
+    space.GetNearFinder().Prepare();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(space.GetNearFinder().GetBodiesMaybeNear(player, 100000).size());
+    s_space = nullptr;
+}
+BENCHMARK(BM_NearFinderQuery)->Unit(benchmark::kMicrosecond);
+
+} // namespace
