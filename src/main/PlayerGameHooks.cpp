@@ -3,6 +3,7 @@
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLog.h"
+#include "game/views/View.h"
 #include "ship/Player.h"
 #include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
@@ -30,8 +31,7 @@ void InstallPlayerGameHooks() {
             Cv::game->RequestTimeAccel(Game::TimeAccel(index), force);
     };
     hooks.currentView = [] {
-        const auto& name = GameHooks::Get().currentViewName;
-        const std::string view = name ? name() : std::string();
+        const std::string view = Cv::currentView ? Cv::currentView->GetName() : std::string();
         if (view == "WorldView")
             return PlayerHooks::View::World;
         if (view == "SystemView")
