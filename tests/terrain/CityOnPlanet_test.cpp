@@ -7,6 +7,7 @@
 #include "collision/Geom.h"
 #include "core/Log.h"
 #include "graphics/Graphics.h"
+#include "scenegraph/Animation.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelCache.h"
@@ -325,4 +326,40 @@ TEST_F(CityTest, DrawnFromAboveAndCulledWhenOutOfView) {
     city.Render(renderer, station.get(), up * toCamera);
     EXPECT_EQ(stats.GetStatCount(Graphics::Stats::STAT_CITIES), cities + 1);
     EXPECT_EQ(stats.GetStatCount(Graphics::Stats::STAT_BUILDINGS) - buildings, drawn);
+}
+
+// A detail change re-selects at the next draw (vanished buildings no longer
+// collide); idle animations stand still while paused and run ten times as
+// fast at 10x.
+TEST_F(CityTest, DetailChangeAtDrawAndIdleAnimationsFollowGameTime) {
+    CityOnPlanet::Init();
+    CityOnPlanet city(planet.get(), station.get(), 1234);
+    ASSERT_EQ(city.GetVisibleBuildings().size(), city.GetBuildings().size());
+    EXPECT_TRUE(Collides(city.GetBuildings()[5]));
+    matrix4x4d toCamera = matrix4x4d::Identity;
+    toCamera.SetTranslate(-(station->GetPosition() + vector3d(0, 3000, 0)));
+    matrix4x4d down = matrix4x4d::Identity;
+    down.RotateX(-M_PI / 2);
+    renderer->SetPerspectiveProjection(60.0f, 1.0f, 10.0f, 10000.0f);
+
+    double rate = 0.0;
+    World::GetHooks().timeAccelRate = [&rate](const Game*) { return rate; };
+    SceneGraph::Animation* idle = CityOnPlanet::GetFlavours()[0].buildings[2].idleAnimation;
+    ASSERT_TRUE(idle);
+    idle->SetProgress(0.0);
+    Cv::detail.cities = 3;
+    city.Render(renderer, station.get(), down * toCamera);
+    EXPECT_EQ(city.GetVisibleBuildings().size(), (city.GetBuildings().size() + 1) / 2);
+    EXPECT_FALSE(Collides(city.GetBuildings()[5]));
+    EXPECT_TRUE(Collides(city.GetBuildings()[4]));
+    EXPECT_EQ(idle->GetProgress(), 0.0);
+    rate = 1.0;
+    city.Render(renderer, station.get(), down * toCamera);
+    const double one = idle->GetProgress();
+    EXPECT_NEAR(one, 1.0 / 60.0 / idle->GetDuration(), 1e-6);
+    rate = 10.0;
+    city.Render(renderer, station.get(), down * toCamera);
+    EXPECT_NEAR(idle->GetProgress() - one, 10.0 * one, 1e-6);
+    World::GetHooks().timeAccelRate = nullptr;
+    renderer->FlushCommandBuffers();
 }
