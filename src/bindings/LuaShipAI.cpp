@@ -28,6 +28,43 @@ int l_ai_kamikaze(lua_State* L) {
     return 1;
 }
 
+int l_ai_fly_to(lua_State* L) {
+    Ship* s = CheckShip(L);
+    LuaShip::RefuseInHyperspace(L, s, "AIFlyTo");
+    s->AIFlyTo(LuaObject<Body>::CheckFromLua(L, 2));
+    return 0;
+}
+
+// False, with the current command kept, for anything but a live ship.
+int l_ai_kill(lua_State* L) {
+    Ship* s = CheckShip(L);
+    LuaShip::RefuseInHyperspace(L, s, "AIKill");
+    Ship* target = LuaObject<Ship>::GetFromLua(L, 2);
+    if (!target || target->IsDead()) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    s->AIKill(target);
+    lua_pushboolean(L, true);
+    return 1;
+}
+
+// An orbit at a multiple of a planet's or star's radius.
+template <const char* method, int tenths>
+int l_ai_orbit(lua_State* L) {
+    Ship* s = CheckShip(L);
+    LuaShip::RefuseInHyperspace(L, s, method);
+    Body* body = LuaObject<Body>::CheckFromLua(L, 2);
+    if (!body->IsType(OBJECT_PLANET) && !body->IsType(OBJECT_STAR))
+        return luaL_argerror(L, 2, "expected a Planet or a Star");
+    s->AIOrbit(body, tenths / 10.0);
+    return 0;
+}
+
+constexpr char kLowOrbit[] = "AIEnterLowOrbit";
+constexpr char kMediumOrbit[] = "AIEnterMediumOrbit";
+constexpr char kHighOrbit[] = "AIEnterHighOrbit";
+
 int l_cancel_ai(lua_State* L) {
     CheckShip(L)->AIClearInstructions();
     return 0;
@@ -97,7 +134,12 @@ int l_get_duration_for_distance(lua_State* L) {
 
 const luaL_Reg* LuaShip::AIMethods() {
     static const luaL_Reg methods[] = {
+        {"AIFlyTo", l_ai_fly_to},
+        {"AIKill", l_ai_kill},
         {"AIKamikaze", l_ai_kamikaze},
+        {"AIEnterLowOrbit", l_ai_orbit<kLowOrbit, 12>},
+        {"AIEnterMediumOrbit", l_ai_orbit<kMediumOrbit, 16>},
+        {"AIEnterHighOrbit", l_ai_orbit<kHighOrbit, 35>},
         {"CancelAI", l_cancel_ai},
         {"GetCurrentAICommand", l_get_current_ai_command},
         {"GetFlightControlState", l_get_flight_control_state},

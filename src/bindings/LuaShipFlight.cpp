@@ -8,6 +8,7 @@
 #include "lua/LuaVector3.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "ship/SpaceStation.h"
 
 namespace {
 
@@ -44,6 +45,30 @@ int l_get_docked_with(lua_State* L) {
     if (s->GetFlightState() != ShipFlightState::DOCKED || !s->GetDockedWith())
         return 0;
     LuaObject<Body>::PushToLua(L, s->GetDockedWith());
+    return 1;
+}
+
+// Straight into a free bay; false when none fits or the ship is not
+// flying (a docked ship would be held by two bays).
+int l_set_docked_with(lua_State* L) {
+    Ship* s = CheckShip(L);
+    SpaceStation* station = LuaObject<SpaceStation>::CheckFromLua(L, 2);
+    const int port = s->GetFlightState() == ShipFlightState::FLYING ? station->GetFreeDockingPort(s) : -1;
+    if (port < 0) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    s->SetFrame(station->GetFrame());
+    s->SetDockedWith(station, port);
+    lua_pushboolean(L, true);
+    return 1;
+}
+
+int l_undock(lua_State* L) {
+    Ship* s = CheckShip(L);
+    if (!s->GetDockedWith())
+        return luaL_error(L, "Can't undock if not already docked");
+    lua_pushboolean(L, s->Undock());
     return 1;
 }
 
@@ -144,6 +169,8 @@ const luaL_Reg* LuaShip::FlightMethods() {
         {"IsDocked", l_is_docked},
         {"IsLanded", l_is_landed},
         {"GetDockedWith", l_get_docked_with},
+        {"SetDockedWith", l_set_docked_with},
+        {"Undock", l_undock},
         {"BlastOff", l_blast_off},
         {"Explode", l_explode},
         {"GetWheelState", l_get_wheel_state},

@@ -228,6 +228,43 @@ TEST_F(LuaShipTest, AutopilotFlightControlsAndTripTimes) {
     EXPECT_NE(Eval("other:SetSkin(ship)").find("error"), std::string::npos);
 }
 
+TEST_F(LuaShipTest, OrdersAndTheReserveFuelTheySet) {
+    Ship* ship = Add("courier", vector3d(0, 0, 1e11));
+    Ship* other = Add("freighter", vector3d(0, 0, 1e11 + 5000));
+    Global("ship", ship);
+    Global("other", other);
+    Body* star = nullptr;
+    for (Body* b : m_space->GetBodies())
+        if (b->IsType(OBJECT_STAR))
+            star = b;
+    ASSERT_NE(star, nullptr);
+    Global("star", star);
+    ExpectAll({
+        {"ship:AIFlyTo(other), ship:GetCurrentAICommand()", "nil CMD_FORMATION"},
+        {"ship:AIFlyTo(star), ship:GetCurrentAICommand()", "nil CMD_FLYTO"},
+        {"ship:AIKill(nil), ship:GetCurrentAICommand()", "false CMD_FLYTO"},
+        {"ship:AIKill(star), ship:GetCurrentAICommand()", "false CMD_FLYTO"},
+        {"ship:AIKill(other), ship:GetCurrentAICommand()", "true CMD_KILL"},
+        {"ship:AIEnterLowOrbit(other)", "error: expected a Planet or a Star"},
+        {"ship:AIEnterHighOrbit(star), ship:GetCurrentAICommand()", "nil CMD_FLYAROUND"},
+        {"ship:Undock()", "error: Can't undock if not already docked"},
+        {"ship:SetDockedWith(other)", "error: "},
+    });
+    // Half the fuel left below a half-full tank, else a quarter.
+    for (const auto& [percent, reserve] : {std::pair{80, 0.25}, {20, 0.1}, {50, 0.25}}) {
+        ASSERT_EQ(Run("ship:SetFuelPercent(" + std::to_string(percent) + ") ship:AIEnterMediumOrbit(star)"),
+                  "");
+        EXPECT_DOUBLE_EQ(ship->GetPropulsion()->reserveFuel, reserve) << percent;
+    }
+    ship->SetFlightState(ShipFlightState::HYPERSPACE);
+    for (const char* method :
+         {"AIFlyTo", "AIKill", "AIEnterLowOrbit", "AIEnterMediumOrbit", "AIEnterHighOrbit"})
+        EXPECT_NE(Eval(std::string("ship:") + method + "(star)")
+                      .find(std::string("Ship:") + method + "() cannot be called on a ship in hyperspace"),
+                  std::string::npos)
+            << method;
+}
+
 TEST_F(LuaShipTest, ShipDefIsAReadOnlySnapshotOfTheTypes) {
     ExpectAll({
         {"getmetatable(ShipDef)", "false"},
