@@ -199,12 +199,10 @@ void Ship::UpdateAlertState() {
                 continue;
             if (b->IsType(OBJECT_SHIP)) {
                 const auto* other = static_cast<const Ship*>(b);
-                if (other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
-                    other->m_flightState == FlightState::LANDED ||
-                    other->m_flightState == FlightState::DOCKED)
-                    continue;
                 const bool firing = anyFiring && anyFiring(other);
-                if ((m_shipNear && !firing) || b->GetPositionRelTo(this).LengthSqr() >= 1e10)
+                if ((m_shipNear && !firing) || other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
+                    other->m_flightState == FlightState::LANDED || other->m_flightState == FlightState::DOCKED ||
+                    b->GetPositionRelTo(this).LengthSqr() >= 1e10)
                     continue;
                 m_shipNear = true;
                 if (firing) {
