@@ -9,6 +9,8 @@
 #include "game/views/GameViews.h"
 #include "game/views/View.h"
 #include "graphics/Graphics.h"
+#include "world/Frame.h"
+#include "world/Space.h"
 
 class GameViewsTest : public GameTest {
 protected:
@@ -32,6 +34,12 @@ protected:
     PixelImage DrawFrame(float frameTime = 0.016f) {
         Cv::frameTime = frameTime;
         BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        // What the game loop does before the view's update.
+        if (Space* space = Cv::game->GetSpace()) {
+            for (Body* b : space->GetBodies())
+                b->UpdateInterpTransform(1.0);
+            Frame::GetFrame(space->GetRootFrame())->UpdateInterpTransform(1.0);
+        }
         Cv::currentView->Update();
         Cv::currentView->Draw3D();
         return ReadPixelFrame(renderer, target.get());

@@ -3,11 +3,16 @@
 #include "core/SavedGameCorruptException.h"
 #include "game/GameHooks.h"
 #include "game/views/Background.h"
+#include "game/views/BackgroundHooks.h"
 #include "game/views/Camera.h"
+#include "game/views/CameraContext.h"
 #include "game/views/DeathView.h"
 #include "game/views/SectorView.h"
+#include "game/views/ShipViewController.h"
 #include "game/views/View.h"
+#include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
+#include "ship/Ship.h"
 #include "world/Space.h"
 
 Game::Views::Views() = default;
@@ -74,6 +79,10 @@ Game::Views* Make(Game& game, const nlohmann::json* document) {
         views->sectorView = std::make_unique<SectorView>(*document, &game);
     else
         views->sectorView = std::make_unique<SectorView>(&game);
+    if (document)
+        views->worldView = std::make_unique<WorldView>(*document, &game);
+    else
+        views->worldView = std::make_unique<WorldView>(&game);
     if (SystemFactory())
         views->systemView = SystemFactory()(&game);
     views->stationView = std::make_unique<View>("StationView");
@@ -105,6 +114,31 @@ void InstallHooks() {
                 v->worldView->SaveToJson(document);
         }
     };
+    h.detachCameraFrame = [](Game& game) {
+        Game::Views* v = game.GetViews();
+        if (!v || !v->worldView || !v->worldView->GetCameraContext()->IsAttached())
+            return false;
+        v->worldView->GetCameraContext()->DetachCameraFrame();
+        return true;
+    };
+    h.attachCameraFrame = [](Game& game) {
+        if (Game::Views* v = game.GetViews(); v && v->worldView)
+            v->worldView->GetCameraContext()->AttachCameraFrame();
+    };
+    h.worldCamType = [] {
+        Game::Views* v = Current();
+        return v && v->worldView ? v->worldView->GetShipViewController()->GetCamType() : 0;
+    };
+    h.setWorldCamType = [](int type) {
+        if (Game::Views* v = Current(); v && v->worldView)
+            v->worldView->GetShipViewController()->SetCamType(type);
+    };
+    h.showDeathView = [] {
+        if (Game::Views* v = Current(); v && v->deathView) {
+            v->deathView->Init();
+            Cv::SetView(v->deathView.get());
+        }
+    };
     h.setBackgroundDrawFlags = [](Space& space, int flags) {
         if (Background::Container* bg = Background::ForSpace(&space))
             bg->SetDrawFlags(flags);
@@ -124,6 +158,15 @@ void InstallHooks() {
         return false;
     };
     Background::InstallSpaceHook();
+    Background::SetHyperspaceQuery([](Background::HyperspaceView& out) {
+        if (!Cv::game || !Cv::player || Cv::player->GetFlightState() != Ship::FlightState::HYPERSPACE)
+            return false;
+        const matrix3x3d& o = Cv::player->GetOrient();
+        out.forward = vector3d(o[2], o[5], o[8]);
+        out.jumpDuration = Cv::game->GetHyperspaceDuration();
+        out.progress = out.jumpDuration - (Cv::game->GetHyperspaceEndTime() - Cv::game->GetTime());
+        return true;
+    });
     InstallCameraRenderHooks();
 }
 

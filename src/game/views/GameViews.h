@@ -8,6 +8,7 @@
 class DeathView;
 class SectorView;
 class View;
+class WorldView;
 
 // The seven views of a running game, made with it (fresh or from a save)
 // and deleted with it, in this order.
@@ -16,7 +17,7 @@ struct Game::Views {
     ~Views();
 
     std::unique_ptr<SectorView> sectorView;
-    std::unique_ptr<View> worldView;
+    std::unique_ptr<WorldView> worldView;
     std::unique_ptr<View> systemView;
     std::unique_ptr<View> stationView;
     std::unique_ptr<View> infoView;

@@ -1,0 +1,226 @@
+#include "game/views/WorldView.h"
+
+#include "app/CvGlobals.h"
+#include "app/InputManager.h"
+#include "core/SavedGameCorruptException.h"
+#include "game/Game.h"
+#include "game/views/Camera.h"
+#include "game/views/CameraContext.h"
+#include "game/views/DeathView.h"
+#include "game/views/ShipViewController.h"
+#include "graphics/Graphics.h"
+#include "ship/HudTrail.h"
+#include "ship/Player.h"
+#include "ship/SpeedLines.h"
+#include "world/Frame.h"
+
+namespace {
+
+using InputBindings::KeyBinding;
+using InputBindings::KeyChord;
+
+const bool registered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
+
+KeyChord Key(SDL_Keycode key) {
+    return KeyChord(KeyBinding::Key(key));
+}
+
+Player* ThePlayer() {
+    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
+}
+
+// Every HUD trail of the player's radar contacts.
+template <typename F>
+void ForEachTrail(F&& f) {
+    if (Player* p = ThePlayer())
+        for (auto& contact : p->GetSensors().GetContacts())
+            if (contact.trail)
+                f(*contact.trail);
+}
+
+} // namespace
+
+void WorldView::RegisterInputBindings(Input::Manager* input) {
+    (void)registered;
+    Input::BindingGroup& group = input->bindingPages["General"]["Miscellaneous"];
+    input->AddActionBinding("BindToggleHudMode", group, InputBindings::Action(Key(SDLK_TAB)));
+    input->AddActionBinding("BindIncreaseTimeAcceleration", group, InputBindings::Action(Key(SDLK_PAGEUP)));
+    input->AddActionBinding("BindDecreaseTimeAcceleration", group, InputBindings::Action(Key(SDLK_PAGEDOWN)));
+    input->AddAxisBinding("BindRadialHorizontalSelection", group,
+                          InputBindings::Axis(InputBindings::JoyAxis(), Key(SDLK_LEFT), Key(SDLK_RIGHT)));
+    input->AddAxisBinding("BindRadialVerticalSelection", group,
+                          InputBindings::Axis(InputBindings::JoyAxis(), Key(SDLK_UP), Key(SDLK_DOWN)));
+    input->AddActionBinding("BindFlightAssistRadial", group, InputBindings::Action());
+    input->AddActionBinding("BindFixheadingRadial", group, InputBindings::Action());
+    input->AddActionBinding("BindTargetRadial", group, InputBindings::Action());
+}
+
+void WorldView::InputBinding::RegisterBindings() {
+    if (!manager)
+        return;
+    toggleHudMode = AddAction("BindToggleHudMode");
+    increaseTimeAcceleration = AddAction("BindIncreaseTimeAcceleration");
+    decreaseTimeAcceleration = AddAction("BindDecreaseTimeAcceleration");
+    AddAxis("BindRadialVerticalSelection");
+    AddAxis("BindRadialHorizontalSelection");
+    AddAction("BindFlightAssistRadial");
+    AddAction("BindFixheadingRadial");
+    AddAction("BindTargetRadial");
+}
+
+WorldView::WorldView(Game* game) : View("WorldView"), m_game(game), m_input(Cv::input) {
+    InitObject();
+}
+
+WorldView::WorldView(const nlohmann::json& document, Game* game)
+    : View("WorldView"), m_game(game), m_input(Cv::input) {
+    const auto it = document.find("world_view");
+    if (it == document.end() || !it->is_object())
+        throw SavedGameCorruptException();
+    InitObject();
+    m_shipViewController->LoadFromJson(*it);
+}
+
+WorldView::~WorldView() {
+    m_onToggleHudMode.disconnect();
+    m_onIncTimeAccel.disconnect();
+    m_onDecTimeAccel.disconnect();
+    if (Cv::input)
+        Cv::input->RemoveInputFrame(&m_input);
+    m_shipViewController.reset();
+    if (m_cameraContext)
+        m_cameraContext->DetachCameraFrame();
+}
+
+void WorldView::InitObject() {
+    using namespace Graphics;
+    m_labelsOn = true;
+    Renderer* r = Cv::renderer;
+    if (r) {
+        RenderStateDesc rsd;
+        rsd.blendMode = BLEND_ALPHA;
+        rsd.depthTest = false;
+        rsd.depthWrite = false;
+        rsd.primitiveType = PRIMITIVE_LINES;
+        m_indicatorMaterial.Reset(
+            r->CreateMaterial("vtxColor", MaterialDescriptor(), rsd, m_indicatorLines.GetVertexFormat()));
+    }
+    if (Cv::player && r)
+        m_speedLines = std::make_unique<SpeedLines>(Cv::player);
+    float nearZ = 1, farZ = 1e6f;
+    if (r)
+        r->GetNearFarRange(nearZ, farZ);
+    m_cameraContext.Reset(new CameraContext(r ? float(r->GetWindowWidth()) : 1.0f,
+                                            r ? float(r->GetWindowHeight()) : 1.0f, ViewFieldOfView(), nearZ,
+                                            farZ));
+    if (r)
+        m_camera = std::make_unique<Camera>(m_cameraContext, r);
+    m_input.RegisterBindings();
+    m_shipViewController = std::make_unique<ShipViewController>(this);
+    m_shipViewController->Init();
+    m_activeController = m_shipViewController.get();
+    if (m_input.toggleHudMode)
+        m_onToggleHudMode = m_input.toggleHudMode->onPressed.connect([this] { OnToggleHudMode(); });
+    if (m_input.increaseTimeAcceleration)
+        m_onIncTimeAccel = m_input.increaseTimeAcceleration->onPressed.connect([] {
+            if (Cv::game)
+                Cv::game->RequestTimeAccelInc(false);
+        });
+    if (m_input.decreaseTimeAcceleration)
+        m_onDecTimeAccel = m_input.decreaseTimeAcceleration->onPressed.connect([] {
+            if (Cv::game)
+                Cv::game->RequestTimeAccelDec(false);
+        });
+}
+
+void WorldView::SaveToJson(nlohmann::json& document) {
+    nlohmann::json obj = nlohmann::json::object();
+    m_shipViewController->SaveToJson(obj);
+    document["world_view"] = obj;
+}
+
+void WorldView::OnSwitchTo() {
+    if (m_activeController)
+        m_activeController->Activated();
+    if (Cv::input)
+        Cv::input->AddInputFrame(&m_input);
+}
+
+void WorldView::OnSwitchFrom() {
+    if (m_activeController)
+        m_activeController->Deactivated();
+    if (Cv::input)
+        Cv::input->RemoveInputFrame(&m_input);
+    Cv::drawUI = true;
+}
+
+bool WorldView::IsRearViewActive() const {
+    return m_shipViewController->GetCamType() == CameraController::INTERNAL &&
+           m_shipViewController->GetInternal()->GetMode() == InternalCameraController::MODE_REAR;
+}
+
+void WorldView::OnToggleHudMode() {
+    if (Cv::currentView != this)
+        return;
+    if (!Cv::drawUI) {
+        Cv::drawUI = true;
+        m_labelsOn = true;
+    } else if (m_labelsOn) {
+        m_labelsOn = false;
+    } else {
+        Cv::drawUI = false;
+    }
+}
+
+void WorldView::Update() {
+    if (m_activeController)
+        m_activeController->Update();
+    if (!m_camera || !Cv::player)
+        return;
+    m_cameraContext->AttachCameraFrame();
+    m_camera->CollectBodies();
+    UpdateProjectedObjects();
+    const FrameId camFrame = m_cameraContext->GetTempFrame();
+    if (Cv::displaySpeedLines && m_speedLines && camFrame.valid()) {
+        m_speedLines->Update(m_game ? m_game->GetTimeAccelRate() / 60.0f : 1.0f / 60.0f);
+        matrix4x4d t;
+        Frame::GetFrameTransform(Cv::player->GetFrame(), camFrame, t);
+        t.SetTranslate(vector3d(0.0));
+        m_speedLines->SetTransform(t);
+    }
+    if (Cv::displayHudTrails && camFrame.valid()) {
+        matrix4x4d t;
+        Frame::GetFrameTransform(Cv::player->GetFrame(), camFrame, t);
+        ForEachTrail([&](HudTrail& trail) { trail.SetTransform(t); });
+    } else {
+        const FrameId frame = Cv::player->GetFrame();
+        ForEachTrail([&](HudTrail& trail) { trail.Reset(frame); });
+    }
+}
+
+void WorldView::Draw3D() {
+    if (!m_camera || !Cv::renderer)
+        return;
+    m_cameraContext->ApplyToRenderer(Cv::renderer);
+    m_camera->DrawScene(nullptr);
+    if (m_activeController)
+        m_activeController->Draw(m_camera.get());
+    if (Cv::displaySpeedLines && m_speedLines)
+        m_speedLines->Render(Cv::renderer);
+    if (Cv::displayHudTrails)
+        ForEachTrail([](HudTrail& trail) { trail.Render(Cv::renderer); });
+    m_cameraContext->DetachCameraFrame();
+    if (!Cv::player || Cv::player->GetFlightState() == Ship::FlightState::HYPERSPACE)
+        return;
+    const float w = float(Cv::renderer->GetWindowWidth()), h = float(Cv::renderer->GetWindowHeight());
+    Cv::renderer->SetOrthographicProjection(0, w, h, 0, -1, 1);
+    Cv::renderer->SetTransform(matrix4x4f::Identity);
+    DrawCombatTargetIndicator(m_combatTargetIndicator, m_weaponIndicator, Color4ub(255, 0, 0, 128));
+}
+
+void WorldView::Draw() {
+    if (!Cv::renderer)
+        return;
+    Cv::renderer->ClearDepthBuffer();
+    Cv::renderer->CheckRenderErrors("WorldView::Draw", 426);
+}

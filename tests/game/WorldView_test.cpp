@@ -1,0 +1,158 @@
+#include "GameViewsTest.h"
+
+#include "core/JsonForms.h"
+#include "core/SavedGameCorruptException.h"
+#include "galaxy/StarSystem.h"
+#include "galaxy/SystemBody.h"
+#include "game/views/CameraContext.h"
+#include "game/views/ShipViewController.h"
+#include "game/views/WorldView.h"
+#include "terrain/Planet.h"
+#include "world/Frame.h"
+
+namespace {
+
+class WorldViewTest : public GameViewsTest {
+protected:
+    // A new game in orbit around Mars, with the world view current.
+    WorldView* MarsGame() {
+        Planet::InstallHooks();
+        RefCountedPtr<StarSystem> sol =
+            TestGalaxy()->GetStarSystemCache().GetOrGenerate(SystemPath(0, 0, 0, 0));
+        SystemPath mars;
+        for (const auto& body : sol->GetBodies())
+            if (body->name == "Mars")
+                mars = body->GetPath();
+        Game* game = NewGame(mars);
+        WorldView* view = game->GetViews()->worldView.get();
+        Cv::SetView(view);
+        return view;
+    }
+};
+
+// From every camera the scene has the stars, and the frame tree is as before.
+TEST_F(WorldViewTest, EveryCameraDrawsTheSceneAtMars) {
+    WorldView* view = MarsGame();
+    ShipViewController* svc = view->GetShipViewController();
+    const size_t frames = Frame::GetFrameCount();
+    long brightness[4];
+    for (int type = 0; type < 4; type++) {
+        svc->SetCamType(type);
+        EXPECT_EQ(bool(Cv::player->GetFlags() & Body::FLAG_DRAW_EXCLUDE), type == 0);
+        const PixelImage image = DrawFrame();
+        brightness[type] = Brightness(image);
+        EXPECT_GT(brightness[type], 0) << "camera " << type;
+        EXPECT_EQ(Frame::GetFrameCount(), frames);
+    }
+    // Seen from outside, the ship itself hides the middle of the sky; from
+    // the cockpit it is not drawn.
+    auto centre = [](const PixelImage& image) {
+        long sum = 0;
+        for (int y = kViewSize / 2 - 4; y <= kViewSize / 2 + 4; y++)
+            for (int x = kViewSize / 2 - 4; x <= kViewSize / 2 + 4; x++)
+                sum += image.At(x, y)[0] + image.At(x, y)[1] + image.At(x, y)[2];
+        return sum;
+    };
+    svc->SetCamType(0);
+    const long inside = centre(DrawFrame());
+    svc->SetCamType(1);
+    EXPECT_GT(std::abs(centre(DrawFrame()) - inside), 2000);
+    EXPECT_EQ(view->GetProjectedScreenPos(Cv::player).z, -1);
+    svc->SetCamType(0);
+    EXPECT_EQ(view->GetProjectedScreenPos(Cv::player), vector3d(0.0));
+}
+
+TEST_F(WorldViewTest, HudModeCyclesInThreePresses) {
+    WorldView* view = MarsGame();
+    Cv::drawUI = true;
+    const std::pair<bool, bool> expected[] = {{true, false}, {false, false}, {true, true}};
+    for (const auto& [ui, labels] : expected) {
+        view->OnToggleHudMode();
+        EXPECT_EQ(Cv::drawUI, ui);
+        EXPECT_EQ(view->ShouldShowLabels(), labels);
+    }
+    view->OnToggleHudMode();
+    view->OnToggleHudMode();
+    EXPECT_FALSE(Cv::drawUI);
+    Cv::SetView(nullptr);
+    EXPECT_TRUE(Cv::drawUI);
+}
+
+TEST_F(WorldViewTest, IndicatorPlacement) {
+    WorldView* view = MarsGame();
+    const float w = view->GetCameraContext()->GetWidth(), h = view->GetCameraContext()->GetHeight();
+    struct Case {
+        vector3d p;
+        WorldView::IndicatorSide side;
+    };
+    const Case cases[] = {
+        {{0, 0, -100}, WorldView::INDICATOR_ONSCREEN},
+        {{0, 0, 0.0001}, WorldView::INDICATOR_ONSCREEN}, // at the eye
+        {{0, 0, 100}, WorldView::INDICATOR_TOP},         // straight behind, on the axis
+        {{-1, 0, 100}, WorldView::INDICATOR_LEFT},       // behind, projecting on screen
+        {{1000, 0, -100}, WorldView::INDICATOR_RIGHT},
+        {{0, -1000, -100}, WorldView::INDICATOR_BOTTOM},
+        {{5, 1, 1e-9}, WorldView::INDICATOR_RIGHT}, // on the eye's plane
+    };
+    for (const Case& c : cases) {
+        WorldView::Indicator ind;
+        view->UpdateIndicator(ind, c.p);
+        EXPECT_EQ(ind.side, c.side) << c.p.x << " " << c.p.y << " " << c.p.z;
+        EXPECT_TRUE(std::isfinite(ind.pos.x) && std::isfinite(ind.pos.y));
+        EXPECT_GE(ind.pos.x, 0);
+        EXPECT_LE(ind.pos.x, w);
+        EXPECT_GE(ind.pos.y, 0);
+        EXPECT_LE(ind.pos.y, h);
+    }
+    WorldView::Indicator top;
+    view->UpdateIndicator(top, vector3d(0, 0, 100));
+    EXPECT_EQ(top.pos, vector3f(w / 2, 10, 0));
+}
+
+// "world_view" goes through the game's save and back; bad ones are corrupt
+// saves, a zero matrix loads as the identity.
+TEST_F(WorldViewTest, SaveDocumentRoundTripAndBadInput) {
+    WorldView* view = MarsGame();
+    view->GetShipViewController()->SetCamType(2);
+    nlohmann::json doc;
+    Cv::game->ToJson(doc);
+    ASSERT_TRUE(doc["world_view"].is_object());
+    EXPECT_EQ(doc["world_view"]["cam_type"], 2);
+    Cv::SetView(nullptr);
+    delete Cv::game;
+    Cv::game = nullptr;
+    Cv::player = nullptr;
+
+    Game* loaded = new Game(doc);
+    EXPECT_EQ(loaded->GetViews()->worldView->GetShipViewController()->GetCamType(), 2);
+    nlohmann::json again;
+    loaded->ToJson(again);
+    EXPECT_EQ(again["world_view"], doc["world_view"]);
+    const nlohmann::json good = doc["world_view"];
+
+    auto expectCorrupt = [&](const nlohmann::json& worldView, const char* what) {
+        nlohmann::json d = doc;
+        d["world_view"] = worldView;
+        EXPECT_THROW(WorldView(d, loaded), SavedGameCorruptException) << what;
+    };
+    expectCorrupt(nlohmann::json(), "null");
+    expectCorrupt(nlohmann::json::object(), "empty");
+    nlohmann::json bad = good;
+    bad["cam_type"] = 1.5;
+    expectCorrupt(bad, "fractional cam_type");
+    bad = good;
+    bad.erase("flyby");
+    expectCorrupt(bad, "no flyby");
+
+    nlohmann::json zero = good;
+    MatrixToJson(zero["sidereal"]["sid_orient"], matrix3x3d());
+    MatrixToJson(zero["flyby"]["flyby_orient"], matrix3x3d());
+    nlohmann::json d = doc;
+    d["world_view"] = zero;
+    WorldView restored(d, loaded);
+    nlohmann::json out;
+    restored.SaveToJson(out);
+    EXPECT_TRUE(out["world_view"]["sidereal"]["sid_orient"].is_null());
+}
+
+} // namespace
