@@ -2,6 +2,7 @@
 
 #include "bindings/LuaBody.h"
 #include "bindings/LuaEconomy.h"
+#include "bindings/LuaDev.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
@@ -26,6 +27,7 @@ namespace LuaBindings {
 
 void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Engine, LuaEngine::Register);
+    Lua::SetRegistration(Lua::Registration::Dev, LuaDev::Register);
     Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
     Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
     Lua::SetRegistration(Lua::Registration::Game, LuaGame::Register);

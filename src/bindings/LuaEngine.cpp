@@ -124,6 +124,8 @@ void Register(lua_State* L) {
     std::vector<luaL_Reg> methods(std::begin(services), std::end(services));
     for (const luaL_Reg* setting = settingsFunctions; setting->name; ++setting)
         methods.push_back(*setting);
+    for (const luaL_Reg* projection = projectionFunctions; projection->name; ++projection)
+        methods.push_back(*projection);
     methods.push_back({nullptr, nullptr});
 
     const int top = lua_gettop(L);

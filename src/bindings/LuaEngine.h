@@ -11,5 +11,8 @@ void Register(lua_State* L);
 
 // The settings functions of the module, ended by a null entry.
 extern const luaL_Reg settingsFunctions[];
+// The conversions to the screen for the HUD and the intro's queries, ended
+// by a null entry.
+extern const luaL_Reg projectionFunctions[];
 
 } // namespace LuaEngine

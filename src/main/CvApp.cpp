@@ -1,5 +1,8 @@
 #include "main/CvApp.h"
 
+#include "game/views/Background.h"
+#include "game/views/Cutscene.h"
+
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
@@ -186,6 +189,11 @@ void App::CheckGPUJobs() {
 
 void App::OnShutdown() {
     Log::InfoPrintf("Cv shutting down.\n");
+    delete intro;
+    intro = nullptr;
+    // The background's textures go while the renderer exists.
+    Background::ReleaseSpaceBackground();
+    Background::UniverseBox::ReleaseDefault();
     delete perfInfo;
     perfInfo = nullptr;
     Projectile::FreeModel();

@@ -3,6 +3,8 @@
 #include "app/CvGlobals.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "game/views/Cutscene.h"
+#include "graphics/Renderer.h"
 #include "lua/LuaEvent.h"
 #include "main/GameLoop.h"
 #include "main/GuiApplication.h"
@@ -11,6 +13,10 @@
 #include "ui/Instance.h"
 
 void MainMenu::Start() {
+    if (Graphics::Renderer* renderer = m_app->GetRenderer()) {
+        delete Cv::intro;
+        Cv::intro = new Intro(renderer, renderer->GetWindowWidth(), renderer->GetWindowHeight());
+    }
     if (skipToGame) {
         // Once: a game started from the command line returns to the menu.
         skipToGame = false;
@@ -28,10 +34,21 @@ void MainMenu::Start() {
     LuaEvent::Queue("onEnterMainMenu");
 }
 
+void MainMenu::End() {
+    delete Cv::intro;
+    Cv::intro = nullptr;
+}
+
 void MainMenu::Update(float deltaTime) {
     m_app->HandleEvents();
+    if (Cv::intro) {
+        if (Cv::backgroundStarsChanged) {
+            Cv::backgroundStarsChanged = false;
+            Cv::intro->RefreshBackground(m_app->GetRenderer());
+        }
+        Cv::intro->Draw(deltaTime);
+    }
     LuaEvent::Emit();
-    // The background cutscene joins this frame with the game's views.
     CvGui::Instance* gui = m_app->GetGui();
     if (gui) {
         gui->NewFrame();

@@ -28,7 +28,7 @@ public:
 protected:
     void Start() override;
     void Update(float deltaTime) override;
-    void End() override {}
+    void End() override;
 
 private:
     GuiApplication* m_app;

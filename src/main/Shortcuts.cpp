@@ -2,9 +2,69 @@
 
 #include "app/CvGlobals.h"
 #include "app/InputManager.h"
+#include "core/FileSystem.h"
+#include "core/FormatString.h"
+#include "core/Lang.h"
+#include "game/Game.h"
+#include "game/GameLog.h"
+#include "game/SaveGameExceptions.h"
+#include "game/SaveGameManager.h"
+#include "game/views/GameViews.h"
+#include "game/views/ObjectViewerView.h"
+#include "game/views/View.h"
+#include "game/views/WorldView.h"
 #include "graphics/Renderer.h"
 #include "main/CvApp.h"
 #include "main/Screenshot.h"
+#include "ship/Player.h"
+#include "world/SfxManager.h"
+
+namespace {
+
+void Report(const std::string& message) {
+    if (Cv::game && Cv::game->GetLog())
+        Cv::game->GetLog()->Add(message);
+}
+
+// Saves the running game as "_quicksave", reporting to the comms log.
+void QuickSave() {
+    if (Cv::game->IsHyperspace()) {
+        Report(Lang::CANT_SAVE_IN_HYPERSPACE);
+        return;
+    }
+    const std::string path = FileSystem::JoinPath(SaveGameManager::GetSaveDirectory(), "_quicksave");
+    try {
+        SaveGameManager::SaveGame("_quicksave", Cv::game);
+        Report(std::string(Lang::GAME_SAVED_TO) + path);
+    } catch (const CouldNotOpenFileException&) {
+        FormatArgT<std::string> arg("path", path);
+        FormatArg* args[] = {&arg};
+        Report(FormatString(Lang::COULD_NOT_OPEN_FILENAME, 1, args));
+    } catch (const CouldNotWriteToFileException&) {
+        Report(Lang::GAME_SAVE_CANNOT_WRITE);
+    } catch (const CannotSaveDeadPlayer&) {
+        Report(Lang::CANT_SAVE_DEAD_PLAYER);
+    } catch (const CannotSaveInHyperspace&) {
+        Report(Lang::CANT_SAVE_IN_HYPERSPACE);
+    }
+}
+
+// The object viewer and back to the world view.
+void ToggleObjectViewer() {
+    Game::Views* views = Cv::game->GetViews();
+    if (!views || !views->objectViewerView || !views->worldView)
+        return;
+    if (Cv::currentView == views->objectViewerView.get()) {
+        Cv::SetView(views->worldView.get());
+        return;
+    }
+    const Player* player =
+        Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
+    if (player && player->GetNavTarget())
+        Cv::SetView(views->objectViewerView.get());
+}
+
+} // namespace
 
 namespace Cv {
 
@@ -13,11 +73,23 @@ void HandleKeyPress(const SDL_Keysym* key) {
     if (!input || !(input->KeyState(SDLK_LCTRL) || input->KeyState(SDLK_RCTRL)))
         return;
     Graphics::Renderer* renderer = app->GetRenderer();
-    // The explosion (F8), quick save (F9) and object viewer (F10) shortcuts
-    // belong to a running game.
+    // The explosion (F8), quick save (F9) and object viewer (F10) act only
+    // in a running game.
     switch (key->sym) {
     case SDLK_i:
         showDebugInfo = !showDebugInfo;
+        break;
+    case SDLK_F8:
+        if (game && player)
+            SfxManager::AddExplosion(player);
+        break;
+    case SDLK_F9:
+        if (game)
+            QuickSave();
+        break;
+    case SDLK_F10:
+        if (game)
+            ToggleObjectViewer();
         break;
     case SDLK_F11:
         if (renderer)

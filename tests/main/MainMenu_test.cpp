@@ -160,7 +160,7 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     ASSERT_EQ(shot.width, 960) << IMG_GetError();
     ASSERT_EQ(shot.height, 600);
 
-    // Against the background in the top-left corner: the entries' panel fills
+    // Against the sky in the top-left corner: the entries' panel fills
     // the middle of the window, and the title and the version have glyphs in
     // their places (the title centred at a fifth of the height, the version
     // in the bottom-right corner).
@@ -169,7 +169,8 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     EXPECT_EQ(shot.ShareUnlike(background, w / 2 - 60, h * 6 / 10 - 8, w / 2 + 60, h * 6 / 10 + 8), 1.0);
     EXPECT_GT(shot.ShareUnlike(background, w * 3 / 10, h / 5, w * 7 / 10, h / 5 + 40), 0.05);
     EXPECT_GT(shot.ShareUnlike(background, w - 200, h - 30, w - 10, h - 10), 0.02);
-    EXPECT_LT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
+    // Left of the panel the intro's sky shows: not one plain colour.
+    EXPECT_GT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
 }
 
 TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {

@@ -6,7 +6,9 @@
 #include "game/views/BackgroundHooks.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
+#include "game/views/Cutscene.h"
 #include "game/views/DeathView.h"
+#include "game/views/ObjectViewerView.h"
 #include "game/views/SectorView.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/View.h"
@@ -88,6 +90,7 @@ Game::Views* Make(Game& game, const nlohmann::json* document) {
     views->stationView = std::make_unique<View>("StationView");
     views->infoView = std::make_unique<View>("InfoView");
     views->deathView = std::make_unique<DeathView>(&game);
+    views->objectViewerView = std::make_unique<ObjectViewerView>();
     const View* plainStation = views->stationView.get();
     for (int i = 0; i < Game::Views::kCount; i++)
         if (View* v = views->At(i); v && v != plainStation)
@@ -132,6 +135,16 @@ void InstallHooks() {
     h.setWorldCamType = [](int type) {
         if (Game::Views* v = Current(); v && v->worldView)
             v->worldView->GetShipViewController()->SetCamType(type);
+    };
+    h.makeTombstone = [](int width, int height) -> std::unique_ptr<GameHooks::Cutscene> {
+        struct Scene : GameHooks::Cutscene {
+            Scene(int w, int h) : stone(Cv::renderer, w, h) {}
+            void Draw(float time) override { stone.Draw(time); }
+            Tombstone stone;
+        };
+        if (!Cv::renderer)
+            return nullptr;
+        return std::make_unique<Scene>(width, height);
     };
     h.showDeathView = [] {
         if (Game::Views* v = Current(); v && v->deathView) {
