@@ -15,7 +15,7 @@
 #include "game/views/View.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 #include "world/Space.h"
 
 namespace {

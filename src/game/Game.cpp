@@ -13,7 +13,8 @@
 #include "game/GameLog.h"
 #include "game/views/View.h"
 #include "lua/LuaEvent.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
+#include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
 #include "world/SfxManager.h"
@@ -21,7 +22,7 @@
 
 namespace Cv {
 Game* game = nullptr;
-Ship* player = nullptr;
+Player* player = nullptr;
 double gameTickAlpha = 0.0;
 } // namespace Cv
 
@@ -65,7 +66,7 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
                         path.sectorX, path.sectorY, path.sectorZ, path.systemIndex));
 
     const auto& make = GameHooks::Get().makePlayer;
-    std::unique_ptr<Ship> player(make ? make(shipType) : new Ship(shipType));
+    std::unique_ptr<Player> player(make ? make(shipType) : new Player(shipType));
     m_player = player.get();
     m_space->AddBody(m_player);
     PlaceNewPlayer(startBody);
@@ -82,8 +83,7 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
 void Game::PlaceNewPlayer(Body* startBody) {
     if (startBody->IsType(OBJECT_SPACESTATION)) {
         m_player->SetFrame(startBody->GetFrame());
-        if (const auto& dock = GameHooks::Get().dockAtStart)
-            dock(*m_player, *startBody, 0);
+        m_player->SetDockedWith(static_cast<SpaceStation*>(startBody), 0);
         return;
     }
     FrameId frame = startBody->GetFrame();

@@ -12,6 +12,7 @@
 #include "core/RefCounted.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/SystemPath.h"
+#include "ship/Player.h"
 
 class Body;
 class GameLog;
@@ -98,7 +99,7 @@ public:
 
     double GetTime() const { return m_time; }
     Space* GetSpace() const { return m_space.get(); }
-    Ship* GetPlayer() const { return m_player; }
+    Player* GetPlayer() const { return m_player; }
     RefCountedPtr<Galaxy> GetGalaxy() const { return m_galaxy; }
     GameLog* GetLog() const { return m_log.get(); }
     // Whole real seconds played, this session and the ones before it.
@@ -124,7 +125,7 @@ private:
     void DeleteClouds();
 
     std::unique_ptr<GameLog> m_log;
-    Ship* m_player = nullptr;
+    Player* m_player = nullptr;
     RefCountedPtr<Galaxy> m_galaxy;
     Views* m_views = nullptr;
     std::unique_ptr<Space> m_space;
@@ -147,7 +148,7 @@ private:
 namespace Cv {
 // The running game and its player's ship; null while no game runs.
 extern Game* game;
-extern Ship* player;
+extern Player* player;
 // Where bodies are drawn between their last two physics steps (0..1).
 extern double gameTickAlpha;
 } // namespace Cv

@@ -11,7 +11,7 @@
 #include "game/Game.h"
 
 class Body;
-class Ship;
+class Player;
 class Space;
 
 // What the game asks of the views, the UI and the ships' controllers, which
@@ -43,18 +43,8 @@ struct Hooks {
     std::function<void(Space& space, int drawFlags)> setBackgroundDrawFlags;
     // Queues an event without arguments for the UI's scripts (nothing).
     std::function<void(const char* name)> queueUiEvent;
-    // Docks a new game's player at a station's port (the player stays
-    // where it was put, flying).
-    std::function<void(Ship& player, Body& station, int port)> dockAtStart;
-    // The player's controller has rotation damping on (false).
-    std::function<bool(const Ship& player)> rotationDamping;
-    // Lets a ship's AI command make up for a shorter step: half the old
-    // step's length (nothing).
-    std::function<void(Ship& ship, float halfStep)> timeAccelAdjust;
-    // The player's ship runs an AI command (false).
-    std::function<bool(const Ship& player)> aiCommandRunning;
-    // Makes the player's ship of a new game (a plain ship of that type).
-    std::function<Ship*(const std::string& shipType)> makePlayer;
+    // Makes the player's ship of a new game (a Player of that type).
+    std::function<Player*(const std::string& shipType)> makePlayer;
     // Makes a new or loaded game the running one and switches the
     // application to the game loop after the frame (the game stays
     // Cv::game and nothing else happens).

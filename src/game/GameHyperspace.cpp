@@ -7,7 +7,7 @@
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 #include "ship/TransferPlanner.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"

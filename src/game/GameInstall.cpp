@@ -1,6 +1,8 @@
 #include "game/Game.h"
 #include "lua/LuaTimer.h"
-#include "ship/Ship.h"
+#include "game/GameLog.h"
+#include "ship/Player.h"
+#include "ship/PlayerHooks.h"
 #include "ship/ShipHooks.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
@@ -19,7 +21,10 @@ void Game::InstallHooks() {
     };
     world.player = [](const Game* game) -> Body* { return game ? game->GetPlayer() : nullptr; };
     world.currentSpace = []() -> Space* { return Cv::game ? Cv::game->GetSpace() : nullptr; };
-    world.cloudReleasedShip = [](Body*, Body* ship) {
+    // The player's target on an arrival cloud moves to the ship it released.
+    world.cloudReleasedShip = [](Body* cloud, Body* ship) {
+        if (Player* player = Cv::player; player && player->GetNavTarget() == cloud && !player->GetCombatTarget())
+            player->SetCombatTarget(ship, player->GetFollowTarget() == cloud);
         if (ship->IsType(OBJECT_SHIP))
             static_cast<Ship*>(ship)->EnterSystem();
     };
@@ -33,6 +38,20 @@ void Game::InstallHooks() {
     ships.gameTime = [] { return Cv::game ? Cv::game->GetTime() : 0.0; };
     ships.makeDepartureCloud = [](Ship* ship, double due) -> Body* {
         return new HyperspaceCloud(ship, due, false);
+    };
+
+    PlayerHooks::Hooks& player = PlayerHooks::Get();
+    player.requestTimeAccel = [](int index, bool force) {
+        if (Cv::game && index >= 0 && index < TIMEACCEL_COUNT)
+            Cv::game->RequestTimeAccel(TimeAccel(index), force);
+    };
+    player.wantHyperspace = [] {
+        if (Cv::game)
+            Cv::game->WantHyperspace();
+    };
+    player.gameLog = [](const std::string& text) {
+        if (Cv::game && Cv::game->GetLog())
+            Cv::game->GetLog()->Add(text);
     };
 
     LuaTimer::SetGameClock([](double& now) {

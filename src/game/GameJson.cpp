@@ -14,7 +14,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
 
@@ -169,7 +169,7 @@ void Game::ToJson(Json& document) {
 
 Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTimeAccel(TIMEACCEL_PAUSED) {
     Game* const oldGame = Cv::game;
-    Ship* const oldPlayer = Cv::player;
+    Player* const oldPlayer = Cv::player;
     LuaSerializer* serializer = Cv::luaSerializer;
     bool tableRefs = false;
     // A failed load leaves nothing of this game behind: the globals point
@@ -223,9 +223,9 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         if (!playerIndex.is_number_unsigned())
             throw SavedGameCorruptException();
         Body* player = m_space->GetBodyByIndex(playerIndex.get<uint32_t>());
-        if (!player || !player->IsType(OBJECT_SHIP))
+        if (!player || !player->IsType(OBJECT_PLAYER))
             throw SavedGameCorruptException();
-        m_player = static_cast<Ship*>(player);
+        m_player = static_cast<Player*>(player);
 
         const Json& clouds = document.at("hyperspace_clouds");
         if (!clouds.is_array())

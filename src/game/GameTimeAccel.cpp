@@ -4,7 +4,8 @@
 #include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
 #include "ship/Propulsion.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
+#include "ship/PlayerShipController.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
 
@@ -42,19 +43,18 @@ Game::TimeAccel CapForSpin(double w) {
 
 Game::TimeAccel Game::SetTimeAccel(TimeAccel t) {
     const TimeAccel old = m_timeAccel;
-    const GameHooks::Hooks& hooks = GameHooks::Get();
-    if (t != old && t > TIMEACCEL_1X && m_player && hooks.rotationDamping &&
-        hooks.rotationDamping(*m_player)) {
+    if (t != old && t > TIMEACCEL_1X && m_player && m_player->GetPlayerController() &&
+        m_player->GetPlayerController()->GetRotationDamping()) {
         m_player->SetAngVelocity(vector3d(0.0));
         m_player->SetTorque(vector3d(0.0));
         if (Propulsion* propulsion = m_player->GetPropulsion())
             propulsion->SetAngThrusterState(vector3d(0.0));
     }
-    if (t < old && m_space && hooks.timeAccelAdjust) {
+    if (t < old && m_space) {
         const float halfStep = float(s_timeAccelRates[old] / 60.0f) * 0.5f;
         for (Body* body : m_space->GetBodies())
             if (body->IsType(OBJECT_SHIP))
-                hooks.timeAccelAdjust(*static_cast<Ship*>(body), halfStep);
+                static_cast<Ship*>(body)->TimeAccelAdjust(halfStep);
     }
     m_timeAccel = t;
     if (old != TIMEACCEL_PAUSED && t == TIMEACCEL_PAUSED)
@@ -120,7 +120,7 @@ bool Game::UpdateTimeAccel() {
                 granted = std::min(granted, CapForBody(d, body->GetPhysRadius()));
             }
         }
-        if (!(GameHooks::Get().aiCommandRunning && GameHooks::Get().aiCommandRunning(*m_player)))
+        if (!m_player->GetAICommand())
             granted = std::min(granted, CapForSpin(m_player->GetAngVelocity().Length()));
         break;
     }

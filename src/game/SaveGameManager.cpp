@@ -8,7 +8,7 @@
 #include "core/SavedGameExceptions.h"
 #include "game/Game.h"
 #include "game/SaveGameExceptions.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 
 namespace SaveGameManager {
 

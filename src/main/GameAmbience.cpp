@@ -3,7 +3,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 #include "sound/AmbientSounds.h"
 #include "sound/Sound.h"
 #include "world/Frame.h"

@@ -18,7 +18,7 @@
 #include "main/GuiApplication.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
-#include "ship/Ship.h"
+#include "ship/Player.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"

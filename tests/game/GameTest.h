@@ -5,6 +5,7 @@
 // a test may set up.
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../ship/PlayerTest.h"
 #include "../ship/ShipTest.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -18,9 +19,9 @@
 #include "world/WorldHooks.h"
 
 // The player's ship with its hyperjump data open to the test.
-class TestPlayerShip : public Ship {
+class TestPlayerShip : public Player {
 public:
-    using Ship::Ship;
+    using Player::Player;
     HyperspaceData& Hyperspace() { return m_hyperspace; }
 };
 
@@ -37,7 +38,8 @@ protected:
         TestGalaxy();
         Ship::RegisterRestorer();
         Game::InstallHooks();
-        GameHooks::Get().makePlayer = [](const std::string& type) -> Ship* {
+        m_controls.Start();
+        GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* {
             return new TestPlayerShip(type);
         };
         LuaEvent::Init();
@@ -60,11 +62,13 @@ protected:
         Cv::luaSerializer = nullptr;
         m_serializer.reset();
         GameHooks::Get() = GameHooks::Hooks();
+        m_controls.Stop();
         World::GetHooks() = World::Hooks();
         ShipTest::TearDown();
     }
 
     std::unique_ptr<LuaSerializer> m_serializer;
+    PlayerControls m_controls;
 
     // Sol's star, where every new game of these tests starts.
     static SystemPath Sun() { return SystemPath(0, 0, 0, 0, 0); }

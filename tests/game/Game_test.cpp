@@ -105,7 +105,7 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     // A ship that left for the same system (another body of it) before the
     // player, one bound elsewhere.
     auto departed = [&](const SystemPath& to, double due) {
-        auto* ship = new TestPlayerShip("courier");
+        auto* ship = new TestShip("courier");
         ship->Hyperspace().dest = to;
         auto* cloud = new HyperspaceCloud(ship, due, false);
         cloud->SetFrame(game->GetSpace()->GetRootFrame());
