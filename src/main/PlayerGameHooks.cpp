@@ -9,14 +9,7 @@
 #include "ship/PlayerShipController.h"
 
 void InstallPlayerGameHooks() {
-    GameHooks::Hooks& game = GameHooks::Get();
-    game.makePlayer = [](const std::string& type) -> Ship* { return new Player(type); };
-    game.rotationDamping = [](const Ship& player) {
-        const auto* p = dynamic_cast<const Player*>(&player);
-        return p && p->GetPlayerController()->GetRotationDamping();
-    };
-    game.aiCommandRunning = [](const Ship& player) { return player.AIIsActive(); };
-
+    // The game makes the player's ship and reads its controller itself.
     PlayerHooks::Hooks& hooks = PlayerHooks::Get();
     hooks.gameLog = [](const std::string& text) {
         if (Cv::game && Cv::game->GetLog())

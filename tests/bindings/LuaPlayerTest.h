@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         Player::RegisterRestorer();
-        GameHooks::Get().makePlayer = [](const std::string& type) -> Ship* { return new ::Player(type); };
+        GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* { return new ::Player(type); };
         LuaObject<SystemPath>::RegisterClass();
         LuaObject<SystemBody>::RegisterClass();
         LuaBody::Register(L);

@@ -215,3 +215,52 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     ASSERT_NE(shutdown, std::string::npos) << log;
     EXPECT_LT(firstFrame, shutdown);
 }
+
+namespace {
+
+// Clicks a point of the program's window.
+int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
+    return RunCommand({"env",
+                       "DISPLAY=" + display.Name(),
+                       "timeout",
+                       "-k",
+                       "5",
+                       "60",
+                       "xdotool",
+                       "search",
+                       "--sync",
+                       "--onlyvisible",
+                       "--pid",
+                       std::to_string(run.Pid()),
+                       "--name",
+                       "Corvane",
+                       "windowfocus",
+                       "--sync",
+                       "mousemove",
+                       "--window",
+                       "%1",
+                       std::to_string(x),
+                       std::to_string(y),
+                       "click",
+                       "1"});
+}
+
+} // namespace
+
+// New game, the first of the three entries (48 pixels above the middle one),
+// starts the game docked at Mars; a quit ends it in order.
+TEST(MainMenu, NewGameStartsAtMarsAndAQuitEndsIt) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["DISPLAY"] = display.Name();
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    ASSERT_EQ(Click(display, run, 480, 312), 0);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Game started in Sol")) << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_LT(log.find("GameLoop::Start()"), log.find("GameLoop::End()"));
+    EXPECT_EQ(run.Stderr(), "");
+}
