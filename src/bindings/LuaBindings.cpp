@@ -20,6 +20,7 @@
 #include "bindings/LuaShipDef.h"
 #include "bindings/LuaSpace.h"
 #include "bindings/LuaSpaceStation.h"
+#include "bindings/LuaSystemView.h"
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
@@ -38,6 +39,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
     Lua::SetRegistration(Lua::Registration::SectorView, LuaSectorView::Register);
     Lua::SetRegistration(Lua::Registration::SectorMap, LuaSectorView::RegisterMap);
+    Lua::SetRegistration(Lua::Registration::SystemView, LuaSystemView::Register);
     Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
     LuaGalaxyClasses::InstallRegistrations();
     LuaBody::InstallRegistrations();
