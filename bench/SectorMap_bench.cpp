@@ -1,0 +1,141 @@
+// The galaxy map: hyperspace route search from Sol over about 30, 60 and 120
+// light years with a 20 ly drive (argument 1: the corridor's sectors already
+// cached, 0: generated during the search), and one frame of the sector map
+// (near zoom; far zoom with its star cloud kept; far zoom rebuilding it),
+// the draws queued and then dropped. Needs an X display (xvfb-run).
+#include "core/EnumStrings.h"
+#include "core/FileSystem.h"
+#include "galaxy/Galaxy.h"
+#include "galaxy/GalaxyGenerator.h"
+#include "game/views/HyperspaceRoute.h"
+#include "game/views/SectorMap.h"
+#include "graphics/TextureBuilder.h"
+#include "graphics/opengl/GLStartup.h"
+#include "graphics/opengl/RendererOGL.h"
+
+#include <GL/glew.h>
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace {
+
+RefCountedPtr<Galaxy> BenchGalaxy() {
+    static RefCountedPtr<Galaxy> galaxy = [] {
+        EnumStrings::Init();
+        FileSystem::Init();
+        GalaxyGenerator::Init("legacy", -1);
+        return GalaxyGenerator::GetGalaxy();
+    }();
+    return galaxy;
+}
+
+Graphics::Renderer* RequireRenderer() {
+    static Graphics::Renderer* renderer = []() -> Graphics::Renderer* {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+            return nullptr;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window || !SDL_GL_CreateContext(window))
+            return nullptr;
+        glewExperimental = GL_TRUE;
+        const GLenum result = glewInit();
+        if (result != GLEW_OK && result != 4)
+            return nullptr;
+        Graphics::TextureBuilder::Init();
+        Graphics::Renderer::Settings settings;
+        settings.width = 64;
+        settings.height = 64;
+        auto* made = new Graphics::RendererOGL(window, settings, nullptr);
+        Graphics::OGL::InitGLFunctions(false, true);
+        Graphics::OGL::SetFixedGLState();
+        return made;
+    }();
+    return renderer;
+}
+
+// A drive of 20 ly whose jumps cost their length.
+class PlainDrive : public HyperdriveQuery {
+public:
+    bool HasDrive() override { return true; }
+    float MaximumRange() override { return 20.0f; }
+    float Duration(float distance, float range) override { return distance > range ? -1.0f : distance; }
+};
+
+// The first system at least `distance` ly from Sol along -x, -y.
+SystemPath TargetAt(Galaxy& galaxy, float distance) {
+    for (int s = 1; s < 40; ++s) {
+        RefCountedPtr<Sector> sector = galaxy.GetSectorCache().GetOrGenerate(SystemPath(-s, -s, 0));
+        for (const Sector::SystemRecord& record : sector->systems) {
+            const float x = float(record.sx) * 8 + record.pos.x, y = float(record.sy) * 8 + record.pos.y;
+            if (std::sqrt(x * x + y * y) >= distance)
+                return record.GetPath();
+        }
+    }
+    return SystemPath(0, 0, 0, 0);
+}
+
+} // namespace
+
+static void BM_RouteSearch(benchmark::State& state) {
+    RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
+    const SystemPath sol(0, 0, 0, 0);
+    const SystemPath target = TargetAt(*galaxy, float(state.range(0)));
+    RefCountedPtr<Galaxy::SectorCache::Slave> kept;
+    if (state.range(1)) {
+        kept = galaxy->GetSectorCache().CreateSlave();
+        for (int x = target.sectorX - 2; x <= 2; ++x)
+            for (int y = target.sectorY - 2; y <= 2; ++y)
+                for (int z = std::min(0, target.sectorZ) - 2; z <= std::max(0, target.sectorZ) + 2; ++z)
+                    kept->GetOrGenerate(SystemPath(x, y, z));
+    }
+    PlainDrive drive;
+    HyperspaceRoute::Stats stats;
+    size_t jumps = 0;
+    for (auto _ : state) {
+        std::vector<SystemPath> route;
+        HyperspaceRoute::Search(*galaxy, sol, target, drive, route, &stats);
+        jumps = route.size();
+        benchmark::DoNotOptimize(route.data());
+    }
+    state.counters["nodes"] = double(stats.nodes);
+    state.counters["jumps"] = double(jumps);
+}
+BENCHMARK(BM_RouteSearch)->ArgsProduct({{30, 60, 120}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// Argument 0: near zoom; 1: far zoom, cloud kept; 2: far zoom, cloud rebuilt.
+static void BM_SectorMapFrame(benchmark::State& state) {
+    Graphics::Renderer* renderer = RequireRenderer();
+    if (!renderer) {
+        state.SkipWithError("no OpenGL window");
+        return;
+    }
+    const double zoom = state.range(0) == 0 ? 2.0 : 20.0;
+    const nlohmann::json object = {{"sector_map",
+                                    {{"pos_x", 0.5},
+                                     {"pos_y", 0.5},
+                                     {"pos_z", 0.5},
+                                     {"rot_x", -60.0},
+                                     {"rot_z", 0.0},
+                                     {"zoom", zoom},
+                                     {"detail_box_visible", 1}}}};
+    SectorMapContext context;
+    context.galaxy = BenchGalaxy();
+    context.renderer = renderer;
+    SectorMap map(object, std::move(context));
+    map.Update(0.0f);
+    map.Draw3D();
+    for (auto _ : state) {
+        if (state.range(0) == 2)
+            map.SetFactionVisible(nullptr, true);
+        map.Draw3D();
+        static_cast<Graphics::RendererOGL*>(renderer)->GetCommandList()->Reset();
+    }
+    state.counters["farStars"] = double(map.GetFarStarCount());
+}
+BENCHMARK(BM_SectorMapFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
