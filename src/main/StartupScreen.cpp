@@ -11,6 +11,7 @@
 #include "game/Game.h"
 #include "game/views/Background.h"
 #include "game/views/GameViews.h"
+#include "game/views/SystemView.h"
 #include "game/views/View.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
@@ -100,6 +101,8 @@ void StartupScreen::Start() {
     GunManager::spawnBeam = &Beam::Add;
     // The game's views, their background and their UI handlers.
     GameViews::InstallHooks();
+    GameViews::SetSystemViewFactory(
+        [](Game* game) -> std::unique_ptr<View> { return std::make_unique<SystemView>(game); });
     // The game's player is a Player, which asks the game through its hooks.
     InstallPlayerGameHooks();
     Background::Starfield::SetTaskGraph(application->GetTaskGraph());
