@@ -67,12 +67,13 @@ TEST_F(LuaTest, ReimportRunsTheModuleFileAgain) {
 }
 
 TEST_F(LuaTest, ImportDirectoryRequiresModulesBreadthFirst) {
-    Lua::ImportDirectory(L, "modules");
+    // A folder of its own: the game data's "modules" holds the game's scripts.
+    Lua::ImportDirectory(L, "fixturemodules");
     EXPECT_EQ(Eval("loaded"), "A");
     lua_getfield(L, LUA_REGISTRYINDEX, "ImportPaths");
-    lua_getfield(L, -1, "modules.Sub.B");
-    EXPECT_STREQ(lua_tostring(L, -1), "/modules/Sub/B.lua");
-    lua_getfield(L, -2, "modules.old.C");
+    lua_getfield(L, -1, "fixturemodules.Sub.B");
+    EXPECT_STREQ(lua_tostring(L, -1), "/fixturemodules/Sub/B.lua");
+    lua_getfield(L, -2, "fixturemodules.old.C");
     EXPECT_TRUE(lua_isnil(L, -1));
     lua_pop(L, 3);
     EXPECT_TRUE(FatalMessages().empty());
