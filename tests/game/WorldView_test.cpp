@@ -44,19 +44,19 @@ TEST_F(WorldViewTest, EveryCameraDrawsTheSceneAtMars) {
         EXPECT_GT(brightness[type], 0) << "camera " << type;
         EXPECT_EQ(Frame::GetFrameCount(), frames);
     }
-    // Seen from outside, the ship itself hides the middle of the sky; from
-    // the cockpit it is not drawn.
-    auto centre = [](const PixelImage& image) {
-        long sum = 0;
-        for (int y = kViewSize / 2 - 4; y <= kViewSize / 2 + 4; y++)
-            for (int x = kViewSize / 2 - 4; x <= kViewSize / 2 + 4; x++)
-                sum += image.At(x, y)[0] + image.At(x, y)[1] + image.At(x, y)[2];
-        return sum;
-    };
+    // Seen from outside (200 m off, a few pixels at this size), the ship
+    // itself hides the middle of the sky; from the cockpit it is not drawn.
     svc->SetCamType(0);
-    const long inside = centre(DrawFrame());
+    const PixelImage inside = DrawFrame();
     svc->SetCamType(1);
-    EXPECT_GT(std::abs(centre(DrawFrame()) - inside), 2000);
+    const PixelImage outside = DrawFrame();
+    int hidden = 0;
+    for (int y = kViewSize / 2 - 4; y <= kViewSize / 2 + 4; y++)
+        for (int x = kViewSize / 2 - 4; x <= kViewSize / 2 + 4; x++) {
+            const uint8_t *a = inside.At(x, y), *b = outside.At(x, y);
+            hidden += a[0] + a[1] + a[2] - (b[0] + b[1] + b[2]) > 100;
+        }
+    EXPECT_GE(hidden, 3);
     EXPECT_EQ(view->GetProjectedScreenPos(Cv::player).z, -1);
     svc->SetCamType(0);
     EXPECT_EQ(view->GetProjectedScreenPos(Cv::player), vector3d(0.0));
