@@ -21,7 +21,6 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/ShipGuns.h"
 #include "ship/ShipHooks.h"
 #include "world/BodyComponentDB.h"
 #include "world/Space.h"
@@ -71,7 +70,6 @@ RefCountedPtr<Galaxy> Setup() {
         Lua::Init(nullptr);
         World::GetHooks().currentSpace = [] { return s_space; };
         ShipHooks::Get().gameTime = [] { return s_time; };
-        ShipGuns::InstallHooks(ShipHooks::Get());
     }
     return GalaxyGenerator::GetGalaxy();
 }

@@ -4,6 +4,7 @@
 Each ship is a box hull with a collision box of its own, a landing gear that
 the animation "gear_down" lowers, the tag "tag_landing" under the gear, the
 cockpit camera tags "tag_camera" and "tag_camera_front" near the nose,
+the gun mounts "tag_gun_left" and "tag_gun_right" on each side of the nose,
 navigation lights on the wing tips and thrusters on every side. The shield
 models are a box around the hull. "textures/heat_gradient.dds" runs from
 black through red and orange to white along its width.
@@ -79,6 +80,10 @@ def write_ship(folder, name, half, colour):
         eye = (0, 0.7 * hy, -0.6 * hz)
         nodes.append(w.node("tag_camera", translation=eye, rotation=(0, 1, 0, 0)))
         nodes.append(w.node("tag_camera_front", translation=eye, rotation=(0, 1, 0, 0)))
+        # Gun mounts at the nose: a mount fires along its +z axis, turned
+        # here to the ship's forward.
+        for side, x in (("left", -0.5 * hx), ("right", 0.5 * hx)):
+            nodes.append(w.node("tag_gun_" + side, translation=(x, 0, -hz), rotation=(0, 1, 0, 0)))
     # Linear thrusters along each axis (their z axis is the exhaust) and two
     # angular ones.
     s = 0.70710678

@@ -190,7 +190,6 @@ void Ship::UpdateAlertState() {
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;
-        const auto& anyFiring = ShipHooks::Get().gunsAnyFiring;
         // Most bodies in range are neither ships nor missiles, and once a
         // ship is near only a firing one changes the outcome: the distance
         // is measured only where it can decide something.
@@ -199,7 +198,7 @@ void Ship::UpdateAlertState() {
                 continue;
             if (b->IsType(OBJECT_SHIP)) {
                 const auto* other = static_cast<const Ship*>(b);
-                const bool firing = anyFiring && anyFiring(other);
+                const bool firing = other->m_guns && other->m_guns->IsFiring();
                 if ((m_shipNear && !firing) || other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
                     other->m_flightState == FlightState::LANDED || other->m_flightState == FlightState::DOCKED ||
                     b->GetPositionRelTo(this).LengthSqr() >= 1e10)

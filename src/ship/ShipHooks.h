@@ -19,10 +19,6 @@ struct Hooks {
     // Plays a sound effect heard from a body, relative to the listener
     // (nothing).
     std::function<void(const char* name, const Body* body, float volume)> playSfxFromBody;
-    // The per-step work of a ship's guns (nothing).
-    std::function<void(Ship* ship, float dt)> gunsStaticUpdate;
-    // Whether any gun of the ship fires (false).
-    std::function<bool(const Ship* ship)> gunsAnyFiring;
     // The stereo gains of a sound heard from a body (silence).
     std::function<void(const Body* body, float volume, float* left, float* right)> stereoFromBody;
     // A damage effect at a body (nothing).

@@ -66,8 +66,8 @@ void Ship::StaticUpdate(float dt) {
         m_launchLockTimeout = std::max(0.0f, m_launchLockTimeout - dt);
     else if (m_flightState == FlightState::JUMPING || m_flightState == FlightState::HYPERSPACE)
         m_launchLockTimeout = 0;
-    if (const auto& guns = ShipHooks::Get().gunsStaticUpdate)
-        guns(this, dt);
+    if (m_guns)
+        m_guns->StaticUpdate(dt);
     if (const GunManager* guns = m_guns)
         UpdateWeaponSounds(*guns);
     if (m_ecmRecharge > 0)

@@ -9,7 +9,6 @@
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "ship/GunManager.h"
-#include "ship/ShipGuns.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -24,7 +23,6 @@ protected:
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
         ShipHooks::Get().gameTime = [this] { return m_time; };
-        ShipGuns::InstallHooks(ShipHooks::Get());
         GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
                                              const vector3d&, const vector3d& vel) {
             shots.push_back({parent, pos, vel});
@@ -78,8 +76,8 @@ TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].parent, attacker);
     EXPECT_GT(shots[0].vel.z, 999.0); // along +z of a ship that has not turned
-    EXPECT_TRUE(ShipHooks::Get().gunsAnyFiring(attacker));
-    EXPECT_FALSE(ShipHooks::Get().gunsAnyFiring(unarmed));
+    EXPECT_TRUE(attacker->GetGuns()->IsFiring());
+    EXPECT_FALSE(unarmed->GetGuns()->IsFiring());
 
     // The target leaves: the group forgets it and the weapon holds fire.
     m_space->KillBody(target);

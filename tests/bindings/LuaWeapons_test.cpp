@@ -1,0 +1,88 @@
+// The weapons of data/libs/Weapons.lua on the shipped hulls: guns mounted on
+// the models' gun tags, a ship destroying another with them, and the
+// missile launcher's table.
+
+#include "LuaShipTest.h"
+
+#include "bindings/LuaGunManager.h"
+#include "scenegraph/MatrixTransform.h"
+#include "ship/GunManager.h"
+#include "ship/Missile.h"
+#include "world/Beam.h"
+#include "world/Projectile.h"
+
+namespace {
+
+class LuaWeapons : public LuaShipTest {
+protected:
+    void SetUp() override {
+        Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
+        GunManager::spawnProjectile = &Projectile::Add;
+        GunManager::spawnBeam = &Beam::Add;
+        LuaShipTest::SetUp();
+        ASSERT_EQ(Run("Weapons = require 'Weapons'"), "");
+    }
+    void TearDown() override {
+        LuaShipTest::TearDown();
+        GunManager::spawnProjectile = nullptr;
+        GunManager::spawnBeam = nullptr;
+        Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
+    }
+};
+
+TEST_F(LuaWeapons, GunsGoOnTheNoseTagsOfEveryHull) {
+    for (const char* type : {"courier", "freighter"}) {
+        SCOPED_TRACE(type);
+        Ship* ship = Add(type);
+        Global("ship", ship);
+        ExpectAll({{"Weapons.FitGuns(ship, Weapons.pulse_laser)", "2"}});
+        const GunManager* guns = ship->GetComponent<GunManager>();
+        ASSERT_EQ(guns->GetNumWeapons(), 2u);
+        for (const GunManager::Weapon& weapon : guns->GetWeapons()) {
+            ASSERT_NE(weapon.mount->tag, nullptr);
+            // The mount's +z is the ship's forward (-z).
+            const matrix4x4f& m = weapon.mount->tag->GetGlobalTransform();
+            EXPECT_NEAR(m[10], -1.0f, 1e-6);
+            EXPECT_EQ(weapon.data.type, 0);
+            EXPECT_EQ(weapon.data.rpm, 120);
+        }
+        ExpectAll({{"ship:GetComponent('GunManager'):UnmountWeapon('gun_left')", ""},
+                   {"ship:GetComponent('GunManager'):MountWeapon('gun_left', Weapons.beam_laser)", "true"}});
+        EXPECT_EQ(guns->GetWeapons().back().data.type, 1); // a beam
+    }
+    // The launcher's table describes a missile that can be launched.
+    MissileDef def;
+    def.shipType = Eval("Weapons.missile_launcher.shipType");
+    def.fuzeRadius = std::stof(Eval("Weapons.missile_launcher.fuzeRadius"));
+    def.warheadSize = std::stof(Eval("Weapons.missile_launcher.warheadSize"));
+    def.effectiveRadius = std::stof(Eval("Weapons.missile_launcher.effectiveRadius"));
+    def.chargeEffectiveness = std::stof(Eval("Weapons.missile_launcher.chargeEffectiveness"));
+    def.ecmResist = std::stof(Eval("Weapons.missile_launcher.ecmResist"));
+    EXPECT_EQ(Missile::CheckDefinition(def), nullptr);
+}
+
+TEST_F(LuaWeapons, AShipWithPulseLasersDestroysAnother) {
+    ASSERT_EQ(Run("record('onShipDestroyed') record('onAICompleted')"), "");
+    // Far out in the home system, away from its star and planets.
+    const vector3d out(0, 5e11, 0);
+    Ship* attacker = Add("courier", out);
+    Ship* target = Add("courier", out + vector3d(0, 0, -1500));
+    attacker->SetLabel("Attacker");
+    target->SetLabel("Target");
+    Global("attacker", attacker);
+    ASSERT_EQ(Eval("Weapons.FitGuns(attacker, Weapons.pulse_laser)"), "2");
+    attacker->AIKill(target);
+    int steps = 0;
+    while (Seen().size() < 2 && steps < 60 * 120) {
+        Step(1.0f / 60);
+        ++steps;
+    }
+    const std::vector<std::string> seen = Seen();
+    ASSERT_EQ(seen.size(), 2u) << steps;
+    EXPECT_EQ(seen[0].rfind("onShipDestroyed Target ", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1], "onAICompleted Attacker NONE");
+    EXPECT_FALSE(attacker->GetComponent<GunManager>()->IsFiring());
+    EXPECT_GT(steps, 60) << seen[0];
+}
+
+} // namespace
