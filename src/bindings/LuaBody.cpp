@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bindings/LuaBodyClasses.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "core/EnumStrings.h"
 #include "galaxy/SystemBody.h"
@@ -384,7 +385,8 @@ namespace LuaBody {
 
 void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::Body, Register);
-    Lua::SetRegistration(Lua::Registration::ModelBody, [](lua_State*) { RegisterSubclass<ModelBody>(); });
+    // "ModelBody", "HyperspaceCloud" and "Planet".
+    LuaBodyClasses::InstallRegistrations();
     Lua::SetRegistration(Lua::Registration::CargoBody, [](lua_State*) { RegisterSubclass<CargoBody>(); });
     Lua::SetRegistration(Lua::Registration::Star, [](lua_State*) { RegisterSubclass<Star>(); });
 }

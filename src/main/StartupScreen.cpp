@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
+#include "game/GameHooks.h"
 #include "game/views/Background.h"
 #include "game/views/GameViews.h"
 #include "game/views/SystemView.h"
@@ -154,7 +155,10 @@ void StartupScreen::AddStandardSteps() {
         BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue(), application->GetSyncJobQueue());
     });
     AddStep("CityOnPlanet::Init", [] { CityOnPlanet::Init(); });
-    AddStep("SpaceStation::Init", [] { SpaceStation::Init(); });
+    AddStep("SpaceStation::Init", [] {
+        SpaceStation::Init();
+        GameHooks::Get().dockAtStart = &SpaceStation::DockAtStart;
+    });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

@@ -1,0 +1,48 @@
+// A new game at a surface starport begins docked in one of its bays.
+
+#include "GameTest.h"
+
+#include "ship/SpaceStation.h"
+
+namespace {
+
+class GameStartDocked : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ResetTypes();
+        SpaceStation::Init();
+        GameHooks::Get().dockAtStart = &SpaceStation::DockAtStart;
+    }
+    void TearDown() override {
+        GameTest::TearDown();
+        ResetTypes();
+    }
+    static void ResetTypes() {
+        SpaceStationType::stationTypes.clear();
+        SpaceStationType::surfaceTypes.clear();
+        SpaceStationType::orbitalTypes.clear();
+        SpaceStationType::loaded = false;
+    }
+};
+
+TEST_F(GameStartDocked, NewGameAtTharsisSpaceportStartsDockedThere) {
+    // Body 18 of the home system (data/systems/00_sol.lua).
+    Cv::game = NewGame(SystemPath(0, 0, 0, 0, 18));
+    Ship* player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
+    SpaceStation* station = player->GetDockedStation();
+    ASSERT_NE(station, nullptr);
+    EXPECT_EQ(station->GetLabel(), "Tharsis Spaceport");
+    EXPECT_TRUE(station->IsGroundStation());
+    EXPECT_EQ(station->GetMyDockingPort(player), 0);
+    // It stays on its pad as the game runs, and can launch.
+    for (int i = 0; i < 10; i++)
+        Cv::game->TimeStep(1.0f / 60);
+    EXPECT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
+    EXPECT_TRUE(player->Undock());
+    EXPECT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+}
+
+} // namespace
