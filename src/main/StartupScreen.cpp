@@ -9,7 +9,6 @@
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/views/Background.h"
 #include "game/views/GameViews.h"
 #include "game/views/SystemView.h"
@@ -155,10 +154,7 @@ void StartupScreen::AddStandardSteps() {
         BaseSphere::Init(Cv::renderer, application->GetAsyncJobQueue(), application->GetSyncJobQueue());
     });
     AddStep("CityOnPlanet::Init", [] { CityOnPlanet::Init(); });
-    AddStep("SpaceStation::Init", [] {
-        SpaceStation::Init();
-        GameHooks::Get().dockAtStart = &SpaceStation::DockAtStart;
-    });
+    AddStep("SpaceStation::Init", [] { SpaceStation::Init(); });
     AddStep("NavLights::Init", [] {
         if (Cv::renderer)
             SceneGraph::NavLights::Init(Cv::renderer);

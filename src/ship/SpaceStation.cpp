@@ -40,12 +40,6 @@ void SpaceStation::RegisterWorldHooks() {
     World::GetHooks().makeStation = [](SystemBody* sbody) -> Body* { return new SpaceStation(sbody); };
 }
 
-void SpaceStation::DockAtStart(Ship& player, Body& station, int bay) {
-    auto& s = static_cast<SpaceStation&>(station);
-    if (bay >= 0 && bay < s.m_type->numDockingPorts)
-        player.SetDockedWith(&s, bay);
-}
-
 SpaceStation::SpaceStation(SystemBody* sbody) : m_sbody(sbody) {
     InitStation();
 }

@@ -49,11 +49,6 @@ public:
     // them; once at start-up.
     static void RegisterWorldHooks();
 
-    // A new game's start at a station: the player's ship goes straight into
-    // the bay (an index the station lacks leaves it where it is). Takes any
-    // body of type OBJECT_SPACESTATION.
-    static void DockAtStart(Ship& player, Body& station, int bay);
-
     explicit SpaceStation(SystemBody* sbody);
     // From a save; SavedGameCorruptException for a malformed entry.
     SpaceStation(const nlohmann::json& obj, Space* space);

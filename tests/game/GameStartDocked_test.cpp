@@ -12,7 +12,6 @@ protected:
         GameTest::SetUp();
         ResetTypes();
         SpaceStation::Init();
-        GameHooks::Get().dockAtStart = &SpaceStation::DockAtStart;
     }
     void TearDown() override {
         GameTest::TearDown();
