@@ -10,6 +10,7 @@
 #include "ship/FlightProfile.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/SpaceStation.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ int l_ai_kamikaze(lua_State* L) {
     s->AIKamikaze(target);
     lua_pushboolean(L, true);
     return 1;
+}
+
+int l_ai_dock_with(lua_State* L) {
+    Ship* s = CheckShip(L);
+    LuaShip::RefuseInHyperspace(L, s, "AIDockWith");
+    s->AIDock(LuaObject<SpaceStation>::CheckFromLua(L, 2));
+    return 0;
 }
 
 int l_ai_fly_to(lua_State* L) {
@@ -134,6 +142,7 @@ int l_get_duration_for_distance(lua_State* L) {
 
 const luaL_Reg* LuaShip::AIMethods() {
     static const luaL_Reg methods[] = {
+        {"AIDockWith", l_ai_dock_with},
         {"AIFlyTo", l_ai_fly_to},
         {"AIKill", l_ai_kill},
         {"AIKamikaze", l_ai_kamikaze},

@@ -80,6 +80,18 @@ TEST_F(LuaSpaceStationTest, BaysClearanceAndTraffic) {
     EXPECT_EQ(Seen(), (std::vector<std::string>{"granted true", "denied ClearanceAlreadyGranted"}));
 }
 
+TEST_F(LuaSpaceStationTest, AShipIsOrderedToDock) {
+    SpaceStation* hub = StationOfType("orbital_hub");
+    ASSERT_NE(hub, nullptr);
+    Global("hub", hub);
+    Global("ship", AddNear("courier", hub, vector3d(0, 20000, 0)));
+    ExpectAll({
+        {"ship:AIDockWith(hub), ship:GetCurrentAICommand()", "nil CMD_DOCK"},
+        {"ship:AIDockWith(ship)", "error: can not be used as type SpaceStation"},
+        {"ship:GetCurrentAICommand()", "CMD_DOCK"},
+    });
+}
+
 TEST_F(LuaSpaceStationTest, ModelBodiesAndHyperspaceClouds) {
     Global("hub", StationOfType("orbital_hub"));
     auto* cloud = new HyperspaceCloud(new Ship("courier"), 1234.5, true);
