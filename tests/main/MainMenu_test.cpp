@@ -2,100 +2,20 @@
 // window on the test's X display.
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 const char* const FirstMenuFrame = "Main menu's first frame drawn";
-
-// The window's GL libraries keep allocations the leak checker cannot trace
-// (see ProgramModes_test); the program's own objects are checked in-process.
-// SDL turns the terminate signal into a quit event.
-const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leaks=0"},
-                                            {"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
-
-// An X server of the test's own for the program's window. Other tests open
-// and close windows on the shared display all the time, and xdotool's search,
-// which walks every window of its display, ends with a BadWindow error when
-// one of them vanishes under it.
-class OwnDisplay {
-public:
-    OwnDisplay() {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        // Xvfb picks a free display itself and writes its number once it
-        // accepts connections.
-        const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                         "0",    "1280x720x24", "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const bool started = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (!started)
-            m_pid = -1;
-        std::string number;
-        char c;
-        while (started && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (!number.empty())
-            m_name = ":" + number;
-    }
-    ~OwnDisplay() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    OwnDisplay(const OwnDisplay&) = delete;
-    OwnDisplay& operator=(const OwnDisplay&) = delete;
-
-    // ":N", or empty when the server did not start.
-    const std::string& Name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
-// Runs a command to its end; answers its exit status, or -1.
-int RunCommand(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // An image as R,G,B bytes per pixel, top row first.
 struct Image {
@@ -183,30 +103,7 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     // Quit, the last of the three entries of the panel centred at 60% of the
     // window's height: buttons 42 pixels high at this size (a 20-pixel font
     // with 4 pixels of frame padding each side, times 1.5), 6 pixels apart.
-    ASSERT_EQ(RunCommand({"env",
-                          "DISPLAY=" + display.Name(),
-                          "timeout",
-                          "-k",
-                          "5",
-                          "60",
-                          "xdotool",
-                          "search",
-                          "--sync",
-                          "--onlyvisible",
-                          "--pid",
-                          std::to_string(run.Pid()),
-                          "--name",
-                          "Corvane",
-                          "windowfocus",
-                          "--sync",
-                          "mousemove",
-                          "--window",
-                          "%1",
-                          "480",
-                          "408",
-                          "click",
-                          "1"}),
-              0);
+    ASSERT_EQ(Click(display, run, 480, 408), 0);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     const size_t firstFrame = log.find(FirstMenuFrame);
@@ -215,37 +112,6 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     ASSERT_NE(shutdown, std::string::npos) << log;
     EXPECT_LT(firstFrame, shutdown);
 }
-
-namespace {
-
-// Clicks a point of the program's window.
-int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
-    return RunCommand({"env",
-                       "DISPLAY=" + display.Name(),
-                       "timeout",
-                       "-k",
-                       "5",
-                       "60",
-                       "xdotool",
-                       "search",
-                       "--sync",
-                       "--onlyvisible",
-                       "--pid",
-                       std::to_string(run.Pid()),
-                       "--name",
-                       "Corvane",
-                       "windowfocus",
-                       "--sync",
-                       "mousemove",
-                       "--window",
-                       "%1",
-                       std::to_string(x),
-                       std::to_string(y),
-                       "click",
-                       "1"});
-}
-
-} // namespace
 
 // New game, the first of the three entries (48 pixels above the middle one),
 // starts the game docked at Mars; a quit ends it in order.

@@ -60,6 +60,9 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
         else
             vars.erase(key);
     }
+    // A home of the test's own (a user folder prepared before the start).
+    if (const auto home = vars.find("XDG_DATA_HOME"); home != vars.end())
+        m_userDir = home->second + "/Corvane";
     std::vector<std::string> envStrings;
     for (const auto& [key, value] : vars)
         envStrings.push_back(key + "=" + value);

@@ -17,6 +17,7 @@ public:
 
     // "{dir}" in an argument or the working folder becomes the run's
     // temporary directory; an empty working folder keeps the test's own.
+    // XDG_DATA_HOME among the changes moves the user folder there.
     explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
                         const std::string& workingDir = {});
     ~ProgramRun();

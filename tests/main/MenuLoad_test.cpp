@@ -1,0 +1,105 @@
+// The main menu's Load resumes a saved game, in a real window: a first run
+// starts a game and saves it, a second one loads it from the menu.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A mod that marks a new game, saves it as "resume" and quits; in a loaded
+// game (which starts paused) it tells what it found.
+const char* const LoadCheckModule = R"(
+local Character = require 'Character'
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+
+Event.Register('onGameStart', function()
+	if Game.paused then
+		print(string.format("Resumed as %s at %.3f", Character.persistent.player.name, Game.time))
+		return
+	end
+	Character.persistent.player.name = "Load Test Pilot"
+	Game.SaveGame("resume")
+	print(string.format("Saved at %.3f", Game.time))
+	Engine.Quit()
+end)
+
+Event.Register('onSaveGameStats', function(stats)
+	print("Listed save " .. stats.filename)
+end)
+)";
+
+// The text after the first occurrence of the marker up to the line's end.
+std::string After(const std::string& log, const std::string& marker) {
+    const size_t at = log.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
+// Clicks until the user's log shows the text, a few times at most: a click
+// that arrives while the window is still busy is tried again.
+bool ClickUntil(const OwnDisplay& display, ProgramRun& run, int x, int y, const std::string& text) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Click(display, run, x, y) != 0)
+            return false;
+        if (run.WaitForUserFileText("output.txt", text, 20))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(MenuLoad, LoadResumesTheSavedGame) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    char homeTemplate[] = "/tmp/corvane-menuload-XXXXXX";
+    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
+    const std::filesystem::path home = homeTemplate;
+    const std::unique_ptr<const char, void (*)(const char*)> removeHome(
+        homeTemplate, [](const char* path) { std::filesystem::remove_all(path); });
+    const std::filesystem::path modules = home / "Corvane/mods/loadcheck/modules";
+    std::filesystem::create_directories(modules);
+    std::ofstream(modules / "loadcheck.lua") << LoadCheckModule;
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["DISPLAY"] = display.Name();
+    env["XDG_DATA_HOME"] = home.string();
+
+    std::string savedAt;
+    {
+        ProgramRun first({"-startat", "ScrWidth=960", "ScrHeight=600"}, env);
+        ASSERT_EQ(first.Wait(), 0) << first.Stderr();
+        savedAt = After(first.UserFile("output.txt"), "Saved at ");
+        ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
+    }
+    // The second run's log alone answers the waits below.
+    std::filesystem::remove(home / "Corvane/output.txt");
+
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
+    // Load, the middle entry of the menu, opens the list of saves and asks
+    // for their summaries; the one save is the list's first button (x 200 to
+    // 450, y 151 to 171 at this window size).
+    ASSERT_TRUE(ClickUntil(display, run, 480, 360, "Listed save resume")) << run.UserFile("output.txt");
+    ASSERT_TRUE(ClickUntil(display, run, 325, 161, "Resumed as ")) << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+
+    // The loaded game has the saved player's name and the saved game time.
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_EQ(After(log, "Resumed as "), "Load Test Pilot at " + savedAt);
+    EXPECT_LT(log.find("SaveGameManager::LoadGame('resume')"), log.find("Resumed as "));
+    EXPECT_EQ(run.Stderr(), "");
+}

@@ -1,0 +1,87 @@
+#include "ProgramWindow.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+OwnDisplay::OwnDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    // Xvfb picks a free display itself and writes its number once it
+    // accepts connections.
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
+                                     "0",    "1280x720x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const bool started = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (!started)
+        m_pid = -1;
+    std::string number;
+    char c;
+    while (started && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (!number.empty())
+        m_name = ":" + number;
+}
+
+OwnDisplay::~OwnDisplay() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+int RunCommand(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
+    return RunCommand({"env",
+                       "DISPLAY=" + display.Name(),
+                       "timeout",
+                       "-k",
+                       "5",
+                       "60",
+                       "xdotool",
+                       "search",
+                       "--sync",
+                       "--onlyvisible",
+                       "--pid",
+                       std::to_string(run.Pid()),
+                       "--name",
+                       "Corvane",
+                       "windowfocus",
+                       "--sync",
+                       "mousemove",
+                       "--window",
+                       "%1",
+                       std::to_string(x),
+                       std::to_string(y),
+                       "click",
+                       "1"});
+}
