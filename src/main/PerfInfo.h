@@ -43,6 +43,9 @@ public:
     // The debug window (ImGui, between the UI's frame begin and end), with
     // the renderer's counters when there is a renderer.
     void Draw(Graphics::Renderer* renderer);
+    // Whether the window has its world-view tab: while a game runs and the
+    // player is not in hyperspace.
+    static bool ShowsWorldViewTab();
 
     const Graph& GetGraph(int graph) const { return m_graphs[graph]; }
     bool paused = false;
@@ -60,10 +63,15 @@ public:
     bool textureInspectorOpen = false;
     std::string selectedBucket;
     std::string selectedTexture;
+    // The player model's debug drawing (SceneGraph::ModelDebugFlags bits).
+    uint8_t playerModelFlags = 0;
 
 private:
     void DrawRendererStats(Graphics::Renderer* renderer);
     void DrawPerformance();
+    // The world-view tab's two sections (a game is running).
+    void DrawWorldViewStats();
+    void DrawTerrainDebug();
     void DrawTextureCache(Graphics::Renderer* renderer);
     void DrawTextureInspector(Graphics::Renderer* renderer);
 

@@ -39,9 +39,10 @@ void DrawGraph(const char* label, const PerfInfo::Graph& g, float scaleMin, floa
                      ImVec2(ImGui::GetContentRegionAvail().x, height));
 }
 
-// Icon-font glyphs of the tabs (the world-view tab, U+F092, comes with the game).
+// Icon-font glyphs of the tabs.
 const char* const RendererTabIcon = "\xef\x82\x82";    // U+F082
 const char* const PerformanceTabIcon = "\xef\x83\xb0"; // U+F0F0
+const char* const WorldViewTabIcon = "\xef\x82\x92";   // U+F092
 
 bool BeginIconTab(const char* icon, const char* name) {
     const bool open = ImGui::BeginTabItem(fmt::format("{}##{}", icon, name).c_str());
@@ -81,8 +82,12 @@ void PerfInfo::Draw(Graphics::Renderer* renderer) {
                     DrawPerformance();
                     EndIconTab();
                 }
-                // The world-view tab comes with the game. The scripts add
-                // their own tabs here.
+                if (ShowsWorldViewTab() && BeginIconTab(WorldViewTabIcon, "WorldView Stats")) {
+                    DrawWorldViewStats();
+                    DrawTerrainDebug();
+                    EndIconTab();
+                }
+                // The scripts add their own tabs here.
                 CvGui::RunHandler(Cv::frameTime, "debug-tabs");
                 ImGui::EndTabBar();
             }
