@@ -40,6 +40,13 @@ matrix3x3d LookAlong(const vector3d& v) {
 } // namespace
 
 void Game::SwitchToHyperspace() {
+    // The planned burn belongs to the system left behind. Dropped while the
+    // player still has its frame there: with no change left, resetting the
+    // start time reads nothing of the player.
+    if (Cv::planner) {
+        Cv::planner->ResetDv();
+        Cv::planner->ResetStartTime();
+    }
     m_hyperspaceSource = m_space->GetStarSystem()->GetPath();
     m_hyperspaceDest = m_player->GetHyperspaceData().dest;
     m_hyperspaceClouds.clear();
@@ -69,10 +76,6 @@ void Game::SwitchToHyperspace() {
     const GameHooks::Hooks& hooks = GameHooks::Get();
     if (hooks.setBackgroundDrawFlags)
         hooks.setBackgroundDrawFlags(*m_space, 1);
-    if (Cv::planner) {
-        Cv::planner->ResetStartTime();
-        Cv::planner->ResetDv();
-    }
 
     m_player->SetFrame(m_space->GetRootFrame());
     m_space->AddBody(m_player);

@@ -4,6 +4,7 @@
 
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "ship/TransferPlanner.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
 
@@ -152,4 +153,29 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     EXPECT_EQ(fellow->GetFlightState(), Ship::FlightState::FLYING);
     LuaEvent::Emit();
     EXPECT_EQ(Seen(), "onEnterSystem");
+}
+
+// A burn planned in one system means nothing in the next: the jump drops it.
+TEST_F(GameTest, HyperjumpDropsThePlannedBurn) {
+    Game* game = NewGame();
+    TransferPlanner planner;
+    TransferPlanner* const before = Cv::planner;
+    Cv::planner = &planner;
+    planner.AddDv(0, 10);
+    planner.AddDv(2, -4);
+    planner.AddStartTime(3600);
+    ASSERT_NE(planner.GetPosition(), vector3d(0.0));
+    ASSERT_GT(planner.GetStartTime(), 0);
+
+    Player()->Hyperspace().dest = NearbySystem();
+    Player()->Hyperspace().duration = 1000.0;
+    game->WantHyperspace();
+    game->TimeStep(1.0f / 60.0f);
+    Cv::planner = before;
+    ASSERT_TRUE(game->IsHyperspace());
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(planner.GetDv(axis), 0) << axis;
+    EXPECT_EQ(planner.GetStartTime(), 0);
+    EXPECT_EQ(planner.GetPosition(), vector3d(0.0));
+    EXPECT_EQ(planner.GetOffsetVel(), vector3d(0.0));
 }
