@@ -4,6 +4,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "game/views/Background.h"
 #include "game/views/CameraContext.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/WorldView.h"
@@ -60,6 +61,36 @@ TEST_F(WorldViewTest, EveryCameraDrawsTheSceneAtMars) {
     EXPECT_EQ(view->GetProjectedScreenPos(Cv::player).z, -1);
     svc->SetCamType(0);
     EXPECT_EQ(view->GetProjectedScreenPos(Cv::player), vector3d(0.0));
+}
+
+// In a system the game's sky has the Milky Way band with the stars and the
+// skybox, and it shows; hyperspace keeps the stars alone.
+TEST_F(WorldViewTest, MilkyWayIsPartOfTheSkyInPlay) {
+    using C = Background::Container;
+    MarsGame();
+    C* background = Background::ForSpace(Cv::game->GetSpace());
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->GetDrawFlags(), C::DRAW_STARS | C::DRAW_MILKY | C::DRAW_SKYBOX);
+    const PixelImage withBand = DrawFrame();
+    background->SetDrawFlags(C::DRAW_STARS | C::DRAW_SKYBOX);
+    const PixelImage without = DrawFrame();
+    // The band only adds light: brighter in many places, darker in none.
+    int brighter = 0, darker = 0;
+    for (int y = 0; y < kViewSize; y++)
+        for (int x = 0; x < kViewSize; x++)
+            for (int c = 0; c < 3; c++) {
+                brighter += withBand.At(x, y)[c] > without.At(x, y)[c];
+                darker += withBand.At(x, y)[c] < without.At(x, y)[c];
+            }
+    EXPECT_GT(brighter, kViewSize * kViewSize / 20);
+    EXPECT_EQ(darker, 0);
+
+    const auto& setFlags = GameHooks::Get().setBackgroundDrawFlags;
+    const std::pair<int, int> asked[] = {{1, 1}, {5, 7}, {7, 7}, {4, 6}};
+    for (const auto& [game, shown] : asked) {
+        setFlags(*Cv::game->GetSpace(), game);
+        EXPECT_EQ(background->GetDrawFlags(), shown) << game;
+    }
 }
 
 TEST_F(WorldViewTest, HudModeCyclesInThreePresses) {

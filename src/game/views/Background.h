@@ -153,8 +153,14 @@ private:
     int m_drawFlags = DRAW_STARS | DRAW_SKYBOX;
 };
 
+// The draw flags of the running game's background for the flags the game
+// asks for: a star system's sky (the skybox shown) also has the Milky Way band;
+// the stars alone of hyperspace stay as they are.
+int InPlayDrawFlags(int gameFlags);
+
 // The background of the running game's Space, made by Space::RefreshBackground
-// through the world's hook (InstallSpaceHook); null for another Space or none.
+// through the world's hook (InstallSpaceHook), with the in-play draw flags
+// of a star system's sky; null for another Space or none.
 Container* ForSpace(const Space* space);
 // Fills the world's refreshBackground hook: a new container for the Space,
 // replacing the one of the previous Space.

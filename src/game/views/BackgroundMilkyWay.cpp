@@ -45,7 +45,9 @@ MilkyWay::MilkyWay(Graphics::Renderer* renderer) : m_renderer(renderer) {
     m_mesh.Reset(renderer->CreateMeshObjectFromArray(&both, nullptr, BUFFER_USAGE_STATIC));
 
     RenderStateDesc rsd;
-    rsd.blendMode = BLEND_SOLID;
+    // Added to what is behind: the faint band brightens the skybox instead of
+    // painting its dark edges over it.
+    rsd.blendMode = BLEND_ADDITIVE;
     rsd.cullMode = CULL_BACK;
     rsd.primitiveType = PRIMITIVE_TRIANGLE_STRIP;
     rsd.depthTest = false;

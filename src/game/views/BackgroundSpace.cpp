@@ -34,6 +34,10 @@ const HyperspaceQuery& GetHyperspaceQuery() {
     return Query();
 }
 
+int InPlayDrawFlags(int gameFlags) {
+    return gameFlags & Container::DRAW_SKYBOX ? gameFlags | Container::DRAW_MILKY : gameFlags;
+}
+
 Container* ForSpace(const Space* space) {
     Kept& k = SpaceBackground();
     return space && k.space == space ? k.container.get() : nullptr;
@@ -52,6 +56,8 @@ void InstallSpaceHook() {
         if (path && space->GetStarSystem())
             galaxy.Reset(space->GetStarSystem()->GetGalaxy());
         k.container->GetStarfield().Fill(rand, path, galaxy);
+        if (path)
+            k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
     };
 }
 

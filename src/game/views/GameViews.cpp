@@ -154,7 +154,7 @@ void InstallHooks() {
     };
     h.setBackgroundDrawFlags = [](Space& space, int flags) {
         if (Background::Container* bg = Background::ForSpace(&space))
-            bg->SetDrawFlags(flags);
+            bg->SetDrawFlags(Background::InPlayDrawFlags(flags));
     };
     h.setViewByName = [](const std::string& name) {
         static const char* const names[] = {"WorldView", "StationView", "InfoView",
