@@ -1,0 +1,80 @@
+#pragma once
+
+// What the game benchmarks share, made once per program: the ship world
+// (ShipWorldSetup.h) with the station types, the restorers and hooks a game
+// needs, the settings and input its player's controls read, the game's Lua
+// event queue and serializer; and games at Mars's Tharsis Spaceport, the
+// menu's start, with a number of extra ships in orbit around Mars.
+
+#include <cmath>
+
+#include "ShipWorldSetup.h"
+
+#include "app/CvGlobals.h"
+#include "app/GameConfig.h"
+#include "app/InputManager.h"
+#include "core/IniConfig.h"
+#include "core/Random.h"
+#include "galaxy/SystemBody.h"
+#include "game/Game.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaSerializer.h"
+#include "ship/Player.h"
+#include "ship/SpaceStation.h"
+#include "world/Frame.h"
+#include "world/Space.h"
+
+inline void SetUpGameWorld() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    SetUpShipWorld();
+    SpaceStation::Init();
+    Ship::RegisterRestorer();
+    Player::RegisterRestorer();
+    Game::InstallHooks();
+    Cv::config = new GameConfig();
+    static IniConfig inputConfig;
+    Cv::input = new Input::Manager(&inputConfig, nullptr);
+    for (auto& registration : Input::GetBindingRegistrations())
+        registration(Cv::input);
+    LuaEvent::Init();
+    Cv::luaSerializer = new LuaSerializer();
+    LuaSerializer::Register();
+    LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
+    LuaObject<SpaceStation>::CreateClassWithPromotion(nullptr, nullptr);
+}
+
+// A new game docked at Tharsis Spaceport (body 18 of Sol), made Cv::game,
+// with that many couriers on circular orbits of Mars, 8 000 to 20 000 km
+// from its centre, in random planes (a fixed seed).
+inline Game* NewMarsGame(int extraShips) {
+    SetUpGameWorld();
+    delete Cv::game;
+    auto* game = new Game(SystemPath(0, 0, 0, 0, 18), 0.0, "courier");
+    FrameId frame = game->GetPlayer()->GetFrame();
+    if (const Frame* f = Frame::GetFrame(frame); f && f->IsRotFrame())
+        frame = f->GetParent();
+    const double gm = 6.67428e-11 * Frame::GetFrame(frame)->GetSystemBody()->GetMassInKg();
+    Random rng(20261213);
+    for (int i = 0; i < extraShips; ++i) {
+        vector3d dir;
+        do
+            dir = vector3d(rng.Double(-1, 1), rng.Double(-1, 1), rng.Double(-1, 1));
+        while (dir.LengthSqr() > 1.0 || dir.LengthSqr() < 1e-6);
+        dir = dir.Normalized();
+        const double r = rng.Double(8e6, 2e7);
+        const vector3d across =
+            (std::abs(dir.z) > 0.9 ? vector3d(1, 0, 0) : vector3d(0, 0, 1)).Cross(dir).Normalized();
+        auto* ship = new Ship("courier");
+        ship->SetFrame(frame);
+        ship->SetPosition(dir * r);
+        ship->SetVelocity(across * std::sqrt(gm / r));
+        game->GetSpace()->AddBody(ship);
+    }
+    return game;
+}

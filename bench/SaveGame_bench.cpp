@@ -1,0 +1,196 @@
+// Saving and loading a game, phase by phase: the Mars start alone (0) and
+// with 1 000 more ships (1000). Saving builds the document, encodes it as
+// CBOR, compresses it with gzip and writes it; the write is measured in
+// place (truncate and write), in place with a flush to disk, and as the safe
+// replace saves use (temporary file, flush to disk, rename). Loading reads
+// the file, decompresses, decodes and builds the game. The whole save and
+// the whole load run the game's own functions end to end.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "GameWorldSetup.h"
+
+#include "core/Compression.h"
+#include "core/FileSystem.h"
+#include "core/JsonUtils.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+// A folder of this run on the disk, removed at exit.
+struct SaveFolder {
+    std::filesystem::path root;
+    std::unique_ptr<FileSystem::FileSourceFS> files;
+
+    SaveFolder() {
+        root = std::filesystem::temp_directory_path() / ("corvane-save-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(root);
+        files = std::make_unique<FileSystem::FileSourceFS>(root.string());
+    }
+    ~SaveFolder() { std::filesystem::remove_all(root); }
+};
+
+FileSystem::FileSourceFS& Folder() {
+    static SaveFolder folder;
+    return *folder.files;
+}
+
+// The running game with that many extra ships, made again for another count.
+Game* GameWith(int extraShips) {
+    static int made = -1;
+    if (!Cv::game || made != extraShips) {
+        NewMarsGame(extraShips);
+        made = extraShips;
+    }
+    return Cv::game;
+}
+
+Json Document(int extraShips) {
+    Json document = Json::object();
+    GameWith(extraShips)->ToJson(document);
+    return document;
+}
+
+std::string Cbor(const Json& document) {
+    const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
+    return std::string(cbor.begin(), cbor.end());
+}
+
+void Sizes(benchmark::State& state, const std::string& cbor, const std::string& compressed) {
+    state.counters["cbor_kB"] = double(cbor.size()) / 1000.0;
+    state.counters["gzip_kB"] = double(compressed.size()) / 1000.0;
+}
+
+void BM_SaveDocument(benchmark::State& state) {
+    Game* game = GameWith(int(state.range(0)));
+    for (auto _ : state) {
+        Json document = Json::object();
+        game->ToJson(document);
+        benchmark::DoNotOptimize(document);
+    }
+}
+BENCHMARK(BM_SaveDocument)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveCbor(benchmark::State& state) {
+    const Json document = Document(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::to_cbor(document));
+}
+BENCHMARK(BM_SaveCbor)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveGzip(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    std::string compressed;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(compressed = gzip::CompressGZip(cbor, "bench.json"));
+    Sizes(state, cbor, compressed);
+}
+BENCHMARK(BM_SaveGzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+enum WriteKind { InPlace, InPlaceFlushed, SafeReplace };
+
+// Writes the compressed save of the game with extra ships (first argument)
+// the way the second argument names.
+void BM_SaveWrite(benchmark::State& state) {
+    const std::string compressed = gzip::CompressGZip(Cbor(Document(int(state.range(0)))), "bench.json");
+    FileSystem::FileSourceFS& folder = Folder();
+    const auto kind = WriteKind(state.range(1));
+    for (auto _ : state) {
+        if (kind == SafeReplace) {
+            if (!folder.WriteFileAtomic("write", compressed))
+                state.SkipWithError("write failed");
+            continue;
+        }
+        FILE* file = folder.OpenWriteStream("write");
+        bool ok = file && std::fwrite(compressed.data(), 1, compressed.size(), file) == compressed.size();
+        if (file && kind == InPlaceFlushed)
+            ok = ok && std::fflush(file) == 0 && ::fsync(::fileno(file)) == 0;
+        if (!file || std::fclose(file) != 0 || !ok)
+            state.SkipWithError("write failed");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * compressed.size()));
+}
+BENCHMARK(BM_SaveWrite)
+    ->ArgsProduct({{0, 1000}, {InPlace, InPlaceFlushed, SafeReplace}})
+    ->ArgNames({"ships", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+// The document, CBOR, gzip and the safe replace, as a save runs them.
+void BM_SaveWhole(benchmark::State& state) {
+    Game* game = GameWith(int(state.range(0)));
+    for (auto _ : state) {
+        Json document = Json::object();
+        game->ToJson(document);
+        if (!JsonUtils::WriteJsonSaveFile(document, "whole", Folder(), "whole"))
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The save file of the game with extra ships; the game is ended, as before
+// a load.
+std::string SaveFile(int extraShips) {
+    const std::string name = "load-" + std::to_string(extraShips);
+    JsonUtils::WriteJsonSaveFile(Document(extraShips), name, Folder(), name);
+    delete Cv::game;
+    return name;
+}
+
+void BM_LoadRead(benchmark::State& state) {
+    const std::string name = SaveFile(int(state.range(0)));
+    for (auto _ : state) {
+        RefCountedPtr<FileSystem::FileData> data = Folder().ReadFile(name);
+        if (!data)
+            state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(data);
+    }
+}
+BENCHMARK(BM_LoadRead)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadGunzip(benchmark::State& state) {
+    const std::string compressed = gzip::CompressGZip(Cbor(Document(int(state.range(0)))), "bench.json");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gzip::DecompressGZip(compressed.data(), compressed.size()));
+}
+BENCHMARK(BM_LoadGunzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCbor(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Json::from_cbor(cbor));
+}
+BENCHMARK(BM_LoadCbor)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Builds the game from its document; each loaded game is ended untimed.
+void BM_LoadGame(benchmark::State& state) {
+    const Json document = Document(int(state.range(0)));
+    delete Cv::game;
+    for (auto _ : state) {
+        auto* game = new Game(document);
+        state.PauseTiming();
+        delete game;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Read, decompress, decode and build, as a load runs them.
+void BM_LoadWhole(benchmark::State& state) {
+    const std::string name = SaveFile(int(state.range(0)));
+    for (auto _ : state) {
+        const Json document = JsonUtils::LoadJsonSaveFile(name, Folder());
+        auto* game = new Game(document);
+        state.PauseTiming();
+        delete game;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadWhole)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
