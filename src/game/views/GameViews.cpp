@@ -14,7 +14,9 @@
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
+#include "ship/PlayerHooks.h"
 #include "ship/Ship.h"
+#include "ship/SpaceStation.h"
 #include "world/Space.h"
 
 Game::Views::Views() = default;
@@ -181,6 +183,20 @@ void InstallHooks() {
         return true;
     });
     InstallCameraRenderHooks();
+    // A ship inside a station takes the station's interior light, and so does
+    // the player's cockpit around the camera.
+    Camera::SetInteriorLighting([](Body* station, const Body* body, Color4ub& colour, float& share) {
+        double intensity = 0;
+        if (!static_cast<const SpaceStation*>(station)->CalcInteriorLighting(body, colour, intensity))
+            return false;
+        share = float(intensity);
+        return true;
+    });
+    PlayerHooks::Hooks& player = PlayerHooks::Get();
+    player.prepareLighting = [](const Camera* camera, const Body* body) {
+        camera->PrepareLighting(body, true, true);
+    };
+    player.restoreLighting = [](const Camera* camera) { camera->RestoreLighting(); };
 }
 
 } // namespace GameViews
