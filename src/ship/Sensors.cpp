@@ -43,7 +43,7 @@ void Sensors::Update(float timeStep) {
     Space* space = World::CurrentSpace();
     if (!space || !m_owner->IsType(OBJECT_PLAYER))
         return;
-    for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(m_owner, Range)) {
+    for (Body* b : space->GetNearFinder().GetCraftMaybeNear(m_owner, Range)) {
         if (b == m_owner || !b->IsType(OBJECT_SHIP) || b->IsDead())
             continue;
         if (auto known = m_index.find(b); known != m_index.end()) {

@@ -190,17 +190,18 @@ void Ship::UpdateAlertState() {
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;
-        // Most bodies in range are neither ships nor missiles, and once a
-        // ship is near only a firing one changes the outcome: the distance
-        // is measured only where it can decide something.
-        for (Body* b : space->GetNearFinder().GetBodiesMaybeNear(this, 100000)) {
+        // Only ships and missiles can raise an alert, and once a ship is near
+        // only a firing one changes the outcome: the distance is measured
+        // only where it can decide something.
+        for (Body* b : space->GetNearFinder().GetCraftMaybeNear(this, 100000)) {
             if (b == this)
                 continue;
             if (b->IsType(OBJECT_SHIP)) {
                 const auto* other = static_cast<const Ship*>(b);
                 const bool firing = other->m_guns && other->m_guns->IsFiring();
                 if ((m_shipNear && !firing) || other->m_type->tag == ShipTypeTag::STATIC_SHIP ||
-                    other->m_flightState == FlightState::LANDED || other->m_flightState == FlightState::DOCKED ||
+                    other->m_flightState == FlightState::LANDED ||
+                    other->m_flightState == FlightState::DOCKED ||
                     b->GetPositionRelTo(this).LengthSqr() >= 1e10)
                     continue;
                 m_shipNear = true;

@@ -235,56 +235,6 @@ std::vector<std::pair<Body*, double>> Space::BodiesInAngle(const Body* b, const 
     return result;
 }
 
-void Space::BodyNearFinder::Prepare() {
-    const FrameId root = m_space->GetRootFrame();
-    auto byDistance = [](const auto& a, const auto& b) { return a.second < b.second; };
-    if (m_listVersion != m_space->m_bodiesVersion || m_bodyDist.size() != m_space->GetNumBodies()) {
-        m_bodyDist.clear();
-        for (Body* b : m_space->GetBodies())
-            m_bodyDist.emplace_back(b, b->GetPositionRelTo(root).Length());
-        std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
-        m_listVersion = m_space->m_bodiesVersion;
-        return;
-    }
-    // The same bodies as last step, which moved little: the old order is
-    // nearly sorted, and an insertion sort fixes it in about linear time.
-    // Should it need far more moves, a full sort takes over.
-    for (auto& entry : m_bodyDist)
-        entry.second = entry.first->GetPositionRelTo(root).Length();
-    size_t budget = 8 * m_bodyDist.size() + 64;
-    for (size_t i = 1; i < m_bodyDist.size(); i++) {
-        auto entry = m_bodyDist[i];
-        size_t j = i;
-        while (j > 0 && entry.second < m_bodyDist[j - 1].second) {
-            m_bodyDist[j] = m_bodyDist[j - 1];
-            j--;
-            if (--budget == 0)
-                break;
-        }
-        m_bodyDist[j] = entry;
-        if (budget == 0) {
-            std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
-            return;
-        }
-    }
-}
-
-std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const vector3d& pos, double dist) {
-    m_nearBodies.clear();
-    const double e = pos.Length();
-    auto lo = std::lower_bound(m_bodyDist.begin(), m_bodyDist.end(), e - dist,
-                               [](const auto& entry, double v) { return entry.second < v; });
-    auto hi = std::upper_bound(lo, m_bodyDist.end(), e + dist,
-                               [](double v, const auto& entry) { return v < entry.second; });
-    for (auto it = lo; it != hi; ++it)
-        m_nearBodies.push_back(it->first);
-    return m_nearBodies;
-}
-
-std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const Body* b, double dist) {
-    return GetBodiesMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
-}
-
 void Space::RefreshBackground() {
     auto& hook = World::GetHooks().refreshBackground;
     if (!hook)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -75,11 +76,26 @@ public:
         // of |pos| (pos in the root frame): a superset of those near pos.
         std::vector<Body*> GetBodiesMaybeNear(const vector3d& pos, double dist);
         std::vector<Body*> GetBodiesMaybeNear(const Body* b, double dist);
+        // The same answer narrowed to ships (the player's included) and
+        // missiles, in the same order, for scans that look at nothing else.
+        // A view of the finder's own list, valid until the next Prepare.
+        std::span<Body* const> GetCraftMaybeNear(const vector3d& pos, double dist) const;
+        std::span<Body* const> GetCraftMaybeNear(const Body* b, double dist) const;
 
     private:
+        struct Entry {
+            Body* body;
+            double distance;
+            bool craft; // a ship or a missile
+        };
+        // The craft of the sorted list, in its order, with their distances.
+        void ListCraft();
+
         const Space* m_space;
-        std::vector<std::pair<Body*, double>> m_bodyDist;
+        std::vector<Entry> m_bodyDist;
         std::vector<Body*> m_nearBodies;
+        std::vector<Body*> m_craft;
+        std::vector<double> m_craftDist;
         // The Space's body-list version the list was built from.
         uint64_t m_listVersion = ~uint64_t(0);
     };

@@ -112,6 +112,88 @@ TEST_F(SpaceTest, NearFinderMissesNoBodyNearAPoint) {
     check();
 }
 
+// A body of the missile's type, for the craft query.
+class TestMissile : public TestDynamic {
+public:
+    PhysicsObjectType GetType() const override { return OBJECT_MISSILE; }
+    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_MISSILE || DynamicBody::IsType(t); }
+};
+
+TEST_F(SpaceTest, NearFinderCraftQueryMatchesBruteForce) {
+    Space space(nullptr, TestGalaxy(), nullptr);
+    EXPECT_TRUE(space.GetNearFinder().GetCraftMaybeNear(vector3d(0.0), 10).empty());
+    // Kind (0 plain body, 1 ship, 2 missile) and position; some share a
+    // distance from the origin, some lie exactly on a query's bounds.
+    const struct {
+        int kind;
+        vector3d pos;
+    } bodies[] = {
+        {1, {0, 0, 0}},     {0, {5, 0, 0}},     {2, {0, 5, 0}},    {1, {0, 0, -5}},  {1, {30, 40, 0}},
+        {0, {-50, 0, 0}},   {2, {0, -48, 14}},  {1, {100, 0, 0}},  {0, {0, 100, 0}}, {1, {0, 0, 100}},
+        {2, {-60, 80, 0}},  {1, {300, 0, 400}}, {0, {1000, 0, 0}}, {1, {0, 999, 0}}, {2, {-1001, 0, 0}},
+        {1, {70, -70, 10}}, {0, {12, 9, 0}},    {1, {-7, 24, 0}},  {2, {2e4, 0, 0}}, {1, {0, -2e4, 1}},
+    };
+    std::vector<Body*> craft;
+    for (const auto& entry : bodies) {
+        Body* b = entry.kind == 0   ? static_cast<Body*>(new PointMass(1))
+                  : entry.kind == 1 ? static_cast<Body*>(new TestDynamic)
+                                    : static_cast<Body*>(new TestMissile);
+        b->SetFrame(space.GetRootFrame());
+        b->SetPosition(entry.pos);
+        space.AddBody(b);
+        if (entry.kind != 0)
+            craft.push_back(b);
+    }
+    auto check = [&] {
+        space.GetNearFinder().Prepare();
+        const struct {
+            vector3d pos;
+            double dist;
+        } queries[] = {
+            {{0, 0, 0}, 5},   {{0, 0, 0}, 4.9}, {{50, 0, 0}, 50},  {{0, 0, 50}, 0},    {{100, 0, 0}, 0},
+            {{0, 0, 0}, 1e6}, {{500, 0, 0}, 1}, {{0, 0, 1000}, 1}, {{3e4, 0, 0}, 1e4}, {{0, 80, 60}, 25},
+        };
+        for (const auto& q : queries) {
+            SCOPED_TRACE(testing::Message()
+                         << q.pos.x << "," << q.pos.y << "," << q.pos.z << " within " << q.dist);
+            const double e = q.pos.Length();
+            std::vector<Body*> expected;
+            for (Body* b : craft) {
+                const double d = b->GetPosition().Length();
+                if (d >= e - q.dist && d <= e + q.dist)
+                    expected.push_back(b);
+            }
+            const auto got = space.GetNearFinder().GetCraftMaybeNear(q.pos, q.dist);
+            std::vector<Body*> found(got.begin(), got.end());
+            std::vector<Body*> sortedFound = found, sortedExpected = expected;
+            std::sort(sortedFound.begin(), sortedFound.end());
+            std::sort(sortedExpected.begin(), sortedExpected.end());
+            EXPECT_EQ(sortedFound, sortedExpected);
+            // The order is the whole list's: its craft, in turn.
+            std::vector<Body*> fromAll;
+            for (Body* b : space.GetNearFinder().GetBodiesMaybeNear(q.pos, q.dist))
+                if (b->IsType(OBJECT_SHIP) || b->IsType(OBJECT_MISSILE))
+                    fromAll.push_back(b);
+            EXPECT_EQ(found, fromAll);
+        }
+    };
+    check();
+    // Moved bodies: the incremental re-sort keeps the craft list right.
+    for (Body* b : space.GetBodies())
+        b->SetPosition(vector3d(40, -30, 0) - b->GetPosition());
+    check();
+    // A body added and one removed rebuild the list.
+    space.KillBody(craft.back());
+    craft.pop_back();
+    auto* late = new TestMissile;
+    late->SetFrame(space.GetRootFrame());
+    late->SetPosition(vector3d(0, 0, 45));
+    space.AddBody(late);
+    craft.push_back(late);
+    space.UpdateBodies();
+    check();
+}
+
 TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
     Space space(nullptr, TestGalaxy(), Home());
     ASSERT_NE(space.GetStarSystem(), nullptr);

@@ -1,0 +1,86 @@
+// The Space's distance-sorted body list and the proximity queries over it.
+
+#include <algorithm>
+
+#include "world/Body.h"
+#include "world/Space.h"
+
+namespace {
+
+bool IsCraft(const Body* b) {
+    return b->IsType(OBJECT_SHIP) || b->IsType(OBJECT_MISSILE);
+}
+
+} // namespace
+
+void Space::BodyNearFinder::Prepare() {
+    const FrameId root = m_space->GetRootFrame();
+    auto byDistance = [](const Entry& a, const Entry& b) { return a.distance < b.distance; };
+    if (m_listVersion != m_space->m_bodiesVersion || m_bodyDist.size() != m_space->GetNumBodies()) {
+        m_bodyDist.clear();
+        for (Body* b : m_space->GetBodies())
+            m_bodyDist.push_back({b, b->GetPositionRelTo(root).Length(), IsCraft(b)});
+        std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
+        m_listVersion = m_space->m_bodiesVersion;
+        ListCraft();
+        return;
+    }
+    // The same bodies as last step, which moved little: the old order is
+    // nearly sorted, and an insertion sort fixes it in about linear time.
+    // Should it need far more moves, a full sort takes over.
+    for (Entry& entry : m_bodyDist)
+        entry.distance = entry.body->GetPositionRelTo(root).Length();
+    size_t budget = 8 * m_bodyDist.size() + 64;
+    for (size_t i = 1; i < m_bodyDist.size() && budget != 0; i++) {
+        const Entry entry = m_bodyDist[i];
+        size_t j = i;
+        while (j > 0 && entry.distance < m_bodyDist[j - 1].distance) {
+            m_bodyDist[j] = m_bodyDist[j - 1];
+            j--;
+            if (--budget == 0)
+                break;
+        }
+        m_bodyDist[j] = entry;
+    }
+    if (budget == 0)
+        std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
+    ListCraft();
+}
+
+void Space::BodyNearFinder::ListCraft() {
+    m_craft.clear();
+    m_craftDist.clear();
+    for (const Entry& entry : m_bodyDist)
+        if (entry.craft) {
+            m_craft.push_back(entry.body);
+            m_craftDist.push_back(entry.distance);
+        }
+}
+
+std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const vector3d& pos, double dist) {
+    m_nearBodies.clear();
+    const double e = pos.Length();
+    auto lo = std::lower_bound(m_bodyDist.begin(), m_bodyDist.end(), e - dist,
+                               [](const Entry& entry, double v) { return entry.distance < v; });
+    auto hi = std::upper_bound(lo, m_bodyDist.end(), e + dist,
+                               [](double v, const Entry& entry) { return v < entry.distance; });
+    for (auto it = lo; it != hi; ++it)
+        m_nearBodies.push_back(it->body);
+    return m_nearBodies;
+}
+
+std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const Body* b, double dist) {
+    return GetBodiesMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
+}
+
+std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const vector3d& pos, double dist) const {
+    const double e = pos.Length();
+    const auto lo = std::lower_bound(m_craftDist.begin(), m_craftDist.end(), e - dist);
+    const auto hi = std::upper_bound(lo, m_craftDist.end(), e + dist);
+    const size_t first = size_t(lo - m_craftDist.begin());
+    return std::span<Body* const>(m_craft.data() + first, size_t(hi - lo));
+}
+
+std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const Body* b, double dist) const {
+    return GetCraftMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
+}
