@@ -24,15 +24,23 @@ protected:
         EngineTest::SetUpTestSuite();
         if (s_renderer)
             return;
+        SDL_Window* otherWindow = SDL_GL_GetCurrentWindow();
+        SDL_GLContext otherContext = SDL_GL_GetCurrentContext();
         SDL_Window* window = nullptr;
-        SDL_GLContext context = nullptr;
-        ASSERT_EQ(OpenTestGLWindow(64, 64, window, context), "");
+        ASSERT_EQ(OpenTestGLWindow(64, 64, window, s_context), "");
         Graphics::TextureBuilder::Init();
         s_renderer = MakePixelRenderer(window, 64, 64);
+        if (otherContext)
+            SDL_GL_MakeCurrent(otherWindow, otherContext);
     }
 
     void SetUp() override {
         ASSERT_NE(s_renderer, nullptr);
+        // The scene-graph fixture of other tests has a context of its own,
+        // current again after each test here.
+        m_otherWindow = SDL_GL_GetCurrentWindow();
+        m_otherContext = SDL_GL_GetCurrentContext();
+        SDL_GL_MakeCurrent(s_renderer->GetSDLWindow(), s_context);
         EngineTest::SetUp();
         LuaSceneGraph::Register(L);
         LuaRand::Register(L);
@@ -47,9 +55,14 @@ protected:
         EngineTest::TearDown();
         Cv::modelCache = nullptr;
         m_cache.reset();
+        if (m_otherContext && m_otherContext != s_context)
+            SDL_GL_MakeCurrent(m_otherWindow, m_otherContext);
     }
 
     static inline Graphics::Renderer* s_renderer = nullptr;
+    static inline SDL_GLContext s_context = nullptr;
+    SDL_Window* m_otherWindow = nullptr;
+    SDL_GLContext m_otherContext = nullptr;
     std::unique_ptr<ModelCache> m_cache;
 };
 

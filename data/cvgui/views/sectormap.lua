@@ -60,6 +60,18 @@ local function startJump(view)
 	message = player:InitiateHyperjumpTo(target, 5, duration, {})
 end
 
+-- The route entry after the system the player is in (the first entry when
+-- the player is on none of them); nil at the route's end.
+local function nextOnRoute(view, route)
+	local here = view:GetCurrentSystemPath()
+	for i = #route, 1, -1 do
+		if route[i]:IsSameSystem(here) then
+			return route[i + 1]
+		end
+	end
+	return route[1]
+end
+
 local function drawRoute(view)
 	if ui.Button("Plot route") then
 		message = view:AutoRoute()
@@ -72,8 +84,9 @@ local function drawRoute(view)
 	for i, path in ipairs(route) do
 		ui.Text(i .. ". " .. systemName(path))
 	end
-	if #route > 0 and ui.Button("Target first jump") then
-		view:SetHyperspaceTarget(route[1])
+	local nextJump = nextOnRoute(view, route)
+	if nextJump and ui.Button("Target next jump") then
+		view:SetHyperspaceTarget(nextJump)
 	end
 end
 

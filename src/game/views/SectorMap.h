@@ -162,6 +162,7 @@ private:
     void BuildFarSector(const RefCountedPtr<Sector>& sector, const vector3f& origin);
     void AddStarLabel(Sector::SystemRecord& system, bool shade);
     void AddFactionLabels(const vector3f& origin);
+    void RefreshLabelFonts();
     void RenderLabels(bool handleMouse, const ImVec2& origin);
 
     InputBinding m_inputFrame;

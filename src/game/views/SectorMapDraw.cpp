@@ -154,6 +154,8 @@ void SectorMap::Draw3D() {
     m_labels.clear();
     if (!r)
         return;
+    // The labels made below measure their text with these.
+    RefreshLabelFonts();
     r->SetPerspectiveProjection(40.0f, m_width / m_height, 1.0f, m_zoomClamped <= FarZoom ? 300.0f : 600.0f);
     r->ClearScreen(Color4ub(0, 0, 0, 255), true);
     Graphics::Renderer::MatrixTicket ticket(r);

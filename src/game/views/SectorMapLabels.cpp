@@ -181,6 +181,20 @@ void SectorMap::AddFactionLabels(const vector3f& origin) {
     }
 }
 
+// The UI rebuilds its fonts between frames when a new size is asked for,
+// which frees the old ones: the label fonts are looked up afresh before each
+// use, never kept from an earlier frame. Without a UI there are none.
+void SectorMap::RefreshLabelFonts() {
+    const SectorMapGui& gui = m_context.gui;
+    const auto font = [&gui](const std::string& name, int size) {
+        ImFont* f = gui.getFont ? gui.getFont(name, size) : nullptr;
+        return f || !ImGui::GetCurrentContext() ? f : ImGui::GetFont();
+    };
+    m_labelParams.bigFont = font(m_labelParams.fontName, int(float(m_labelParams.fontSize) * 5.0f));
+    m_labelParams.font = font(m_labelParams.fontName, m_labelParams.fontSize);
+    m_labelParams.smallFont = font(m_labelParams.fontName, int(float(m_labelParams.fontSize) * 0.8f));
+}
+
 void SectorMap::DrawLabels(bool handleMouse, const ImVec2& origin) {
     if (m_hideLabels)
         return;
@@ -195,13 +209,7 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
     ImDrawList* list = m_labelDrawList.get();
     list->_ResetForNewFrame();
     const SectorMapGui& gui = m_context.gui;
-    const auto font = [&gui](const std::string& name, int size) {
-        ImFont* f = gui.getFont ? gui.getFont(name, size) : nullptr;
-        return f ? f : ImGui::GetFont();
-    };
-    m_labelParams.bigFont = font(m_labelParams.fontName, int(float(m_labelParams.fontSize) * 5.0f));
-    m_labelParams.font = font(m_labelParams.fontName, m_labelParams.fontSize);
-    m_labelParams.smallFont = font(m_labelParams.fontName, int(float(m_labelParams.fontSize) * 0.8f));
+    RefreshLabelFonts();
     list->PushTextureID(m_labelParams.bigFont->ContainerAtlas->TexID);
     list->PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(m_width, m_height));
 
