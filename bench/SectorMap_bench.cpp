@@ -1,10 +1,13 @@
 // The galaxy map: hyperspace route search from Sol over about 30, 60 and 120
 // light years with a 20 ly drive (argument 1: the corridor's sectors already
 // cached, 0: generated during the search), and one frame of the sector map
-// (near zoom; far zoom with its star cloud kept; far zoom rebuilding it),
+// (near zoom; far zoom with its star cloud kept, at rest or turning; far zoom
+// rebuilding it),
 // the draws queued and then dropped. Needs an X display (xvfb-run).
+#include "app/InputManager.h"
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
+#include "core/IniConfig.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/views/HyperspaceRoute.h"
@@ -108,7 +111,8 @@ static void BM_RouteSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_RouteSearch)->ArgsProduct({{30, 60, 120}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-// Argument 0: near zoom; 1: far zoom, cloud kept; 2: far zoom, cloud rebuilt.
+// Argument 0: near zoom; 1: far zoom, cloud kept; 2: far zoom, cloud rebuilt;
+// 3: far zoom, cloud kept while the view turns (its stars' quads made again).
 static void BM_SectorMapFrame(benchmark::State& state) {
     Graphics::Renderer* renderer = RequireRenderer();
     if (!renderer) {
@@ -124,18 +128,26 @@ static void BM_SectorMapFrame(benchmark::State& state) {
                                      {"rot_z", 0.0},
                                      {"zoom", zoom},
                                      {"detail_box_visible", 1}}}};
+    IniConfig config;
+    Input::Manager input(&config, nullptr);
+    SectorMap::RegisterInputBindings(&input);
     SectorMapContext context;
     context.galaxy = BenchGalaxy();
     context.renderer = renderer;
+    context.input = &input;
     SectorMap map(object, std::move(context));
     map.Update(0.0f);
     map.Draw3D();
     for (auto _ : state) {
         if (state.range(0) == 2)
             map.SetFactionVisible(nullptr, true);
+        if (state.range(0) == 3) {
+            map.GetInputBinding().yaw->value = 1.0f;
+            map.Update(1.0f / 60.0f);
+        }
         map.Draw3D();
         static_cast<Graphics::RendererOGL*>(renderer)->GetCommandList()->Reset();
     }
     state.counters["farStars"] = double(map.GetFarStarCount());
 }
-BENCHMARK(BM_SectorMapFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectorMapFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);

@@ -190,6 +190,10 @@ private:
     vector3f m_farCentre;
     int32_t m_farRadius = 0;
     bool m_farDirty = false;
+    // What the far stars' quads were last made for.
+    bool m_farQuadsStale = true;
+    std::array<float, 9> m_farQuadTurn{};
+    float m_farQuadSize = 0.0f;
     std::array<int32_t, 6> m_cacheWindow{};
 
     std::unique_ptr<ImDrawList> m_labelDrawList;

@@ -286,10 +286,23 @@ void SectorMap::DrawFarSectors(const matrix4x4f& transform) {
         m_farCentre = centre;
         m_farRadius = radius;
         m_farDirty = false;
+        m_farQuadsStale = true;
     }
     if (!m_farPositions.empty()) {
-        m_farStarsDrawable.SetData(uint32_t(m_farPositions.size()), &m_farPositions[0].x, m_farColours.data(),
-                                   transform, float(r->GetWindowHeight()) / 720.0f * 0.25f);
+        // The stars' quads face the camera: they are made again only when the
+        // cloud, the view's turn or the star size changed, not while the map
+        // rests, moves within its sector or zooms.
+        const float size = float(r->GetWindowHeight()) / 720.0f * 0.25f;
+        const std::array<float, 9> turn = {transform[0], transform[1], transform[2],
+                                           transform[4], transform[5], transform[6],
+                                           transform[8], transform[9], transform[10]};
+        if (m_farQuadsStale || turn != m_farQuadTurn || size != m_farQuadSize) {
+            m_farStarsDrawable.SetData(uint32_t(m_farPositions.size()), &m_farPositions[0].x,
+                                       m_farColours.data(), transform, size);
+            m_farQuadTurn = turn;
+            m_farQuadSize = size;
+            m_farQuadsStale = false;
+        }
         m_farStarsDrawable.Draw(r, m_farStarMaterial.Get());
     }
     AddFactionLabels(centre * Sector::SIZE);
