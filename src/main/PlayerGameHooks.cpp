@@ -3,10 +3,24 @@
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLog.h"
+#include "game/views/CameraController.h"
+#include "game/views/GameViews.h"
+#include "game/views/ShipViewController.h"
 #include "game/views/View.h"
+#include "game/views/WorldView.h"
 #include "ship/Player.h"
 #include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
+
+namespace {
+
+// The running game's world view, or null.
+WorldView* CurrentWorldView() {
+    const Game::Views* views = GameViews::Current();
+    return views ? views->worldView.get() : nullptr;
+}
+
+} // namespace
 
 void InstallPlayerGameHooks() {
     // The game makes the player's ship and reads its controller itself.
@@ -30,5 +44,22 @@ void InstallPlayerGameHooks() {
         if (view == "SystemView")
             return PlayerHooks::View::System;
         return PlayerHooks::View::Other;
+    };
+    // Targeting looks along the world view's active ship camera.
+    hooks.shipCamera = [](vector3d& offset, matrix3x3d& orient) {
+        const WorldView* view = CurrentWorldView();
+        const ShipViewController* ships = view ? view->GetShipViewController() : nullptr;
+        if (const CameraController* camera = ships ? ships->GetCameraController() : nullptr) {
+            offset = camera->GetPosition();
+            orient = camera->GetOrient();
+        }
+    };
+    hooks.isExteriorView = [] {
+        const WorldView* view = CurrentWorldView();
+        return view && view->GetShipViewController() && view->GetShipViewController()->IsExteriorView();
+    };
+    hooks.isRearViewActive = [] {
+        const WorldView* view = CurrentWorldView();
+        return view && view->IsRearViewActive();
     };
 }

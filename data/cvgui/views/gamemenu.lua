@@ -26,7 +26,7 @@ local function drawMenu(width, height)
 	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.5), "Always", Vector2(0.5, 0.5))
 	ui.SetNextWindowSize(Vector2(width * 0.5, height * 0.5), "Always")
 	if ui.Begin("Game menu", panelFlags) then
-		saveName = ui.InputText("##savename", saveName, "save name")
+		saveName = ui.InputText("##savename", saveName, "save name", {})
 		ui.SameLine()
 		if ui.Button("Save", Vector2(buttonWidth * 0.5, 0)) then
 			local ok, result = pcall(Game.SaveGame, saveName)

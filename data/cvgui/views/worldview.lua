@@ -1,8 +1,13 @@
 -- The world view's small HUD: speed, hull, time acceleration and the camera,
--- top left, and the names of the navigation and combat targets. The views'
--- other screens (station, info, death, object viewer) are plain panels
--- with a way back.
+-- top left, and the names of the navigation and combat targets; under it
+-- the buttons that request a time acceleration (a loaded game starts
+-- paused and only a request resumes it); with a
+-- station as the navigation target, docking clearance and the docking
+-- autopilot. The views' other screens (station, info, death, object viewer)
+-- are plain panels with a way back. F1 goes between the world view and the
+-- station screen while docked, which opens by itself on docking.
 local Engine = require 'Engine'
+local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
 
@@ -11,7 +16,16 @@ local handlers = gui.handlers
 
 local hudFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
 	"NoInputs", "NoBringToFrontOnFocus", "AlwaysAutoResize" }
+local timeFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
+	"NoBringToFrontOnFocus", "AlwaysAutoResize" }
 local panelFlags = { "NoResize", "NoMove", "NoSavedSettings", "NoCollapse", "AlwaysAutoResize" }
+
+local stationKey = 0x4000003A -- F1
+local timeSteps = { "paused", "1x", "10x", "100x", "1000x", "10000x" }
+local timeLabels = { paused = "||" }
+
+-- The last answer of a docking or launch request, shown until the next one.
+local message = nil
 
 local function speedText(player)
 	local ok, v = pcall(function() return player:GetVelocity():length() end)
@@ -26,6 +40,53 @@ local function label(body)
 	if type(body) ~= "userdata" then return "-" end
 	local ok, text = pcall(function() return body:GetLabel() end)
 	return ok and text or "-"
+end
+
+local function navStation(player)
+	local ok, nav = pcall(function() return player:GetNavTarget() end)
+	if ok and type(nav) == "userdata" and nav:isa("SpaceStation") then return nav end
+	return nil
+end
+
+-- Docking with the station targeted for navigation: ask for a bay, or let
+-- the autopilot fly in (it asks for its own clearance).
+local function drawDocking(player)
+	local station = navStation(player)
+	if not station then return end
+	local width = gui.screen_width
+	ui.SetNextWindowPos(Vector2(width - 10, 10), "Always", Vector2(1, 0))
+	if ui.Begin("Docking", panelFlags) then
+		ui.Text(label(station))
+		if ui.Button("Request docking clearance") then
+			local granted = station:RequestDockingClearance(player)
+			message = granted and "Clearance granted" or "Clearance denied"
+		end
+		if ui.Button("Autopilot: dock") then
+			player:SetFlightControlState("CONTROL_AUTOPILOT")
+			player:AIDockWith(station)
+			message = "Autopilot docking"
+		end
+		if message then ui.Text(message) end
+	end
+	ui.End()
+end
+
+-- One button per rate; the one requested is shown pressed.
+local function drawTimeButtons()
+	ui.SetNextWindowPos(Vector2(10, 140), "Always")
+	if ui.Begin("timeAcceleration", timeFlags) then
+		local requested = Game.GetRequestedTimeAcceleration()
+		for i, step in ipairs(timeSteps) do
+			if i > 1 then ui.SameLine() end
+			local current = step == requested
+			if current then ui.PushStyleColor("Button", ui.GetStyleColor("ButtonActive")) end
+			if ui.Button((timeLabels[step] or step) .. "##time") then
+				Game.SetTimeAcceleration(step)
+			end
+			if current then ui.PopStyleColor(1) end
+		end
+	end
+	ui.End()
 end
 
 handlers.WorldView = function()
@@ -44,6 +105,13 @@ handlers.WorldView = function()
 		ui.Text("Combat: " .. label(combat))
 	end
 	ui.End()
+	drawTimeButtons()
+	local docked = player:IsDocked()
+	if docked and ui.IsKeyReleased(stationKey) then
+		Game.SetView("StationView")
+	elseif not docked then
+		drawDocking(player)
+	end
 end
 
 -- A centred panel with a title line and the button back to the world view.
@@ -61,12 +129,39 @@ local function panel(name, title, body)
 end
 
 handlers.StationView = function()
+	local player = Game.player
+	if not player then return end
+	if ui.IsKeyReleased(stationKey) then
+		Game.SwitchView()
+		return
+	end
 	panel("Station", "Station services", function()
-		local player = Game.player
-		local _, station = pcall(function() return player:GetDockedWith() end)
+		local station = player:GetDockedWith()
 		ui.Text("Docked at: " .. label(station))
+		if station and ui.Button("Launch") then
+			if player:Undock() then
+				message = nil
+				Game.SwitchView()
+			else
+				message = "Launch refused: the bay is busy"
+			end
+		end
+		if message then ui.Text(message) end
 	end)
 end
+
+-- A docked player sees the station first: after docking and in a game that
+-- starts docked.
+local function showStation()
+	local player = Game.player
+	if player and player:IsDocked() then
+		message = nil
+		Game.SetView("StationView")
+	end
+end
+
+Event.Register("onPlayerDocked", showStation)
+Event.Register("onGameStart", showStation)
 
 handlers.InfoView = function()
 	panel("Information", "Ship information", function()
