@@ -1,16 +1,25 @@
 -- What happens around a game's start and end: a new game gets its starting
--- money, a game that ends saves itself first when autosave is on, and a
+-- money and its ship the hyperdrive of its type, a game that ends saves itself first when autosave is on, and a
 -- jump's arrival is noted in the comms log.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local PlayerState = require 'PlayerState'
+local ShipDef = package.core.ShipDef
 
 local startingMoney = 1000
 
 -- A new game runs at once; a loaded one starts paused and keeps its money.
 Event.Register("onGameStart", function()
-	if not Game.paused then PlayerState.SetMoney(startingMoney) end
+	if not Game.paused then
+		PlayerState.SetMoney(startingMoney)
+		local player = Game.player
+		local def = player and ShipDef and ShipDef[player.shipId]
+		if def and def.hyperdriveClass > 0 then
+			player:setprop("hyperclass_cap", def.hyperdriveClass)
+			player:UpdateEquipStats()
+		end
+	end
 	print(string.format("Game started in %s", Game.system and Game.system.name or "hyperspace"))
 end)
 

@@ -25,7 +25,7 @@ local function systemName(path)
 end
 
 local function drawSearch(view)
-	local text, changed = ui.InputText("##search", search, "Find a system")
+	local text, changed = ui.InputText("##search", search, "Find a system", {})
 	if changed then
 		search = text
 		found = #search >= 2 and view:GetMap():SearchNearbyStarSystemsByName(search) or {}

@@ -97,6 +97,9 @@ handlers.WorldView = function()
 		ui.Text("Speed: " .. speedText(player))
 		local ok, hull = pcall(function() return player:GetHullPercent() end)
 		if ok then ui.Text(string.format("Hull: %d%%", math.floor(hull))) end
+		-- A hyperjump waits for the landing gear to be up.
+		local okGear, gear = pcall(function() return player:GetWheelState() end)
+		if okGear and gear > 0 then ui.Text("Landing gear: down") end
 		ui.Text("Time: " .. tostring(Game.GetTimeAcceleration()))
 		ui.Text("Camera: " .. tostring(Game.GetWorldCamType()))
 		local _, nav = pcall(function() return player:GetNavTarget() end)
