@@ -24,6 +24,16 @@ const std::map<Severity, std::string>& SeverityNames() {
 
 std::atomic<FatalHandler> fatalHandler{nullptr};
 
+// Set while the process ends after a fatal error. The static destructors
+// that exit runs may raise another one (a world object still alive), when
+// the log itself may already be gone: that one ends the process at once.
+std::atomic<bool> endingAfterFatal{false};
+
+void EndAtOnceWhenEnding() {
+    if (endingAfterFatal.load())
+        std::_Exit(1);
+}
+
 Time::DateTime Now() {
     static const Time::DateTime unixEpoch(1970, 1, 1, 0, 0, 0, 0);
     const auto since = std::chrono::system_clock::now().time_since_epoch();
@@ -47,6 +57,7 @@ std::string_view TrimEnd(std::string_view message) {
     MessageBox::TryShow(title, message, MessageBox::Icon::Error);
     if (FatalHandler handler = fatalHandler.load())
         handler(message);
+    endingAfterFatal = true;
     std::exit(1);
 }
 
@@ -133,12 +144,14 @@ void PrintfV(Severity level, fmt::string_view format, fmt::printf_args args) {
 }
 
 void FatalV(fmt::string_view format, fmt::format_args args) {
+    EndAtOnceWhenEnding();
     const std::string message = fmt::vformat(format, args);
     GetLog().Write(Severity::Fatal, message);
     EndAfterFatal(message, "Fatal Error");
 }
 
 void FatalPrintfV(fmt::string_view format, fmt::printf_args args) {
+    EndAtOnceWhenEnding();
     const std::string message = fmt::vsprintf(format, args);
     GetLog().Write(Severity::Fatal, message);
     EndAfterFatal(message, "Corvane error");

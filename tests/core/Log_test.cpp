@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -98,6 +99,21 @@ TEST_F(LogTest, FatalWritesTheLineThenEndsThroughTheHandler) {
 
 TEST_F(LogTest, AFatalErrorEndsTheProcessWithStatusOne) {
     EXPECT_EXIT(Log::Fatal("the end"), testing::ExitedWithCode(1), "the end");
+}
+
+// Exit runs the static destructors, and one of them may find something
+// still alive and raise a fatal error of its own, with the log perhaps gone.
+TEST_F(LogTest, AFatalErrorWhileEndingAfterOneEndsAtOnce) {
+    // A fresh process, where the exit handler is older than the log's tables.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { Log::Fatal("second"); });
+            Log::Fatal("first");
+        },
+        testing::ExitedWithCode(1),
+        testing::AllOf(testing::HasSubstr("first"), testing::Not(testing::HasSubstr("second")),
+                       testing::Not(testing::HasSubstr("Sanitizer"))));
 }
 
 TEST_F(LogTest, UnopenableLogFileKeepsThePreviousOne) {
