@@ -26,55 +26,66 @@ void SingleBVHTreeBase::Build(const BvhBox& overall, const BvhBox* boxes, uint32
                1.0 / (overall.max.z - m_centre.z)) /
               3.0;
 
-    std::vector<BvhEntry> entries(n);
+    m_entries.resize(n);
+    m_leafRank.resize(n);
+    BvhBox rootBox;
     for (uint32_t i = 0; i < n; i++) {
         const vector3d c = ((boxes[i].min * 0.5 + boxes[i].max * 0.5) - m_centre) * m_scale;
-        entries[i] = {{float(c.x), float(c.y), float(c.z)}, i};
+        m_entries[i] = {{float(c.x), float(c.y), float(c.z)}, i};
+        rootBox.Grow(boxes[i]);
     }
 
     // Nodes are built from an explicit work list, first child before second,
     // so the numbering is depth first: root 0, its children 1 and 2, then the
-    // children of node 1, and so on.
+    // children of node 1, and so on. Each node's box comes with its work,
+    // grown while its parent's entries were parted.
     struct Work {
         uint32_t node, begin, count, parentDepth;
+        BvhBox box;
     };
     SmallStack<Work> work;
     m_nodes.emplace_back();
-    work.Push({0, 0, n, 0});
+    work.Push({0, 0, n, 0, rootBox});
     while (!work.Empty()) {
         const Work w = work.Pop();
         const uint32_t depth = w.parentDepth + 1;
         m_maxDepth = std::max(m_maxDepth, depth);
-        BvhEntry* e = entries.data() + w.begin;
+        BvhEntry* e = m_entries.data() + w.begin;
 
-        BvhBox box;
-        for (uint32_t i = 0; i < w.count; i++)
-            box.Grow(boxes[e[i].object]);
-        m_nodes[w.node].box = box;
+        m_nodes[w.node].box = w.box;
         m_nodes[w.node].object = 0;
         if (w.count == 1) {
             m_nodes[w.node].object = int32_t(e[0].object);
+            m_leafRank[e[0].object] = w.begin;
             continue;
         }
 
-        const Split split = ChooseSplit(box, e, w.count, boxes);
+        const Split split = ChooseSplit(w.box, e, w.count, boxes);
+        BvhBox low, high;
         uint32_t k = 0, end = w.count;
         while (k < end) {
-            if (split.plane > e[k].centroid[split.axis])
+            if (split.plane > e[k].centroid[split.axis]) {
+                low.Grow(boxes[e[k].object]);
                 k++;
-            else
+            } else {
                 std::swap(e[k], e[--end]);
+                high.Grow(boxes[e[end].object]);
+            }
         }
-        if (k == 0 || k == w.count)
+        if (k == 0 || k == w.count) {
             k = w.count / 2;
+            low = high = BvhBox();
+            for (uint32_t i = 0; i < w.count; i++)
+                (i < k ? low : high).Grow(boxes[e[i].object]);
+        }
 
         const uint32_t first = uint32_t(m_nodes.size());
         m_nodes.emplace_back();
         m_nodes.emplace_back();
         m_nodes[w.node].first = first;
         m_nodes[w.node].second = first + 1;
-        work.Push({first + 1, w.begin + k, w.count - k, depth});
-        work.Push({first, w.begin, k, depth});
+        work.Push({first + 1, w.begin + k, w.count - k, depth, high});
+        work.Push({first, w.begin, k, depth, low});
     }
 }
 
@@ -95,6 +106,49 @@ void SingleBVHTreeBase::FindOverlaps(uint32_t queryIndex, const BvhBox& box, std
             stack.Push(node.first);
         }
     }
+}
+
+void SingleBVHTreeBase::FindSelfOverlaps(std::vector<BvhPair>& pairs) const {
+    const size_t from = pairs.size();
+    if (IsEmpty())
+        return;
+    // Walks pairs of nodes: a node with itself stands for the pairs within
+    // its subtree, two nodes for the pairs across them.
+    struct NodePair {
+        uint32_t a, b;
+    };
+    SmallStack<NodePair> stack;
+    stack.Push({0, 0});
+    while (!stack.Empty()) {
+        const NodePair p = stack.Pop();
+        const BvhNode& a = m_nodes[p.a];
+        if (p.a == p.b) {
+            if (!a.IsLeaf()) {
+                stack.Push({a.first, a.first});
+                stack.Push({a.second, a.second});
+                stack.Push({a.first, a.second});
+            }
+            continue;
+        }
+        const BvhNode& b = m_nodes[p.b];
+        if (!a.box.Overlaps(b.box))
+            continue;
+        if (a.IsLeaf() && b.IsLeaf()) {
+            const uint32_t x = uint32_t(a.object), y = uint32_t(b.object);
+            pairs.push_back({std::min(x, y), std::max(x, y)});
+        } else if (a.IsLeaf()) {
+            stack.Push({p.a, b.first});
+            stack.Push({p.a, b.second});
+        } else {
+            stack.Push({a.first, p.b});
+            stack.Push({a.second, p.b});
+        }
+    }
+    // The order of FindOverlaps called for each object in turn: by the
+    // first, then by the second's leaf in a depth-first walk.
+    std::sort(pairs.begin() + ptrdiff_t(from), pairs.end(), [this](const BvhPair& x, const BvhPair& y) {
+        return x.query != y.query ? x.query < y.query : m_leafRank[x.object] < m_leafRank[y.object];
+    });
 }
 
 void SingleBVHTreeBase::TraceRay(const vector3d& start, const vector3d& invDir, double length,

@@ -64,6 +64,10 @@ public:
     // overlaps `box`.
     void FindOverlaps(uint32_t queryIndex, const BvhBox& box, std::vector<BvhPair>& pairs,
                       uint32_t startNode = 0) const;
+    // Appends (a, b), a < b, for every two objects whose boxes overlap: what
+    // FindOverlaps with each object's box as the query, in turn, finds with
+    // a later object, in the same order, at a fraction of the cost.
+    void FindSelfOverlaps(std::vector<BvhPair>& pairs) const;
     // Appends each object below startNode whose box the segment from start,
     // `length` long, crosses; invDir holds the direction's reciprocals. Depth
     // first, first child first, not sorted by distance.
@@ -93,6 +97,10 @@ protected:
 
 private:
     std::vector<BvhNode> m_nodes;
+    // Each object's leaf in depth-first order (its entry's place after the
+    // build), and the entries kept between builds.
+    std::vector<uint32_t> m_leafRank;
+    std::vector<BvhEntry> m_entries;
     uint32_t m_maxDepth = 1;
     vector3d m_centre;
     double m_scale = 1;

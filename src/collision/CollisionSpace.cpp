@@ -108,18 +108,14 @@ void CollisionSpace::Collide(CollisionCallback callback) {
     m_movingPairs.clear();
     m_staticPairs.reserve(32);
     m_movingPairs.reserve(32);
-    for (uint32_t i = 0; i < m_enabledMovingCount; i++) {
-        if (!m_movingGeoms[i]->IsEnabled())
-            continue;
-        if (m_enabledStaticCount != 0)
+    if (m_enabledStaticCount != 0)
+        for (uint32_t i = 0; i < m_enabledMovingCount; i++)
             m_staticTree.FindOverlaps(i, m_movingBoxes[i], m_staticPairs);
-        m_movingTree.FindOverlaps(i, m_movingBoxes[i], m_movingPairs);
-    }
+    m_movingTree.FindSelfOverlaps(m_movingPairs);
     for (const BvhPair& p : m_staticPairs)
         CollideGeoms(*m_movingGeoms[p.query], *m_staticGeoms[p.object], callback);
     for (const BvhPair& p : m_movingPairs)
-        if (p.query < p.object)
-            CollideGeoms(*m_movingGeoms[p.query], *m_movingGeoms[p.object], callback);
+        CollideGeoms(*m_movingGeoms[p.query], *m_movingGeoms[p.object], callback);
     if (m_sphere.radius > 0)
         for (const Geom* g : m_movingGeoms)
             if (g->IsEnabled())

@@ -147,8 +147,10 @@ void DynamicBody::TimeStepUpdate(float step) {
         m_vel += m_force * dt * (1.0 / m_mass);
         m_angVel += m_torque * dt * (1.0 / m_angInertia);
         const double w = m_angVel.Length();
+        // The orientation alone: SetPosition below moves the collision
+        // geoms once, to the new place and orientation together.
         if (w > 1e-16)
-            SetOrient(matrix3x3d::Rotate(w * dt, m_angVel / w) * GetOrient());
+            Body::SetOrient(matrix3x3d::Rotate(w * dt, m_angVel / w) * GetOrient());
         m_oldAngDisplacement = m_angVel * dt;
         SetPosition(GetPosition() + m_vel * dt);
         m_lastForce = m_force;

@@ -85,6 +85,28 @@ TEST(BvhTree, InvariantsAndQueriesOnRandomBoxes) {
             EXPECT_EQ(std::set<int>(objects.begin(), objects.end()).size(), size_t(n));
             EXPECT_GE(tree->GetMaxDepth(), 1u);
 
+            // Every overlapping pair once, in the order of one query per
+            // object keeping the later objects.
+            std::vector<BvhPair> perObject, self;
+            for (int i = 0; i < n; i++) {
+                std::vector<BvhPair> found;
+                tree->FindOverlaps(uint32_t(i), boxes[i], found);
+                for (const BvhPair& p : found)
+                    if (p.query < p.object)
+                        perObject.push_back(p);
+            }
+            tree->FindSelfOverlaps(self);
+            ASSERT_EQ(self.size(), perObject.size());
+            for (size_t i = 0; i < self.size(); i++) {
+                EXPECT_EQ(self[i].query, perObject[i].query) << i;
+                EXPECT_EQ(self[i].object, perObject[i].object) << i;
+            }
+            size_t bruteForce = 0;
+            for (int i = 0; i < n; i++)
+                for (int j = i + 1; j < n; j++)
+                    bruteForce += boxes[i].Overlaps(boxes[j]);
+            EXPECT_EQ(self.size(), bruteForce);
+
             for (int q = 0; q < 20; q++) {
                 const BvhBox query = RandomBoxes(rng, 1)[0];
                 std::vector<BvhPair> pairs;
