@@ -9,16 +9,21 @@
 #include "core/Log.h"
 #include "core/OS.h"
 #include "game/Game.h"
+#include "game/GameAmbience.h"
+#include "game/views/CameraController.h"
+#include "game/views/GameViews.h"
+#include "game/views/ShipViewController.h"
 #include "game/views/View.h"
+#include "game/views/WorldView.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaTimer.h"
 #include "main/CvApp.h"
-#include "main/GameAmbience.h"
 #include "main/GuiApplication.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
 #include "ship/Player.h"
+#include "sound/AmbientSounds.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
@@ -60,6 +65,14 @@ void GameLoop::Start() {
     m_docked = player->onDock.connect(toNormalTime);
     m_undocked = player->onUndock.connect(toNormalTime);
     m_landed = player->onLanded.connect(toNormalTime);
+    // A change of camera sets the playing loops' volume at once.
+    if (Game::Views* views = Cv::game->GetViews(); views && views->worldView && SoundEnabled()) {
+        ShipViewController* cameras = views->worldView->GetShipViewController();
+        m_camType = cameras->onChangeCamType.connect([cameras] {
+            AmbientSounds::UpdateForCamType(Sound::GetSfxVolume(),
+                                            cameras->GetCamType() == CameraController::EXTERNAL);
+        });
+    }
 
     Cv::drawUI = true;
     if (const auto& set = GameHooks::Get().setViewByName)
@@ -217,6 +230,7 @@ void GameLoop::End() {
     m_docked.disconnect();
     m_undocked.disconnect();
     m_landed.disconnect();
+    m_camType.disconnect();
     delete Cv::game;
     Cv::game = nullptr;
     Cv::player = nullptr;

@@ -38,7 +38,7 @@ private:
     uint32_t m_lastReportTicks = 0;
     int m_profileMs = 0;
     std::chrono::steady_clock::time_point m_profileStart;
-    sigc::connection m_docked, m_undocked, m_landed;
+    sigc::connection m_docked, m_undocked, m_landed, m_camType;
 };
 
 class TombstoneLoop : public Application::Lifecycle {

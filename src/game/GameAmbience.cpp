@@ -1,13 +1,15 @@
-#include "main/GameAmbience.h"
+#include "game/GameAmbience.h"
 
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
+#include "game/GameHooks.h"
 #include "ship/Player.h"
 #include "sound/AmbientSounds.h"
 #include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
+#include "world/TerrainBody.h"
 
 namespace {
 
@@ -44,11 +46,14 @@ BodyKind KindOf(const SystemBody& body) {
 
 namespace GameAmbience {
 
-void Update(const Game& game) {
+AmbientSounds::AmbientSituation Situation(const Game& game) {
     const Ship* player = game.GetPlayer();
     AmbientSounds::AmbientSituation s;
     s.flightState = AmbientSounds::FlightState(int(player->GetFlightState()));
     s.effectsVolume = Sound::GetSfxVolume();
+    // Every camera but the internal one (0) looks at the ship from outside.
+    const auto& camType = GameHooks::Get().worldCamType;
+    s.exteriorView = camType && camType() != 0;
     s.inHyperspace = game.IsHyperspace();
     if (const StarSystem* system = game.GetSpace()->GetStarSystem())
         s.systemSeed = system->GetSeed();
@@ -57,23 +62,34 @@ void Update(const Game& game) {
 
     const Frame* frame = Frame::GetFrame(player->GetFrame());
     s.hasFrame = frame != nullptr;
-    if (frame) {
-        s.frameRotating = frame->IsRotFrame();
-        const SystemBody* body = frame->GetSystemBody();
-        s.frameBodyIsPlanet = body && body->GetSuperType() == SUPERTYPE_ROCKY_PLANET;
-        if (player->GetFlightState() == Ship::FlightState::LANDED && body)
-            s.surface = AmbientSounds::SurfaceBody{body->seed, body->life, body->atmosDensity};
-        s.speed = player->GetVelocity().Length();
-        for (const Frame* f = frame; f; f = Frame::GetFrame(f->GetParent())) {
-            const SystemBody* sbody = f->GetSystemBody();
-            if (!sbody) {
-                s.frameBodies.push_back(std::nullopt);
-                break;
-            }
-            s.frameBodies.push_back(AmbientSounds::FrameBody{KindOf(*sbody), sbody->mass});
-        }
+    if (!frame)
+        return s;
+    s.frameRotating = frame->IsRotFrame();
+    // Planets, moons and gas giants alike: the world's planet bodies.
+    const Body* planet = frame->GetBody();
+    s.frameBodyIsPlanet = planet && planet->IsType(OBJECT_PLANET);
+    const SystemBody* body = frame->GetSystemBody();
+    if (player->GetFlightState() == Ship::FlightState::LANDED && body)
+        s.surface = AmbientSounds::SurfaceBody{body->seed, body->life, body->atmosDensity};
+    s.speed = player->GetVelocity().Length();
+    if (s.frameRotating && s.frameBodyIsPlanet) {
+        double pressure = 0.0;
+        static_cast<const TerrainBody*>(planet)->GetAtmosphericState(player->GetPosition().Length(), pressure,
+                                                                     s.atmosphereDensity);
     }
-    AmbientSounds::Update(s);
+    for (const Frame* f = frame; f; f = Frame::GetFrame(f->GetParent())) {
+        const SystemBody* sbody = f->GetSystemBody();
+        if (!sbody) {
+            s.frameBodies.push_back(std::nullopt);
+            break;
+        }
+        s.frameBodies.push_back(AmbientSounds::FrameBody{KindOf(*sbody), sbody->mass});
+    }
+    return s;
+}
+
+void Update(const Game& game) {
+    AmbientSounds::Update(Situation(game));
 }
 
 } // namespace GameAmbience
