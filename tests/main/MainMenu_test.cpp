@@ -120,7 +120,7 @@ TEST(MainMenu, NewGameStartsAtMarsAndAQuitEndsIt) {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     ProgramRun::EnvChanges env = WindowedRun;
     env["DISPLAY"] = display.Name();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     ASSERT_EQ(Click(display, run, 480, 312), 0);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Game started in Sol")) << run.UserFile("output.txt");

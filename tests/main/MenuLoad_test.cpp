@@ -79,7 +79,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
 
     std::string savedAt;
     {
-        ProgramRun first({"-startat", "ScrWidth=960", "ScrHeight=600"}, env);
+        ProgramRun first({"-startat", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
         savedAt = After(first.UserFile("output.txt"), "Saved at ");
         ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
@@ -87,7 +87,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     // The second run's log alone answers the waits below.
     std::filesystem::remove(home / "Corvane/output.txt");
 
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
     // Load, the middle entry of the menu, opens the list of saves and asks
     // for their summaries; the one save is the list's first button (x 200 to

@@ -1,8 +1,11 @@
 #include "ProgramWindow.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,4 +87,19 @@ int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
                        std::to_string(y),
                        "click",
                        "1"});
+}
+
+std::string FreeHeadtrackingPortSetting() {
+    int port = 0;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        ::close(fd);
+    return "HeadtrackingPort=" + std::to_string(port);
 }

@@ -40,3 +40,8 @@ int RunCommand(const std::vector<std::string>& args);
 // Clicks a point of the program's window (given in the window's pixels);
 // answers xdotool's exit status.
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
+
+// The setting "HeadtrackingPort=N" with a loopback port free right now: a
+// game listens for head-tracking poses on a port, by default one that
+// another program's game on this machine may hold already.
+std::string FreeHeadtrackingPortSetting();
