@@ -57,7 +57,8 @@ local function startJump(view)
 		message = "Out of range"
 		return
 	end
-	message = player:InitiateHyperjumpTo(target, 5, duration, {})
+	local status = player:InitiateHyperjumpTo(target, 5, duration, {})
+	message = status == "OK" and "Hyperdrive engaged" or "Cannot jump: " .. tostring(status)
 end
 
 -- The route entry after the system the player is in (the first entry when
@@ -72,9 +73,16 @@ local function nextOnRoute(view, route)
 	return route[1]
 end
 
+-- What the route search's answer means to the player.
+local routeMessages = {
+	NO_DRIVE = "No hyperdrive installed",
+	NO_VALID_ROUTE = "No route within the drive's range",
+}
+
 local function drawRoute(view)
 	if ui.Button("Plot route") then
-		message = view:AutoRoute()
+		local result = view:AutoRoute()
+		message = routeMessages[result] or ""
 	end
 	ui.SameLine()
 	if ui.Button("Clear route") then
@@ -90,9 +98,16 @@ local function drawRoute(view)
 	end
 end
 
+local shadingView = nil
+
 local function drawScreen()
 	local view = Game.sectorView
 	if not view then return end
+	-- Systems beyond the jump range keep their names, shaded.
+	if shadingView ~= view then
+		view:SetDrawOutRangeLabels(true)
+		shadingView = view
+	end
 	local height = gui.screen_height
 	ui.SetNextWindowPos(Vector2(10, 10), "Always")
 	ui.SetNextWindowSize(Vector2(320, height - 20), "Always")
