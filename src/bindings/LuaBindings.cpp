@@ -11,6 +11,7 @@
 #include "bindings/LuaInput.h"
 #include "bindings/LuaJson.h"
 #include "bindings/LuaLang.h"
+#include "bindings/LuaMissile.h"
 #include "bindings/LuaMusic.h"
 #include "bindings/LuaNameGen.h"
 #include "bindings/LuaPlayer.h"
@@ -49,6 +50,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
     Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
+    Lua::SetRegistration(Lua::Registration::Missile, LuaMissile::Register);
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
     Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {
         LuaNameGen::Uninit();

@@ -1,8 +1,9 @@
-// Ship methods of type and appearance, hull and fuel, equipment, cargo and
-// the ECM, and the function Create.
+// Ship methods of type and appearance, hull and fuel, equipment, cargo,
+// missiles and the ECM, and the function Create.
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "bindings/LuaShip.h"
 #include "lua/LuaObject.h"
@@ -11,6 +12,7 @@
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "ship/GunManager.h"
+#include "ship/Missile.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "world/CargoBody.h"
@@ -165,6 +167,66 @@ int l_spawn_cargo(lua_State* L) {
     return 1;
 }
 
+// The optional numbers of a missile table, each by its key.
+struct MissileNumber {
+    const char* key;
+    float MissileDef::*field;
+};
+constexpr MissileNumber kMissileNumbers[] = {
+    {"fuzeRadius", &MissileDef::fuzeRadius},
+    {"warheadSize", &MissileDef::warheadSize},
+    {"effectiveRadius", &MissileDef::effectiveRadius},
+    {"chargeEffectiveness", &MissileDef::chargeEffectiveness},
+    {"ecmResist", &MissileDef::ecmResist},
+};
+constexpr int kMissileNumberCount = int(std::size(kMissileNumbers));
+
+// Launches a missile from a flying ship, aimed at the target when one is
+// given: the missile, or nil when the ship is not flying. Every error is
+// raised before the definition, which owns a string, is made.
+int l_spawn_missile(lua_State* L) {
+    Ship* s = CheckShip(L);
+    Body* target = lua_isnoneornil(L, 3) ? nullptr : LuaObject<Body>::CheckFromLua(L, 3);
+    LuaShip::RefuseInHyperspace(L, s, "SpawnMissile");
+    luaL_checktype(L, 2, LUA_TTABLE);
+    lua_getfield(L, 2, "shipType");
+    if (lua_isnil(L, -1))
+        return luaL_error(L, "Ship:SpawnMissile() is missing a shipType value in the passed missile table!");
+    if (!lua_isstring(L, -1))
+        return luaL_argerror(L, 2, "shipType must be a string");
+    const char* typeId = lua_tostring(L, -1); // kept alive on the stack
+    float numbers[kMissileNumberCount];
+    static const MissileDef defaults;
+    for (int i = 0; i < kMissileNumberCount; ++i) {
+        numbers[i] = defaults.*kMissileNumbers[i].field;
+        lua_getfield(L, 2, kMissileNumbers[i].key);
+        if (!lua_isnil(L, -1)) {
+            if (!lua_isnumber(L, -1))
+                return luaL_argerror(L, 2,
+                                     lua_pushfstring(L, "number expected for %s", kMissileNumbers[i].key));
+            numbers[i] = float(lua_tonumber(L, -1));
+            // A negative or unbounded fuze, blast or power has no meaning.
+            if (!std::isfinite(numbers[i]) || numbers[i] < 0)
+                return luaL_argerror(
+                    L, 2, lua_pushfstring(L, "%s must be finite and not negative", kMissileNumbers[i].key));
+        }
+        lua_pop(L, 1);
+    }
+    const ShipType* type = ShipType::FindDefinition(typeId);
+    if (!type || type->tag != ShipTypeTag::MISSILE)
+        return luaL_error(L, "Ship type '%s' is not a valid missile type", typeId);
+    Missile* missile = nullptr;
+    {
+        MissileDef def;
+        def.shipType = typeId;
+        for (int i = 0; i < kMissileNumberCount; ++i)
+            def.*kMissileNumbers[i].field = numbers[i];
+        missile = s->SpawnMissile(def, target);
+    }
+    LuaObject<Missile>::PushToLua(L, missile);
+    return 1;
+}
+
 int l_use_ecm(lua_State* L) {
     Ship* s = CheckShip(L);
     LuaShip::RefuseInHyperspace(L, s, "UseECM");
@@ -208,6 +270,7 @@ const luaL_Reg* LuaShip::EquipmentMethods() {
         {"UpdateEquipStats", l_update_equip_stats},
         {"GetGunTemperature", l_get_gun_temperature},
         {"SpawnCargo", l_spawn_cargo},
+        {"SpawnMissile", l_spawn_missile},
         {"UseECM", l_use_ecm},
         {"IsECMReady", l_is_ecm_ready},
         {nullptr, nullptr},

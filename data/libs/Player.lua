@@ -1,0 +1,56 @@
+-- The methods of the class Player that the engine itself calls: firing a
+-- missile at the combat target (the secondary fire key). Other scripts
+-- require 'Player' for the class with these methods.
+--
+-- A ship's missiles are its component "missiles": a list of names of the
+-- missile tables of Weapons (for instance "missile_launcher"), fired first
+-- to last. Player.StockMissiles fills it.
+
+local Player = package.core.Player
+local Game = require 'Game'
+local Timer = require 'Timer'
+local Weapons = require 'Weapons'
+
+-- Seconds of flight before a fired missile arms: its fuze must not find
+-- the ship that fired it.
+Player.missileArmingDelay = 2
+
+-- Adds count missiles of the named Weapons table to the ship's stock.
+function Player.StockMissiles(ship, name, count)
+	assert(Weapons[name] and Weapons[name].shipType, "no missile named " .. tostring(name))
+	local stock = ship:GetComponent("missiles") or {}
+	for _ = 1, count do
+		stock[#stock + 1] = name
+	end
+	ship:SetComponent("missiles", stock)
+end
+
+-- Fires the first missile of the stock that matches which ("any", or a
+-- missile's name) at the target, and arms it once it is clear of the ship.
+-- Answers the missile, or nil when none matches or the ship cannot launch
+-- (it is not flying).
+function Player:FireMissileAt(which, target)
+	local stock = self:GetComponent("missiles")
+	if not stock or not target then
+		return nil
+	end
+	for i, name in ipairs(stock) do
+		if which == "any" or which == name then
+			local missile = self:SpawnMissile(Weapons[name], target)
+			if not missile then
+				return nil
+			end
+			table.remove(stock, i)
+			self:SetComponent("missiles", stock)
+			Timer:CallAt(Game.time + Player.missileArmingDelay, function()
+				if missile:exists() then
+					missile:Arm()
+				end
+			end)
+			return missile
+		end
+	end
+	return nil
+end
+
+return Player

@@ -1,0 +1,12 @@
+#pragma once
+
+struct lua_State;
+
+// The script class "Missile" (child of "ModelBody"): arming, disarming and
+// sending a missile at a ship. Made by the registration
+// Lua::Registration::Missile. Main thread only.
+namespace LuaMissile {
+
+void Register(lua_State* L);
+
+} // namespace LuaMissile

@@ -1,0 +1,92 @@
+// The player's missiles: the secondary fire key launches the first missile
+// of the ship's stock at the combat target, which the script arms once the
+// missile is clear of the ship.
+
+#include "LuaPlayerTest.h"
+
+#include "../app/InputTestSupport.h"
+#include "bindings/LuaGame.h"
+#include "bindings/LuaMissile.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaTimer.h"
+#include "ship/AICmdKamikaze.h"
+#include "ship/Missile.h"
+
+namespace {
+
+class LuaPlayerMissiles : public LuaPlayerTest {
+protected:
+    void SetUp() override {
+        LuaPlayerTest::SetUp();
+        LuaMissile::Register(L);
+        LuaGame::Register(L);
+        Cv::luaTimer = new LuaTimer();
+        LuaTimer::Register();
+        ASSERT_EQ(
+            Run("Player = require 'Player' hits = {} "
+                "Event.Register('onShipHit', function(ship, by) hits[#hits + 1] = ship:GetLabel() end)"),
+            "");
+    }
+    void TearDown() override {
+        Cv::luaTimer->RemoveAll();
+        delete Cv::luaTimer;
+        Cv::luaTimer = nullptr;
+        LuaPlayerTest::TearDown();
+    }
+    std::vector<Missile*> Missiles() {
+        std::vector<Missile*> found;
+        for (Body* b : Cv::game->GetSpace()->GetBodies())
+            if (b->IsType(OBJECT_MISSILE) && !b->IsDead())
+                found.push_back(static_cast<Missile*>(b));
+        return found;
+    }
+    void PressFire() {
+        m_controls.Input({InputTest::KeyEvent(SDLK_m, true), InputTest::KeyEvent(SDLK_m, false)});
+    }
+    void Step() {
+        Cv::game->TimeStep(1.0f / 60);
+        LuaEvent::Emit();
+    }
+};
+
+} // namespace
+
+TEST_F(LuaPlayerMissiles, TheFireKeyLaunchesFromTheStockArmsAndHits) {
+    ::Player* player = Start();
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+    ASSERT_EQ(Run("enemy = Space.SpawnShipNear('freighter', player, 3, 3) enemy:SetLabel('Enemy')"), "");
+    // Without missiles, or without a target, the key launches nothing.
+    ASSERT_EQ(Run("player:SetCombatTarget(enemy)"), "");
+    PressFire();
+    EXPECT_TRUE(Missiles().empty());
+    ASSERT_EQ(Run("Player.StockMissiles(player, 'missile_launcher', 2) player:SetCombatTarget(nil)"), "");
+    PressFire();
+    EXPECT_TRUE(Missiles().empty());
+    EXPECT_EQ(Eval("Player.StockMissiles(player, 'pulse_laser', 1)").rfind("error: ", 0), 0u);
+
+    ASSERT_EQ(Run("player:SetCombatTarget(enemy)"), "");
+    PressFire();
+    ASSERT_EQ(Missiles().size(), 1u);
+    Missile* missile = Missiles().front();
+    EXPECT_EQ(Eval("#player:GetComponent('missiles')"), "1");
+    EXPECT_EQ(missile->GetOwner(), player);
+    ASSERT_NE(missile->GetGuidance(), nullptr);
+    ASSERT_EQ(missile->GetGuidance()->GetType(), ShipAICmdName::CMD_KAMIKAZE);
+    // The second missile empties the stock; a third press has none left.
+    PressFire();
+    EXPECT_EQ(Missiles().size(), 2u);
+    EXPECT_EQ(Eval("#player:GetComponent('missiles')"), "0");
+    PressFire();
+    EXPECT_EQ(Missiles().size(), 2u);
+
+    // Unarmed for the first two seconds, then armed; then it hits.
+    for (int i = 0; i < 115; ++i)
+        Step();
+    EXPECT_FALSE(missile->IsArmed());
+    for (int i = 0; i < 10; ++i)
+        Step();
+    EXPECT_TRUE(missile->IsArmed());
+    for (int i = 0; i < 60 * 120 && Eval("#hits") == "0"; ++i)
+        Step();
+    EXPECT_EQ(Eval("hits[1]"), "Enemy");
+}
