@@ -40,14 +40,10 @@ Player::Player(const ShipType::Id& type) : Ship(type), m_sensors(this) {
 }
 
 Player::Player(const nlohmann::json& obj, Space* space) : Ship(obj, space), m_sensors(this) {
-    // The ship's part loaded a plain controller: the player's own replaces
-    // it, from the keys the player's ship saved.
-    const nlohmann::json& ship = obj.at("ship");
-    if (ship.value("controller_type", 0) != 1)
+    // The ship's part made the controller its save names: the player's
+    // ship is flown by the player's controller alone.
+    if (GetController()->GetType() != 1)
         throw SavedGameCorruptException();
-    auto controller = std::make_unique<PlayerShipController>();
-    controller->LoadFromJson(ship);
-    SetController(controller.release());
     InitCockpit();
 }
 

@@ -10,6 +10,7 @@
 #include "scenegraph/Model.h"
 #include "ship/AICommand.h"
 #include "ship/GunManager.h"
+#include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
@@ -123,8 +124,15 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));
         properties.Set("alertStatus", std::string(EnumTables::ShipAlertStatus[int(m_alertStatus)].name));
         SetMassProperties();
-        (void)s.at("controller_type").get<int>();
-        SetController(new ShipController());
+        // The player's controller steers only the player's ship; any other
+        // type is the base controller.
+        if (s.at("controller_type").get<int>() == 1) {
+            if (obj.at("body_type") != int(OBJECT_PLAYER))
+                throw SavedGameCorruptException();
+            SetController(new PlayerShipController());
+        } else {
+            SetController(new ShipController());
+        }
         m_controller->LoadFromJson(s);
         SetShipName(s.at("name").get<std::string>());
     } catch (const json::exception&) {

@@ -117,3 +117,52 @@ TEST_F(PlayerTest, BadControllerSavesAreCorrupt) {
     plain["ship"]["controller_type"] = 0;
     EXPECT_THROW(delete Body::FromJson(plain, m_space.get()), SavedGameCorruptException);
 }
+
+// A whole Space saved and loaded: the ship whose save names the player's
+// controller (type 1) comes back flown by it, with its modes, and its keys
+// work again; an AI ship keeps the plain controller. Only the player's ship
+// may name the player's controller.
+TEST_F(PlayerTest, ASavedSpaceBringsThePlayersControllerBack) {
+    Ship::RegisterRestorer();
+    m_space.reset(); // one Space at a time: frames are shared
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    Player* player = AddPlayer(vector3d(0, 3e10, 0));
+    Ship* other = Add("freighter", vector3d(0, 3e10, 3000));
+    PlayerShipController* c = player->GetPlayerController();
+    c->SetFlightControlState(FlightControlState::CONTROL_FIXSPEED);
+    c->ChangeCruiseSpeed(80 - c->GetCruiseSpeed());
+    c->SetNavTarget(other);
+    nlohmann::json doc;
+    m_space->ToJson(doc);
+    m_space.reset(); // its player leaves the input manager
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), doc, 0.0);
+    Space* loaded = m_space.get();
+    Player* back = nullptr;
+    Ship* otherBack = nullptr;
+    for (Body* b : loaded->GetBodies()) {
+        if (b->IsType(OBJECT_PLAYER))
+            back = static_cast<Player*>(b);
+        else if (b->IsType(OBJECT_SHIP))
+            otherBack = static_cast<Ship*>(b);
+    }
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(otherBack, nullptr);
+    EXPECT_EQ(back->GetController()->GetType(), 1);
+    EXPECT_EQ(otherBack->GetController()->GetType(), 0);
+    PlayerShipController* cb = back->GetPlayerController();
+    EXPECT_EQ(cb->GetFlightControlState(), FlightControlState::CONTROL_FIXSPEED);
+    EXPECT_EQ(cb->GetCruiseSpeed(), 80.0);
+    EXPECT_EQ(back->GetNavTarget(), otherBack);
+    nlohmann::json again;
+    loaded->ToJson(again);
+    EXPECT_EQ(again.dump(1), doc.dump(1));
+    // V toggles cruise control off on the loaded ship.
+    Input({InputTest::KeyEvent(SDLK_v, true), InputTest::KeyEvent(SDLK_v, false)});
+    EXPECT_EQ(cb->GetFlightControlState(), FlightControlState::CONTROL_MANUAL);
+
+    // A plain ship whose save names the player's controller is corrupt.
+    nlohmann::json bad = Saved(*otherBack, loaded);
+    bad["ship"]["controller_type"] = 1;
+    bad["ship"]["player_ship_controller"] = Saved(*back, loaded)["ship"]["player_ship_controller"];
+    EXPECT_THROW(delete Body::FromJson(bad, loaded), SavedGameCorruptException);
+}
