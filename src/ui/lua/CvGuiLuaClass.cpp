@@ -99,7 +99,7 @@ void RegisterBindings(lua_State* L) {
         for (const luaL_Reg* family :
              {LuaFamilies::windowFunctions, LuaFamilies::widgetFunctions, LuaFamilies::containerFunctions,
               LuaFamilies::drawingFunctions, LuaFamilies::stateFunctions, LuaFamilies::captureFunctions,
-              flagBuilders})
+              LuaFamilies::projectionFunctions, flagBuilders})
             for (const luaL_Reg* f = family; f->name; ++f)
                 functions.push_back(*f);
         functions.push_back({nullptr, nullptr});

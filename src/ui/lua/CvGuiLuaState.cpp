@@ -12,6 +12,9 @@
 
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
+#include "game/Game.h"
+#include "ship/Player.h"
+#include "ship/PlayerShipController.h"
 #include "sound/Sound.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
@@ -162,6 +165,9 @@ int l_set_mouse_button_state(lua_State* L) {
 // to keep from turning.
 int l_disable_mouse_facing(lua_State* L) {
     luaL_checkany(L, 1);
+    if (Player* player = Cv::player)
+        if (PlayerShipController* controller = player->GetPlayerController())
+            controller->SetMouseFacingDisabled(lua_toboolean(L, 1));
     return 0;
 }
 
