@@ -1,0 +1,120 @@
+-- The world view's markers and radar, over the small HUD: a ring on each
+-- body in view, bodies whose rings would overlap drawn as one group under
+-- its most important body, named while the HUD shows labels; a click on a
+-- ring makes it the navigation target. At the bottom the radar shows the
+-- bodies around the ship seen from above, the mouse wheel over it zooming.
+require 'cvgui.views.worldview' -- the small HUD comes first
+local Engine = require 'Engine'
+local Game = require 'Game'
+local ui = require 'CvGui'
+local RadarWidget = require 'CvGui.Modules.RadarWidget'
+
+local gui = Engine.cvgui
+local handlers = gui.handlers
+
+local overlayFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
+	"NoInputs", "NoBringToFrontOnFocus", "NoFocusOnAppearing" }
+
+-- Rings closer than this many pixels merge; ships, cargo and clouds farther
+-- than this many metres get no ring.
+local collapse = 24
+local markedRange = 1e6
+local markerRadius = 8
+
+local colours = {
+	body = Color(150, 200, 255, 220),
+	nav = Color(0, 255, 120, 255),
+	combat = Color(255, 80, 60, 255),
+	label = Color(220, 230, 255, 255),
+	contact = Color(200, 200, 200, 255),
+}
+
+local radar = RadarWidget()
+radar.minZoom = 1000
+radar.maxZoom = 1024000
+radar.zoom = 8000
+local radarSize = Vector2(260, 180)
+
+local function distanceText(metres)
+	if metres >= 1e9 then return string.format("%.2f AU", metres / 1.49598e11) end
+	if metres >= 1e4 then return string.format("%.1f km", metres / 1000) end
+	return string.format("%d m", math.floor(metres))
+end
+
+local function safe(f, ...)
+	local ok, result = pcall(f, ...)
+	return ok and result or nil
+end
+
+local function drawMarkers(player, showLabels)
+	local nav = safe(player.GetNavTarget, player)
+	local combat = safe(player.GetCombatTarget, player)
+	local clicked = ui.IsMouseClicked(0) and not ui.IsAnyItemActive()
+	local mouse = ui.GetMousePos()
+	for _, group in ipairs(ui.GetProjectedBodiesGrouped(collapse, markedRange)) do
+		local main = group.mainBody
+		local pos = group.screenCoordinates
+		local colour = colours.body
+		if group.hasNavTarget then colour = colours.nav end
+		for _, body in ipairs(group.bodies) do
+			if body == combat then colour = colours.combat end
+		end
+		ui.AddCircle(pos, markerRadius, colour, 16, group.multiple and 2.5 or 1.5)
+		if showLabels then
+			local text = main:GetLabel()
+			if group.multiple then text = text .. string.format(" +%d", #group.bodies - 1) end
+			local distance = safe(main.DistanceTo, main, player)
+			if distance then text = text .. "  " .. distanceText(distance) end
+			ui.AddText(Vector2(pos.x + markerRadius + 4, pos.y - 7), colours.label, text)
+		end
+		if clicked and (mouse - pos):length() <= markerRadius + 2 then
+			safe(player.SetNavTarget, player, main ~= nav and main or nil)
+		end
+	end
+end
+
+-- The contacts seen from above: right is the ship's right, up the ship's
+-- forward; a stalk shows height above or below the ship's plane.
+local function drawRadar(player)
+	local width, height = gui.screen_width, gui.screen_height
+	local at = Vector2((width - radarSize.x) * 0.5, height - radarSize.y - 10)
+	if ui.IsMouseHoveringRect(at, at + radarSize, false) then
+		local wheel = ui.GetMouseWheel()
+		if wheel > 0 then radar.zoom = math.max(radar.minZoom, radar.zoom / 2) end
+		if wheel < 0 then radar.zoom = math.min(radar.maxZoom, radar.zoom * 2) end
+	end
+	ui.SetCursorScreenPos(at)
+	radar.size = radarSize
+	radar:Draw()
+	local centre, radius, zoom = radar.center, radar.radius, radar.zoom
+	local nav = safe(player.GetNavTarget, player)
+	local combat = safe(player.GetCombatTarget, player)
+	for _, contact in pairs(ui.GetTargetsNearby(zoom)) do
+		if contact.distance <= zoom then
+			local p = contact.rel_position
+			local x = centre.x + p.x / zoom * radius.x
+			local y = centre.y + p.z / zoom * radius.y
+			local top = Vector2(x, y - p.y / zoom * radius.y)
+			local colour = colours.contact
+			if contact.body == nav then colour = colours.nav end
+			if contact.body == combat then colour = colours.combat end
+			ui.AddLine(Vector2(x, y), top, colour, 1)
+			ui.AddCircleFilled(top, 3, colour, 8)
+		end
+	end
+	ui.AddText(Vector2(at.x, at.y + radarSize.y - 14), colours.label, distanceText(zoom))
+end
+
+local previous = handlers.WorldView
+handlers.WorldView = function(dt)
+	if previous then previous(dt) end
+	local player = Game.player
+	if not player or not ui.ShouldDrawUI() then return end
+	ui.SetNextWindowPos(Vector2(0, 0), "Always")
+	ui.SetNextWindowSize(Vector2(gui.screen_width, gui.screen_height), "Always")
+	if ui.Begin("hudMarkers", overlayFlags) then
+		drawMarkers(player, ui.ShouldShowLabels())
+		drawRadar(player)
+	end
+	ui.End()
+end

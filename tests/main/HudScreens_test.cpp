@@ -1,0 +1,76 @@
+// The game's screens from the scripts of the data folder in the running
+// program: the world view's markers and radar, then the station screen with
+// its face, spinning ship and controls panel, driven by a mod's module.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+TEST(HudScreens, WorldViewAndStationScreensDrawInAGame) {
+    char homeTemplate[] = "/tmp/corvane-hud-XXXXXX";
+    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
+    const std::filesystem::path home = homeTemplate;
+    const std::filesystem::path modules = home / "Corvane/mods/screens/modules";
+    std::filesystem::create_directories(modules);
+    // New game docked at Mars; three frames of the world view, and three of
+    // the station screen and three more with the controls panel open, in
+    // either order, then quit.
+    std::ofstream(modules / "screens.lua") << R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local SystemPath = require 'SystemPath'
+local ui = require 'CvGui'
+local handlers = Engine.cvgui.handlers
+
+local started = false
+Event.Register('onEnterMainMenu', function()
+	if started then return end
+	started = true
+	Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
+end)
+
+Event.Register('onGameStart', function()
+	local worldFrames, stationFrames = 0, 0
+	local hudDone, stationDone = false, false
+	local world, station = handlers.WorldView, handlers.StationView
+	handlers.WorldView = function(dt)
+		world(dt)
+		worldFrames = worldFrames + 1
+		if worldFrames == 3 then
+			local nearby = 0
+			for _ in pairs(ui.GetTargetsNearby(1e6)) do nearby = nearby + 1 end
+			print(string.format('HUD groups %d nearby %d', #ui.GetProjectedBodiesGrouped(24, 1e6), nearby))
+			hudDone = true
+			if stationDone then Engine.Quit() else Game.SetView('StationView') end
+		end
+	end
+	handlers.StationView = function(dt)
+		station(dt)
+		stationFrames = stationFrames + 1
+		if stationFrames == 3 then require('cvgui.views.controls').Toggle() end
+		if stationFrames == 6 then
+			print('Station screens drawn')
+			stationDone = true
+			if hudDone then Engine.Quit() else Game.SetView('WorldView') end
+		end
+	end
+end)
+)";
+    {
+        ProgramRun run({"-game", FreeHeadtrackingPortSetting()},
+                       {{"XDG_DATA_HOME", home.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+        EXPECT_EQ(run.Stderr(), "");
+    }
+    const std::string log = ProgramRun::ReadFile((home / "Corvane/output.txt").string());
+    EXPECT_NE(log.find("HUD groups "), std::string::npos) << log;
+    EXPECT_NE(log.find("Station screens drawn"), std::string::npos) << log;
+    std::filesystem::remove_all(home);
+}
