@@ -93,6 +93,15 @@ TEST_F(SystemMapTest, AtlasDrawsIcons) {
     for (const Projectable& p : map->GetProjected())
         EXPECT_GT(p.screenSize, 0.0f);
     EXPECT_GT(map->AtlasViewPixelPerUnit(), 0.0f);
+    // The icons are the bodies' pictures (Sol's yellow disc and warm planets
+    // among them), not untextured black discs over the blue grid.
+    int warm = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            warm += p[0] > 120 && p[2] + 40 < p[0];
+        }
+    EXPECT_GT(warm, 10);
 }
 
 } // namespace

@@ -52,6 +52,9 @@ vector3f ToFloat(const vector3d& v) {
     return vector3f(float(v.x), float(v.y), float(v.z));
 }
 
+// The "unlit" shader's texture goes by the name "diffuse".
+constexpr uint64_t IconTexture = Graphics::NameHash("diffuse");
+
 } // namespace
 
 void SystemMapViewport::MakeDrawingObjects() {
@@ -69,8 +72,7 @@ void SystemMapViewport::MakeDrawingObjects() {
     icon.blendMode = Graphics::BLEND_ALPHA;
     icon.depthTest = false;
     m_iconMaterial.Reset(m_renderer->CreateMaterial("unlit", textured, icon, m_disk->GetVertexFormat()));
-    m_iconMaterial->SetTexture(Graphics::NameHash("texture0"),
-                               Graphics::TextureBuilder::GetWhiteTexture(m_renderer));
+    m_iconMaterial->SetTexture(IconTexture, Graphics::TextureBuilder::GetWhiteTexture(m_renderer));
 }
 
 void SystemMapViewport::Draw3D() {
@@ -340,7 +342,7 @@ void SystemMapViewport::DrawAtlasBody(const AtlasBodyLayout& entry, const vector
         Graphics::TextureBuilder builder(entry.body->IconFile(), Graphics::LINEAR_REPEAT, true, false, false,
                                          true, true);
         Graphics::Texture* icon = builder.GetOrCreateTexture(m_renderer, "bodyicons");
-        m_iconMaterial->SetTexture(Graphics::NameHash("texture0"), icon);
+        m_iconMaterial->SetTexture(IconTexture, icon);
         m_disk->Draw(m_renderer, m_iconMaterial.Get());
         m_renderer->SetTransform(view);
         Projectable p;
