@@ -1,0 +1,112 @@
+// AI ships stepped under their orders beside the same ships idle, and
+// flight profiles solved.
+
+#include <benchmark/benchmark.h>
+
+#include "ShipWorldSetup.h"
+
+#include "core/Random.h"
+#include "ship/FlightProfile.h"
+#include "ship/Ship.h"
+#include "ship/ShipHooks.h"
+#include "ship/SpaceStation.h"
+#include "world/Space.h"
+#include "world/WorldHooks.h"
+
+namespace {
+
+double s_time = 0;
+Space* s_space = nullptr;
+
+// The shared engine set-up with the station types and the hooks to this
+// benchmark's Space and clock.
+RefCountedPtr<Galaxy> Setup() {
+    static const bool once = [] {
+        SetUpShipWorld();
+        SpaceStation::Init();
+        World::GetHooks().currentSpace = [] { return s_space; };
+        ShipHooks::Get().gameTime = [] { return s_time; };
+        return true;
+    }();
+    (void)once;
+    return SetUpShipWorld();
+}
+
+enum Order { IDLE, FLY_TO, KILL, DOCK };
+constexpr int kShips = 500;
+constexpr int kTargets = 50;
+
+// The home system's orbital station with 50 invulnerable idle freighters
+// within 5 km of it and 500 ships 30 to 60 km out, each given the order: fly
+// to a freighter, kill one, or dock at the station.
+void Populate(Space& space, Order order) {
+    SpaceStation* station = nullptr;
+    for (Body* body : space.GetBodies())
+        if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
+            station = static_cast<SpaceStation*>(body);
+    Random rng(4321);
+    auto place = [&](Ship* ship, double near, double far) {
+        vector3d dir(rng.Double(-1, 1), rng.Double(-1, 1), rng.Double(-1, 1));
+        dir = dir.Normalized();
+        ship->SetFrame(station->GetFrame());
+        ship->SetPosition(station->GetPosition() + dir * rng.Double(near, far));
+        space.AddBody(ship);
+        return ship;
+    };
+    std::vector<Ship*> targets;
+    for (int i = 0; i < kTargets; i++) {
+        Ship* target = place(new Ship("freighter"), 2000, 5000);
+        target->SetInvulnerable(true);
+        targets.push_back(target);
+    }
+    for (int i = 0; i < kShips; i++) {
+        Ship* ship = place(new Ship(i % 2 ? "courier" : "freighter"), 30000, 60000);
+        Ship* target = targets[size_t(i % kTargets)];
+        if (order == FLY_TO)
+            ship->AIFlyTo(target);
+        else if (order == KILL)
+            ship->AIKill(target);
+        else if (order == DOCK)
+            ship->AIDock(station);
+    }
+}
+
+// Arg: the order (0 idle, 1 FlyTo, 2 Kill, 3 Dock). Every run steps the
+// same 10 s of game time, so the orders are measured over the same part of
+// their flights; the goal compares each order with idle.
+void BM_AIShipsStep(benchmark::State& state) {
+    Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
+    s_space = &space;
+    Populate(space, Order(state.range(0)));
+    space.GetNearFinder().Prepare();
+    for (auto _ : state) {
+        s_time += 1.0 / 60;
+        space.TimeStep(1.0f / 60);
+    }
+    int active = 0;
+    for (Body* body : space.GetBodies())
+        active += body->IsType(OBJECT_SHIP) && static_cast<Ship*>(body)->AIIsActive();
+    state.counters["active_at_end"] = active;
+    state.SetItemsProcessed(state.iterations() * kShips);
+    s_space = nullptr;
+}
+BENCHMARK(BM_AIShipsStep)
+    ->ArgName("order")
+    ->DenseRange(IDLE, DOCK)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
+
+// A 60 t ship with 20 t of fuel crossing 1 km to 10 AU from rest: short
+// trips search their peak speed, long ones coast.
+void BM_FlightProfileSolve(benchmark::State& state) {
+    const double distances[] = {1e3, 1e5, 1e7, 1e9, 1.5e12};
+    size_t i = 0;
+    for (auto _ : state) {
+        FlightProfile profile(distances[i++ % 5], 0, 2.0e4, 1.2e6, 30, 6.0e4, 2.0e4, 0.8);
+        benchmark::DoNotOptimize(profile.TotalTime());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FlightProfileSolve);
+
+} // namespace
