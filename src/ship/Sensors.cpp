@@ -46,12 +46,12 @@ void Sensors::Update(float timeStep) {
     for (Body* b : space->GetNearFinder().GetCraftMaybeNear(m_owner, Range)) {
         if (b == m_owner || !b->IsType(OBJECT_SHIP) || b->IsDead())
             continue;
-        if (auto known = m_index.find(b); known != m_index.end()) {
-            m_contacts[known->second].fresh = true;
+        if (const int64_t known = m_index.Find(b); known >= 0) {
+            m_contacts[size_t(known)].fresh = true;
             continue;
         }
         const IFF iff = ClassifyIFF(b);
-        m_index.emplace(b, m_contacts.size());
+        m_index.Insert(b, uint32_t(m_contacts.size()));
         m_contacts.emplace_back(b, std::make_unique<HudTrail>(b, IFFColor(iff)), iff);
     }
     const size_t before = m_contacts.size();
@@ -103,7 +103,7 @@ void Sensors::Forget(const Body* body) {
 }
 
 void Sensors::Reindex() {
-    m_index.clear();
+    m_index.Clear();
     for (size_t i = 0; i < m_contacts.size(); i++)
-        m_index.emplace(m_contacts[i].body, i);
+        m_index.Insert(m_contacts[i].body, uint32_t(i));
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Color.h"
+#include "ship/BodyPlaceIndex.h"
 
 class Body;
 class Ship;
@@ -66,5 +66,5 @@ private:
     Ship* m_owner;
     std::vector<RadarContact> m_contacts;
     // The position of each contact's body in the list.
-    std::unordered_map<const Body*, size_t> m_index;
+    BodyPlaceIndex m_index;
 };
