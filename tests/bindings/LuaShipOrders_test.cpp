@@ -1,0 +1,90 @@
+// Orders given by a script from its event handlers, one after another, to a
+// real ship near the home system's orbital station: fly to the station,
+// destroy a ship waiting there, then dock in a bay.
+
+#include "LuaShipTest.h"
+
+#include "bindings/LuaGunManager.h"
+#include "bindings/LuaSpaceStation.h"
+#include "ship/GunManager.h"
+#include "ship/SpaceStation.h"
+#include "world/Beam.h"
+#include "world/Projectile.h"
+
+namespace {
+
+class LuaShipOrders : public LuaShipTest {
+protected:
+    void SetUp() override {
+        Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
+        Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
+        GunManager::spawnProjectile = &Projectile::Add;
+        GunManager::spawnBeam = &Beam::Add;
+        LuaShipTest::SetUp();
+        // Stations need their types: the home system's Space again, now
+        // with its starports.
+        m_space.reset();
+        SpaceStation::Init();
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    }
+    void TearDown() override {
+        LuaShipTest::TearDown();
+        GunManager::spawnProjectile = nullptr;
+        GunManager::spawnBeam = nullptr;
+        Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
+        Lua::SetRegistration(Lua::Registration::SpaceStation, nullptr);
+        SpaceStationType::stationTypes.clear();
+        SpaceStationType::surfaceTypes.clear();
+        SpaceStationType::orbitalTypes.clear();
+        SpaceStationType::loaded = false;
+    }
+    SpaceStation* OrbitalStation() {
+        for (Body* body : m_space->GetBodies())
+            if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
+                return static_cast<SpaceStation*>(body);
+        return nullptr;
+    }
+    // A ship beside the station, moving with it.
+    Ship* AddNear(const char* type, const Body* station, const vector3d& offset) {
+        Ship* ship = Add(type);
+        ship->SetFrame(station->GetFrame());
+        ship->SetPosition(station->GetPosition() + offset);
+        ship->SetVelocity(station->GetVelocityRelTo(station->GetFrame()));
+        return ship;
+    }
+};
+
+} // namespace
+
+TEST_F(LuaShipOrders, FlyToKillAndDockOneAfterAnother) {
+    SpaceStation* hub = OrbitalStation();
+    ASSERT_NE(hub, nullptr);
+    Global("hub", hub);
+    Ship* pilot = AddNear("courier", hub, vector3d(0, 20000, 0));
+    Global("pilot", pilot);
+    Global("target", AddNear("courier", hub, vector3d(0, 8000, 3000)));
+    ASSERT_EQ(Run("Weapons = require 'Weapons' "
+                  "pilot:SetLabel('Pilot') target:SetLabel('Target') "
+                  "Weapons.FitGuns(pilot, Weapons.pulse_laser) "
+                  "stage = 'fly' "
+                  "Event.Register('onAICompleted', function(ship, err) "
+                  "  if ship ~= pilot then return end "
+                  "  seen[#seen + 1] = stage .. ' done ' .. tostring(err) "
+                  "  if stage == 'fly' then stage = 'kill' pilot:AIKill(target) "
+                  "  elseif stage == 'kill' then stage = 'dock' pilot:AIDockWith(hub) end "
+                  "end) "
+                  "Event.Register('onShipDestroyed', function(ship, by) "
+                  "  seen[#seen + 1] = ship:GetLabel() .. ' destroyed by ' .. by:GetLabel() end) "
+                  "Event.Register('onShipDocked', function(ship, station) "
+                  "  seen[#seen + 1] = ship:GetLabel() .. ' docked ' .. tostring(station == hub) end) "
+                  "pilot:AIFlyTo(hub)"),
+              "");
+    for (int i = 0; i < 60 * 1800 && pilot->GetFlightState() != ShipFlightState::DOCKED; ++i)
+        Step(1.0f / 60);
+    for (int i = 0; i < 10; ++i) // the last events
+        Step(1.0f / 60);
+    EXPECT_EQ(pilot->GetFlightState(), ShipFlightState::DOCKED);
+    EXPECT_EQ(pilot->GetDockedWith(), hub);
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"fly done NONE", "Target destroyed by Pilot",
+                                                "kill done NONE", "Pilot docked true", "dock done NONE"}));
+}
