@@ -160,3 +160,36 @@ TEST_F(PlayerTest, TurnRateBrakesInTime) {
     EXPECT_LT(w.y, 0); // a turn to the right is about -y
     EXPECT_EQ(c->TurnRateTowards(1.0f / 60, vector3d(0, 0, -1), vector3d(1.0)), vector3d(0.0));
 }
+
+// The controller's mouse steering factor is the setting "AimSensitivity",
+// read when the controller is made (1 without it); the settings' own
+// "AimingSensitivity" belongs to the scripts and leaves it alone.
+TEST_F(PlayerTest, AimSensitivitySettingScalesTheMouseTurn) {
+    struct Case {
+        const char* key;
+        float value;
+        double factor;
+    } cases[] = {{nullptr, 0, 1.0},
+                 {"AimSensitivity", 2.5f, 2.5},
+                 {"AimSensitivity", 0.5f, 0.5},
+                 {"AimingSensitivity", 3.0f, 1.0}};
+    const vector3d nose(0, 0, -1);
+    for (const Case& k : cases) {
+        m_settings->SetFloat("AimSensitivity", 1.0f);
+        if (k.key)
+            m_settings->SetFloat(k.key, k.value);
+        Player* player = AddPlayer();
+        PlayerShipController* c = player->GetPlayerController();
+        m_input->NewFrame();
+        m_input->mouseButton[SDL_BUTTON_RIGHT] = Input::Manager::Held;
+        Request first, second;
+        c->ApplyManualInput(1.0f / 60, 0, 0, first);
+        c->ApplyManualInput(1.0f / 60, 4, 0, second);
+        // 4 pixels at FOVVertical 65: 4 * factor * 0.0013 rad.
+        EXPECT_NEAR(std::acos(c->GetMouseDirectionInFrame().Dot(nose)), 4 * k.factor * 0.0013, 1e-9)
+            << (k.key ? k.key : "none") << " " << k.value;
+        m_input->mouseButton[SDL_BUTTON_RIGHT] = Input::Manager::Up;
+        m_space->KillBody(player);
+        Step(1.0f / 60);
+    }
+}

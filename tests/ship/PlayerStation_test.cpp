@@ -1,11 +1,14 @@
-// The player's ship docks at an orbital station by its controls fed SDL key
-// events, and launches from it at cruise speed, following the station.
+// The player's ship docks on a surface pad and in an orbital bay by its
+// controls fed SDL key events, and launches at cruise speed, following the
+// station.
 
 #include "PlayerTest.h"
 #include "StationTest.h"
 
 #include "ship/Axes.h"
 #include "ship/StationMath.h"
+
+#include <functional>
 
 using InputTest::KeyEvent;
 using FlightControlState = ShipControllerFlightControlState;
@@ -107,4 +110,67 @@ TEST_F(PlayerStation, TakeoffFromAnOrbitalStationFollowsItsSpin) {
     EXPECT_EQ(player->GetAngVelocity(), w);
     EXPECT_EQ(player->GetPosition(), p + up * 0.01);
     EXPECT_EQ(player->GetVelocity(), w.Cross(p) + up * 0.05);
+}
+
+// Through the top entrance of a spinning orbital station and onto its first
+// bay's pad by the keys alone: following the station's spin (the HUD's
+// follow mode), the gear lowered with N, down the spin axis with S, braked
+// with W level with the pad, then across to it with F; the pad's contact
+// docks the ship.
+TEST_F(PlayerStation, DocksInAnOrbitalBayByItsControls) {
+    Record("onPlayerDocked");
+    SpaceStation* hub = StationOfType("orbital_hub");
+    ASSERT_NE(hub, nullptr);
+    SpaceStation* station = AddLoneStation(hub->GetLabel());
+    ASSERT_NE(station, nullptr);
+    ASSERT_FALSE(station->IsGroundStation());
+    auto* player = new Player("courier");
+    player->SetFrame(station->GetFrame());
+    player->SetPosition(station->GetPosition() + station->GetOrient() * vector3d(0, 400, 0));
+    m_space->AddBody(player);
+    ASSERT_TRUE(station->GetDockingClearance(player));
+    const int bay = station->GetMyDockingPort(player);
+    ASSERT_EQ(bay, 0);
+    // Upright to the pad, its nose out of the entrance.
+    player->SetOrient(StationMath::RotationOf(station->GetDockedBayTransform(bay)));
+    player->SetAngVelocity(station->GetAngVelocity());
+    PlayerShipController* c = player->GetPlayerController();
+    c->SetFollowTarget(station);
+    c->SetFollowMode(FollowMode::FOLLOW_ORI);
+
+    // Where the ship is and how it moves in the station's own axes.
+    auto local = [&] {
+        return station->GetOrient().Transpose() * (player->GetPosition() - station->GetPosition());
+    };
+    auto localVelocity = [&] { return station->GetOrient().Transpose() * player->GetVelocityRelTo(station); };
+    auto hold = [&](SDL_Keycode key, const std::function<bool()>& until, int maxSteps) {
+        Input({KeyEvent(key, true)});
+        for (int i = 0; i < maxSteps && !until(); i++)
+            Step(1.0f / 60);
+        Input({KeyEvent(key, false)});
+    };
+
+    Input({KeyEvent(SDLK_n, true), KeyEvent(SDLK_n, false)});
+    for (int i = 0; i < 600 && player->GetWheelState() < 1.0f; i++)
+        Step(1.0f / 60);
+    ASSERT_EQ(player->GetWheelState(), 1.0f);
+    // Down the axis at 10 m/s, braking in time to stop level with the pad.
+    hold(
+        SDLK_s, [&] { return localVelocity().y < -10; }, 600);
+    for (int i = 0; i < 60 * 60 && local().y > 112; i++)
+        Step(1.0f / 60);
+    hold(
+        SDLK_w, [&] { return localVelocity().y > -0.2; }, 600);
+    const vector3d stop = local();
+    EXPECT_NEAR(stop.y, 110, 10);
+    EXPECT_NEAR(stop.x, 0, 10);
+    EXPECT_NEAR(stop.z, 0, 10);
+    // Across to the pad at 3 m/s; the station takes the ship on contact.
+    hold(
+        SDLK_f, [&] { return localVelocity().z < -3; }, 600);
+    for (int i = 0; i < 60 * 60 && player->GetFlightState() != ShipFlightState::DOCKED; i++)
+        Step(1.0f / 60);
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
+    EXPECT_EQ(player->GetDockedStation(), station);
+    EXPECT_EQ(Seen(1), "onPlayerDocked 0");
 }
