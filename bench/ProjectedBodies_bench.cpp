@@ -1,10 +1,17 @@
-// The HUD's markers for 1 000 bodies on screen: projected only, and
-// projected and grouped (goal: grouping at most 3 times the projection).
+// The HUD's markers for 1 000 bodies on screen as the scripts get them:
+// projected into the table of GetProjectedBodies, and projected, grouped and
+// pushed as GetProjectedBodiesGrouped does (goal: at most 3 times the first).
+// The world view's projection of a body, the same in both, is stood in for
+// by a plain perspective divide.
 
 #include <benchmark/benchmark.h>
 
+#include "core/FileSystem.h"
 #include "core/Random.h"
+#include "lua/LuaManager.h"
+#include "lua/LuaObject.h"
 #include "ui/ProjectedBodies.h"
+#include "ui/lua/CvGuiLuaProjection.h"
 #include "world/Body.h"
 
 #include <cmath>
@@ -29,6 +36,14 @@ constexpr double Width = 1280, Height = 720;
 // with a 60° view: every one lands on screen.
 struct Scene {
     Scene() {
+        static const bool lua = [] {
+            FileSystem::Init();
+            Lua::Init(nullptr);
+            LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
+            return true;
+        }();
+        (void)lua;
+        L = Lua::manager->GetLuaState();
         Random rng(11);
         const PhysicsObjectType types[] = {OBJECT_SHIP, OBJECT_SHIP, OBJECT_CARGOBODY, OBJECT_SPACESTATION,
                                            OBJECT_MISSILE};
@@ -54,14 +69,16 @@ struct Scene {
     }
     std::vector<Body*> bodies;
     CvGui::GroupTargets targets;
+    lua_State* L = nullptr;
 };
 
 void BM_ProjectBodies(benchmark::State& state) {
     Scene scene;
     for (auto _ : state) {
-        auto onScreen =
-            CvGui::ProjectBodiesOnScreen(scene.bodies, nullptr, Scene::Project, Width, Height, HUGE_VAL);
-        benchmark::DoNotOptimize(onScreen.data());
+        CvGui::LuaProjection::PushProjectedBodies(
+            scene.L,
+            CvGui::ProjectBodiesOnScreen(scene.bodies, nullptr, Scene::Project, Width, Height, HUGE_VAL));
+        lua_pop(scene.L, 1);
     }
 }
 BENCHMARK(BM_ProjectBodies);
@@ -74,7 +91,8 @@ void BM_ProjectBodiesGrouped(benchmark::State& state) {
             CvGui::ProjectBodiesOnScreen(scene.bodies, nullptr, Scene::Project, Width, Height, HUGE_VAL);
         auto grouped = CvGui::GroupProjectedBodies(onScreen, 8, scene.targets);
         groups = grouped.size();
-        benchmark::DoNotOptimize(grouped.data());
+        CvGui::LuaProjection::PushBodyGroups(scene.L, grouped);
+        lua_pop(scene.L, 1);
     }
     state.counters["groups"] = double(groups);
 }

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
 
 namespace CvGui {
 
@@ -95,53 +94,81 @@ std::vector<ScreenProjection> ProjectGameBodies(double maxDistance) {
 
 namespace {
 
-// The groups' positions in square cells as wide as the collapse distance, so
-// that a body looks only at the groups of its own and the eight neighbouring
-// cells instead of at every group.
+// The groups' positions in square cells at least as wide as the collapse
+// distance, so that a body looks only at the groups of its own and the eight
+// neighbouring cells instead of at every group. Each cell lists its groups;
+// a group that moves is listed again in its new cell, and its old entry is
+// skipped from then on.
 class GroupGrid {
 public:
-    explicit GroupGrid(double collapse) : m_cell(collapse >= 1 ? collapse : 1) {}
+    GroupGrid(const std::vector<ScreenProjection>& bodies, double collapse) {
+        if (bodies.empty())
+            return;
+        m_min = m_max = bodies.front().screenPosition;
+        for (const ScreenProjection& p : bodies) {
+            m_min = vector2d(std::min(m_min.x, p.screenPosition.x), std::min(m_min.y, p.screenPosition.y));
+            m_max = vector2d(std::max(m_max.x, p.screenPosition.x), std::max(m_max.y, p.screenPosition.y));
+        }
+        // At most MaxCells cells a side: wider cells still hold every group
+        // in reach within the eight neighbours.
+        const double extent = std::max(m_max.x - m_min.x, m_max.y - m_min.y);
+        m_cell = std::max({collapse >= 1 ? collapse : 1.0, extent / MaxCells});
+        if (!std::isfinite(m_cell))
+            m_cell = std::numeric_limits<double>::max();
+        m_width = Coordinate(m_max.x - m_min.x) + 1;
+        m_height = Coordinate(m_max.y - m_min.y) + 1;
+        m_heads.assign(size_t(m_width) * size_t(m_height), -1);
+        m_entries.reserve(bodies.size());
+    }
 
     // The first group (lowest index) within the collapse distance, or -1.
     int FindFirst(const std::vector<BodyGroup>& groups, const vector2d& p, double collapse) const {
-        const int64_t cx = Coordinate(p.x), cy = Coordinate(p.y);
+        const int cx = Coordinate(p.x - m_min.x), cy = Coordinate(p.y - m_min.y);
         int first = -1;
-        for (int64_t dy = -1; dy <= 1; dy++)
-            for (int64_t dx = -1; dx <= 1; dx++) {
-                const auto cell = m_cells.find(Key(cx + dx, cy + dy));
-                if (cell == m_cells.end())
-                    continue;
-                for (int g : cell->second)
-                    if ((first < 0 || g < first) &&
+        for (int y = std::max(cy - 1, 0); y <= std::min(cy + 1, m_height - 1); y++)
+            for (int x = std::max(cx - 1, 0); x <= std::min(cx + 1, m_width - 1); x++) {
+                const int cell = y * m_width + x;
+                for (int e = m_heads[size_t(cell)]; e >= 0; e = m_entries[size_t(e)].next) {
+                    const int g = m_entries[size_t(e)].group;
+                    if ((first < 0 || g < first) && m_cellOf[size_t(g)] == cell &&
                         (groups[size_t(g)].screenPosition - p).Length() <= collapse)
                         first = g;
+                }
             }
         return first;
     }
 
-    void Add(int group, const vector2d& p) { m_cells[Key(p)].push_back(group); }
-
-    void Move(int group, const vector2d& from, const vector2d& to) {
-        const uint64_t a = Key(from), b = Key(to);
-        if (a == b)
+    // Lists a group at a position: a new group (the next index) or a moved one.
+    void Place(int group, const vector2d& p) {
+        const int cell = Coordinate(p.y - m_min.y) * m_width + Coordinate(p.x - m_min.x);
+        if (size_t(group) == m_cellOf.size())
+            m_cellOf.push_back(-1);
+        if (m_cellOf[size_t(group)] == cell)
             return;
-        std::vector<int>& old = m_cells[a];
-        old.erase(std::find(old.begin(), old.end(), group));
-        m_cells[b].push_back(group);
+        m_cellOf[size_t(group)] = cell;
+        m_entries.push_back({group, m_heads[size_t(cell)]});
+        m_heads[size_t(cell)] = int(m_entries.size() - 1);
     }
 
 private:
-    // Cell coordinates wrap within 32 bits: far apart cells may share a key,
-    // which costs only a few extra distance tests.
-    int64_t Coordinate(double v) const {
-        const double c = std::floor(v / m_cell);
-        return c > -1e15 && c < 1e15 ? int64_t(c) : 0;
-    }
-    static uint64_t Key(int64_t x, int64_t y) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(y); }
-    uint64_t Key(const vector2d& p) const { return Key(Coordinate(p.x), Coordinate(p.y)); }
+    static constexpr int MaxCells = 128;
 
-    double m_cell;
-    std::unordered_map<uint64_t, std::vector<int>> m_cells;
+    // NaN and what lies before the first cell go to cell 0.
+    int Coordinate(double offset) const {
+        const double c = offset / m_cell;
+        return c >= 0 ? (c < MaxCells ? int(c) : MaxCells) : 0;
+    }
+
+    struct Entry {
+        int group;
+        int next;
+    };
+    vector2d m_min, m_max;
+    double m_cell = 1;
+    int m_width = 0, m_height = 0;
+    std::vector<int> m_heads; // first entry of each cell, or -1
+    std::vector<Entry> m_entries;
+    std::vector<int> m_cellOf; // each group's current cell
 };
 
 } // namespace
@@ -149,7 +176,7 @@ private:
 std::vector<BodyGroup> GroupProjectedBodies(const std::vector<ScreenProjection>& onScreen, double collapse,
                                             const GroupTargets& targets) {
     std::vector<BodyGroup> groups;
-    GroupGrid grid(collapse);
+    GroupGrid grid(onScreen, collapse);
     for (const ScreenProjection& p : onScreen) {
         Body* b = p.body;
         const int found = b == targets.combat ? -1 : grid.FindFirst(groups, p.screenPosition, collapse);
@@ -161,7 +188,7 @@ std::vector<BodyGroup> GroupProjectedBodies(const std::vector<ScreenProjection>&
             if (b == targets.nav)
                 g.hasNavTarget = true;
             if (becomesMain) {
-                grid.Move(found, g.screenPosition, p.screenPosition);
+                grid.Place(found, p.screenPosition);
                 g.mainBody = b;
                 g.screenPosition = p.screenPosition;
             }
@@ -175,7 +202,7 @@ std::vector<BodyGroup> GroupProjectedBodies(const std::vector<ScreenProjection>&
         g.bodies.push_back(b);
         g.hasNavTarget = b == targets.nav;
         g.hasFollowTarget = b == targets.follow;
-        grid.Add(int(groups.size()), p.screenPosition);
+        grid.Place(int(groups.size()), p.screenPosition);
         groups.push_back(std::move(g));
     }
     for (BodyGroup& g : groups)

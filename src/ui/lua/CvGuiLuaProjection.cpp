@@ -4,6 +4,7 @@
 // running game, world view or player there is nothing to read: an empty
 // table, and no labels.
 
+#include "ui/lua/CvGuiLuaProjection.h"
 #include "app/CvGlobals.h"
 #include "game/Game.h"
 #include "game/views/WorldView.h"
@@ -38,17 +39,7 @@ void SetBoolean(lua_State* L, const char* key, bool value) {
 
 // Every body on screen, keyed by the body.
 int l_get_projected_bodies(lua_State* L) {
-    const std::vector<ScreenProjection> bodies = ProjectGameBodies(std::numeric_limits<double>::infinity());
-    lua_createtable(L, 0, int(bodies.size()));
-    for (const ScreenProjection& p : bodies) {
-        PushBody(L, p.body);
-        lua_createtable(L, 0, 3);
-        SetBoolean(L, "onscreen", true);
-        SetVector2(L, "screenCoordinates", p.screenPosition);
-        PushBody(L, p.body);
-        lua_setfield(L, -2, "body");
-        lua_rawset(L, -3);
-    }
+    LuaProjection::PushProjectedBodies(L, ProjectGameBodies(std::numeric_limits<double>::infinity()));
     return 1;
 }
 
@@ -63,26 +54,7 @@ int l_get_projected_bodies_grouped(lua_State* L) {
         targets.combat = player->GetCombatTarget();
         targets.follow = player->GetFollowTarget();
     }
-    const std::vector<BodyGroup> groups =
-        GroupProjectedBodies(ProjectGameBodies(maxDistance), collapse, targets);
-    lua_createtable(L, int(groups.size()), 0);
-    int index = 0;
-    for (const BodyGroup& g : groups) {
-        lua_createtable(L, 0, 6);
-        SetVector2(L, "screenCoordinates", g.screenPosition);
-        PushBody(L, g.mainBody);
-        lua_setfield(L, -2, "mainBody");
-        lua_createtable(L, int(g.bodies.size()), 0);
-        for (size_t i = 0; i < g.bodies.size(); i++) {
-            PushBody(L, g.bodies[i]);
-            lua_rawseti(L, -2, int(i + 1));
-        }
-        lua_setfield(L, -2, "bodies");
-        SetBoolean(L, "multiple", g.bodies.size() > 1);
-        SetBoolean(L, "hasNavTarget", g.hasNavTarget);
-        SetBoolean(L, "hasFollowTarget", g.hasFollowTarget);
-        lua_rawseti(L, -2, ++index);
-    }
+    LuaProjection::PushBodyGroups(L, GroupProjectedBodies(ProjectGameBodies(maxDistance), collapse, targets));
     return 1;
 }
 
@@ -120,6 +92,44 @@ int l_should_show_labels(lua_State* L) {
 }
 
 } // namespace
+
+namespace CvGui::LuaProjection {
+
+void PushProjectedBodies(lua_State* L, const std::vector<ScreenProjection>& bodies) {
+    lua_createtable(L, 0, int(bodies.size()));
+    for (const ScreenProjection& p : bodies) {
+        PushBody(L, p.body);
+        lua_createtable(L, 0, 3);
+        SetBoolean(L, "onscreen", true);
+        SetVector2(L, "screenCoordinates", p.screenPosition);
+        PushBody(L, p.body);
+        lua_setfield(L, -2, "body");
+        lua_rawset(L, -3);
+    }
+}
+
+void PushBodyGroups(lua_State* L, const std::vector<BodyGroup>& groups) {
+    lua_createtable(L, int(groups.size()), 0);
+    int index = 0;
+    for (const BodyGroup& g : groups) {
+        lua_createtable(L, 0, 6);
+        SetVector2(L, "screenCoordinates", g.screenPosition);
+        PushBody(L, g.mainBody);
+        lua_setfield(L, -2, "mainBody");
+        lua_createtable(L, int(g.bodies.size()), 0);
+        for (size_t i = 0; i < g.bodies.size(); i++) {
+            PushBody(L, g.bodies[i]);
+            lua_rawseti(L, -2, int(i + 1));
+        }
+        lua_setfield(L, -2, "bodies");
+        SetBoolean(L, "multiple", g.bodies.size() > 1);
+        SetBoolean(L, "hasNavTarget", g.hasNavTarget);
+        SetBoolean(L, "hasFollowTarget", g.hasFollowTarget);
+        lua_rawseti(L, -2, ++index);
+    }
+}
+
+} // namespace CvGui::LuaProjection
 
 namespace CvGui::LuaFamilies {
 
