@@ -1,9 +1,9 @@
-// The galaxy map: hyperspace route search from Sol over about 30, 60 and 120
-// light years with a 20 ly drive (argument 1: the corridor's sectors already
-// cached, 0: generated during the search), and one frame of the sector map
-// (near zoom; far zoom with its star cloud kept, at rest or turning; far zoom
-// rebuilding it),
-// the draws queued and then dropped. Needs an X display (xvfb-run).
+// The galaxy map: hyperspace route search from the centre to systems at least
+// 30, 60 and 120 light years away with a 60 ly drive (argument 1: the
+// corridor's sectors already cached, 0: generated during the search), and one
+// frame of the sector map (near zoom; far zoom with its star cloud kept, at
+// rest or turning; far zoom rebuilding it), the draws queued and then dropped.
+// Needs an X display (xvfb-run).
 #include "app/InputManager.h"
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
@@ -62,52 +62,80 @@ Graphics::Renderer* RequireRenderer() {
     return renderer;
 }
 
-// A drive of 20 ly whose jumps cost their length.
+// A drive of 60 ly whose jumps cost their length: this galaxy, made without
+// the scripts' custom systems, is sparse round the centre, and shorter
+// drives find no route there.
 class PlainDrive : public HyperdriveQuery {
 public:
     bool HasDrive() override { return true; }
-    float MaximumRange() override { return 20.0f; }
+    float MaximumRange() override { return 60.0f; }
     float Duration(float distance, float range) override { return distance > range ? -1.0f : distance; }
 };
 
-// The first system at least `distance` ly from Sol along -x, -y.
-SystemPath TargetAt(Galaxy& galaxy, float distance) {
-    for (int s = 1; s < 40; ++s) {
-        RefCountedPtr<Sector> sector = galaxy.GetSectorCache().GetOrGenerate(SystemPath(-s, -s, 0));
-        for (const Sector::SystemRecord& record : sector->systems) {
-            const float x = float(record.sx) * 8 + record.pos.x, y = float(record.sy) * 8 + record.pos.y;
-            if (std::sqrt(x * x + y * y) >= distance)
-                return record.GetPath();
+// A system's position in light years.
+vector3f Position(const Sector::SystemRecord& record) {
+    return vector3f(float(record.sx), float(record.sy), float(record.sz)) * Sector::SIZE + record.pos;
+}
+
+// The search's start: the first system of the first non-empty sector along
+// +x from the centre (this galaxy, made without the scripts' custom systems,
+// may have none at the centre).
+const Sector::SystemRecord* Origin(Galaxy& galaxy) {
+    for (int s = 0; s < 40; ++s) {
+        RefCountedPtr<Sector> sector = galaxy.GetSectorCache().GetOrGenerate(SystemPath(s, 0, 0));
+        if (!sector->systems.empty()) {
+            static Sector::SystemRecord origin = sector->systems.front();
+            return &origin;
         }
     }
-    return SystemPath(0, 0, 0, 0);
+    return nullptr;
+}
+
+// The first system at least `distance` ly from the origin along -x, -y.
+SystemPath TargetAt(Galaxy& galaxy, const Sector::SystemRecord& origin, float distance) {
+    for (int s = 1; s < 40; ++s) {
+        RefCountedPtr<Sector> sector =
+            galaxy.GetSectorCache().GetOrGenerate(SystemPath(origin.sx - s, origin.sy - s, origin.sz));
+        for (const Sector::SystemRecord& record : sector->systems)
+            if ((Position(record) - Position(origin)).Length() >= distance)
+                return record.GetPath();
+    }
+    return origin.GetPath();
 }
 
 } // namespace
 
 static void BM_RouteSearch(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
-    const SystemPath sol(0, 0, 0, 0);
-    const SystemPath target = TargetAt(*galaxy, float(state.range(0)));
+    const Sector::SystemRecord* origin = Origin(*galaxy);
+    if (!origin) {
+        state.SkipWithError("no system near the centre");
+        return;
+    }
+    const SystemPath sol = origin->GetPath();
+    const SystemPath target = TargetAt(*galaxy, *origin, float(state.range(0)));
     RefCountedPtr<Galaxy::SectorCache::Slave> kept;
     if (state.range(1)) {
         kept = galaxy->GetSectorCache().CreateSlave();
-        for (int x = target.sectorX - 2; x <= 2; ++x)
-            for (int y = target.sectorY - 2; y <= 2; ++y)
+        for (int x = target.sectorX - 2; x <= sol.sectorX + 2; ++x)
+            for (int y = target.sectorY - 2; y <= sol.sectorY + 2; ++y)
                 for (int z = std::min(0, target.sectorZ) - 2; z <= std::max(0, target.sectorZ) + 2; ++z)
                     kept->GetOrGenerate(SystemPath(x, y, z));
     }
     PlainDrive drive;
     HyperspaceRoute::Stats stats;
     size_t jumps = 0;
+    HyperspaceRoute::Result result = HyperspaceRoute::Result::NoValidRoute;
     for (auto _ : state) {
         std::vector<SystemPath> route;
-        HyperspaceRoute::Search(*galaxy, sol, target, drive, route, &stats);
+        result = HyperspaceRoute::Search(*galaxy, sol, target, drive, route, &stats);
         jumps = route.size();
         benchmark::DoNotOptimize(route.data());
     }
     state.counters["nodes"] = double(stats.nodes);
     state.counters["jumps"] = double(jumps);
+    if (result != HyperspaceRoute::Result::Okay)
+        state.SkipWithError(HyperspaceRoute::ResultName(result));
 }
 BENCHMARK(BM_RouteSearch)->ArgsProduct({{30, 60, 120}, {0, 1}})->Unit(benchmark::kMillisecond);
 
