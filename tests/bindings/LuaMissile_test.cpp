@@ -124,11 +124,12 @@ TEST_F(LuaMissileTest, ArmDisarmAndRetarget) {
     EXPECT_EQ(Eval("missile:AIKamikaze(dead)"), "false");
 }
 
-// Fired from 3 km and armed by the script once clear of the launcher, the
-// missile rams the freighter: "onShipHit" reaches the script with the
-// target and the launcher.
+// Fired from 3 km without a target, sent at the freighter by AIKamikaze and
+// armed by the script once clear of the launcher, the missile rams it:
+// "onShipHit" reaches the script with the target and the launcher.
 TEST_F(LuaMissileTest, AScriptedMissileArmsFliesAndHits) {
-    ASSERT_EQ(Run("missile = owner:SpawnMissile(Weapons.missile_launcher, target)"), "");
+    ASSERT_EQ(Run("missile = owner:SpawnMissile(Weapons.missile_launcher)"), "");
+    ASSERT_EQ(Eval("missile:AIKamikaze(target)"), "true");
     for (int i = 0; i < 120; ++i)
         Step(1.0f / 60);
     ASSERT_EQ(Run("missile:Arm()"), "");
