@@ -79,8 +79,8 @@ public:
         // The same answer narrowed to ships (the player's included) and
         // missiles, in the same order, for scans that look at nothing else.
         // A view of the finder's own list, valid until the next Prepare.
-        std::span<Body* const> GetCraftMaybeNear(const vector3d& pos, double dist) const;
-        std::span<Body* const> GetCraftMaybeNear(const Body* b, double dist) const;
+        std::span<Body* const> GetCraftMaybeNear(const vector3d& pos, double dist);
+        std::span<Body* const> GetCraftMaybeNear(const Body* b, double dist);
 
     private:
         struct Entry {
@@ -88,7 +88,8 @@ public:
             double distance;
             bool craft; // a ship or a missile
         };
-        // The craft of the sorted list, in its order, with their distances.
+        // The craft of the sorted list, in its order, with their distances:
+        // made at the first craft query after a Prepare.
         void ListCraft();
 
         const Space* m_space;
@@ -96,6 +97,7 @@ public:
         std::vector<Body*> m_nearBodies;
         std::vector<Body*> m_craft;
         std::vector<double> m_craftDist;
+        bool m_craftListed = false;
         // The Space's body-list version the list was built from.
         uint64_t m_listVersion = ~uint64_t(0);
     };

@@ -22,7 +22,7 @@ void Space::BodyNearFinder::Prepare() {
             m_bodyDist.push_back({b, b->GetPositionRelTo(root).Length(), IsCraft(b)});
         std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
         m_listVersion = m_space->m_bodiesVersion;
-        ListCraft();
+        m_craftListed = false;
         return;
     }
     // The same bodies as last step, which moved little: the old order is
@@ -44,10 +44,13 @@ void Space::BodyNearFinder::Prepare() {
     }
     if (budget == 0)
         std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
-    ListCraft();
+    m_craftListed = false;
 }
 
 void Space::BodyNearFinder::ListCraft() {
+    if (m_craftListed)
+        return;
+    m_craftListed = true;
     m_craft.clear();
     m_craftDist.clear();
     for (const Entry& entry : m_bodyDist)
@@ -73,7 +76,8 @@ std::vector<Body*> Space::BodyNearFinder::GetBodiesMaybeNear(const Body* b, doub
     return GetBodiesMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
 }
 
-std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const vector3d& pos, double dist) const {
+std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const vector3d& pos, double dist) {
+    ListCraft();
     const double e = pos.Length();
     const auto lo = std::lower_bound(m_craftDist.begin(), m_craftDist.end(), e - dist);
     const auto hi = std::upper_bound(lo, m_craftDist.end(), e + dist);
@@ -81,6 +85,6 @@ std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const vector3d& 
     return std::span<Body* const>(m_craft.data() + first, size_t(hi - lo));
 }
 
-std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const Body* b, double dist) const {
+std::span<Body* const> Space::BodyNearFinder::GetCraftMaybeNear(const Body* b, double dist) {
     return GetCraftMaybeNear(b->GetPositionRelTo(m_space->GetRootFrame()), dist);
 }
