@@ -18,13 +18,14 @@ TEST(HudScreens, WorldViewAndStationScreensDrawInAGame) {
     const std::filesystem::path home = homeTemplate;
     const std::filesystem::path modules = home / "Corvane/mods/screens/modules";
     std::filesystem::create_directories(modules);
-    // New game docked at Mars; three frames of the world view, and three of
-    // the station screen and three more with the controls panel open, in
-    // either order, then quit.
+    // New game docked at Mars; the world view with ships spawned round the
+    // player, seen from every camera, and three frames of the station screen
+    // and three more with the controls panel open, in either order; quit.
     std::ofstream(modules / "screens.lua") << R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local Space = require 'Space'
 local SystemPath = require 'SystemPath'
 local ui = require 'CvGui'
 local handlers = Engine.cvgui.handlers
@@ -39,14 +40,23 @@ end)
 Event.Register('onGameStart', function()
 	local worldFrames, stationFrames = 0, 0
 	local hudDone, stationDone = false, false
+	local mostGroups = 0
 	local world, station = handlers.WorldView, handlers.StationView
 	handlers.WorldView = function(dt)
 		world(dt)
 		worldFrames = worldFrames + 1
-		if worldFrames == 3 then
+		if worldFrames == 1 then
+			-- Ships round the player, seen from each camera in turn.
+			for i = 1, 12 do Space.SpawnShipNear('courier', Game.player, 0.2, 0.6) end
+		end
+		if worldFrames % 20 == 0 then
+			Game.SetWorldCamType(({ 'internal', 'external', 'sidereal', 'flyby' })[(worldFrames / 20) % 4 + 1])
+		end
+		mostGroups = math.max(mostGroups, #ui.GetProjectedBodiesGrouped(24, 1e6))
+		if worldFrames == 160 then
 			local nearby = 0
 			for _ in pairs(ui.GetTargetsNearby(1e6)) do nearby = nearby + 1 end
-			print(string.format('HUD groups %d nearby %d', #ui.GetProjectedBodiesGrouped(24, 1e6), nearby))
+			print(string.format('HUD groups %d nearby %d', mostGroups, nearby))
 			hudDone = true
 			if stationDone then Engine.Quit() else Game.SetView('StationView') end
 		end
@@ -71,6 +81,7 @@ end)
     }
     const std::string log = ProgramRun::ReadFile((home / "Corvane/output.txt").string());
     EXPECT_NE(log.find("HUD groups "), std::string::npos) << log;
+    EXPECT_EQ(log.find("HUD groups 0 "), std::string::npos) << "no rings were drawn";
     EXPECT_NE(log.find("Station screens drawn"), std::string::npos) << log;
     std::filesystem::remove_all(home);
 }
