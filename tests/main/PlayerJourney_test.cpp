@@ -43,9 +43,12 @@ local function poll()
 	local nav = player:GetNavTarget()
 	report("gear", player:GetWheelState() > 0 and "down" or "up")
 	report("navigation", nav and nav:GetLabel() or "none")
-	local target = Game.sectorView and Game.sectorView:GetHyperspaceTargetSystemPath()
-	local system = target and target:GetStarSystem()
-	report("hyperspace target", system and system.name or "none")
+	local map = Game.sectorView
+	for key, path in pairs({ selected = map and map:GetSelectedSystemPath(),
+			["hyperspace target"] = map and map:GetHyperspaceTargetSystemPath() }) do
+		local system = path and path:GetStarSystem()
+		report(key, system and system.name or "none")
+	end
 end
 
 Event.Register("onGameStart", function()
@@ -187,11 +190,13 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     // The sector map (F2): find Barnard's Star, make it the hyperspace
     // target and jump; time runs fast in hyperspace by itself.
     ASSERT_TRUE(KeyUntil(display, run, "F2", "Journey: view SectorView")) << log();
+    // The search field takes keys from the frame after the click on it: typed
+    // earlier, they would also move the map.
     ASSERT_EQ(Click(display, run, 121, 51), 0);
-    ASSERT_EQ(Type(display, run, "Barnard"), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    ASSERT_EQ(Click(display, run, 60, 75), 0);
     std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_EQ(Type(display, run, "Barnard"), 0);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(ClickUntil(display, run, 60, 75, "Journey: selected Barnard's Star")) << log();
     ASSERT_TRUE(ClickUntil(display, run, 99, 165, "Journey: hyperspace target Barnard's Star")) << log();
     // Jump: one click, a second only when the first started no countdown
     // (another in hyperspace would be refused).
