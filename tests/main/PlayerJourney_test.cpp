@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -75,7 +76,8 @@ end)
 
 // Holds a key of the program's window down for a moment: the scripts' UI
 // sees a key only when a frame falls between its press and release.
-int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key) {
+int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+            const char* seconds = "0.8") {
     return RunCommand({"env",         "DISPLAY=" + display.Name(),
                        "timeout",     "-k",
                        "5",           "60",
@@ -171,7 +173,10 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     ProgramRun::EnvChanges env = WindowedRun;
     env["DISPLAY"] = display.Name();
     env["XDG_DATA_HOME"] = home.string();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    // The head tracker's port of its own: runs of other test programs may
+    // hold the usual one.
+    const std::string port = "HeadtrackingPort=" + std::to_string(20000 + ::getpid() % 20000);
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", port}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
@@ -209,16 +214,25 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
 
     // Save from the game's menu (Escape), then load that save from it.
     ASSERT_TRUE(KeyUntil(display, run, "F2", "Journey: view WorldView")) << log();
-    ASSERT_EQ(HoldKey(display, run, "Escape"), 0);
+    // A missed key or click is tried again: Escape then closes a menu left
+    // open, and the next round opens it again (Load, too, shows and hides
+    // the list of saves).
     const std::filesystem::path save = home / "Corvane/savefiles/quicksave";
-    for (int attempt = 0; attempt < 3 && !std::filesystem::exists(save); ++attempt) {
+    for (int attempt = 0; attempt < 4 && !std::filesystem::exists(save); ++attempt) {
+        ASSERT_EQ(HoldKey(display, run, "Escape", "1.5"), 0);
         ASSERT_EQ(Click(display, run, 617, 191), 0);
         WaitForFile(save, 20);
     }
     ASSERT_TRUE(std::filesystem::exists(save)) << log();
-    ASSERT_EQ(Click(display, run, 347, 219), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(ClickUntil(display, run, 347, 330, "Journey: loaded in Barnard's Star")) << log();
+    const size_t saved = LogSize(run);
+    for (int attempt = 0; attempt < 4 && !WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 1);
+         ++attempt) {
+        ASSERT_EQ(Click(display, run, 347, 219), 0);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_EQ(Click(display, run, 347, 330), 0);
+        WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 30);
+    }
+    ASSERT_TRUE(WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 1)) << log();
     // The loaded game starts paused: the 1x button resumes it.
     ASSERT_TRUE(ClickUntil(display, run, 60, 159, "Journey: resumed")) << log();
 
