@@ -157,8 +157,8 @@ bool WaitForFile(const std::filesystem::path& path, int seconds) {
 } // namespace
 
 // Window positions are in the window's pixels at 960x600: the station
-// screen's panel is centred; the sector map's panel and the world view's
-// time buttons sit at the top left.
+// panel sits at the top right; the sector map's panel and the world view's
+// time buttons at the top left; the game's menu is centred.
 TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
@@ -182,9 +182,9 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
 
     // New game: docked at Mars, on the station screen.
     ASSERT_TRUE(ClickUntil(display, run, 480, 312, "Journey: view StationView")) << log();
-    // Launch, the first button of the station's panel.
+    // Launch, the first button of the station panel at the top right.
     const size_t docked = LogSize(run);
-    ASSERT_TRUE(ClickUntil(display, run, 418, 317, "Journey: undocked from Tharsis Spaceport")) << log();
+    ASSERT_TRUE(ClickUntil(display, run, 781, 101, "Journey: undocked from Tharsis Spaceport")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: view WorldView", docked)) << log();
     // Fly: the landing gear up (N), then the bottom camera (keypad 3) and
     // the object ahead of it (Y): the planet below.

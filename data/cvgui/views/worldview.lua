@@ -117,10 +117,11 @@ handlers.WorldView = function()
 	end
 end
 
--- A centred panel with a title line and the button back to the world view.
-local function panel(name, title, body)
+-- A panel with a title line and the button back to the world view, centred
+-- unless a corner is given (position and pivot).
+local function panel(name, title, body, pos, pivot)
 	local width, height = gui.screen_width, gui.screen_height
-	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.5), "Always", Vector2(0.5, 0.5))
+	ui.SetNextWindowPos(pos or Vector2(width * 0.5, height * 0.5), "Always", pivot or Vector2(0.5, 0.5))
 	if ui.Begin(name, panelFlags) then
 		ui.Text(title)
 		if body then body() end
@@ -150,7 +151,7 @@ handlers.StationView = function()
 			end
 		end
 		if message then ui.Text(message) end
-	end)
+	end, Vector2(gui.screen_width - 20, 20), Vector2(1, 0)) -- top right, beside the station screen's own window
 end
 
 -- A docked player sees the station first: after docking and in a game that
