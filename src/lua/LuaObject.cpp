@@ -219,7 +219,9 @@ void LuaObjectBase::Register(lua_State* L, LuaObjectBase* wrapper) {
     const int userdata = lua_gettop(L);
     LuaWrappable* object = wrapper->GetObject();
 
-    // Promotion to the most derived registered class, over as many levels as apply.
+    // Promotion to the most derived registered class, over as many levels as
+    // apply. The tests outlive a Lua state, so a class this state never made
+    // (a state with fewer classes, made later in the same process) is skipped.
     auto& promotions = Promotions();
     for (;;) {
         auto entry = promotions.find(wrapper->m_type);
@@ -227,8 +229,10 @@ void LuaObjectBase::Register(lua_State* L, LuaObjectBase* wrapper) {
             break;
         const char* promoted = nullptr;
         for (const auto& [derived, test] : entry->second)
-            if (test(object))
+            if (test(object) && LuaMetaType::GetMetatableFromName(L, derived.c_str())) {
+                lua_pop(L, 1);
                 promoted = derived.c_str();
+            }
         if (!promoted)
             break;
         wrapper->m_type = promoted;

@@ -143,6 +143,22 @@ TEST_F(LuaObjectTest, PushedBodiesArePromotedToTheirMostDerivedClass) {
     EXPECT_EQ(Eval("p:Hail()"), "hello");
 }
 
+TEST_F(LuaObjectTest, AStateWithoutTheDerivedClassKeepsTheObjectInTheClassItHas) {
+    // The promotion to Player, registered by the first state, outlives it; a
+    // later state that never made the Player class pushes players as ships.
+    StopLua();
+    StartLua();
+    const luaL_Reg shipMethods[] = {{"Fly", l_ship_fly}, {nullptr, nullptr}};
+    LuaObject<FakeShip>::CreateClassWithPromotion(shipMethods, nullptr);
+    LuaObject<FakeModelBody>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObject<FakeBody>::CreateClassWithPromotion(nullptr, nullptr);
+    FakePlayer player;
+    SetGlobal<FakeBody>("p", &player);
+    EXPECT_EQ(Eval("tostring(p):match('^userdata %[(%a+)%]')"), "Ship");
+    EXPECT_EQ(Eval("p:Fly()"), "flying");
+    EXPECT_EQ(Eval("p:isa('Body')"), "true");
+}
+
 TEST_F(LuaObjectTest, ValuesThatAreNotEngineObjectsAreRefusedNotTrusted) {
     // Userdata of other kinds must never be read as a wrapper.
     ASSERT_EQ(Run("fake = package.core"), "");
