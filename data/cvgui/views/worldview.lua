@@ -71,9 +71,10 @@ local function drawDocking(player)
 	ui.End()
 end
 
--- One button per rate; the one requested is shown pressed.
-local function drawTimeButtons()
-	ui.SetNextWindowPos(Vector2(10, 140), "Always")
+-- One button per rate; the one requested is shown pressed. They sit below
+-- the HUD's text, which grows a line while the landing gear is down.
+local function drawTimeButtons(top)
+	ui.SetNextWindowPos(Vector2(10, math.max(140, top)), "Always")
 	if ui.Begin("timeAcceleration", timeFlags) then
 		local requested = Game.GetRequestedTimeAcceleration()
 		for i, step in ipairs(timeSteps) do
@@ -93,6 +94,7 @@ handlers.WorldView = function()
 	local player = Game.player
 	if not player then return end
 	ui.SetNextWindowPos(Vector2(10, 10), "Always")
+	local hudBottom = 0
 	if ui.Begin("worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
 		local ok, hull = pcall(function() return player:GetHullPercent() end)
@@ -106,9 +108,10 @@ handlers.WorldView = function()
 		local _, combat = pcall(function() return player:GetCombatTarget() end)
 		ui.Text("Navigation: " .. label(nav))
 		ui.Text("Combat: " .. label(combat))
+		hudBottom = ui.GetWindowPos().y + ui.GetWindowSize().y
 	end
 	ui.End()
-	drawTimeButtons()
+	drawTimeButtons(hudBottom)
 	local docked = player:IsDocked()
 	if docked and ui.IsKeyReleased(stationKey) then
 		Game.SetView("StationView")
