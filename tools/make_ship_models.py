@@ -2,7 +2,8 @@
 """Write the ship models, their shield models and the hull-heating gradient.
 
 Each ship is a box hull with a collision box of its own, a landing gear that
-the animation "gear_down" lowers, the tag "tag_landing" under the gear, the
+the animation "gear_down" lowers, a collision box where the lowered gear
+stands, the tag "tag_landing" under the gear, the
 cockpit camera tags "tag_camera" and "tag_camera_front" near the nose,
 the gun mounts "tag_gun_left" and "tag_gun_right" on each side of the nose,
 navigation lights on the wing tips and thrusters on every side. The shield
@@ -72,6 +73,10 @@ def write_ship(folder, name, half, colour):
         gear_mesh = w.node("gear", mesh=w.mesh(box(*strut, material=hull)), translation=(0, -0.5 * hy, 0))
         w.animation("gear_down", gear_mesh, [0.0, 1.0], [(0, -0.5 * hy, 0), (0, -hy - strut[1], 0)])
         nodes.append(gear_mesh)
+        # The lowered gear collides too: the landing point sits on the
+        # collision mesh, so a ship set down on it touches the pad or ground.
+        nodes.append(w.node("collision_gear", mesh=w.mesh(box(*strut, material=hull)),
+                            translation=(0, -hy - strut[1], 0)))
         nodes.append(w.node("tag_landing", translation=(0, -hy - 2 * strut[1], 0)))
         nodes.append(w.node("navlight_left", translation=(-hx, 0, 0)))
         nodes.append(w.node("navlight_right", translation=(hx, 0, 0)))

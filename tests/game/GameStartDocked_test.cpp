@@ -1,8 +1,10 @@
-// A new game at a surface starport begins docked in one of its bays.
+// A new game at a surface starport begins docked in one of its bays, and
+// the autopilot brings the ship back to it on the real, gravitating planet.
 
 #include "GameTest.h"
 
 #include "ship/SpaceStation.h"
+#include "terrain/Planet.h"
 
 namespace {
 
@@ -12,9 +14,14 @@ protected:
         GameTest::SetUp();
         ResetTypes();
         SpaceStation::Init();
+        Planet::InstallHooks();
+        // Docking events carry the station: its script class must exist.
+        LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
+        LuaObject<SpaceStation>::CreateClassWithPromotion(nullptr, nullptr);
     }
     void TearDown() override {
         GameTest::TearDown();
+        Planet::RemoveHooks();
         ResetTypes();
     }
     static void ResetTypes() {
@@ -42,6 +49,25 @@ TEST_F(GameStartDocked, NewGameAtTharsisSpaceportStartsDockedThere) {
     EXPECT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
     EXPECT_TRUE(player->Undock());
     EXPECT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+}
+
+TEST_F(GameStartDocked, TheAutopilotDocksAgainAfterLaunch) {
+    Cv::game = NewGame(SystemPath(0, 0, 0, 0, 18));
+    Ship* player = Player();
+    ASSERT_NE(player, nullptr);
+    SpaceStation* station = player->GetDockedStation();
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(player->Undock());
+    for (int i = 0; i < 60 * 5; i++)
+        Cv::game->TimeStep(1.0f / 60);
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+    // Mars pulls the ship down on the pad: the final hover must end on it,
+    // its landing gear touching, or the ship waits above the pad for ever.
+    player->AIDock(station);
+    for (int i = 0; i < 60 * 180 && player->GetFlightState() != ShipFlightState::DOCKED; i++)
+        Cv::game->TimeStep(1.0f / 60);
+    EXPECT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
+    EXPECT_EQ(player->GetDockedWith(), station);
 }
 
 } // namespace

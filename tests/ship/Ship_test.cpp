@@ -43,10 +43,12 @@ TEST_F(Ships, ANewShipStartsFullAndFlying) {
     EXPECT_EQ(text("flightState"), "FLYING");
     EXPECT_EQ(text("alertStatus"), "NONE");
     EXPECT_EQ(text("shipId"), "courier");
-    // The model's pieces: the gear animation and the landing tag below the hull.
-    EXPECT_LT(ship.GetLandingPosOffset(), -1.5);
+    // The model's pieces: the gear animation and the landing tag under the
+    // gear, 1.2 m below the 1.5 m hull. The lowered gear collides, so the
+    // collision mesh reaches the tag: a ship set down by it touches the pad.
+    EXPECT_NEAR(ship.GetLandingPosOffset(), -2.7, 1e-6);
     ASSERT_NE(ship.GetCollMesh(), nullptr);
-    EXPECT_NEAR(ship.GetCollMesh()->GetAabb().min.y, -1.5, 1e-6);
+    EXPECT_NEAR(ship.GetCollMesh()->GetAabb().min.y, -2.7, 1e-6);
     EXPECT_TRUE(ship.SetWheelState(true));
 }
 
