@@ -48,18 +48,6 @@ std::string After(const std::string& log, const std::string& marker) {
     return log.substr(start, log.find('\n', start) - start);
 }
 
-// Clicks until the user's log shows the text, a few times at most: a click
-// that arrives while the window is still busy is tried again.
-bool ClickUntil(const OwnDisplay& display, ProgramRun& run, int x, int y, const std::string& text) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (Click(display, run, x, y) != 0)
-            return false;
-        if (run.WaitForUserFileText("output.txt", text, 20))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 TEST(MenuLoad, LoadResumesTheSavedGame) {

@@ -74,23 +74,6 @@ Event.Register("onGameResumed", function()
 end)
 )";
 
-// Holds a key of the program's window down for a moment: the scripts' UI
-// sees a key only when a frame falls between its press and release.
-int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
-            const char* seconds = "0.8") {
-    return RunCommand({"env",         "DISPLAY=" + display.Name(),
-                       "timeout",     "-k",
-                       "5",           "60",
-                       "xdotool",     "search",
-                       "--sync",      "--onlyvisible",
-                       "--pid",       std::to_string(run.Pid()),
-                       "--name",      "Corvane",
-                       "windowfocus", "--sync",
-                       "keydown",     key,
-                       "sleep",       "0.8",
-                       "keyup",       key});
-}
-
 int Type(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
     return RunCommand({"env",         "DISPLAY=" + display.Name(),
                        "timeout",     "-k",
@@ -102,47 +85,6 @@ int Type(const OwnDisplay& display, const ProgramRun& run, const std::string& te
                        "windowfocus", "--sync",
                        "type",        "--delay",
                        "150",         text});
-}
-
-// Waits until the log holds the text past its first `from` bytes: what an
-// action brought, not an earlier line of the same text.
-bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string log = run.UserFile("output.txt");
-        if (log.size() > from && log.find(text, from) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
-
-size_t LogSize(const ProgramRun& run) {
-    return run.UserFile("output.txt").size();
-}
-
-// Clicks until the log shows the text, a few times at most: a click that
-// arrives while the window is still busy is tried again.
-bool ClickUntil(const OwnDisplay& display, ProgramRun& run, int x, int y, const std::string& text) {
-    const size_t from = LogSize(run);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (Click(display, run, x, y) != 0)
-            return false;
-        if (WaitForLogText(run, text, from))
-            return true;
-    }
-    return false;
-}
-
-bool KeyUntil(const OwnDisplay& display, ProgramRun& run, const std::string& key, const std::string& text) {
-    const size_t from = LogSize(run);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (HoldKey(display, run, key) != 0)
-            return false;
-        if (WaitForLogText(run, text, from))
-            return true;
-    }
-    return false;
 }
 
 bool WaitForFile(const std::filesystem::path& path, int seconds) {
@@ -219,7 +161,7 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     // the list of saves).
     const std::filesystem::path save = home / "Corvane/savefiles/quicksave";
     for (int attempt = 0; attempt < 4 && !std::filesystem::exists(save); ++attempt) {
-        ASSERT_EQ(HoldKey(display, run, "Escape", "1.5"), 0);
+        ASSERT_EQ(HoldKey(display, run, "Escape"), 0);
         ASSERT_EQ(Click(display, run, 617, 191), 0);
         WaitForFile(save, 20);
     }

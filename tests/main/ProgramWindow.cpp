@@ -1,6 +1,8 @@
 #include "ProgramWindow.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -87,6 +89,57 @@ int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
                        std::to_string(y),
                        "click",
                        "1"});
+}
+
+int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& seconds) {
+    return RunCommand({"env",         "DISPLAY=" + display.Name(),
+                       "timeout",     "-k",
+                       "5",           "60",
+                       "xdotool",     "search",
+                       "--sync",      "--onlyvisible",
+                       "--pid",       std::to_string(run.Pid()),
+                       "--name",      "Corvane",
+                       "windowfocus", "--sync",
+                       "keydown",     key,
+                       "sleep",       seconds,
+                       "keyup",       key});
+}
+
+size_t LogSize(const ProgramRun& run) {
+    return run.UserFile("output.txt").size();
+}
+
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string log = run.UserFile("output.txt");
+        if (log.size() > from && log.find(text, from) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+}
+
+bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text) {
+    const size_t from = LogSize(run);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (Click(display, run, x, y) != 0)
+            return false;
+        if (WaitForLogText(run, text, from))
+            return true;
+    }
+    return false;
+}
+
+bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& text) {
+    const size_t from = LogSize(run);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (HoldKey(display, run, key) != 0)
+            return false;
+        if (WaitForLogText(run, text, from))
+            return true;
+    }
+    return false;
 }
 
 std::string FreeHeadtrackingPortSetting() {

@@ -5,6 +5,7 @@
 
 #include "ProgramRun.h"
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -40,6 +41,24 @@ int RunCommand(const std::vector<std::string>& args);
 // Clicks a point of the program's window (given in the window's pixels);
 // answers xdotool's exit status.
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
+
+// Holds a key of the program's window down for the given seconds: the
+// scripts' UI sees a key only when a frame falls between its press and
+// release. Answers xdotool's exit status.
+int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+            const std::string& seconds = "0.8");
+
+// The size of the user's log now: where the lines of what comes next begin.
+size_t LogSize(const ProgramRun& run);
+
+// Waits until the log holds the text past its first `from` bytes: what an
+// action brought, not an earlier line of the same text.
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds = 30);
+
+// Clicks, or holds a key, until the log shows the text, a few times at most:
+// one that arrives while the window is still busy is tried again.
+bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text);
+bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& text);
 
 // The setting "HeadtrackingPort=N" with a loopback port free right now: a
 // game listens for head-tracking poses on a port, by default one that
