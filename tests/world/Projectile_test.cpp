@@ -125,8 +125,9 @@ TEST_F(ShotTest, BeamHitsOnce) {
         space->TimeStep(1.0f / 60);
         EXPECT_EQ(target->hits, 1) << step;
         EXPECT_EQ(ship->hits, 0);
-        if (step < 7)
+        if (step < 7) {
             EXPECT_FALSE(beam->IsActive());
+        }
     }
     EXPECT_EQ(target->lastDamage, 25.0f);
     EXPECT_FALSE(Contains(beam));

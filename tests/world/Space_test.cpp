@@ -97,9 +97,11 @@ TEST_F(SpaceTest, NearFinderMissesNoBodyNearAPoint) {
         space.GetNearFinder().Prepare();
         for (const vector3d& p : {vector3d(100, 20, 0), vector3d(0.0), vector3d(1390, 60, -18)}) {
             const auto near = space.GetNearFinder().GetBodiesMaybeNear(p, 30);
-            for (Body* b : space.GetBodies())
-                if ((b->GetPosition() - p).Length() <= 30)
+            for (Body* b : space.GetBodies()) {
+                if ((b->GetPosition() - p).Length() <= 30) {
                     EXPECT_NE(std::find(near.begin(), near.end(), b), near.end());
+                }
+            }
         }
     };
     check();
