@@ -53,7 +53,8 @@ local earth = planet('Earth', 1.0, 1.0, 1.0, 0.0167, 0.0, 0.997, 23.44, 288)
 local earthKids = {
 	groundPort('Quito Spaceport', -0.18, -78.47),
 	groundPort('Lagos Spaceport', 6.45, 3.39),
-	groundPort('Darwin Spaceport', -12.46, 130.84),
+	-- The generated Earth has sea at Darwin's own coordinates: flat land east of it.
+	groundPort('Darwin Spaceport', -12.5, 148.0),
 	groundPort('Kourou Spaceport', 5.16, -52.65),
 	groundPort('Hobart Spaceport', -42.88, 147.33),
 	orbitalPort('Tsiolkovsky Ring', 8000, 0.08),
