@@ -20,7 +20,8 @@ TEST(HudScreens, WorldViewAndStationScreensDrawInAGame) {
     std::filesystem::create_directories(modules);
     // New game docked at Mars; the world view with ships spawned round the
     // player, seen from every camera, and three frames of the station screen
-    // and three more with the controls panel open, in either order; quit.
+    // and three more with the controls panel open, then undocked by the
+    // script, which brings the world view back; quit.
     std::ofstream(modules / "screens.lua") << R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -45,6 +46,7 @@ Event.Register('onGameStart', function()
 	handlers.WorldView = function(dt)
 		world(dt)
 		worldFrames = worldFrames + 1
+		if worldFrames == 1 and stationDone then print('World view after the undock') end
 		if worldFrames == 1 then
 			-- Ships round the player, seen from each camera in turn.
 			for i = 1, 12 do Space.SpawnShipNear('courier', Game.player, 0.2, 0.6) end
@@ -65,10 +67,15 @@ Event.Register('onGameStart', function()
 		station(dt)
 		stationFrames = stationFrames + 1
 		if stationFrames == 3 then require('cvgui.views.controls').Toggle() end
+		if stationFrames == 60 then
+			print('Still on the station screen after the undock')
+			Engine.Quit()
+		end
 		if stationFrames == 6 then
 			print('Station screens drawn')
 			stationDone = true
-			if hudDone then Engine.Quit() else Game.SetView('WorldView') end
+			-- Leaving the bay by a script's order shows the world view too.
+			if hudDone then Engine.Quit() else Game.player:Undock() end
 		end
 	end
 end)
@@ -83,5 +90,6 @@ end)
     EXPECT_NE(log.find("HUD groups "), std::string::npos) << log;
     EXPECT_EQ(log.find("HUD groups 0 "), std::string::npos) << "no rings were drawn";
     EXPECT_NE(log.find("Station screens drawn"), std::string::npos) << log;
+    EXPECT_NE(log.find("World view after the undock"), std::string::npos) << log;
     std::filesystem::remove_all(home);
 }

@@ -170,6 +170,15 @@ end
 Event.Register("onPlayerDocked", showStation)
 Event.Register("onGameStart", showStation)
 
+-- A ship that leaves its bay by other means than Launch (a script's order,
+-- the autopilot) takes the player back to the world view too.
+Event.Register("onPlayerUndocked", function()
+	if Game.CurrentView() == "StationView" then
+		message = nil
+		Game.SetView("WorldView")
+	end
+end)
+
 handlers.InfoView = function()
 	panel("Information", "Ship information", function()
 		local player = Game.player
