@@ -208,8 +208,8 @@ TEST_F(LuaShipTest, AutopilotFlightControlsAndTripTimes) {
         {"ship:GetCruiseSpeed(), ship:GetFollowTarget()", "nil nil"},
         // From trip_duration.py, the rocket equation integrated apart; the
         // profile's peak-speed search stops within a part in 1e4.
-        {"math.abs(ship:GetDurationForDistance(1000) / 11.3748118 - 1) < 1e-4", "true"},
-        {"math.abs(ship:GetDurationForDistance(50000) / 78.1672874 - 1) < 1e-4", "true"},
+        {"math.abs(ship:GetDurationForDistance(1000) / 11.4274507 - 1) < 1e-4", "true"},
+        {"math.abs(ship:GetDurationForDistance(50000) / 80.8012621 - 1) < 1e-4", "true"},
     });
     ship->SetFlightState(ShipFlightState::HYPERSPACE);
     EXPECT_NE(
@@ -276,8 +276,8 @@ TEST_F(LuaShipTest, ShipDefIsAReadOnlySnapshotOfTheTypes) {
         {"ShipDef.courier.angularThrust, ShipDef.courier.hullMass, ShipDef.courier.cargo", "1000000 20 16"},
         {"ShipDef.courier.linearThrust.FORWARD, ShipDef.courier.linearThrust.REVERSE", "1000000 400000"},
         {"ShipDef.courier.linAccelerationCap.FORWARD", "60"},
-        // 1e6 N / (10 t x 20000 m/s x 10), in single precision.
-        {"ShipDef.courier.thrusterFuelUse", "0.5"},
+        // 1e6 N / (10 t x 1.5e7 m/s x 10), in single precision.
+        {"ShipDef.courier.thrusterFuelUse", "0.00066666665952653"},
         {"ShipDef.courier.roles.pirate, ShipDef.courier.roles.trader", "true nil"},
         {"ShipDef.missile_guided.tag, ShipDef.courier.shieldModelName", "MISSILE courier_shield"},
         {"ShipDef.courier.path", "ships/courier.json"},

@@ -31,6 +31,6 @@ def trip(d, m, F, ve, k=0.85):
             lo = v
     return t1 + t2
 
-# courier: 20 t hull + 10 t fuel, forward 1e6 N, ve 20000 m/s
+# courier: 20 t hull + 10 t fuel, forward 1e6 N, ve 1.5e7 m/s
 for d in (1000.0, 50000.0):
-    print(d, "%.9g" % trip(d, 30000.0, 1e6, 20000.0))
+    print(d, "%.9g" % trip(d, 30000.0, 1e6, 1.5e7))

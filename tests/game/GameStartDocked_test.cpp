@@ -1,8 +1,10 @@
-// A new game at a surface starport begins docked in one of its bays, and
-// the autopilot brings the ship back to it on the real, gravitating planet.
+// A new game at a surface starport begins docked in one of its bays; the
+// autopilot brings the ship back to it on the real, gravitating planet, and
+// flies it up to the planet's orbital station.
 
 #include "GameTest.h"
 
+#include "ship/Propulsion.h"
 #include "ship/SpaceStation.h"
 #include "terrain/Planet.h"
 
@@ -68,6 +70,31 @@ TEST_F(GameStartDocked, TheAutopilotDocksAgainAfterLaunch) {
         Cv::game->TimeStep(1.0f / 60);
     EXPECT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
     EXPECT_EQ(player->GetDockedWith(), station);
+}
+
+TEST_F(GameStartDocked, TheAutopilotFliesUpToTheOrbitalStation) {
+    Cv::game = NewGame(SystemPath(0, 0, 0, 0, 18));
+    Ship* player = Player();
+    ASSERT_NE(player, nullptr);
+    SpaceStation* highport = nullptr;
+    for (Body* body : Cv::game->GetSpace()->GetBodies())
+        if (body->GetLabel() == "Ares Highport")
+            highport = static_cast<SpaceStation*>(body);
+    ASSERT_NE(highport, nullptr);
+    ASSERT_TRUE(player->Undock());
+    // About 8000 km away, at the time acceleration a player would ask for:
+    // the climb out of Mars's gravity must leave fuel to reach the station.
+    player->AIDock(highport);
+    Cv::game->RequestTimeAccel(Game::TIMEACCEL_10X);
+    for (double t = 0; t < 3600 && player->GetFlightState() != ShipFlightState::DOCKED && !player->IsDead();) {
+        Cv::game->UpdateTimeAccel();
+        const float step = Cv::game->GetTimeAccelRate() / 60.0f;
+        Cv::game->TimeStep(step);
+        t += step;
+    }
+    EXPECT_FALSE(player->IsDead());
+    EXPECT_EQ(player->GetDockedWith(), highport);
+    EXPECT_GT(player->GetPropulsion()->thrusterFuel, 0.9);
 }
 
 } // namespace

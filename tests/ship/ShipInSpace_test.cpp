@@ -12,21 +12,21 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     Ship* ship = Add("courier");
     ship->SetController(new ManualController());
     ShipHooks::Get().timeAccelRate = [] { return 60.0; };
-    // 1e6 N of 2e6 (10 t * 20000 m/s * 10): 0.5 % of the tank per second.
-    // In single precision the rate is 0.004999999888 per second, so after
-    // 190 s 0.0500000212 is left (above the 0.05f threshold) and the
-    // warning comes in step 191 (0.0450000223 left).
+    // 1e6 N of 1.5e9 (10 t * 1.5e7 m/s * 10): 6.67e-4 % of the tank per
+    // second. In single precision 6.666666649834951e-06 of the tank per
+    // second, so after 1425 steps of 100 s 0.0500000024 is left (above the
+    // 0.05f threshold) and the warning comes in step 1426 (0.0493333357 left).
     int steps = 0;
-    while (SeenCount() == 0 && steps < 400) {
+    while (SeenCount() == 0 && steps < 2000) {
         ship->GetPropulsion()->SetLinThrusterState(vector3d(0, 0, -1));
-        Step(1.0f);
+        Step(100.0f);
         ++steps;
     }
-    EXPECT_EQ(steps, 191);
+    EXPECT_EQ(steps, 1426);
     EXPECT_EQ(Seen(1), "onShipFuelChanged WARNING");
-    EXPECT_NEAR(ship->GetPropulsion()->thrusterFuel, 1 - 191 * 0.004999999888241291, 1e-9);
+    EXPECT_NEAR(ship->GetPropulsion()->thrusterFuel, 1 - 1426 * 100 * 6.666666649834951e-06, 1e-9);
     // Moving forward (-z): the velocity grew while the mass fell.
-    EXPECT_LT(ship->GetVelocity().z, -190 * 1e6 / 30000);
+    EXPECT_LT(ship->GetVelocity().z, -1425 * 100 * 1e6 / 30000);
     EXPECT_NEAR(ship->GetMass(), (20 + 10 * ship->GetPropulsion()->thrusterFuel) * 1000, 1e-3);
 }
 
