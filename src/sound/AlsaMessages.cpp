@@ -8,6 +8,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
+#include <string>
+#include <unordered_set>
 
 namespace Sound {
 
@@ -17,13 +20,24 @@ using AlsaErrorHandler = void (*)(const char* file, int line, const char* functi
                                   ...);
 using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
 
+// SDL looks for new sound devices every few seconds; on a machine without a
+// card each look repeats the same complaints. Each is logged once.
 void LogAlsaMessage(const char*, int, const char* function, int, const char* fmt, ...) {
     char text[512];
     va_list args;
     va_start(args, fmt);
     std::vsnprintf(text, sizeof(text), fmt, args);
     va_end(args);
-    Log::Info("ALSA: {}: {}", function ? function : "", text);
+    const std::string line = fmt::format("ALSA: {}: {}", function ? function : "", text);
+    // Never destroyed: SDL's threads may still report while the program ends.
+    static auto* mutex = new std::mutex;
+    static auto* logged = new std::unordered_set<std::string>;
+    {
+        const std::lock_guard lock(*mutex);
+        if (!logged->insert(line).second)
+            return;
+    }
+    Log::Info("{}", line);
 }
 
 } // namespace
