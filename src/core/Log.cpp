@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <stdexcept>
@@ -24,9 +25,8 @@ const std::map<Severity, std::string>& SeverityNames() {
 
 std::atomic<FatalHandler> fatalHandler{nullptr};
 
-// Set while the process ends after a fatal error. The static destructors
-// that exit runs may raise another one (a world object still alive), when
-// the log itself may already be gone: that one ends the process at once.
+// Set while the process ends after a fatal error: another one raised
+// meanwhile (by another thread) ends the process at once.
 std::atomic<bool> endingAfterFatal{false};
 
 void EndAtOnceWhenEnding() {
@@ -58,7 +58,10 @@ std::string_view TrimEnd(std::string_view message) {
     if (FatalHandler handler = fatalHandler.load())
         handler(message);
     endingAfterFatal = true;
-    std::exit(1);
+    // No static destructors: other threads (loaders, jobs, sound) still run
+    // and would use what they destroy. Only the written output is kept.
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 } // namespace

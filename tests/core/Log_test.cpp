@@ -101,8 +101,28 @@ TEST_F(LogTest, AFatalErrorEndsTheProcessWithStatusOne) {
     EXPECT_EXIT(Log::Fatal("the end"), testing::ExitedWithCode(1), "the end");
 }
 
-// Exit runs the static destructors, and one of them may find something
-// still alive and raise a fatal error of its own, with the log perhaps gone.
+// Other threads still run when a fatal error ends the process: the static
+// objects they use are not destroyed under them, and the log keeps the line.
+TEST_F(LogTest, AFatalErrorLeavesStaticObjectsAloneAndKeepsTheLog) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
+    EXPECT_EXIT(
+        {
+            static struct Noisy {
+                ~Noisy() { std::fputs("destroyed", stderr); }
+            } noisy;
+            (void)noisy;
+            Log::Info("buffered before the end");
+            Log::Fatal("the end");
+        },
+        testing::ExitedWithCode(1),
+        testing::AllOf(testing::HasSubstr("the end"), testing::Not(testing::HasSubstr("destroyed"))));
+    const std::string text = LogText();
+    EXPECT_NE(text.find("buffered before the end"), std::string::npos);
+    EXPECT_NE(text.find("Fatal:    the end"), std::string::npos);
+}
+
+// Exit handlers may raise a fatal error of their own, with the log perhaps
+// gone: they do not run.
 TEST_F(LogTest, AFatalErrorWhileEndingAfterOneEndsAtOnce) {
     // A fresh process, where the exit handler is older than the log's tables.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
