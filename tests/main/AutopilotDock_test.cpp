@@ -13,11 +13,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -87,18 +84,10 @@ bool RingClearOfTheHud(const ProgramRun& run, size_t from, int& x, int& y) {
 TEST(AutopilotDock, TheHudsAutopilotDocksTheShipAtTharsisAgain) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    char homeTemplate[] = "/tmp/corvane-autodock-XXXXXX";
-    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
-    const std::filesystem::path home = homeTemplate;
-    const std::unique_ptr<const char, void (*)(const char*)> removeHome(
-        homeTemplate, [](const char* path) { std::filesystem::remove_all(path); });
-    const std::filesystem::path modules = home / "Corvane/mods/dockreport/modules";
-    std::filesystem::create_directories(modules);
-    std::ofstream(modules / "dockreport.lua") << DockReportModule;
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    env["XDG_DATA_HOME"] = home.string();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
+    const TestUserFolder home("dockreport", DockReportModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()},
+                   WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
@@ -121,8 +110,8 @@ TEST(AutopilotDock, TheHudsAutopilotDocksTheShipAtTharsisAgain) {
     // A click on the ring targets the spaceport; the ring drifts as the ship
     // climbs, so each try clicks where it was seen last.
     const size_t targeting = LogSize(run);
-    for (int attempt = 0; attempt < 4 && !WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting, 2);
-         ++attempt) {
+    for (int attempt = 0;
+         attempt < 4 && !WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting, 2); ++attempt) {
         ASSERT_TRUE(RingClearOfTheHud(run, targeting, x, y)) << log();
         ASSERT_EQ(Click(display, run, x, y), 0);
     }

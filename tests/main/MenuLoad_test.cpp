@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 
 namespace {
@@ -53,17 +50,9 @@ std::string After(const std::string& log, const std::string& marker) {
 TEST(MenuLoad, LoadResumesTheSavedGame) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    char homeTemplate[] = "/tmp/corvane-menuload-XXXXXX";
-    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
-    const std::filesystem::path home = homeTemplate;
-    const std::unique_ptr<const char, void (*)(const char*)> removeHome(
-        homeTemplate, [](const char* path) { std::filesystem::remove_all(path); });
-    const std::filesystem::path modules = home / "Corvane/mods/loadcheck/modules";
-    std::filesystem::create_directories(modules);
-    std::ofstream(modules / "loadcheck.lua") << LoadCheckModule;
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    env["XDG_DATA_HOME"] = home.string();
+    const TestUserFolder home("loadcheck", LoadCheckModule);
+    ASSERT_FALSE(home.Path().empty());
+    const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 
     std::string savedAt;
     {
@@ -73,7 +62,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
         ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
     }
     // The second run's log alone answers the waits below.
-    std::filesystem::remove(home / "Corvane/output.txt");
+    std::filesystem::remove(home.Path() / "Corvane/output.txt");
 
     ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();

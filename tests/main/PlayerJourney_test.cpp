@@ -11,13 +11,9 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -75,16 +71,7 @@ end)
 )";
 
 int Type(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
-    return RunCommand({"env",         "DISPLAY=" + display.Name(),
-                       "timeout",     "-k",
-                       "5",           "60",
-                       "xdotool",     "search",
-                       "--sync",      "--onlyvisible",
-                       "--pid",       std::to_string(run.Pid()),
-                       "--name",      "Corvane",
-                       "windowfocus", "--sync",
-                       "type",        "--delay",
-                       "150",         text});
+    return InWindow(display, run, {"type", "--delay", "150", text});
 }
 
 bool WaitForFile(const std::filesystem::path& path, int seconds) {
@@ -104,21 +91,10 @@ bool WaitForFile(const std::filesystem::path& path, int seconds) {
 TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    char homeTemplate[] = "/tmp/corvane-journey-XXXXXX";
-    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
-    const std::filesystem::path home = homeTemplate;
-    const std::unique_ptr<const char, void (*)(const char*)> removeHome(
-        homeTemplate, [](const char* path) { std::filesystem::remove_all(path); });
-    const std::filesystem::path modules = home / "Corvane/mods/journey/modules";
-    std::filesystem::create_directories(modules);
-    std::ofstream(modules / "journey.lua") << JourneyModule;
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    env["XDG_DATA_HOME"] = home.string();
-    // The head tracker's port of its own: runs of other test programs may
-    // hold the usual one.
-    const std::string port = "HeadtrackingPort=" + std::to_string(20000 + ::getpid() % 20000);
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", port}, env);
+    const TestUserFolder home("journey", JourneyModule);
+    ASSERT_FALSE(home.Path().empty());
+    const ProgramRun::EnvChanges env = WindowedEnv(display, home);
+    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
@@ -159,7 +135,7 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     // A missed key or click is tried again: Escape then closes a menu left
     // open, and the next round opens it again (Load, too, shows and hides
     // the list of saves).
-    const std::filesystem::path save = home / "Corvane/savefiles/quicksave";
+    const std::filesystem::path save = home.Path() / "Corvane/savefiles/quicksave";
     for (int attempt = 0; attempt < 4 && !std::filesystem::exists(save); ++attempt) {
         ASSERT_EQ(HoldKey(display, run, "Escape"), 0);
         ASSERT_EQ(Click(display, run, 617, 191), 0);

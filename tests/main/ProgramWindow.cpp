@@ -2,13 +2,15 @@
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <thread>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -65,44 +67,27 @@ int RunCommand(const std::vector<std::string>& args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
-    return RunCommand({"env",
-                       "DISPLAY=" + display.Name(),
-                       "timeout",
-                       "-k",
-                       "5",
-                       "60",
-                       "xdotool",
-                       "search",
-                       "--sync",
-                       "--onlyvisible",
-                       "--pid",
-                       std::to_string(run.Pid()),
-                       "--name",
-                       "Corvane",
-                       "windowfocus",
-                       "--sync",
-                       "mousemove",
-                       "--window",
-                       "%1",
-                       std::to_string(x),
-                       std::to_string(y),
-                       "click",
-                       "1"});
+int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector<std::string>& actions) {
+    std::vector<std::string> args = {"env",         "DISPLAY=" + display.Name(),
+                                     "timeout",     "-k",
+                                     "5",           "60",
+                                     "xdotool",     "search",
+                                     "--sync",      "--onlyvisible",
+                                     "--pid",       std::to_string(run.Pid()),
+                                     "--name",      "Corvane",
+                                     "windowfocus", "--sync"};
+    args.insert(args.end(), actions.begin(), actions.end());
+    return RunCommand(args);
 }
 
-int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& seconds) {
-    return RunCommand({"env",         "DISPLAY=" + display.Name(),
-                       "timeout",     "-k",
-                       "5",           "60",
-                       "xdotool",     "search",
-                       "--sync",      "--onlyvisible",
-                       "--pid",       std::to_string(run.Pid()),
-                       "--name",      "Corvane",
-                       "windowfocus", "--sync",
-                       "keydown",     key,
-                       "sleep",       seconds,
-                       "keyup",       key});
+int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
+    return InWindow(display, run,
+                    {"mousemove", "--window", "%1", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+            const std::string& seconds) {
+    return InWindow(display, run, {"keydown", key, "sleep", seconds, "keyup", key});
 }
 
 size_t LogSize(const ProgramRun& run) {
@@ -120,10 +105,13 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
     return false;
 }
 
-bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text) {
+namespace {
+
+// Repeats an xdotool action until the log shows the text, three times at most.
+bool RepeatUntil(const ProgramRun& run, const std::string& text, const std::function<int()>& action) {
     const size_t from = LogSize(run);
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (Click(display, run, x, y) != 0)
+        if (action() != 0)
             return false;
         if (WaitForLogText(run, text, from))
             return true;
@@ -131,15 +119,37 @@ bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, 
     return false;
 }
 
-bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& text) {
-    const size_t from = LogSize(run);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (HoldKey(display, run, key) != 0)
-            return false;
-        if (WaitForLogText(run, text, from))
-            return true;
-    }
-    return false;
+} // namespace
+
+bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text) {
+    return RepeatUntil(run, text, [&] { return Click(display, run, x, y); });
+}
+
+bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+              const std::string& text) {
+    return RepeatUntil(run, text, [&] { return HoldKey(display, run, key); });
+}
+
+TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module) {
+    std::string path = "/tmp/corvane-" + mod + "-XXXXXX";
+    if (!::mkdtemp(path.data()))
+        return;
+    m_path = path;
+    const std::filesystem::path modules = m_path / "Corvane/mods" / mod / "modules";
+    std::filesystem::create_directories(modules);
+    std::ofstream(modules / (mod + ".lua")) << module;
+}
+
+TestUserFolder::~TestUserFolder() {
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path);
+}
+
+ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home) {
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["DISPLAY"] = display.Name();
+    env["XDG_DATA_HOME"] = home.Path().string();
+    return env;
 }
 
 std::string FreeHeadtrackingPortSetting() {

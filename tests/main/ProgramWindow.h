@@ -1,11 +1,13 @@
 #pragma once
 
 // What the tests that drive the program's real window share: an X server of
-// the test's own, commands run to their end, and clicks into the window.
+// the test's own, a user folder with a mod, commands run to their end, and
+// clicks and keys into the window.
 
 #include "ProgramRun.h"
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -38,6 +40,10 @@ private:
 // Runs a command to its end; answers its exit status, or -1.
 int RunCommand(const std::vector<std::string>& args);
 
+// Runs xdotool's actions on the program's window, once it is found and
+// focused; answers xdotool's exit status.
+int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector<std::string>& actions);
+
 // Clicks a point of the program's window (given in the window's pixels);
 // answers xdotool's exit status.
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
@@ -58,7 +64,27 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 // Clicks, or holds a key, until the log shows the text, a few times at most:
 // one that arrives while the window is still busy is tried again.
 bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text);
-bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key, const std::string& text);
+bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+              const std::string& text);
+
+// A user folder of the test's own (for XDG_DATA_HOME) holding one mod, whose
+// module "<mod>.lua" is the given script; removed with the object. Its path
+// is empty when it could not be made.
+class TestUserFolder {
+public:
+    TestUserFolder(const std::string& mod, const std::string& module);
+    ~TestUserFolder();
+    TestUserFolder(const TestUserFolder&) = delete;
+    TestUserFolder& operator=(const TestUserFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// A windowed run's environment: the display's window, that user folder.
+ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home);
 
 // The setting "HeadtrackingPort=N" with a loopback port free right now: a
 // game listens for head-tracking poses on a port, by default one that
