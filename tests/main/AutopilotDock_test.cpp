@@ -19,8 +19,8 @@
 namespace {
 
 // Reports views, undocking and docking, the navigation target, the
-// autopilot's command and, while
-// the spaceport's ring leads its group on screen, the ring's window pixels.
+// autopilot's command and, while the spaceport's ring leads its group on
+// screen, the ring's window pixels.
 const char* const DockReportModule = R"(
 local Event = require 'Event'
 local Game = require 'Game'
