@@ -1,0 +1,32 @@
+# Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
+# suites and adds a test for each. Tests never open a message box, and SDL
+# leaves signals alone.
+function(corvane_list_suite_tests program working_dir resource_lock)
+  if(NOT EXISTS "${program}")
+    add_test("${program}_NOT_BUILT" "${program}")
+    return()
+  endif()
+  execute_process(COMMAND "${program}" --gtest_list_tests
+    WORKING_DIRECTORY "${working_dir}" TIMEOUT 60
+    OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    # A program that cannot list its tests fails as a test of its own.
+    add_test("${program}_LISTING" "${program}" --gtest_list_tests)
+    return()
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  foreach(line IN LISTS lines)
+    # A suite's line is its name and a dot, unindented; tests are indented.
+    if(line MATCHES "^([A-Za-z0-9_/]+)\\.( *#.*)?$")
+      set(suite "${CMAKE_MATCH_1}")
+      add_test("${suite}" "${program}" "--gtest_filter=${suite}.*")
+      set_tests_properties("${suite}" PROPERTIES
+        WORKING_DIRECTORY "${working_dir}"
+        ENVIRONMENT "CORVANE_HEADLESS=1"
+        ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1")
+      if(resource_lock)
+        set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK "${resource_lock}")
+      endif()
+    endif()
+  endforeach()
+endfunction()
