@@ -12,6 +12,8 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaValueType.h"
 
+namespace LuaColor {
+
 namespace {
 
 const char* const TypeName = "Color";
@@ -178,8 +180,6 @@ bool Deserialize(lua_State* L, const nlohmann::json& in) {
 }
 
 } // namespace
-
-namespace LuaColor {
 
 Color4ub* PushNewToLua(lua_State* L) {
     return LuaValueType::PushNew<Color4ub>(L, TypeName);

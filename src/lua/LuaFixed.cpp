@@ -4,6 +4,8 @@
 
 #include "lua/LuaInteger.h"
 
+namespace LuaFixed {
+
 namespace {
 
 const char* const TypeName = "fixed";
@@ -77,8 +79,6 @@ int l_tonumber(lua_State* L) {
 }
 
 } // namespace
-
-namespace LuaFixed {
 
 fixed CheckFromLua(lua_State* L, int index) {
     int64_t raw;

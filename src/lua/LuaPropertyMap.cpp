@@ -14,6 +14,8 @@ const char* LuaObject<PropertyMap>::s_type = "PropertyMap";
 template <>
 const char* LuaObject<PropertyMap>::s_inherit = nullptr;
 
+namespace LuaPropertyMap {
+
 namespace {
 
 const size_t MaxNesting = 64;
@@ -170,8 +172,6 @@ int l_pairs(lua_State* L) {
 }
 
 } // namespace
-
-namespace LuaPropertyMap {
 
 void PushValue(lua_State* L, const Property& value) {
     struct Pusher {

@@ -14,6 +14,8 @@ const char* LuaObject<Random>::s_type = "Rand";
 template <>
 const char* LuaObject<Random>::s_inherit = nullptr;
 
+namespace LuaRand {
+
 namespace {
 
 const char* const RangeError = "Max must be bigger than min in random number range";
@@ -123,8 +125,6 @@ int l_poisson(lua_State* L) {
 }
 
 } // namespace
-
-namespace LuaRand {
 
 void Register(lua_State*) {
     static const luaL_Reg methods[] = {

@@ -7,6 +7,8 @@
 #include "lua/LuaValueType.h"
 #include "lua/LuaVectorArithmetic.h"
 
+namespace LuaVector2 {
+
 namespace {
 
 const char* const TypeName = "Vector2";
@@ -135,8 +137,6 @@ bool Deserialize(lua_State* L, const nlohmann::json& in) {
 }
 
 } // namespace
-
-namespace LuaVector2 {
 
 vector2d* PushNewToLua(lua_State* L) {
     return LuaValueType::PushNew<vector2d>(L, TypeName);

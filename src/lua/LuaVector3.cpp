@@ -12,6 +12,8 @@
 #include "lua/LuaVector2.h"
 #include "lua/LuaVectorArithmetic.h"
 
+namespace LuaVector3 {
+
 namespace {
 
 const char* const TypeName = "Vector3";
@@ -146,8 +148,6 @@ bool Deserialize(lua_State* L, const nlohmann::json& in) {
 }
 
 } // namespace
-
-namespace LuaVector3 {
 
 vector3d* PushNewToLua(lua_State* L) {
     return LuaValueType::PushNew<vector3d>(L, TypeName);
