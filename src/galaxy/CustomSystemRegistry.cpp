@@ -41,10 +41,6 @@ uint32_t Fnv1a32(const std::string& s) {
     return h;
 }
 
-bool IsStarType(int32_t type) {
-    return type >= SystemBodyType::BROWN_DWARF && type <= SystemBodyType::STAR_SM_BH;
-}
-
 // A definition that cannot be used; the message says why.
 struct RefusedDefinition : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -85,7 +81,7 @@ void ReadSystemKeys(CustomSystem& cs, const json& j) {
     cs.numStars = uint32_t(stars.size());
     for (size_t i = 0; i < stars.size() && i < 4; i++) {
         cs.primaryType[i] = EnumValue("BodyType", stars[i].get<std::string>());
-        if (!IsStarType(cs.primaryType[i]))
+        if (!SystemBodyType::IsStarType(cs.primaryType[i]))
             throw RefusedDefinition("star " + std::to_string(i + 1) + " is not a star type");
     }
     const json& sector = j.at("sector");
@@ -176,7 +172,7 @@ void ReadBodies(CustomSystem& cs, const std::string& fileName, const json& list,
 } // namespace
 
 uint32_t CustomSystemBody::CountStars() const {
-    uint32_t count = IsStarType(type) ? 1 : 0;
+    uint32_t count = SystemBodyType::IsStarType(type) ? 1 : 0;
     for (const auto& child : children)
         count += child->CountStars();
     return count;

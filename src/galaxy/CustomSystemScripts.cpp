@@ -7,8 +7,10 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/MathConstants.h"
 #include "core/Random.h"
 #include "galaxy/CustomSystemRegistry.h"
+#include "galaxy/DefinitionScripts.h"
 #include "galaxy/FactionRegistry.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/StarSystemGenerators.h"
@@ -26,11 +28,6 @@ namespace {
 
 constexpr const char* BODY = "CustomSystemBody";
 constexpr const char* SYSTEM = "CustomSystem";
-constexpr double TWO_PI = 6.283185307179586;
-
-bool IsStarType(int32_t type) {
-    return type >= SystemBodyType::BROWN_DWARF && type <= SystemBodyType::STAR_SM_BH;
-}
 
 // The owning pointer inside a script object; null once handed on.
 template <typename T>
@@ -61,10 +58,7 @@ double CheckFixedOrNumber(lua_State* L, int index) {
     return luaL_error(L, "Bad datatype. Expected fixed or float, got %s", type);
 }
 
-int ReturnSelf(lua_State* L) {
-    lua_settop(L, 1);
-    return 1;
-}
+using DefinitionScripts::ReturnSelf;
 
 // A member set from a fixed or a number; negative values are stored but logged.
 int SetChecked(lua_State* L, fixed SystemBodyData::*member, const char* method) {
@@ -241,8 +235,9 @@ int l_body_rings(lua_State* L) {
     return ReturnSelf(L);
 }
 
+// Deletes the object a script object still owns.
 template <typename T>
-int l_gc(lua_State* L) {
+int l_gc_owned(lua_State* L) {
     T** slot = static_cast<T**>(lua_touserdata(L, 1));
     delete *slot;
     *slot = nullptr;
@@ -266,7 +261,7 @@ int l_system_new(lua_State* L) {
         lua_pop(L, 1);
         if (type == SystemBodyType::GRAVPOINT)
             break;
-        if (!IsStarType(type))
+        if (!SystemBodyType::IsStarType(type))
             return luaL_error(L, "system star %d does not have a valid star type", i);
         types[count++] = type;
     }
@@ -373,7 +368,7 @@ int l_system_bodies(lua_State* L) {
     CustomSystemBody* primary = CheckBody(L, 2);
     if (system->root)
         return luaL_error(L, "system %s already has its bodies", system->name.c_str());
-    if (primary->type != SystemBodyType::GRAVPOINT && !IsStarType(primary->type))
+    if (primary->type != SystemBodyType::GRAVPOINT && !SystemBodyType::IsStarType(primary->type))
         return luaL_error(L, "first body does not have a valid star type");
     if (primary->type != SystemBodyType::GRAVPOINT && primary->type != system->primaryType[0])
         return luaL_error(L, "first body type does not match the system's primary star type");
@@ -504,7 +499,7 @@ const luaL_Reg bodyMethods[] = {
     {"space_station_type", l_body_space_station_type},
     {"life", l_body_life},
     {"rings", l_body_rings},
-    {"__gc", l_gc<CustomSystemBody>},
+    {"__gc", l_gc_owned<CustomSystemBody>},
     {nullptr, nullptr},
 };
 
@@ -520,7 +515,7 @@ const luaL_Reg systemMethods[] = {
     {"bodies", l_system_bodies},
     {"other_names", l_system_other_names},
     {"add_to_sector", l_system_add_to_sector},
-    {"__gc", l_gc<CustomSystem>},
+    {"__gc", l_gc_owned<CustomSystem>},
     {nullptr, nullptr},
 };
 

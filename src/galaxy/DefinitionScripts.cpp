@@ -66,3 +66,8 @@ bool DefinitionScripts::RunString(lua_State* L, const std::string& code, const s
                                   const char* what) {
     return RunLoaded(L, luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()), chunkName, what);
 }
+
+int DefinitionScripts::ReturnSelf(lua_State* L) {
+    lua_settop(L, 1);
+    return 1;
+}

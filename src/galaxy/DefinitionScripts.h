@@ -13,4 +13,7 @@ namespace DefinitionScripts {
 void RunDirectory(lua_State* L, const std::string& path, const char* what);
 // One chunk of text; false (and the warning) when it failed.
 bool RunString(lua_State* L, const std::string& code, const std::string& chunkName, const char* what);
+// Setters return the object, so calls chain; so do the setters that refuse
+// a value with a warning, or the next call of a chain would fail.
+int ReturnSelf(lua_State* L);
 } // namespace DefinitionScripts

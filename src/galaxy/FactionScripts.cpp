@@ -39,12 +39,7 @@ Faction* CheckFaction(lua_State* L) {
     return CheckDefinition(L)->faction;
 }
 
-// Setters return the object, so calls chain; so do the setters that refuse
-// a value with a warning, or the next call of a chain would fail.
-int ReturnSelf(lua_State* L) {
-    lua_settop(L, 1);
-    return 1;
-}
+using DefinitionScripts::ReturnSelf;
 
 int l_new(lua_State* L) {
     const char* name = luaL_checkstring(L, 2);

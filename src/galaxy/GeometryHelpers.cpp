@@ -1,11 +1,11 @@
 #include "galaxy/GeometryHelpers.h"
 
+#include "core/MathConstants.h"
 #include "core/Random.h"
 
 #include <cmath>
 
 namespace {
-constexpr double TWO_PI = 6.283185307179586;
 constexpr double INV_2_32 = 1.0 / 4294967296.0;
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "galaxy/Orbit.h"
 
+#include "core/MathConstants.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double PI = 3.141592653589793;
-constexpr double TWO_PI = 2.0 * PI;
 // Shapes below this size are fixed points.
 constexpr double STATIC_AXIS = 1e-6;
 

@@ -9,13 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 
+using GeneratorMath::ONE;
+using GeneratorMath::Times;
+
 namespace {
-const fixed ONE = fixed::FromInt(1);
-
-fixed Times(fixed x, int64_t n) {
-    return fixed(int64_t(uint64_t(x.v) * uint64_t(n)));
-}
-
 // The system's words, then one more.
 Random SeededFor(const StarSystem* system, uint32_t last) {
     const SystemPath& p = system->GetPath();

@@ -4,21 +4,17 @@
 #include <cmath>
 
 using GeneratorMath::Abs;
+using GeneratorMath::EARTH_MASSES_PER_SOL;
+using GeneratorMath::ONE;
 using GeneratorMath::SFixed;
+using GeneratorMath::Times;
 
 namespace {
-const fixed ONE = fixed::FromInt(1);
 constexpr fixed ASTEROID_BELOW(0x5761A);
 constexpr fixed BROWN_DWARF_MASS_CAP(0x507D00000000);
-constexpr fixed EARTH_MASSES_PER_SOL(0x514C600000000);
 constexpr fixed SMALLEST_RADIUS(0x680680);
 constexpr int64_t SMALL_BODY_C1 = 0x010375C28F5C28F5;
 constexpr int64_t SMALL_BODY_C2 = 0x2822BBECAAB8;
-constexpr int64_t EARTH_MASSES_PER_SOL_INT = 332998;
-
-fixed Times(fixed x, int64_t n) {
-    return fixed(int64_t(uint64_t(x.v) * uint64_t(n)));
-}
 
 fixed RadiusFromMass(fixed m) {
     if (m <= ONE) {
@@ -36,8 +32,7 @@ fixed TidalLocking(const SystemBody* body) {
     const fixed a = body->semiMajorAxis;
     const fixed M = body->parent->mass;
     const fixed aa = a * a;
-    const fixed first =
-        body->parent->type <= SystemBody::STAR_SM_BH ? aa : Times(aa, EARTH_MASSES_PER_SOL_INT);
+    const fixed first = body->parent->type <= SystemBody::STAR_SM_BH ? aa : Times(aa, EARTH_MASSES_PER_SOL);
     return ((((ONE / first) * body->mass) / first) * (M * M)) / body->radius / (aa * fixed::FromInt(6286));
 }
 } // namespace
@@ -70,7 +65,7 @@ void StarSystemRandomGenerator::ClassifyPlanet(StarSystem::GeneratorAPI* system,
     if (m > fixed::FromInt(4121)) {
         body->type = SystemBody::BROWN_DWARF;
         body->averageTemp += 1000 + int32_t(rand.Int32() % 1001);
-        body->mass = std::min(m, BROWN_DWARF_MASS_CAP) / EARTH_MASSES_PER_SOL;
+        body->mass = std::min(m, BROWN_DWARF_MASS_CAP) / fixed::FromInt(EARTH_MASSES_PER_SOL);
         body->radius = fixed(10 + rand.Int32() % 21, 100);
         body->CalcStarColor();
     } else if (m > fixed::FromInt(6)) {

@@ -76,8 +76,22 @@ public:
     static std::string UniqueStationName(SystemBody* port, const StarSystem* system, Random& nameGen);
 };
 
-// Random helpers of the generators, with their exact draws.
+// Random helpers of the generators, with their exact draws, and the
+// constants and fixed-point arithmetic they share.
 namespace GeneratorMath {
+inline constexpr fixed ONE = fixed::FromInt(1);
+// The radii of the sun and of the earth in AU, and pi.
+inline constexpr fixed SOL_RADIUS_AU(0x01310000);
+inline constexpr fixed EARTH_RADIUS_AU(0x30000);
+inline constexpr fixed PI_FIXED(0x3243F6A86);
+// Earth masses per solar mass.
+inline constexpr int64_t EARTH_MASSES_PER_SOL = 332998;
+
+// x * n on the raw value, wrapping on overflow.
+inline fixed Times(fixed x, int64_t n) {
+    return fixed(int64_t(uint64_t(x.v) * uint64_t(n)));
+}
+
 // Three draws summed into one raw value, scaled to [-1, 1).
 fixed SFixed(Random& rand);
 // floor(sqrt(raw x * 2^32)): the 32.32 square root rounded down.

@@ -3,11 +3,10 @@
 
 #include <cmath>
 
+using GeneratorMath::EARTH_MASSES_PER_SOL;
+
 namespace {
 using u128 = unsigned __int128;
-
-// Earth masses per solar mass.
-constexpr int64_t EARTH_MASSES_PER_SOL = 332998;
 
 fixed StellarFlux(fixed radius, int32_t temperature, fixed distance) {
     const fixed x = fixed(temperature, 1) * fixed(743331);

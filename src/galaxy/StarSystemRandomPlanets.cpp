@@ -6,24 +6,20 @@
 #include <cstdio>
 
 using GeneratorMath::Abs;
+using GeneratorMath::EARTH_MASSES_PER_SOL;
+using GeneratorMath::EARTH_RADIUS_AU;
+using GeneratorMath::ONE;
+using GeneratorMath::PI_FIXED;
 using GeneratorMath::SFixed;
+using GeneratorMath::SOL_RADIUS_AU;
 using GeneratorMath::Sqrt;
+using GeneratorMath::Times;
 
 namespace {
-constexpr fixed SOL_RADIUS_AU(0x01310000);
-constexpr fixed EARTH_RADIUS_AU(0x30000);
-constexpr fixed PI_FIXED(0x3243F6A86);
 constexpr fixed DISC_MIN_WIDTH(0x28F5C28);
 constexpr fixed STAR_DISC_MASS(0x28F5C28);
 constexpr fixed PLANET_DISC_MASS(0x83126E);
-constexpr int64_t EARTH_MASSES_PER_SOL = 332998;
 constexpr int ATTEMPTS_PER_PRIMARY = 30;
-
-const fixed ONE = fixed::FromInt(1);
-
-fixed Times(fixed x, int64_t n) {
-    return fixed(int64_t(uint64_t(x.v) * uint64_t(n)));
-}
 
 // Disc mass between a and min(b, c) for a density falling to 0 at c.
 fixed DiscMassIntegral(fixed a, fixed b, fixed c) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+using GeneratorMath::PI_FIXED;
 using GeneratorMath::SFixed;
+using GeneratorMath::SOL_RADIUS_AU;
 
 namespace {
 struct StarTypeRow {
@@ -57,8 +59,6 @@ constexpr StarTypeRow starTypeTable[] = {
 };
 static_assert(sizeof(starTypeTable) / sizeof(starTypeTable[0]) == SystemBodyType::STAR_SM_BH + 1);
 
-constexpr fixed SOL_RADIUS_AU(0x01310000);
-constexpr fixed PI_FIXED(0x3243F6A86);
 constexpr fixed TWO_PI_FIXED(0x6487ED50C);
 // A multiple-star system redraws its inner pair until it is compact enough;
 // so many failures in a row never happen for real draws.

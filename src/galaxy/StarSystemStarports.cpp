@@ -6,12 +6,13 @@
 #include <cstdlib>
 
 using GeneratorMath::Abs;
+using GeneratorMath::EARTH_RADIUS_AU;
+using GeneratorMath::ONE;
+using GeneratorMath::PI_FIXED;
 using GeneratorMath::SFixed;
+using GeneratorMath::Times;
 
 namespace {
-const fixed ONE = fixed::FromInt(1);
-constexpr fixed EARTH_RADIUS_AU(0x30000);
-constexpr fixed PI_FIXED(0x3243F6A86);
 // A million people, in billions.
 constexpr fixed PORT_POPULATION(4294967);
 constexpr int64_t LATITUDE_SPACING = 0x0CCCCCCC;
@@ -19,10 +20,6 @@ constexpr int MAX_LATITUDE_COMPARISONS = 128;
 constexpr int MAX_SURFACE_PORTS = 6;
 // Name draws before a repeating name source is disambiguated by number.
 constexpr int MAX_NAME_ATTEMPTS = 100;
-
-fixed Times(fixed x, int64_t n) {
-    return fixed(int64_t(uint64_t(x.v) * uint64_t(n)));
-}
 
 fixed ShiftRight(fixed x, int bits) {
     return fixed(x.v >> bits);

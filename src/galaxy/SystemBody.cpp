@@ -1,13 +1,13 @@
 #include "galaxy/SystemBody.h"
 
 #include "core/Log.h"
+#include "core/MathConstants.h"
 #include "galaxy/StarSystem.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr double PI = 3.141592653589793;
 constexpr double GAS_CONSTANT = 8.3144621;
 constexpr double GAS_GIANT_MOLAR_MASS = 0.0023139903;
 constexpr double ROCKY_MOLAR_MASS = 0.02897;

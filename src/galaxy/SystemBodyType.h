@@ -50,4 +50,7 @@ public:
         STARPORT_ORBITAL = 40,
         STARPORT_SURFACE = 41,
     };
+
+    // Brown dwarfs, white dwarfs, stars and black holes.
+    static constexpr bool IsStarType(int32_t type) { return type >= BROWN_DWARF && type <= STAR_SM_BH; }
 };
