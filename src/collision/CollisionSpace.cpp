@@ -20,12 +20,6 @@ ptrdiff_t RemoveFromList(std::vector<Geom*>& list, Geom* geom) {
     return pos;
 }
 
-vector3d Rotate(const matrix4x4d& m, const vector3d& v) {
-    const double* c = m.cell;
-    return {c[0] * v.x + c[4] * v.y + c[8] * v.z, c[1] * v.x + c[5] * v.y + c[9] * v.z,
-            c[2] * v.x + c[6] * v.y + c[10] * v.z};
-}
-
 } // namespace
 
 void CollisionSpace::AddGeom(Geom* geom) {
@@ -125,14 +119,14 @@ void CollisionSpace::Collide(CollisionCallback callback) {
 void CollisionSpace::TraceGeom(const Geom& geom, const vector3d& start, const vector3d& dir, double length,
                                CollisionContact* c) {
     const vector3f localStart(geom.GetInvTransform() * start);
-    const vector3f localDir(Rotate(geom.GetInvTransform(), dir));
+    const vector3f localDir(geom.GetInvTransform().ApplyRotationOnly(dir));
     const GeomTree& tree = *geom.GetGeomTree();
     GeomTree::Hit best{-1, float(c->dist)};
     tree.TraceRay(localStart, localDir, best);
     if (best.triIdx < 0)
         return;
     c->pos = start + dir * double(best.dist);
-    c->normal = Rotate(geom.GetTransform(), vector3d(tree.GetTriNormal(best.triIdx)));
+    c->normal = geom.GetTransform().ApplyRotationOnly(vector3d(tree.GetTriNormal(best.triIdx)));
     c->triIdx = best.triIdx;
     c->depth = length - best.dist;
     c->userData1 = geom.GetUserData();

@@ -5,16 +5,6 @@
 
 #include <cmath>
 
-namespace {
-
-vector3d Rotate(const matrix4x4d& m, const vector3d& v) {
-    const double* c = m.cell;
-    return {c[0] * v.x + c[4] * v.y + c[8] * v.z, c[1] * v.x + c[5] * v.y + c[9] * v.z,
-            c[2] * v.x + c[6] * v.y + c[10] * v.z};
-}
-
-} // namespace
-
 Geom::Geom(GeomTree* tree, const matrix4x4d& orient, const vector3d& pos, void* userData)
     : m_geomTree(tree), m_userData(userData) {
     MoveTo(orient, pos);
@@ -111,7 +101,7 @@ void Geom::CollideEdgeWithTriangles(std::vector<CollisionContact>& contacts, con
                                     const Geom& other, int edgeIndex, uint32_t triNode) const {
     const GeomTree::Edge& edge = m_geomTree->GetEdges()[edgeIndex];
     const vector3d start = m * vector3d(m_geomTree->GetVertices()[edge.v1]);
-    const vector3d dir = Rotate(m, vector3d(edge.dir));
+    const vector3d dir = m.ApplyRotationOnly(vector3d(edge.dir));
     const vector3f startf(start), dirf(dir);
     const GeomTree& tree = *other.m_geomTree;
 
@@ -123,7 +113,7 @@ void Geom::CollideEdgeWithTriangles(std::vector<CollisionContact>& contacts, con
         return;
     CollisionContact c;
     c.pos = other.m_transform * (start + dir * double(best.dist));
-    c.normal = Rotate(other.m_transform, vector3d(tree.GetTriNormal(best.triIdx)));
+    c.normal = other.m_transform.ApplyRotationOnly(vector3d(tree.GetTriNormal(best.triIdx)));
     c.depth = edge.len - best.dist;
     c.dist = best.dist;
     c.triIdx = best.triIdx;

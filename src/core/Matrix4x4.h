@@ -40,6 +40,13 @@ struct matrix4x4 {
                 c[2] * p.x + c[6] * p.y + c[10] * p.z + c[14]};
     }
 
+    // Direction transform: the 3x3 block only, no translation.
+    vector3<T> ApplyRotationOnly(const vector3<T>& v) const {
+        const T* c = cell;
+        return {c[0] * v.x + c[4] * v.y + c[8] * v.z, c[1] * v.x + c[5] * v.y + c[9] * v.z,
+                c[2] * v.x + c[6] * v.y + c[10] * v.z};
+    }
+
     vector3<T> GetTranslate() const { return {cell[12], cell[13], cell[14]}; }
     void SetTranslate(const vector3<T>& t) {
         cell[12] = t.x;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 SplitString::Iterator::Iterator(std::string_view text, std::string_view delimiters)
     : m_rest(text), m_delimiters(delimiters), m_done(false) {
@@ -70,4 +71,9 @@ const char* StrCaseStr(const char* text, const char* pattern) {
             return text;
     }
     return nullptr;
+}
+
+bool EndsWithNoCase(const std::string& text, const char* ending) {
+    const size_t n = strlen(ending);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
 }

@@ -47,3 +47,6 @@ int FromString(int* out, const std::string& text);
 // First occurrence of pattern in text, ignoring the case of ASCII letters;
 // the text itself for an empty pattern; null when absent.
 const char* StrCaseStr(const char* text, const char* pattern);
+
+// Whether text ends with ending, compared as strcasecmp does.
+bool EndsWithNoCase(const std::string& text, const char* ending);

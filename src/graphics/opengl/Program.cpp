@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "graphics/opengl/RendererInfo.h"
 #include "graphics/opengl/Shader.h"
 
 #include <GL/glew.h>
@@ -14,11 +15,6 @@ std::string ReadSource(const std::string& path) {
     if (!data)
         Log::FatalPrintf("Could not load %s", path.c_str());
     return std::string(data->AsStringView());
-}
-
-const char* GLString(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text ? reinterpret_cast<const char*>(text) : "";
 }
 } // namespace
 

@@ -9,11 +9,6 @@ namespace Graphics::OGL {
 
 namespace {
 
-const char* GLString(GLenum name) {
-    const GLubyte* text = glGetString(name);
-    return text ? reinterpret_cast<const char*>(text) : "";
-}
-
 const char* ErrorName(GLenum error) {
     switch (error) {
     case GL_INVALID_ENUM:
@@ -60,6 +55,11 @@ constexpr Limit limits[] = {
 };
 
 } // namespace
+
+const char* GLString(GLenum name) {
+    const GLubyte* text = glGetString(name);
+    return text ? reinterpret_cast<const char*>(text) : "";
+}
 
 void DumpGLErrors(std::ostream& out, GLenum error) {
     if (error == GL_NO_ERROR)

@@ -6,6 +6,10 @@
 
 namespace Graphics::OGL {
 
+// glGetString's answer for name (GL_VENDOR, GL_VERSION, ...), or "" when it
+// answers nothing.
+const char* GLString(GLenum name);
+
 // The report of the OpenGL implementation written to "opengl.txt": version,
 // vendor and device, extensions, implementation limits and compressed texture
 // formats. The identification line also goes to the log.

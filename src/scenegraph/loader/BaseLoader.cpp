@@ -3,6 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/SceneGraphLoadingError.h"
+#include "core/StringUtils.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
@@ -10,18 +11,7 @@
 
 #include <xxhash.h>
 
-#include <strings.h>
-
 namespace SceneGraph {
-
-namespace {
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-    const size_t n = strlen(ending);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
-
-} // namespace
 
 BaseLoader::BaseLoader(Graphics::Renderer* renderer) : m_renderer(renderer) {}
 

@@ -4,22 +4,17 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/SceneGraphLoadingError.h"
+#include "core/StringUtils.h"
 #include "graphics/Renderer.h"
 #include "scenegraph/LOD.h"
 #include "scenegraph/loader/BinaryConverter.h"
 #include "scenegraph/loader/ModelDefinitionParser.h"
 
 #include <map>
-#include <strings.h>
 
 namespace SceneGraph {
 
 namespace {
-
-bool EndsWithNoCase(const std::string& text, const char* ending) {
-    const size_t n = strlen(ending);
-    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, ending) == 0;
-}
 
 // The model of the current load, freed on any error unless it is handed on.
 struct ModelGuard {

@@ -29,7 +29,7 @@ uint8_t ColourChannel(float value) {
 }
 
 // Reads three numbers into a colour with alpha 255; false when one is missing.
-bool ReadColour(Config::Parser& parser, Color4ub& out) {
+bool ReadColourTokens(Config::Parser& parser, Color4ub& out) {
     Token r, g, b;
     if (!parser.Expect(Token::Number, &r) || !parser.Expect(Token::Number, &g) ||
         !parser.Expect(Token::Number, &b))
@@ -133,7 +133,7 @@ public:
                                : word == "emissive" ? &m_mat->emissive
                                                     : nullptr;
             if (colour)
-                return ReadColour(parser, *colour) ? 2 : 1;
+                return ReadColourTokens(parser, *colour) ? 2 : 1;
             if (word == "shininess" || word == "opacity") {
                 if (!parser.Expect(Token::Number, &value))
                     return 1;
