@@ -136,7 +136,7 @@ void LinkBodies(CustomSystem& cs, std::vector<std::unique_ptr<CustomSystemBody>>
     cs.root = take(take, rootIndex);
 }
 
-void ReadBodies(CustomSystem& cs, const std::string& fileName, const json& list, const json& j) {
+void ReadBodies(CustomSystem& cs, const std::string& fileName, const json::array_t& list, const json& j) {
     std::vector<std::unique_ptr<CustomSystemBody>> pool;
     for (const json& entry : list) {
         auto body = std::make_unique<CustomSystemBody>();
