@@ -1,7 +1,7 @@
 # Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
 # suites and adds a test for each. Tests never open a message box, and SDL
 # leaves signals alone.
-function(corvane_list_suite_tests program working_dir processors)
+function(corvane_list_suite_tests program working_dir processors timeout)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
     return()
@@ -29,6 +29,9 @@ function(corvane_list_suite_tests program working_dir processors)
         LABELS "${label}")
       if(processors)
         set_tests_properties("${suite}" PROPERTIES PROCESSORS "${processors}")
+      endif()
+      if(timeout)
+        set_tests_properties("${suite}" PROPERTIES TIMEOUT "${timeout}")
       endif()
     endif()
   endforeach()

@@ -74,7 +74,7 @@ end)
 )");
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(2 * StateWaitSeconds), 0) << run.Stderr();
+    EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
     const std::string log = run.UserFile("output.txt");
     EXPECT_NE(log.find("HUD groups "), std::string::npos) << log;

@@ -53,7 +53,7 @@ TEST(ProgramModes, GalaxyDumpStopsPromptlyOnASignal) {
             env["SDL_NO_SIGNAL_HANDLERS"] = std::nullopt;
         ProgramRun run({"-gd", "{dir}/dump.txt", "1000"}, env);
         const std::string dump = run.Dir() + "/dump.txt";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ProgramDeadlineSeconds);
         while (ProgramRun::ReadFile(dump).size() < 100000 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(ProgramRun::ReadFile(dump).size(), 100000u) << run.Stderr();

@@ -236,7 +236,7 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 
 std::optional<WidgetRect> WaitForWidget(const ProgramRun& run, const std::string& label, size_t from) {
     std::optional<WidgetRect> rect;
-    PollLog(run, from, StateWaitSeconds, [&](const std::string& log) {
+    PollLog(run, from, ProgramDeadlineSeconds, [&](const std::string& log) {
         rect = LastWidgetReport(log, label, from);
         return rect.has_value();
     });
@@ -260,7 +260,7 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
 
 bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(run.UserDir()) / name;
-    return PollUntil(StateWaitSeconds, [&] { return std::filesystem::exists(path); });
+    return PollUntil(ProgramDeadlineSeconds, [&] { return std::filesystem::exists(path); });
 }
 
 bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {

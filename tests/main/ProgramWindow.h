@@ -25,10 +25,6 @@ inline const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leak
 // The log line of the main menu's first frame.
 inline const char* const FirstMenuFrame = "Main menu's first frame drawn";
 
-// How long a wait for the program's next state lasts before the test fails:
-// long enough for a loaded two-core machine, well inside ctest's time-out.
-constexpr int StateWaitSeconds = 120;
-
 // An X server of the test's own for the program's window. Other tests open
 // and close windows on the shared display all the time, and xdotool's search,
 // which walks every window of its display, ends with a BadWindow error when
@@ -65,7 +61,7 @@ size_t LogSize(const ProgramRun& run);
 // Waits until the log holds the text past its first `from` bytes: what an
 // action brought, not an earlier line of the same text.
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
-                    int seconds = StateWaitSeconds);
+                    int seconds = ProgramDeadlineSeconds);
 
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
