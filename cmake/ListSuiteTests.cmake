@@ -1,7 +1,7 @@
 # Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
 # suites and adds a test for each. Tests never open a message box, and SDL
 # leaves signals alone.
-function(corvane_list_suite_tests program working_dir resource_lock)
+function(corvane_list_suite_tests program working_dir processors timeout)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
     return()
@@ -14,6 +14,8 @@ function(corvane_list_suite_tests program working_dir resource_lock)
     add_test("${program}_LISTING" "${program}" --gtest_list_tests)
     return()
   endif()
+  # Each suite carries its program's name as a label: ctest -L main_tests.
+  get_filename_component(label "${program}" NAME)
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
     # A suite's line is its name and a dot, unindented; tests are indented.
@@ -23,9 +25,13 @@ function(corvane_list_suite_tests program working_dir resource_lock)
       set_tests_properties("${suite}" PROPERTIES
         WORKING_DIRECTORY "${working_dir}"
         ENVIRONMENT "CORVANE_HEADLESS=1"
-        ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1")
-      if(resource_lock)
-        set_tests_properties("${suite}" PROPERTIES RESOURCE_LOCK "${resource_lock}")
+        ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1"
+        LABELS "${label}")
+      if(processors)
+        set_tests_properties("${suite}" PROPERTIES PROCESSORS "${processors}")
+      endif()
+      if(timeout)
+        set_tests_properties("${suite}" PROPERTIES TIMEOUT "${timeout}")
       endif()
     endif()
   endforeach()

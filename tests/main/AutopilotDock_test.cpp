@@ -1,31 +1,37 @@
 // Docking by autopilot through the program's real window: New game at Mars,
-// launch, climb, look down, click the spaceport's marker to target it, press
-// the HUD's "Autopilot: dock" and wait until the ship is back in its bay on
-// the planet; then launch again. A mod in the user folder only reports what
-// happened in the log, with where the spaceport's marker is drawn.
+// launch, look down, click the spaceport's marker to target it, press the
+// HUD's "Autopilot: dock" and wait until the ship is back in its bay on the
+// planet; then launch again. A mod in the user folder reports what happened
+// in the log and, once the player looks down, climbs the ship until the
+// spaceport's marker is drawn clear of the HUD and holds it there.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
-// Reports views, undocking and docking, the navigation target, the
-// autopilot's command and, while the spaceport's ring leads its group on
-// screen, the ring's window pixels.
+// Reports views, undocking and docking, the navigation target and the
+// autopilot's command. The bottom camera's key starts a climb on cruise
+// control (straight up, the ship's up at launch); once the spaceport's ring
+// leads its group clear of the HUD, the cruise speed goes to nought and,
+// with the ship still, the ring's window pixels are reported until something
+// is targeted.
 const char* const DockReportModule = R"(
+local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local Input = require 'Input'
 local Timer = require 'Timer'
 local ui = require 'CvGui'
+
+local gui = Engine.cvgui
+local climbSpeed = 60
 
 local last = {}
 local function report(key, value)
@@ -35,23 +41,55 @@ local function report(key, value)
 	end
 end
 
+local function spaceportRing()
+	local ok, groups = pcall(ui.GetProjectedBodiesGrouped, 24, 1e6)
+	if not ok then return nil end
+	for _, group in ipairs(groups) do
+		if group.mainBody:GetLabel() == "Tharsis Spaceport" then return group.screenCoordinates end
+	end
+	return nil
+end
+
+-- Clear of the window's edges, of the HUD's text and time buttons at the top
+-- left and of the docking panel at the top right.
+local function clearOfTheHud(at)
+	local width, height = gui.screen_width, gui.screen_height
+	return at.x > width * 0.3 and at.x < width * 0.8 and at.y > height * 0.25 and at.y < height * 0.8
+end
+
+local climb = nil -- "wanted", "climbing", "stopping", "holding"
+local function fly(player, ring)
+	if climb == "wanted" then
+		player:SetFlightControlState("CONTROL_FIXSPEED")
+		player:SetCruiseDirection("CRUISE_UP")
+		player:ChangeCruiseSpeed(climbSpeed)
+		climb = "climbing"
+	elseif climb == "climbing" and ring and clearOfTheHud(ring) then
+		player:ChangeCruiseSpeed(-(player:GetCruiseSpeed() or 0))
+		climb = "stopping"
+	elseif climb == "stopping" and player:GetVelocity():length() < 0.5 then
+		climb = "holding"
+		print("Dock: holding")
+	end
+end
+
 local function poll()
 	local player = Game.player
 	if not player or player:GetFlightState() ~= "FLYING" then return end
 	local nav = player:GetNavTarget()
 	report("navigation", nav and nav:GetLabel() or "none")
 	report("command", tostring(player:GetCurrentAICommand()))
-	local ok, groups = pcall(ui.GetProjectedBodiesGrouped, 24, 1e6)
-	if not ok then return end
-	for _, group in ipairs(groups) do
-		if group.mainBody:GetLabel() == "Tharsis Spaceport" then
-			local at = group.screenCoordinates
-			print(string.format("Dock: ring at %d %d", math.floor(at.x + 0.5), math.floor(at.y + 0.5)))
-		end
+	local ring = Game.CurrentView() == "WorldView" and spaceportRing()
+	fly(player, ring)
+	if ring and climb == "holding" and not nav then
+		report("ring at", string.format("%d %d", math.floor(ring.x + 0.5), math.floor(ring.y + 0.5)))
 	end
 end
 
 Event.Register("onGameStart", function()
+	Input.GetActionBinding("BindBottomCamera"):OnPressed(function()
+		if not climb then climb = "wanted" end
+	end)
 	Timer:CallEvery(0.25, poll)
 end)
 Event.Register("onViewChanged", function(view)
@@ -65,66 +103,56 @@ Event.Register("onShipDocked", function(ship, station)
 end)
 )";
 
-// The ring's last reported position, once it lies clear of the window's
-// edges; false until then.
-bool RingClearOfTheHud(const ProgramRun& run, size_t from, int& x, int& y) {
+// The ring's last reported position past `from`.
+bool ReportedRing(const ProgramRun& run, size_t from, int& x, int& y) {
     const std::string log = run.UserFile("output.txt");
     const size_t at = log.rfind("Dock: ring at ");
-    if (at == std::string::npos || at < from)
-        return false;
-    if (std::sscanf(log.c_str() + at, "Dock: ring at %d %d", &x, &y) != 2)
-        return false;
-    return x > 40 && x < 920 && y > 40 && y < 560;
+    return at != std::string::npos && at >= from &&
+           std::sscanf(log.c_str() + at, "Dock: ring at %d %d", &x, &y) == 2;
 }
 
 } // namespace
 
-// Window positions are in the window's pixels at 960x600: the station panel
-// and the HUD's docking panel sit at the top right.
 TEST(AutopilotDock, TheHudsAutopilotDocksTheShipAtTharsisAgain) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("dockreport", DockReportModule);
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()},
-                   WindowedEnv(display, home));
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
     // New game, docked at Tharsis; Launch.
-    ASSERT_TRUE(ClickUntil(display, run, 480, 312, "Dock: view StationView")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: view StationView", 0)) << log();
     const size_t docked = LogSize(run);
-    ASSERT_TRUE(ClickUntil(display, run, 781, 101, "Dock: undocked from Tharsis Spaceport")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Launch")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: undocked from Tharsis Spaceport", docked)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Dock: view WorldView", docked)) << log();
 
-    // Climb (R thrusts up) and look down (keypad 3): the spaceport, off to
-    // one side of the pad, comes into view as the ship rises.
-    ASSERT_EQ(HoldKey(display, run, "KP_3"), 0);
-    ASSERT_EQ(HoldKey(display, run, "r", "2"), 0);
-    const size_t climbing = LogSize(run);
+    // Look down (keypad 3): the mod climbs until the spaceport, off to one
+    // side of the pad, is seen clear of the HUD, and holds there.
+    const size_t flying = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "KP_3")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: holding", flying)) << log();
     int x = 0, y = 0;
-    for (int i = 0; i < 300 && !RingClearOfTheHud(run, climbing, x, y); i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    ASSERT_TRUE(RingClearOfTheHud(run, climbing, x, y)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: ring at ", flying) && ReportedRing(run, flying, x, y)) << log();
 
-    // A click on the ring targets the spaceport; the ring drifts as the ship
-    // climbs, so each try clicks where it was seen last.
+    // A click on the ring targets the spaceport and brings the docking panel.
     const size_t targeting = LogSize(run);
-    for (int attempt = 0;
-         attempt < 4 && !WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting, 2); ++attempt) {
-        ASSERT_TRUE(RingClearOfTheHud(run, targeting, x, y)) << log();
-        ASSERT_EQ(Click(display, run, x, y), 0);
-    }
-    ASSERT_TRUE(WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting, 1)) << log();
+    ASSERT_EQ(Click(display, run, x, y), 0);
+    ASSERT_TRUE(WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting)) << log();
 
     // The docking panel's "Autopilot: dock": the ship flies down into a bay.
-    const size_t flying = LogSize(run);
-    ASSERT_TRUE(ClickUntil(display, run, 818, 99, "Dock: command CMD_DOCK")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Dock: docked at Tharsis Spaceport", flying, 180)) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Dock: view StationView", flying)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Autopilot: dock", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: command CMD_DOCK", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: docked at Tharsis Spaceport", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: view StationView", targeting)) << log();
 
-    // And out again.
-    ASSERT_TRUE(ClickUntil(display, run, 781, 101, "Dock: undocked from Tharsis Spaceport")) << log();
+    // And out again: the station panel's Launch, drawn anew since docking.
+    const size_t again = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Launch", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: undocked from Tharsis Spaceport", again)) << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

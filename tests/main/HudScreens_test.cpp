@@ -7,22 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 TEST(HudScreens, WorldViewAndStationScreensDrawInAGame) {
-    char homeTemplate[] = "/tmp/corvane-hud-XXXXXX";
-    ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
-    const std::filesystem::path home = homeTemplate;
-    const std::filesystem::path modules = home / "Corvane/mods/screens/modules";
-    std::filesystem::create_directories(modules);
     // New game docked at Mars; the world view with ships spawned round the
     // player, seen from every camera, and three frames of the station screen
     // and three more with the controls panel open, then undocked by the
     // script, which brings the world view back; quit.
-    std::ofstream(modules / "screens.lua") << R"(
+    const TestUserFolder home("screens", R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -79,17 +71,14 @@ Event.Register('onGameStart', function()
 		end
 	end
 end)
-)";
-    {
-        ProgramRun run({"-game", FreeHeadtrackingPortSetting()},
-                       {{"XDG_DATA_HOME", home.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-        EXPECT_EQ(run.Stderr(), "");
-    }
-    const std::string log = ProgramRun::ReadFile((home / "Corvane/output.txt").string());
+)");
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+    const std::string log = run.UserFile("output.txt");
     EXPECT_NE(log.find("HUD groups "), std::string::npos) << log;
     EXPECT_EQ(log.find("HUD groups 0 "), std::string::npos) << "no rings were drawn";
     EXPECT_NE(log.find("Station screens drawn"), std::string::npos) << log;
     EXPECT_NE(log.find("World view after the undock"), std::string::npos) << log;
-    std::filesystem::remove_all(home);
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char* const FirstMenuFrame = "Main menu's first frame drawn";
-
 // An image as R,G,B bytes per pixel, top row first.
 struct Image {
     int width = 0;
@@ -56,16 +54,13 @@ Image LoadPng(const std::string& path) {
 TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    const TestUserFolder home("menu");
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
 
     // Control+Print Screen, typed into this program's window.
-    ASSERT_EQ(RunCommand({"env", "DISPLAY=" + display.Name(), "timeout", "-k", "5", "60", "xdotool", "search",
-                          "--sync", "--onlyvisible", "--pid", std::to_string(run.Pid()), "--name", "Corvane",
-                          "windowfocus", "--sync", "key", "ctrl+Print"}),
-              0);
+    ASSERT_EQ(InWindow(display, run, {"key", "ctrl+Print"}), 0);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Screenshot screenshots/"))
         << run.UserFile("output.txt");
     run.Signal(SIGTERM);
@@ -96,14 +91,11 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
 TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600"}, env);
+    const TestUserFolder home("menu");
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    // Quit, the last of the three entries of the panel centred at 60% of the
-    // window's height: buttons 42 pixels high at this size (a 20-pixel font
-    // with 4 pixels of frame padding each side, times 1.5), 6 pixels apart.
-    ASSERT_EQ(Click(display, run, 480, 408), 0);
+    ASSERT_TRUE(ClickWidget(display, run, "Quit")) << run.UserFile("output.txt");
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     const size_t firstFrame = log.find(FirstMenuFrame);
@@ -113,16 +105,15 @@ TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
     EXPECT_LT(firstFrame, shutdown);
 }
 
-// New game, the first of the three entries (48 pixels above the middle one),
-// starts the game docked at Mars; a quit ends it in order.
+// New game starts the game docked at Mars; a quit ends it in order.
 TEST(MainMenu, NewGameStartsAtMarsAndAQuitEndsIt) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
+    const TestUserFolder home("menu");
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    ASSERT_EQ(Click(display, run, 480, 312), 0);
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << run.UserFile("output.txt");
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Game started in Sol")) << run.UserFile("output.txt");
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

@@ -56,7 +56,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
 
     std::string savedAt;
     {
-        ProgramRun first({"-startat", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
+        ProgramRun first(WindowedGameArgs("-startat"), env);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
         savedAt = After(first.UserFile("output.txt"), "Saved at ");
         ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
@@ -64,13 +64,14 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     // The second run's log alone answers the waits below.
     std::filesystem::remove(home.Path() / "Corvane/output.txt");
 
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
-    // Load, the middle entry of the menu, opens the list of saves and asks
-    // for their summaries; the one save is the list's first button (x 200 to
-    // 450, y 151 to 171 at this window size).
-    ASSERT_TRUE(ClickUntil(display, run, 480, 360, "Listed save resume")) << run.UserFile("output.txt");
-    ASSERT_TRUE(ClickUntil(display, run, 325, 161, "Resumed as ")) << run.UserFile("output.txt");
+    ProgramRun run(WindowedGameArgs(), env);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    // Load opens the list of saves and asks for their summaries; the one
+    // save is the list's first button.
+    ASSERT_TRUE(ClickWidget(display, run, "Load")) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << run.UserFile("output.txt");
+    ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << run.UserFile("output.txt");
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 

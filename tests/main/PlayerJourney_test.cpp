@@ -9,11 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -70,89 +67,65 @@ Event.Register("onGameResumed", function()
 end)
 )";
 
-int Type(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
-    return InWindow(display, run, {"type", "--delay", "150", text});
-}
-
-bool WaitForFile(const std::filesystem::path& path, int seconds) {
-    for (int i = 0; i < seconds * 10; ++i) {
-        if (std::filesystem::exists(path))
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
 } // namespace
 
-// Window positions are in the window's pixels at 960x600: the station
-// panel sits at the top right; the sector map's panel and the world view's
-// time buttons at the top left; the game's menu is centred.
 TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("journey", JourneyModule);
     ASSERT_FALSE(home.Path().empty());
-    const ProgramRun::EnvChanges env = WindowedEnv(display, home);
-    ProgramRun run({"-game", "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting()}, env);
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
-    // New game: docked at Mars, on the station screen.
-    ASSERT_TRUE(ClickUntil(display, run, 480, 312, "Journey: view StationView")) << log();
-    // Launch, the first button of the station panel at the top right.
+    // New game: docked at Mars, on the station screen; Launch.
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: view StationView", 0)) << log();
     const size_t docked = LogSize(run);
-    ASSERT_TRUE(ClickUntil(display, run, 781, 101, "Journey: undocked from Tharsis Spaceport")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Launch")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: undocked from Tharsis Spaceport", docked)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: view WorldView", docked)) << log();
     // Fly: the landing gear up (N), then the bottom camera (keypad 3) and
     // the object ahead of it (Y): the planet below.
-    ASSERT_TRUE(KeyUntil(display, run, "n", "Journey: gear up")) << log();
-    ASSERT_EQ(HoldKey(display, run, "KP_3"), 0);
-    ASSERT_TRUE(KeyUntil(display, run, "y", "Journey: navigation Mars")) << log();
+    ASSERT_TRUE(PressKey(display, run, "n")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: gear up", docked)) << log();
+    ASSERT_TRUE(PressKey(display, run, "KP_3")) << log();
+    ASSERT_TRUE(PressKey(display, run, "y")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: navigation Mars", docked)) << log();
 
     // The sector map (F2): find Barnard's Star, make it the hyperspace
-    // target and jump; time runs fast in hyperspace by itself.
-    ASSERT_TRUE(KeyUntil(display, run, "F2", "Journey: view SectorView")) << log();
-    // The search field takes keys from the frame after the click on it: typed
-    // earlier, they would also move the map.
-    ASSERT_EQ(Click(display, run, 121, 51), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_EQ(Type(display, run, "Barnard"), 0);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    ASSERT_TRUE(ClickUntil(display, run, 60, 75, "Journey: selected Barnard's Star")) << log();
-    ASSERT_TRUE(ClickUntil(display, run, 99, 165, "Journey: hyperspace target Barnard's Star")) << log();
-    // Jump: one click, a second only when the first started no countdown
-    // (another in hyperspace would be refused).
-    const size_t beforeJump = LogSize(run);
-    ASSERT_EQ(Click(display, run, 38, 233), 0);
-    if (!WaitForLogText(run, "Journey: left Sol", beforeJump, 60)) {
-        ASSERT_TRUE(ClickUntil(display, run, 38, 233, "Journey: left Sol")) << log();
-    }
-    ASSERT_TRUE(WaitForLogText(run, "Journey: arrived in Barnard's Star", beforeJump, 120)) << log();
+    // target and jump; time runs fast in hyperspace by itself. The search
+    // field is typed into once it has the keyboard: earlier, the keys would
+    // also move the map.
+    const size_t map = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "F2")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: view SectorView", map)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "##search", map)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Probe: text input on", map)) << log();
+    ASSERT_TRUE(TypeText(display, run, "Barnard")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Barnard's Star##found1", map)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: selected Barnard's Star", map)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Set as hyperspace target", map)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: hyperspace target Barnard's Star", map)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Jump", map)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: left Sol", map)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: arrived in Barnard's Star", map)) << log();
 
     // Save from the game's menu (Escape), then load that save from it.
-    ASSERT_TRUE(KeyUntil(display, run, "F2", "Journey: view WorldView")) << log();
-    // A missed key or click is tried again: Escape then closes a menu left
-    // open, and the next round opens it again (Load, too, shows and hides
-    // the list of saves).
-    const std::filesystem::path save = home.Path() / "Corvane/savefiles/quicksave";
-    for (int attempt = 0; attempt < 4 && !std::filesystem::exists(save); ++attempt) {
-        ASSERT_EQ(HoldKey(display, run, "Escape"), 0);
-        ASSERT_EQ(Click(display, run, 617, 191), 0);
-        WaitForFile(save, 20);
-    }
-    ASSERT_TRUE(std::filesystem::exists(save)) << log();
-    const size_t saved = LogSize(run);
-    for (int attempt = 0; attempt < 4 && !WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 1);
-         ++attempt) {
-        ASSERT_EQ(Click(display, run, 347, 219), 0);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        ASSERT_EQ(Click(display, run, 347, 330), 0);
-        WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 30);
-    }
-    ASSERT_TRUE(WaitForLogText(run, "Journey: loaded in Barnard's Star", saved, 1)) << log();
+    const size_t arrived = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "F2")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: view WorldView", arrived)) << log();
+    const size_t menu = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Save", menu)) << log();
+    ASSERT_TRUE(WaitForUserFile(run, "savefiles/quicksave")) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Load", menu)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "quicksave##load", menu)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: loaded in Barnard's Star", menu)) << log();
     // The loaded game starts paused: the 1x button resumes it.
-    ASSERT_TRUE(ClickUntil(display, run, 60, 159, "Journey: resumed")) << log();
+    const size_t loaded = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "1x##time", menu)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: resumed", loaded)) << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

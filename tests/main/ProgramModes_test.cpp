@@ -1,6 +1,7 @@
 // End-to-end runs of the program's long modes: the galaxy dump and the game.
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST(ProgramModes, GalaxyDumpStopsPromptlyOnASignal) {
             env["SDL_NO_SIGNAL_HANDLERS"] = std::nullopt;
         ProgramRun run({"-gd", "{dir}/dump.txt", "1000"}, env);
         const std::string dump = run.Dir() + "/dump.txt";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ProgramDeadlineSeconds);
         while (ProgramRun::ReadFile(dump).size() < 100000 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_GE(ProgramRun::ReadFile(dump).size(), 100000u) << run.Stderr();
@@ -68,18 +69,15 @@ TEST(ProgramModes, GalaxyDumpStopsPromptlyOnASignal) {
 }
 
 TEST(ProgramModes, GameRunsToTheMainMenuAndEndsInOrderOnTerminate) {
-    // SDL turns the terminate signal into a quit event. The window's GL
-    // libraries keep a few allocations that the leak checker cannot trace to
-    // a library (no frame pointers there), so this run is not leak-checked;
-    // the program's own objects are by the in-process tests.
-    ProgramRun run({}, {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Main menu's first frame drawn")) << run.Stderr();
+    // On the test's display; SDL turns the terminate signal into a quit event.
+    ProgramRun run({}, WindowedRun);
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     const size_t startup = log.find("Engine startup took");
     const size_t loaded = log.find("Corvane loading took");
-    const size_t firstMenuFrame = log.find("Main menu's first frame drawn");
+    const size_t firstMenuFrame = log.find(FirstMenuFrame);
     const size_t shutdown = log.find("Cv shutting down.");
     ASSERT_NE(startup, std::string::npos) << log;
     ASSERT_NE(shutdown, std::string::npos) << log;

@@ -49,17 +49,21 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     // note of what was suppressed would be the only text on standard error.
     vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");
     vars["LSAN_OPTIONS"] += ":print_suppressions=0";
-    // As in the test programs (tests/support/SanitizerOptions.cpp): the
-    // tracking of the driver's dynamic thread-local storage upsets the leak
-    // check at exit.
-    std::string& asan = vars["ASAN_OPTIONS"];
-    asan += std::string(asan.empty() ? "" : ":") + "intercept_tls_get_addr=0";
     for (const auto& [key, value] : env) {
         if (value)
             vars[key] = *value;
         else
             vars.erase(key);
     }
+    // As in the test programs (tests/support/SanitizerOptions.cpp): the
+    // tracking of the driver's dynamic thread-local storage upsets the leak
+    // check at exit. Freed memory stays with the allocator: handing it back
+    // to the system every few seconds cost the program a tenth of its time
+    // in page faults and cross-processor flushes, which a test run does not
+    // need.
+    std::string& asan = vars["ASAN_OPTIONS"];
+    asan += std::string(asan.empty() ? "" : ":") +
+            "intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1";
     // A home of the test's own (a user folder prepared before the start).
     if (const auto home = vars.find("XDG_DATA_HOME"); home != vars.end())
         m_userDir = home->second + "/Corvane";

@@ -10,6 +10,11 @@
 #include <sys/types.h>
 #include <vector>
 
+// How long a test waits for a program to reach a state or to end before it
+// fails: a bound for a hang, never a pause, and long enough for a machine so
+// loaded that the program gets a fraction of one processor.
+constexpr int ProgramDeadlineSeconds = 300;
+
 class ProgramRun {
 public:
     // Environment changes: a value sets the variable, nullopt removes it.
@@ -26,11 +31,12 @@ public:
 
     // Waits for the end (at most the given seconds, then kills it and answers
     // -1); answers the exit status, or 128 + the signal that ended it.
-    int Wait(int seconds = 120);
+    int Wait(int seconds = ProgramDeadlineSeconds);
     void Signal(int signal);
     // Waits until the file in the user folder holds the text; false after the
     // given seconds or when the program ended first.
-    bool WaitForUserFileText(const std::string& file, const std::string& text, int seconds = 120);
+    bool WaitForUserFileText(const std::string& file, const std::string& text,
+                             int seconds = ProgramDeadlineSeconds);
 
     std::string Stdout() const;
     std::string Stderr() const;

@@ -1,11 +1,13 @@
 #include "ProgramWindow.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <functional>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -85,73 +87,131 @@ int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
                     {"mousemove", "--window", "%1", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
-            const std::string& seconds) {
-    return InWindow(display, run, {"keydown", key, "sleep", seconds, "keyup", key});
-}
-
 size_t LogSize(const ProgramRun& run) {
     return run.UserFile("output.txt").size();
 }
 
-bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        const std::string log = run.UserFile("output.txt");
-        if (log.size() > from && log.find(text, from) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
-}
-
 namespace {
 
-// Repeats an xdotool action until the log shows the text, three times at most.
-bool RepeatUntil(const ProgramRun& run, const std::string& text, const std::function<int()>& action) {
-    const size_t from = LogSize(run);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (action() != 0)
-            return false;
-        if (WaitForLogText(run, text, from))
+using WindowClock = std::chrono::steady_clock;
+
+// Checks the condition until it holds or the deadline passes.
+template <typename Condition>
+bool PollUntil(int seconds, Condition&& holds) {
+    const auto deadline = WindowClock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (holds())
             return true;
+        if (WindowClock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return false;
 }
 
-} // namespace
-
-bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text) {
-    return RepeatUntil(run, text, [&] { return Click(display, run, x, y); });
+// Polls the log until `found` finds what it looks for past its first `from`
+// bytes.
+template <typename Found>
+bool PollLog(const ProgramRun& run, size_t from, int seconds, Found&& found) {
+    return PollUntil(seconds, [&] {
+        const std::string log = run.UserFile("output.txt");
+        return log.size() > from && found(log);
+    });
 }
 
-bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
-              const std::string& text) {
-    return RepeatUntil(run, text, [&] { return HoldKey(display, run, key); });
+// The probe's lines (see WindowProbeModule).
+const char* const ProbeWidgetLine = "Probe: widget ";
+const char* const ProbeKeyLine = "Probe: key ";
+
+// The window probe, a module of every test user folder's mod. It reports
+// where the interface placed the buttons, selectables and text fields that
+// tests click, when a text field takes the keyboard and, while a game runs,
+// each key that the input manager took down. That line is written as the
+// frame dispatches the key's binding: the UI read the key at that frame's
+// start and the world view reads its bindings in the next one, so a key let
+// go once the line is seen has reached both.
+const char* const WindowProbeModule = R"(
+local Event = require 'Event'
+local Input = require 'Input'
+local ui = require 'CvGui'
+
+-- The input frame stays on the stack only while this table keeps it.
+local probe = { widgets = {}, keys = Input.CreateInputFrame("WindowProbe") }
+local frame, previousFrame = nil, nil
+local typing = false
+
+-- ImGui's clock tells one frame from the next.
+local function enterFrame()
+	local now = ui.GetTime()
+	if now == frame then return end
+	frame, previousFrame = now, frame
+	if ui.WantTextInput() ~= typing then
+		typing = not typing
+		print("Probe: text input " .. (typing and "on" or "off"))
+	end
+end
+
+-- A widget is reported once it has kept its rectangle for two frames (the
+-- first frames of a window lay it out anew), and again when it moves or
+-- comes back after a frame without it.
+local function report(label)
+	enterFrame()
+	local min, max = ui.GetItemRect()
+	local rect = string.format("%d %d %d %d", math.floor(min.x), math.floor(min.y), math.floor(max.x),
+		math.floor(max.y))
+	local widget = probe.widgets[label]
+	if not widget or (widget.frame ~= frame and widget.frame ~= previousFrame) then
+		widget = {}
+		probe.widgets[label] = widget
+	end
+	if widget.rect ~= rect then
+		widget.rect, widget.frames = rect, 0
+	end
+	if widget.frame ~= frame then
+		widget.frame, widget.frames = frame, widget.frames + 1
+	end
+	if widget.frames >= 2 and widget.reported ~= rect then
+		widget.reported = rect
+		print("Probe: widget " .. label .. " at " .. rect)
+	end
+end
+
+local function reported(label, ...)
+	report(label)
+	return ...
+end
+
+for _, name in ipairs({ "Button", "Selectable", "InputText" }) do
+	local draw = ui[name]
+	ui[name] = function(label, ...)
+		return reported(label, draw(label, ...))
+	end
+end
+
+for name, code in pairs(Input.keys) do
+	local action = Input.RegisterActionBinding("WindowProbe_" .. name, "WindowProbe.Keys",
+		{ activator = { key = code } })
+	probe.keys:AddAction(action)
+	action:OnPressed(function() print("Probe: key " .. name .. " down") end)
+end
+-- The keys are watched while a game runs; left on the stack, the frame would
+-- be taken off it with a warning when the scripts end.
+Event.Register("onGameStart", function() probe.keys:AddToStack() end)
+Event.Register("onGameEnd", function() probe.keys:RemoveFromStack() end)
+)";
+
+// The rectangle in the last report of the widget past `from`.
+std::optional<WidgetRect> LastWidgetReport(const std::string& log, const std::string& label, size_t from) {
+    const std::string line = ProbeWidgetLine + label + " at ";
+    const size_t at = log.rfind(line);
+    WidgetRect rect;
+    if (at == std::string::npos || at < from ||
+        std::sscanf(log.c_str() + at + line.size(), "%d %d %d %d", &rect.x0, &rect.y0, &rect.x1, &rect.y1) !=
+            4)
+        return std::nullopt;
+    return rect;
 }
 
-TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module) {
-    std::string path = "/tmp/corvane-" + mod + "-XXXXXX";
-    if (!::mkdtemp(path.data()))
-        return;
-    m_path = path;
-    const std::filesystem::path modules = m_path / "Corvane/mods" / mod / "modules";
-    std::filesystem::create_directories(modules);
-    std::ofstream(modules / (mod + ".lua")) << module;
-}
-
-TestUserFolder::~TestUserFolder() {
-    if (!m_path.empty())
-        std::filesystem::remove_all(m_path);
-}
-
-ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home) {
-    ProgramRun::EnvChanges env = WindowedRun;
-    env["DISPLAY"] = display.Name();
-    env["XDG_DATA_HOME"] = home.Path().string();
-    return env;
-}
-
+// "HeadtrackingPort=N" with a loopback port that is free right now.
 std::string FreeHeadtrackingPortSetting() {
     int port = 0;
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
@@ -165,4 +225,78 @@ std::string FreeHeadtrackingPortSetting() {
     if (fd >= 0)
         ::close(fd);
     return "HeadtrackingPort=" + std::to_string(port);
+}
+
+} // namespace
+
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds) {
+    return PollLog(run, from, seconds,
+                   [&](const std::string& log) { return log.find(text, from) != std::string::npos; });
+}
+
+std::optional<WidgetRect> WaitForWidget(const ProgramRun& run, const std::string& label, size_t from) {
+    std::optional<WidgetRect> rect;
+    PollLog(run, from, ProgramDeadlineSeconds, [&](const std::string& log) {
+        rect = LastWidgetReport(log, label, from);
+        return rect.has_value();
+    });
+    return rect;
+}
+
+bool ClickWidget(const OwnDisplay& display, const ProgramRun& run, const std::string& label, size_t from) {
+    const std::optional<WidgetRect> rect = WaitForWidget(run, label, from);
+    return rect && Click(display, run, (rect->x0 + rect->x1) / 2, (rect->y0 + rect->y1) / 2) == 0;
+}
+
+bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key) {
+    std::string name = key;
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t from = LogSize(run);
+    if (InWindow(display, run, {"keydown", key}) != 0)
+        return false;
+    const bool taken = WaitForLogText(run, ProbeKeyLine + name + " down\n", from);
+    return InWindow(display, run, {"keyup", key}) == 0 && taken;
+}
+
+bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
+    const std::filesystem::path path = std::filesystem::path(run.UserDir()) / name;
+    return PollUntil(ProgramDeadlineSeconds, [&] { return std::filesystem::exists(path); });
+}
+
+bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
+    return InWindow(display, run, {"type", text}) == 0;
+}
+
+TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module) {
+    std::string path = "/tmp/corvane-" + mod + "-XXXXXX";
+    if (!::mkdtemp(path.data()))
+        return;
+    m_path = path;
+    const std::filesystem::path modules = m_path / "Corvane/mods" / mod / "modules";
+    std::filesystem::create_directories(modules);
+    std::ofstream(modules / "windowprobe.lua") << WindowProbeModule;
+    if (!module.empty())
+        std::ofstream(modules / (mod + ".lua")) << module;
+}
+
+TestUserFolder::~TestUserFolder() {
+    if (!m_path.empty())
+        std::filesystem::remove_all(m_path);
+}
+
+ProgramRun::EnvChanges UserFolderEnv(const TestUserFolder& home) {
+    ProgramRun::EnvChanges env = WindowedRun;
+    env["XDG_DATA_HOME"] = home.Path().string();
+    return env;
+}
+
+ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home) {
+    ProgramRun::EnvChanges env = UserFolderEnv(home);
+    env["DISPLAY"] = display.Name();
+    return env;
+}
+
+std::vector<std::string> WindowedGameArgs(const std::string& mode) {
+    return {mode, "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting(),
+            "MaxPhysicsCyclesPerRender=121"};
 }

@@ -1,22 +1,29 @@
 #pragma once
 
 // What the tests that drive the program's real window share: an X server of
-// the test's own, a user folder with a mod, commands run to their end, and
-// clicks and keys into the window.
+// the test's own, a user folder with a mod and the window probe, commands run
+// to their end, and clicks and keys into the window. The program is driven by
+// what it reports in its log, never by a span of wall time: a click goes
+// where the probe saw the widget, a key is let go once the program took it.
 
 #include "ProgramRun.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
-// The window's GL libraries keep allocations the leak checker cannot trace
-// (see ProgramModes_test); the program's own objects are checked in-process.
+// A windowed run: the window's GL libraries keep a few allocations that the
+// leak checker cannot trace to a library (no frame pointers there), so it is
+// not leak-checked; the program's own objects are by the in-process tests.
 // SDL turns the terminate signal into a quit event.
 inline const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leaks=0"},
                                                    {"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
+
+// The log line of the main menu's first frame.
+inline const char* const FirstMenuFrame = "Main menu's first frame drawn";
 
 // An X server of the test's own for the program's window. Other tests open
 // and close windows on the shared display all the time, and xdotool's search,
@@ -48,31 +55,46 @@ int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector
 // answers xdotool's exit status.
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
 
-// Holds a key of the program's window down for the given seconds: the
-// scripts' UI sees a key only when a frame falls between its press and
-// release. Answers xdotool's exit status.
-int HoldKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
-            const std::string& seconds = "0.8");
-
 // The size of the user's log now: where the lines of what comes next begin.
 size_t LogSize(const ProgramRun& run);
 
 // Waits until the log holds the text past its first `from` bytes: what an
 // action brought, not an earlier line of the same text.
-bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds = 30);
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
+                    int seconds = ProgramDeadlineSeconds);
 
-// Clicks, or holds a key, until the log shows the text, a few times at most:
-// one that arrives while the window is still busy is tried again.
-bool ClickUntil(const OwnDisplay& display, const ProgramRun& run, int x, int y, const std::string& text);
-bool KeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
-              const std::string& text);
+// Waits until the file of that name in the user folder exists.
+bool WaitForUserFile(const ProgramRun& run, const std::string& name);
 
-// A user folder of the test's own (for XDG_DATA_HOME) holding one mod, whose
-// module "<mod>.lua" is the given script; removed with the object. Its path
-// is empty when it could not be made.
+// A widget's rectangle in the window's pixels, corners included.
+struct WidgetRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the probe last saw the widget of that label (ImGui's full label,
+// "##" part included), once it reported the widget past the log's first
+// `from` bytes; nothing when no report came in time.
+std::optional<WidgetRect> WaitForWidget(const ProgramRun& run, const std::string& label, size_t from = 0);
+
+// Clicks the middle of the widget once the probe reported it past `from`;
+// false when it never showed or the click could not be made.
+bool ClickWidget(const OwnDisplay& display, const ProgramRun& run, const std::string& label, size_t from = 0);
+
+// Presses a key in a running game (xdotool's name; the probe watches the
+// keys of the scripts' Input.keys) and lets it go once the program took it
+// while it was held: the world view's bindings and the scripts' UI both see
+// it then. False when the program never took it.
+bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key);
+
+// Types text into the field that has the keyboard.
+bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text);
+
+// A user folder of the test's own (for XDG_DATA_HOME) holding one mod with
+// the window probe and, when given, a module "<mod>.lua" with the script;
+// removed with the object. Its path is empty when it could not be made.
 class TestUserFolder {
 public:
-    TestUserFolder(const std::string& mod, const std::string& module);
+    explicit TestUserFolder(const std::string& mod, const std::string& module = {});
     ~TestUserFolder();
     TestUserFolder(const TestUserFolder&) = delete;
     TestUserFolder& operator=(const TestUserFolder&) = delete;
@@ -83,10 +105,15 @@ private:
     std::filesystem::path m_path;
 };
 
-// A windowed run's environment: the display's window, that user folder.
+// The environment of a run with that user folder whose window, if any, is on
+// the test's display; and of one whose window is on a display of its own.
+ProgramRun::EnvChanges UserFolderEnv(const TestUserFolder& home);
 ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home);
 
-// The setting "HeadtrackingPort=N" with a loopback port free right now: a
-// game listens for head-tracking poses on a port, by default one that
-// another program's game on this machine may hold already.
-std::string FreeHeadtrackingPortSetting();
+// The command line of a game in a window of 960x600 with the mode given
+// ("-game", "-startat"): a head-tracking port free right now (a game listens
+// for poses on a port, by default one that another program's game on this
+// machine may hold already), and as many physics steps per frame as it
+// takes to keep game time with the clock when a loaded machine draws a frame
+// a second (the steps stay as long, so ships fly the same).
+std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");

@@ -2,13 +2,12 @@
 // there; with sound disabled or with unusable volume settings nothing breaks.
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 TEST(SoundProgram, MusicPlaysInTheMainMenuAndBadSettingsBreakNothing) {
     const struct {
@@ -21,35 +20,27 @@ TEST(SoundProgram, MusicPlaysInTheMainMenuAndBadSettingsBreakNothing) {
          "true music/core/drift 2"},
     };
     for (const auto& c : cases) {
-        char homeTemplate[] = "/tmp/corvane-sound-XXXXXX";
-        ASSERT_NE(::mkdtemp(homeTemplate), nullptr);
-        const std::filesystem::path home = homeTemplate;
         // A mod that plays a track when the main menu is entered, keeps what
         // the music player says in the settings file and quits.
-        const std::filesystem::path modules = home / "Corvane/mods/player/modules";
-        std::filesystem::create_directories(modules);
-        std::ofstream(modules / "play.lua")
-            << "local Engine = require 'Engine'\n"
-               "local Music = require 'Music'\n"
-               "require('Event').Register('onEnterMainMenu', function()\n"
-               "  Music.Play('music/core/drift')\n"
-               "  Engine.SettingsSetString('MusicCheck', tostring(Music.IsPlaying()) .. ' ' ..\n"
-               "    Music.GetSongName() .. ' ' .. #Music.GetSongList())\n"
-               "  Engine.SaveSettings()\n"
-               "  Engine.Quit()\n"
-               "end)\n";
-        {
-            ProgramRun run(c.settings,
-                           {{"XDG_DATA_HOME", home.string()}, {"ASAN_OPTIONS", "detect_leaks=0"}});
-            EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-            EXPECT_EQ(run.Stderr(), "");
-        }
-        const std::string log = ProgramRun::ReadFile((home / "Corvane/output.txt").string());
+        const TestUserFolder home(
+            "player", "local Engine = require 'Engine'\n"
+                      "local Music = require 'Music'\n"
+                      "require('Event').Register('onEnterMainMenu', function()\n"
+                      "  Music.Play('music/core/drift')\n"
+                      "  Engine.SettingsSetString('MusicCheck', tostring(Music.IsPlaying()) .. ' ' ..\n"
+                      "    Music.GetSongName() .. ' ' .. #Music.GetSongList())\n"
+                      "  Engine.SaveSettings()\n"
+                      "  Engine.Quit()\n"
+                      "end)\n");
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run(c.settings, UserFolderEnv(home));
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+        EXPECT_EQ(run.Stderr(), "");
+        const std::string log = run.UserFile("output.txt");
         EXPECT_NE(log.find("Loading [00%]: Sound::Init took"), std::string::npos) << log;
-        const std::string config = ProgramRun::ReadFile((home / "Corvane/config.ini").string());
+        const std::string config = run.UserFile("config.ini");
         EXPECT_NE(config.find(std::string("MusicCheck=") + c.music), std::string::npos)
             << (c.settings.empty() ? "" : c.settings[1]) << "\n"
             << config;
-        std::filesystem::remove_all(home);
     }
 }
