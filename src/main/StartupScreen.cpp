@@ -2,6 +2,7 @@
 
 #include "bindings/LuaBindings.h"
 #include "bindings/LuaInputForms.h"
+#include "bindings/gameui/GameUiParts.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
@@ -113,7 +114,8 @@ void StartupScreen::Start() {
     Log::InfoPrintf("Lua::Init()\n");
     LuaBindings::InstallRegistrations();
     Lua::Init(application->GetAsyncJobQueue());
-    CvGui::Lua::Init();
+    static const CvGui::GameUi::Parts gameUi;
+    CvGui::Lua::Init(gameUi);
     CvGui::LoadThemeFromDisk("default");
     // The loading screen's first frame, never shown.
     if (CvGui::Instance* gui = Gui()) {

@@ -108,18 +108,9 @@ bool AICmdDock::TimeStepUpdate() {
         m_prop->ClearAngThrusterState();
         return true;
     }
-    switch (ship->GetFlightState()) {
-    case ShipFlightState::FLYING:
-        break;
-    case ShipFlightState::DOCKED:
-        ship->Undock();
+    // The gear stays as the approach set it.
+    if (!AI::LeaveDockOrSurface(ship))
         return false;
-    case ShipFlightState::LANDED:
-        ship->Blastoff();
-        return false;
-    default:
-        return false;
-    }
     if (m_target->GetPositionRelTo(ship).LengthSqr() > kApproachRangeSqr) {
         m_child.reset(new AICmdFlyTo(ship, m_target));
         RunChild();

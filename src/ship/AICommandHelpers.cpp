@@ -55,7 +55,7 @@ Ship* ShipFromIndex(Space* space, uint32_t index) {
     return static_cast<Ship*>(body);
 }
 
-bool PrepareToFly(Ship* ship) {
+bool LeaveDockOrSurface(Ship* ship) {
     switch (ship->GetFlightState()) {
     case ShipFlightState::DOCKED:
         ship->Undock();
@@ -64,11 +64,17 @@ bool PrepareToFly(Ship* ship) {
         ship->Blastoff();
         return false;
     case ShipFlightState::FLYING:
-        ship->SetWheelState(false);
         return true;
     default:
         return false;
     }
+}
+
+bool PrepareToFly(Ship* ship) {
+    if (!LeaveDockOrSurface(ship))
+        return false;
+    ship->SetWheelState(false);
+    return true;
 }
 
 } // namespace AI

@@ -34,9 +34,11 @@ FrameId RootFrame(FrameId frame);
 // nothing; SavedGameCorruptException for a body that is not a ship.
 Ship* ShipFromIndex(Space* space, uint32_t index);
 
-// What a command does first with a ship that should fly: a docked ship
-// undocks, a landed one lifts off, a flying one raises its gear. True when
-// the ship flies and the command may steer it.
+// A docked ship undocks, a landed one lifts off. True when the ship flies
+// and the command may steer it.
+bool LeaveDockOrSurface(Ship* ship);
+// What a command does first with a ship that should fly: as
+// LeaveDockOrSurface, and a flying ship raises its gear.
 bool PrepareToFly(Ship* ship);
 
 } // namespace AI

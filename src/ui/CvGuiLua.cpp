@@ -144,7 +144,7 @@ int CleanupImguiStack(lua_State* L) {
 
 } // namespace
 
-void Lua::Init() {
+void Lua::Init(const GameParts& game) {
     lua_State* L = State();
     RegisterFlagTables(L);
 
@@ -161,10 +161,10 @@ void Lua::Init() {
     eventQueue = LuaRef(L, -1);
     lua_pop(L, 2);
 
-    RegisterBindings(L);
+    RegisterBindings(L, game);
     Modules::RegisterImage(L);
     Modules::RegisterFace(L);
-    Modules::RegisterModelSpinner(L);
+    game.RegisterModules(L);
     Modules::RegisterRadarWidget(L);
     RegisterStackHelpers(L);
 }

@@ -3,6 +3,7 @@
 // capture, in real ImGui frames.
 
 #include "BindingsTest.h"
+#include "bindings/gameui/GameUiParts.h"
 
 #include "app/Joystick.h"
 #include "bindings/LuaInputForms.h"
@@ -20,7 +21,7 @@ protected:
         BindingsTest::SetUp();
         // The keymap that turns scancodes into keycodes comes with video.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(CvGui::GameUi::Parts());
         CvGui::BindingCapture::SetForms(
             {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});
         ImGui::CreateContext();

@@ -1,5 +1,6 @@
 #include "EngineTest.h"
 #include "app/VersionReport.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "core/Random.h"
 #include "lua/LuaObject.h"
 #include "ui/CvGuiLua.h"
@@ -33,7 +34,7 @@ TEST_F(EngineTest, RandIsTheApplicationGeneratorAndSurvivesCollection) {
 
 TEST_F(EngineTest, CvguiIsTheUiInstanceOrNil) {
     EXPECT_EQ(Eval("Engine.cvgui"), "nil");
-    CvGui::Lua::RegisterBindings(L);
+    CvGui::Lua::RegisterBindings(L, CvGui::GameUi::Parts());
     RefCountedPtr<CvGui::Instance> instance(new CvGui::Instance(nullptr));
     Cv::gui = instance.Get();
     EXPECT_EQ(Eval("rawequal(Engine.cvgui, Engine.cvgui) and Engine.cvgui:isa('CvGui')"), "true");

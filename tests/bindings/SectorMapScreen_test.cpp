@@ -8,6 +8,7 @@
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaGame.h"
 #include "bindings/LuaSectorView.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "galaxy/StarSystem.h"
 #include "game/views/SectorView.h"
 #include "graphics/Graphics.h"
@@ -42,7 +43,7 @@ protected:
         // The UI takes its screen size from the (hidden) window.
         SDL_GetWindowSize(renderer->GetSDLWindow(), &windowWidth, &windowHeight);
         SDL_SetWindowSize(renderer->GetSDLWindow(), W, H);
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(CvGui::GameUi::Parts());
         // Shared: the scripts hold the instance too (Engine.cvgui).
         gui.Reset(new CvGui::Instance(nullptr));
         gui->Init(renderer);

@@ -7,6 +7,7 @@
 #include "../game/ViewsGL.h"
 #include "app/CvGlobals.h"
 #include "bindings/LuaSectorView.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "game/views/SectorMap.h"
 #include "graphics/Graphics.h"
 #include "ui/CvGuiLua.h"
@@ -48,7 +49,7 @@ protected:
         renderer = ViewsTestRenderer();
         ASSERT_TRUE(renderer);
         Cv::renderer = renderer;
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(CvGui::GameUi::Parts());
         gui = std::make_unique<CvGui::Instance>(nullptr);
         gui->Init(renderer);
         ImGui::GetIO().IniFilename = nullptr;

@@ -1,4 +1,5 @@
 #include "../support/LuaStateTest.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "core/FileSystem.h"
 #include "main/PerfInfo.h"
 #include "ui/CvGuiLua.h"
@@ -22,7 +23,7 @@ protected:
 
     void SetUp() override {
         StartLua();
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(CvGui::GameUi::Parts());
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../support/LuaStateTest.h"
+#include "../support/NoGameUiParts.h"
 #include "core/FileSystem.h"
 #include "ui/CvGuiLua.h"
 
@@ -9,7 +10,8 @@
 #include <string>
 
 // A game Lua state with the UI's Lua side, the test folder tests/ui/data in
-// front of the game data, and an ImGui context without a renderer.
+// front of the game data, and an ImGui context without a renderer. The UI
+// has no game's parts unless a fixture gives them.
 class UiLuaTest : public LuaStateTest {
 protected:
     static void SetUpTestSuite() {
@@ -24,7 +26,7 @@ protected:
 
     void SetUp() override {
         StartLua();
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(GameParts());
 
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
@@ -33,6 +35,11 @@ protected:
         unsigned char* pixels = nullptr;
         int width = 0, height = 0;
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    }
+
+    virtual const CvGui::GameParts& GameParts() const {
+        static const NoGameUiParts none;
+        return none;
     }
 
     void TearDown() override {

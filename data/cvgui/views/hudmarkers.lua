@@ -41,14 +41,9 @@ local function distanceText(metres)
 	return string.format("%d m", math.floor(metres))
 end
 
-local function safe(f, ...)
-	local ok, result = pcall(f, ...)
-	return ok and result or nil
-end
-
 local function drawMarkers(player, showLabels)
-	local nav = safe(player.GetNavTarget, player)
-	local combat = safe(player.GetCombatTarget, player)
+	local nav = player:GetNavTarget()
+	local combat = player:GetCombatTarget()
 	local clicked = ui.IsMouseClicked(0) and not ui.IsAnyItemActive()
 	local mouse = ui.GetMousePos()
 	for _, group in ipairs(ui.GetProjectedBodiesGrouped(collapse, markedRange)) do
@@ -63,12 +58,11 @@ local function drawMarkers(player, showLabels)
 		if showLabels then
 			local text = main:GetLabel()
 			if group.multiple then text = text .. string.format(" +%d", #group.bodies - 1) end
-			local distance = safe(main.DistanceTo, main, player)
-			if distance then text = text .. "  " .. distanceText(distance) end
+			text = text .. "  " .. distanceText(main:DistanceTo(player))
 			ui.AddText(Vector2(pos.x + markerRadius + 4, pos.y - 7), colours.label, text)
 		end
 		if clicked and (mouse - pos):length() <= markerRadius + 2 then
-			safe(player.SetNavTarget, player, main ~= nav and main or nil)
+			player:SetNavTarget(main ~= nav and main or nil)
 		end
 	end
 end
@@ -87,8 +81,8 @@ local function drawRadar(player)
 	radar.size = radarSize
 	radar:Draw()
 	local centre, radius, zoom = radar.center, radar.radius, radar.zoom
-	local nav = safe(player.GetNavTarget, player)
-	local combat = safe(player.GetCombatTarget, player)
+	local nav = player:GetNavTarget()
+	local combat = player:GetCombatTarget()
 	for _, contact in pairs(ui.GetTargetsNearby(zoom)) do
 		if contact.distance <= zoom then
 			local p = contact.rel_position

@@ -31,12 +31,18 @@ local function seedOf(name)
 	return h == 0 and 1 or h
 end
 
+-- Ship types without a definition, each reported once.
+local undefined = {}
+
 local function modelOf(ship)
-	local ok, shipType = pcall(function() return ship:GetShipType() end)
-	if not ok then return nil end
+	local shipType = ship:GetShipType()
 	if ShipDef[shipType] then return ShipDef[shipType].modelName end
 	for _, def in pairs(ShipDef) do
 		if def.name == shipType then return def.modelName end
+	end
+	if not undefined[shipType] then
+		undefined[shipType] = true
+		logWarning("station screen: no ship definition for ship type " .. tostring(shipType))
 	end
 	return nil
 end
@@ -70,8 +76,8 @@ handlers.StationView = function(dt)
 	if previous then previous(dt) end
 	local player = Game.player
 	if not player then return end
-	local ok, station = pcall(function() return player:GetDockedWith() end)
-	if ok and station then
+	local station = player:GetDockedWith()
+	if station then
 		ui.SetNextWindowPos(Vector2(20, 20), "Always")
 		if ui.Begin("Station screen", panelFlags) then
 			drawContact(station)

@@ -28,8 +28,7 @@ local timeLabels = { paused = "||" }
 local message = nil
 
 local function speedText(player)
-	local ok, v = pcall(function() return player:GetVelocity():length() end)
-	if not ok then return "-" end
+	local v = player:GetVelocity():length()
 	if v >= 1000 then
 		return string.format("%.2f km/s", v / 1000)
 	end
@@ -38,13 +37,12 @@ end
 
 local function label(body)
 	if type(body) ~= "userdata" then return "-" end
-	local ok, text = pcall(function() return body:GetLabel() end)
-	return ok and text or "-"
+	return body:GetLabel()
 end
 
 local function navStation(player)
-	local ok, nav = pcall(function() return player:GetNavTarget() end)
-	if ok and type(nav) == "userdata" and nav:isa("SpaceStation") then return nav end
+	local nav = player:GetNavTarget()
+	if nav and nav:isa("SpaceStation") then return nav end
 	return nil
 end
 
@@ -97,17 +95,13 @@ handlers.WorldView = function()
 	local hudBottom = 0
 	if ui.Begin("worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
-		local ok, hull = pcall(function() return player:GetHullPercent() end)
-		if ok then ui.Text(string.format("Hull: %d%%", math.floor(hull))) end
+		ui.Text(string.format("Hull: %d%%", math.floor(player:GetHullPercent())))
 		-- A hyperjump waits for the landing gear to be up.
-		local okGear, gear = pcall(function() return player:GetWheelState() end)
-		if okGear and gear > 0 then ui.Text("Landing gear: down") end
+		if player:GetWheelState() > 0 then ui.Text("Landing gear: down") end
 		ui.Text("Time: " .. tostring(Game.GetTimeAcceleration()))
 		ui.Text("Camera: " .. tostring(Game.GetWorldCamType()))
-		local _, nav = pcall(function() return player:GetNavTarget() end)
-		local _, combat = pcall(function() return player:GetCombatTarget() end)
-		ui.Text("Navigation: " .. label(nav))
-		ui.Text("Combat: " .. label(combat))
+		ui.Text("Navigation: " .. label(player:GetNavTarget()))
+		ui.Text("Combat: " .. label(player:GetCombatTarget()))
 		hudBottom = ui.GetWindowPos().y + ui.GetWindowSize().y
 	end
 	ui.End()

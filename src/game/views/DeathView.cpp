@@ -5,23 +5,14 @@
 #include "game/Game.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
+#include "game/views/ViewCamera.h"
 #include "graphics/Graphics.h"
 #include "ship/Ship.h"
 
-float ViewFieldOfView() {
-    return Cv::config ? Cv::config->Float("", "FOVVertical", 0.0f) : 0.0f;
-}
-
 DeathView::DeathView(Game* game) : View("DeathView"), m_game(game) {
-    float nearZ = 1, farZ = 1e6f;
-    Graphics::Renderer* r = Cv::renderer;
-    if (r)
-        r->GetNearFarRange(nearZ, farZ);
-    m_context.Reset(new CameraContext(r ? float(r->GetWindowWidth()) : 1.0f,
-                                      r ? float(r->GetWindowHeight()) : 1.0f, ViewFieldOfView(), nearZ,
-                                      farZ));
-    if (r)
-        m_camera = std::make_unique<Camera>(m_context, r);
+    ViewCamera eye = MakeViewCamera();
+    m_context = eye.context;
+    m_camera = std::move(eye.camera);
 }
 
 DeathView::~DeathView() {

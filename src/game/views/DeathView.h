@@ -32,6 +32,3 @@ private:
     float m_cameraDist = 0;
     Game* m_game;
 };
-
-// The views' setting "FOVVertical" (degrees; 0 when unset).
-float ViewFieldOfView();

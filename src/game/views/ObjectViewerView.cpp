@@ -8,7 +8,7 @@
 #include "game/Game.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
-#include "game/views/DeathView.h"
+#include "game/views/ViewCamera.h"
 #include "graphics/Drawables.h"
 #include "graphics/Graphics.h"
 #include "ship/Player.h"
@@ -57,15 +57,9 @@ void PlaceEye(CameraContext& context, float distance) {
 } // namespace
 
 ObjectViewerView::ObjectViewerView() : View("ObjectViewerView") {
-    float nearZ = 1, farZ = 1e6f;
-    Graphics::Renderer* r = Cv::renderer;
-    if (r)
-        r->GetNearFarRange(nearZ, farZ);
-    m_context.Reset(new CameraContext(r ? float(r->GetWindowWidth()) : 1.0f,
-                                      r ? float(r->GetWindowHeight()) : 1.0f, ViewFieldOfView(), nearZ,
-                                      farZ));
-    if (r)
-        m_camera = std::make_unique<Camera>(m_context, r);
+    ViewCamera eye = MakeViewCamera();
+    m_context = eye.context;
+    m_camera = std::move(eye.camera);
     PlaceEye(*m_context, m_viewDistance);
 }
 

@@ -6,7 +6,7 @@
 #include "game/Game.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
-#include "game/views/DeathView.h"
+#include "game/views/ViewCamera.h"
 #include "game/views/ShipViewController.h"
 #include "graphics/Graphics.h"
 #include "ship/HudTrail.h"
@@ -14,29 +14,29 @@
 #include "ship/SpeedLines.h"
 #include "world/Frame.h"
 
-namespace {
+    namespace {
 
-using InputBindings::KeyBinding;
-using InputBindings::KeyChord;
+    using InputBindings::KeyBinding;
+    using InputBindings::KeyChord;
 
-const bool registered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
+    const bool registered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
 
-KeyChord Key(SDL_Keycode key) {
-    return KeyChord(KeyBinding::Key(key));
-}
+    KeyChord Key(SDL_Keycode key) {
+        return KeyChord(KeyBinding::Key(key));
+    }
 
-Player* ThePlayer() {
-    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
-}
+    Player* ThePlayer() {
+        return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
+    }
 
-// Every HUD trail of the player's radar contacts.
-template <typename F>
-void ForEachTrail(F&& f) {
-    if (Player* p = ThePlayer())
-        for (auto& contact : p->GetSensors().GetContacts())
-            if (contact.trail)
-                f(*contact.trail);
-}
+    // Every HUD trail of the player's radar contacts.
+    template <typename F>
+    void ForEachTrail(F && f) {
+        if (Player* p = ThePlayer())
+            for (auto& contact : p->GetSensors().GetContacts())
+                if (contact.trail)
+                    f(*contact.trail);
+    }
 
 } // namespace
 
@@ -107,14 +107,9 @@ void WorldView::InitObject() {
     }
     if (Cv::player && r)
         m_speedLines = std::make_unique<SpeedLines>(Cv::player);
-    float nearZ = 1, farZ = 1e6f;
-    if (r)
-        r->GetNearFarRange(nearZ, farZ);
-    m_cameraContext.Reset(new CameraContext(r ? float(r->GetWindowWidth()) : 1.0f,
-                                            r ? float(r->GetWindowHeight()) : 1.0f, ViewFieldOfView(), nearZ,
-                                            farZ));
-    if (r)
-        m_camera = std::make_unique<Camera>(m_cameraContext, r);
+    ViewCamera eye = MakeViewCamera();
+    m_cameraContext = eye.context;
+    m_camera = std::move(eye.camera);
     m_input.RegisterBindings();
     m_shipViewController = std::make_unique<ShipViewController>(this);
     m_shipViewController->Init();

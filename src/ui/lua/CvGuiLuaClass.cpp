@@ -93,17 +93,21 @@ const luaL_Reg flagBuilders[] = {
 
 namespace CvGui::Lua {
 
-void RegisterBindings(lua_State* L) {
-    static std::vector<luaL_Reg> functions;
-    if (functions.empty()) {
-        for (const luaL_Reg* family :
-             {LuaFamilies::windowFunctions, LuaFamilies::widgetFunctions, LuaFamilies::containerFunctions,
-              LuaFamilies::drawingFunctions, LuaFamilies::stateFunctions, LuaFamilies::captureFunctions,
-              LuaFamilies::projectionFunctions, flagBuilders})
-            for (const luaL_Reg* f = family; f->name; ++f)
-                functions.push_back(*f);
-        functions.push_back({nullptr, nullptr});
-    }
+void RegisterBindings(lua_State* L, const GameParts& game) {
+    std::vector<const luaL_Reg*> families = {LuaFamilies::windowFunctions,
+                                             LuaFamilies::widgetFunctions,
+                                             LuaFamilies::containerFunctions,
+                                             LuaFamilies::drawingFunctions,
+                                             LuaFamilies::stateFunctions,
+                                             LuaFamilies::captureFunctions,
+                                             flagBuilders};
+    for (const luaL_Reg* family : game.FunctionFamilies())
+        families.push_back(family);
+    std::vector<luaL_Reg> functions;
+    for (const luaL_Reg* family : families)
+        for (const luaL_Reg* f = family; f->name; ++f)
+            functions.push_back(*f);
+    functions.push_back({nullptr, nullptr});
     static const luaL_Reg attributes[] = {
         {"handlers", attr_handlers},
         {"event_queue", attr_event_queue},

@@ -12,6 +12,5 @@ extern const luaL_Reg containerFunctions[];
 extern const luaL_Reg drawingFunctions[];
 extern const luaL_Reg stateFunctions[];
 extern const luaL_Reg captureFunctions[];
-extern const luaL_Reg projectionFunctions[];
 
 } // namespace CvGui::LuaFamilies

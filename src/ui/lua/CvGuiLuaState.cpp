@@ -1,6 +1,6 @@
 // The functions of the Lua class "CvGui" that ask ImGui about items, windows,
 // the mouse and the keyboard, reach the input manager's mouse state, and give
-// scripts the data and user folder paths, sound effects and SVG textures.
+// scripts the data and user folder paths and SVG textures.
 
 #include <SDL.h>
 #include <imgui.h>
@@ -12,10 +12,6 @@
 
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
-#include "game/Game.h"
-#include "ship/Player.h"
-#include "ship/PlayerShipController.h"
-#include "sound/Sound.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
@@ -161,16 +157,6 @@ int l_set_mouse_button_state(lua_State* L) {
     return 0;
 }
 
-// Mouse steering belongs to the player's ship; without one there is nothing
-// to keep from turning.
-int l_disable_mouse_facing(lua_State* L) {
-    luaL_checkany(L, 1);
-    if (Player* player = Cv::player)
-        if (PlayerShipController* controller = player->GetPlayerController())
-            controller->SetMouseFacingDisabled(lua_toboolean(L, 1));
-    return 0;
-}
-
 int l_data_dir_path(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     const int n = int(lua_rawlen(L, 1));
@@ -194,14 +180,6 @@ int l_user_dir_path(lua_State* L) {
     const std::string path = FileSystem::GetUserDir();
     lua_pushlstring(L, path.data(), path.size());
     return 1;
-}
-
-int l_play_sfx(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    const float left = OptNumber(L, 2, 1.0f);
-    const float right = OptNumber(L, 3, left);
-    Sound::PlaySfx(name, left, right, 0);
-    return 0;
 }
 
 // Scripts' SVG textures: no side above this (the renderer refuses larger
@@ -255,10 +233,8 @@ const luaL_Reg stateFunctions[] = {
     {"CaptureMouseFromApp", InFrame<l_capture_mouse_from_app>},
     {"ClearMouse", l_clear_mouse},
     {"SetMouseButtonState", l_set_mouse_button_state},
-    {"DisableMouseFacing", l_disable_mouse_facing},
     {"DataDirPath", l_data_dir_path},
     {"UserDirPath", l_user_dir_path},
-    {"PlaySfx", l_play_sfx},
     {"LoadTextureFromSVG", l_load_texture_from_svg},
     {nullptr, nullptr},
 };

@@ -9,7 +9,6 @@ namespace CvGui::Modules {
 void RegisterRadarWidget(lua_State* L);
 void RegisterImage(lua_State* L);
 void RegisterFace(lua_State* L);
-void RegisterModelSpinner(lua_State* L);
 
 // Gives the class table of a registered class a "__call" that constructs an
 // object, so that scripts write CvGui.Modules.RadarWidget().

@@ -1,11 +1,12 @@
-#include "UiLuaTest.h"
+#include "../ui/UiLuaTest.h"
 
 #include <gtest/gtest.h>
 
+#include "bindings/gameui/BodyImportance.h"
+#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/ProjectedBodies.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
-#include "ui/BodyImportance.h"
-#include "ui/ProjectedBodies.h"
 #include "world/Body.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using CvGui::BodyGroup;
+    using CvGui::BodyGroup;
 using CvGui::GroupTargets;
 using CvGui::ScreenProjection;
 
@@ -52,7 +53,7 @@ TEST(ScreenProjection, EdgesAndTheBack) {
         {{400, -1, -1}, false, vector3d(0, -301, -1).Normalized()},
     };
     for (const Case& c : cases) {
-        const ScreenProjection p = CvGui::ProjectPoint(c.point, W, H);
+        const CvGui::ProjectedPoint p = CvGui::ProjectPoint(c.point, W, H);
         EXPECT_EQ(p.onScreen, c.onScreen) << c.point.x << "," << c.point.y << "," << c.point.z;
         EXPECT_NEAR((p.direction - c.direction).Length(), 0, 1e-3) << c.point.x << "," << c.point.y;
     }
@@ -288,9 +289,17 @@ TEST(BodyImportance, IsAStrictWeakOrderOverEveryKind) {
 
 namespace {
 
+class HudLuaTest : public UiLuaTest {
+protected:
+    const CvGui::GameParts& GameParts() const override {
+        static const CvGui::GameUi::Parts parts;
+        return parts;
+    }
+};
+
 // Without a running game there is nothing on screen or near; bad arguments
 // are Lua errors.
-TEST_F(UiLuaTest, WithoutAGameTheHudFindsNothing) {
+TEST_F(HudLuaTest, WithoutAGameTheHudFindsNothing) {
     ASSERT_EQ(Run("ui = require 'CvGui'"), "");
     EXPECT_EQ(Run("assert(next(ui.GetProjectedBodies()) == nil) "
                   "assert(next(ui.GetProjectedBodiesGrouped(8, 1e9)) == nil) "

@@ -2,6 +2,7 @@
 
 #include "core/Vector2.h"
 #include "core/Vector3.h"
+#include "ui/ScreenProjection.h"
 
 #include <functional>
 #include <vector>
@@ -17,10 +18,7 @@ class WorldView;
 // step.
 namespace CvGui {
 
-struct ScreenProjection {
-    bool onScreen = false;
-    vector2d screenPosition;
-    vector3d direction; // unit vector from the screen centre, turned round when behind
+struct ScreenProjection : ProjectedPoint {
     Body* body = nullptr;
 };
 
@@ -45,12 +43,6 @@ struct NearbyTarget {
     vector3d local; // position in the player ship's own axes
     vector2d aep;   // azimuthal equidistant direction, 0 ahead to 0.5 behind
 };
-
-// A point as the world view projects it (x, y window pixels from the top
-// left; z -1 in front of the camera, 1 behind; the zero vector for none) in
-// a window of the given size. Off screen the screen position is the
-// projected (x, y): callers that want (0, 0) set it.
-ScreenProjection ProjectPoint(const vector3d& projected, double width, double height);
 
 // The running game's world view when a game with a player runs, else null.
 WorldView* CurrentWorldView();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "bindings/gameui/BodyImportance.h"
 #include "galaxy/SystemBody.h"
-#include "ui/BodyImportance.h"
 #include "world/Body.h"
 
 namespace {

@@ -1,10 +1,11 @@
 // The Lua class "CvGui.Modules.ModelSpinner".
 
+#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/ModelSpinner.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaObject.h"
 #include "scenegraph/ModelSkin.h"
 #include "ui/lua/CvGuiLuaArgs.h"
-#include "ui/modules/ModelSpinner.h"
 #include "ui/modules/UiModules.h"
 
 using CvGui::ModelSpinner;
@@ -82,7 +83,7 @@ int attr_spinning(lua_State* L) {
 
 } // namespace
 
-void CvGui::Modules::RegisterModelSpinner(lua_State* L) {
+void CvGui::GameUi::RegisterModelSpinner(lua_State* L) {
     static const luaL_Reg methods[] = {
         {"setSize", l_set_size}, {"setModel", l_set_model}, {"getTagPos", l_get_tag_pos},
         {"draw", l_draw},        {nullptr, nullptr},
@@ -91,6 +92,6 @@ void CvGui::Modules::RegisterModelSpinner(lua_State* L) {
         {"size", attr_size}, {"spinning", attr_spinning}, {nullptr, nullptr}};
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass(LuaObject<ModelSpinner>::s_type, nullptr, methods, attributes, nullptr);
-    SetConstructor(L, LuaObject<ModelSpinner>::s_type, l_new);
+    Modules::SetConstructor(L, LuaObject<ModelSpinner>::s_type, l_new);
     lua_settop(L, top);
 }

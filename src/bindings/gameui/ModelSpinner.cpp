@@ -1,4 +1,4 @@
-#include "ui/modules/ModelSpinner.h"
+#include "bindings/gameui/ModelSpinner.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"

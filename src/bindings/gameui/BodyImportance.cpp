@@ -1,4 +1,4 @@
-#include "ui/BodyImportance.h"
+#include "bindings/gameui/BodyImportance.h"
 
 #include "core/Log.h"
 #include "galaxy/SystemBody.h"

@@ -4,16 +4,16 @@
 // running game, world view or player there is nothing to read: an empty
 // table, and no labels.
 
-#include "ui/lua/CvGuiLuaProjection.h"
+#include "bindings/gameui/LuaHudProjection.h"
 #include "app/CvGlobals.h"
+#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/ProjectedBodies.h"
 #include "game/Game.h"
 #include "game/views/WorldView.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"
 #include "ship/Player.h"
-#include "ui/ProjectedBodies.h"
-#include "ui/lua/CvGuiLuaFamilies.h"
 #include "world/Body.h"
 
 #include <limits>
@@ -131,9 +131,9 @@ void PushBodyGroups(lua_State* L, const std::vector<BodyGroup>& groups) {
 
 } // namespace CvGui::LuaProjection
 
-namespace CvGui::LuaFamilies {
+namespace CvGui::GameUi {
 
-const luaL_Reg projectionFunctions[] = {
+const luaL_Reg hudFunctions[] = {
     {"GetProjectedBodies", l_get_projected_bodies},
     {"GetProjectedBodiesGrouped", l_get_projected_bodies_grouped},
     {"GetTargetsNearby", l_get_targets_nearby},
@@ -142,4 +142,4 @@ const luaL_Reg projectionFunctions[] = {
     {nullptr, nullptr},
 };
 
-} // namespace CvGui::LuaFamilies
+} // namespace CvGui::GameUi

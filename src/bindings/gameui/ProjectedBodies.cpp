@@ -1,11 +1,11 @@
-#include "ui/ProjectedBodies.h"
+#include "bindings/gameui/ProjectedBodies.h"
 
+#include "bindings/gameui/BodyImportance.h"
 #include "game/Game.h"
 #include "game/views/GameViews.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
 #include "ship/Player.h"
-#include "ui/BodyImportance.h"
 #include "world/Body.h"
 #include "world/Space.h"
 
@@ -15,20 +15,6 @@
 #include <limits>
 
 namespace CvGui {
-
-ScreenProjection ProjectPoint(const vector3d& p, double w, double h) {
-    ScreenProjection out;
-    const vector3d d(p.x - w * 0.5, p.y - h * 0.5, p.z);
-    const double length = d.Length();
-    out.direction = length > 0 ? d / length : vector3d(0.0);
-    // A NaN component counts as different from zero.
-    const bool nonZero = !(p.x == 0 && p.y == 0 && p.z == 0);
-    out.onScreen = nonZero && p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h && !(p.z > 0);
-    if (!out.onScreen && p.z > 0)
-        out.direction = -out.direction;
-    out.screenPosition = vector2d(p.x, p.y);
-    return out;
-}
 
 WorldView* CurrentWorldView() {
     Game::Views* views = Cv::game ? GameViews::Current() : nullptr;
@@ -54,8 +40,8 @@ bool LimitedByDistance(const Body* b) {
 
 ScreenProjection ProjectBody(Body* body) {
     const WorldView* view = CurrentWorldView();
-    ScreenProjection out =
-        ProjectPoint(view ? view->GetProjectedScreenPos(body) : vector3d(0.0), WindowWidth(), WindowHeight());
+    ScreenProjection out{ProjectPoint(view ? view->GetProjectedScreenPos(body) : vector3d(0.0), WindowWidth(),
+                                      WindowHeight())};
     if (!out.onScreen)
         out.screenPosition = vector2d(0.0);
     out.body = body;
@@ -73,7 +59,7 @@ std::vector<ScreenProjection> ProjectBodiesOnScreen(const std::vector<Body*>& bo
             continue;
         if (limited && LimitedByDistance(b) && b->GetPositionRelTo(player).Length() > maxDistance)
             continue;
-        ScreenProjection p = ProjectPoint(project(b), w, h);
+        ScreenProjection p{ProjectPoint(project(b), w, h)};
         if (!p.onScreen)
             continue;
         p.body = b;

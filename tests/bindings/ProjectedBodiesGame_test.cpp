@@ -3,9 +3,11 @@
 
 #include "../game/GameViewsTest.h"
 
+#include "bindings/gameui/GameUiParts.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/WorldView.h"
 #include "ui/CvGuiLua.h"
+#include "world/BodyComponentDB.h"
 
 #include <cmath>
 
@@ -13,13 +15,17 @@ namespace {
 
 class ProjectedBodiesGameTest : public GameViewsTest {
 protected:
+    static void SetUpTestSuite() { BodyComponentDB::Init(); }
+    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
+
     void SetUp() override {
         GameViewsTest::SetUp();
         NewGame();
         view = Cv::game->GetViews()->worldView.get();
         Cv::SetView(view);
         view->GetShipViewController()->SetCamType(0);
-        CvGui::Lua::RegisterBindings(L);
+        static const CvGui::GameUi::Parts parts;
+        CvGui::Lua::RegisterBindings(L, parts);
         ASSERT_EQ(Lua("ui = require 'CvGui'"), "");
         // The scripts' names of bodies, and the groups holding named bodies
         // as "main[members]" with m, N and F for several, navigation and

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/ProjectedBodies.h"
+#include "bindings/gameui/ProjectedBodies.h"
 
 #include <lua.hpp>
 

@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+"""The include check on small trees: each fault it must report, and a tree
+that keeps its direction."""
+
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+CHECK = pathlib.Path(__file__).with_name("check_includes.py")
+
+# core <- low <- high; each case's files on top of that graph, and the
+# faults expected (empty: the tree passes).
+CASES = [
+    ("keeps its direction", {"high/a.cpp": '#include "low/x.h"\n#include "high/b.h"\n'}, []),
+    ("includes a library above it", {"low/x.cpp": '#include "high/b.h"\n'},
+     ["low/x.cpp: includes high/, which low/CMakeLists.txt does not name"]),
+    ("includes a library reached only through another", {"high/a.cpp": '#include "low/x.h"\n#include "core/c.h"\n'},
+     ["high/a.cpp: includes core/, which high/CMakeLists.txt does not name"]),
+    ("names a library it does not use", {"high/a.cpp": '#include <vector>\n'},
+     ["high/CMakeLists.txt: links low, which no file of high includes"]),
+]
+CMAKE = {
+    "core": "corvane_subsystem(core DEPS fmt::fmt)",
+    "low": "corvane_subsystem(low DEPS core $<TARGET_NAME_IF_EXISTS:fmt>)",
+    "high": "corvane_subsystem(high SUBDIRS sub DEPS\n  low PkgConfig::X)",
+}
+BASE = {"low/x.h": '#include "core/c.h"\n', "high/a.cpp": '#include "low/x.h"\n'}
+
+
+def run_case(files):
+    with tempfile.TemporaryDirectory() as root:
+        src = pathlib.Path(root)
+        for lib, text in CMAKE.items():
+            (src / lib).mkdir()
+            (src / lib / "CMakeLists.txt").write_text(text)
+        for name, text in {**BASE, **files}.items():
+            (src / name).write_text(text)
+        done = subprocess.run([sys.executable, str(CHECK), str(src)], capture_output=True, text=True)
+        return done.returncode, done.stdout.splitlines()
+
+
+def main():
+    failed = 0
+    for title, files, expected in CASES:
+        code, lines = run_case(files)
+        if lines != expected or code != (1 if expected else 0):
+            print(f"{title}: exit {code}, said {lines}, expected {expected}")
+            failed += 1
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
