@@ -86,14 +86,6 @@ struct matrix4x4 {
         *this = *this * r;
     }
 
-    // Counter-clockwise rotation by the angle (radians) about a unit axis.
-    static matrix4x4 Rotate(T angle, const vector3<T>& axis) {
-        const T c = std::cos(angle), s = std::sin(angle), C = 1 - c;
-        const T x = axis.x, y = axis.y, z = axis.z;
-        return {{x * x * C + c, y * x * C + z * s, z * x * C - y * s, 0, x * y * C - z * s, y * y * C + c,
-                 z * y * C + x * s, 0, x * z * C + y * s, y * z * C - x * s, z * z * C + c, 0, 0, 0, 0, 1}};
-    }
-
     template <typename U>
     static matrix4x4 FromMatrix4x4(const matrix4x4<U>& m) {
         matrix4x4 r;

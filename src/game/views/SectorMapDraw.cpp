@@ -58,8 +58,14 @@ matrix4x4f Scale(float s) {
 }
 
 // Counter-clockwise rotation by degrees about a unit axis.
-matrix4x4f RotationDegrees(float degrees, const vector3f& axis) {
-    return matrix4x4f::Rotate(degrees * float(M_PI) / 180.0f, axis);
+matrix4x4f Rotation(float degrees, float x, float y, float z) {
+    const float a = degrees * float(M_PI) / 180.0f;
+    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
+    matrix4x4f m = matrix4x4f::Identity;
+    m[0] = t * x * x + c, m[4] = t * x * y - s * z, m[8] = t * x * z + s * y;
+    m[1] = t * x * y + s * z, m[5] = t * y * y + c, m[9] = t * y * z - s * x;
+    m[2] = t * x * z - s * y, m[6] = t * y * z + s * x, m[10] = t * z * z + c;
+    return m;
 }
 
 vector3f Floor(const vector3f& v) {
@@ -119,8 +125,8 @@ void SectorMap::InitObject() {
 }
 
 matrix4x4f SectorMap::GetViewTransform() const {
-    return Translation(0.0f, 0.0f, -10.0f - 10.0f * m_zoom) * RotationDegrees(m_rotX, {1, 0, 0}) *
-           RotationDegrees(m_rotZ, {0, 0, 1});
+    return Translation(0.0f, 0.0f, -10.0f - 10.0f * m_zoom) * Rotation(m_rotX, 1.0f, 0.0f, 0.0f) *
+           Rotation(m_rotZ, 0.0f, 0.0f, 1.0f);
 }
 
 void SectorMap::AddStarBillboard(const matrix4x4f& m, const vector3f& offset, const Color4ub& colour,
@@ -252,8 +258,7 @@ void SectorMap::DrawNearSector(int32_t sx, int32_t sy, int32_t sz, const matrix4
         }
         const size_t type = system.numStars > 0 ? size_t(system.starType[0]) : size_t(SystemBodyType::STAR_M);
         const StarLook& look = starLooks[type < starLookCount ? type : size_t(SystemBodyType::STAR_M)];
-        const matrix4x4f m =
-            y * RotationDegrees(-m_rotZ, {0, 0, 1}) * RotationDegrees(-m_rotX, {1, 0, 0}) * Scale(look.scale);
+        const matrix4x4f m = y * Rotation(-m_rotZ, 0, 0, 1) * Rotation(-m_rotX, 1, 0, 0) * Scale(look.scale);
         r->SetTransform(m);
         AddStarBillboard(m, vector3f(0, 0, 0), Color4ub(look.r, look.g, look.b, 255), 0.5f);
         if (!(flags & SectorMapContext::Callbacks::NoLabel))

@@ -31,6 +31,16 @@ matrix4x4f Scale(float x, float y, float z) {
     return m;
 }
 
+// Counter-clockwise rotation by radians about a unit axis.
+matrix4x4f Rotation(float a, float x, float y, float z) {
+    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
+    matrix4x4f m = matrix4x4f::Identity;
+    m[0] = t * x * x + c, m[4] = t * x * y - s * z, m[8] = t * x * z + s * y;
+    m[1] = t * x * y + s * z, m[5] = t * y * y + c, m[9] = t * y * z - s * x;
+    m[2] = t * x * z - s * y, m[6] = t * y * z + s * x, m[10] = t * z * z + c;
+    return m;
+}
+
 constexpr float Deg = 0.017453292f;
 
 Color4ub Scaled(Color4ub c, float f) {
@@ -82,8 +92,7 @@ void SystemMapViewport::DrawOrrery() {
     const float aspect = m_viewport[3] > 0 ? float(m_viewport[2]) / float(m_viewport[3]) : 1.0f;
     r->SetPerspectiveProjection(FieldOfView, aspect, 1.0f, 1500.0f);
     if (m_background) {
-        const matrix4x4f bg =
-            matrix4x4f::Rotate(-m_rotX * Deg, {1, 0, 0}) * matrix4x4f::Rotate(-m_rotZ * Deg, {0, 1, 0});
+        const matrix4x4f bg = Rotation(-m_rotX * Deg, 1, 0, 0) * Rotation(-m_rotZ * Deg, 0, 1, 0);
         m_background->SetIntensity(0.6f);
         m_background->Draw(matrix4x4d::FromMatrix4x4f(bg));
     }
@@ -95,7 +104,7 @@ void SystemMapViewport::DrawOrrery() {
     const SystemBody* viewedBody = m_viewed.type == Projectable::OBJECT ? m_viewed.GetSystemBody() : nullptr;
     const float radius = viewedBody ? float(viewedBody->GetRadius()) : 0.0f;
     m_modelView = Translation(0, 0, -10.0f) * Translation(0, 0, -radius * m_zoom) *
-                  matrix4x4f::Rotate(m_rotX * Deg, {1, 0, 0}) * matrix4x4f::Rotate(m_rotZ * Deg, {0, 1, 0}) *
+                  Rotation(m_rotX * Deg, 1, 0, 0) * Rotation(m_rotZ * Deg, 0, 1, 0) *
                   Scale(m_zoom, m_zoom, m_zoom);
     r->SetTransform(m_modelView);
 
@@ -297,10 +306,8 @@ void SystemMapViewport::DrawAtlas() {
     r->SetPerspectiveProjection(FieldOfView, aspect, 1.0f, 1500.0f);
     if (m_background) {
         const matrix4x4f bg = Translation(m_atlasPosX, -m_atlasPosY, 0) *
-                              matrix4x4f::Rotate(m_atlasPosX * 0.05f * Deg, {0, 1, 0}) *
-                              matrix4x4f::Rotate(35.0f * Deg, {1, 0, 0}) *
-                              matrix4x4f::Rotate(-5.0f * Deg, {1, 0, 0}) *
-                              matrix4x4f::Rotate(-45.0f * Deg, {0, 1, 0});
+                              Rotation(m_atlasPosX * 0.05f * Deg, 0, 1, 0) * Rotation(35.0f * Deg, 1, 0, 0) *
+                              Rotation(-5.0f * Deg, 1, 0, 0) * Rotation(-45.0f * Deg, 0, 1, 0);
         m_background->SetIntensity(0.6f);
         m_background->Draw(matrix4x4d::FromMatrix4x4f(bg));
     }
