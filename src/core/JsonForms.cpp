@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/SavedGameCorruptException.h"
+
 using nlohmann::json;
 
 namespace {
@@ -259,4 +261,11 @@ void JsonToFixed(const json& in, fixed& out) {
     if (errno == ERANGE || stop != end || stop == lowText || low > int64_t(UINT32_MAX))
         fail();
     out = fixed(int64_t(uint64_t(high) << 32) | low);
+}
+
+double JsonToFiniteNumber(const nlohmann::json& object, const char* key) {
+    const double value = object.at(key).get<double>();
+    if (!std::isfinite(value))
+        throw SavedGameCorruptException();
+    return value;
 }

@@ -8,6 +8,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
+#include "ship/Axes.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipHooks.h"
@@ -21,10 +22,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kApproachRangeSqr = 2.56e8; // 16 km
-
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
 
 } // namespace
 
@@ -200,8 +197,9 @@ bool AICmdDock::Approach(Ship* ship) {
     const double stepAngle = w * ShipHooks::StepLength();
     if (stepAngle > 1e-16)
         R = R * matrix3x3d::Rotate(stepAngle, angVel.Normalized());
-    const vector3d face =
-        m_target->IsGroundStation() ? ship->GetPosition().Cross(Column(ship->GetOrient(), 0)) : R * m_dockDir;
+    const vector3d face = m_target->IsGroundStation()
+                              ? ship->GetPosition().Cross(Axes::Column(ship->GetOrient(), 0))
+                              : R * m_dockDir;
     double angle = m_prop->TurnToFaceDirection(face, 0);
     if (angle < 0.01)
         angle = m_prop->RollToUpDirection(R * m_dockUpDir, w) - stepAngle;

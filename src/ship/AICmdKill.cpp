@@ -9,6 +9,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
+#include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
@@ -20,10 +21,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kCloseRangeSqr = 2.56e8; // 16 km
-
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
 
 double Draw() {
     return Cv::rng.NextUnit();
@@ -102,7 +99,7 @@ bool AICmdKill::TimeStepUpdate() {
     const double distance = std::sqrt(d2);
     const vector3d relVel = m_target->GetVelocityRelTo(ship);
     const vector3d toTarget = rel.Normalized();
-    const vector3d forward = -Column(ship->GetOrient(), 2);
+    const vector3d forward = -Axes::Column(ship->GetOrient(), 2);
     // A paused step measures no acceleration.
     const vector3d targetAccel =
         step > 0 ? (m_target->GetVelocity() - m_lastTargetVel) / step : vector3d(0.0);
@@ -162,7 +159,8 @@ double AICmdKill::Evade(Ship* ship, const vector3d& toTarget, const vector3d& fo
     m_evadeTimer = now + 0.5 * (3 + 7 * Draw());
     double m = toTarget.Dot(forward) < 0.7 ? 1.0 : 0.5;
     m += Draw() - 0.5;
-    const vector3d targetForward = -Column(m_target->GetOrientRelTo(ship->GetFrame()), 2) * ship->GetOrient();
+    const vector3d targetForward =
+        -Axes::Column(m_target->GetOrientRelTo(ship->GetFrame()), 2) * ship->GetOrient();
     double x = 0;
     y = 0;
     if (m < 1.6 && targetForward.z < 0) {

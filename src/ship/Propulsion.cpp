@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNoCap = std::numeric_limits<float>::infinity();
 
 // The direction each body axis uses for a value of that sign: a value of
 // exactly 0 selects LEFT, DOWN and FORWARD.
@@ -49,7 +49,7 @@ const bool s_registered = BodyComponentDB::RegisterInitFunction(
 } // namespace
 
 Propulsion::Propulsion() {
-    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kInf);
+    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kNoCap);
 }
 
 void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankMass, double exhaustVelocity,
@@ -67,7 +67,7 @@ void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankM
     effectiveExhaustVelocity = exhaustVelocity;
     std::copy(thrust, thrust + THRUSTER_MAX, linearThrust);
     angularThrust = angThrust;
-    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kInf);
+    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kNoCap);
 }
 
 void Propulsion::SetThrustMultiplier(double multiplier, const float base[THRUSTER_MAX], float baseAngular) {

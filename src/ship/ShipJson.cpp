@@ -56,13 +56,6 @@ void Ship::SaveToJson(json& obj, Space* space) {
 
 namespace {
 
-double Finite(const json& s, const char* key) {
-    const double v = s.at(key).get<double>();
-    if (!std::isfinite(v))
-        throw SavedGameCorruptException();
-    return v;
-}
-
 template <typename Enum>
 Enum InRange(const json& s, const char* key, int last) {
     const int v = s.at(key).get<int>();
@@ -91,23 +84,24 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (GetModel())
             m_skin.Apply(GetModel());
         m_wheelTransition = s.at("wheel_transition").get<int>();
-        m_wheelState = float(Finite(s, "wheel_state"));
+        m_wheelState = float(JsonToFiniteNumber(s, "wheel_state"));
         if (m_wheelTransition < -1 || m_wheelTransition > 1 || m_wheelState < 0 || m_wheelState > 1)
             throw SavedGameCorruptException();
         m_forceWheelUpdate = true;
-        m_launchLockTimeout = float(Finite(s, "launch_lock_timeout"));
+        m_launchLockTimeout = float(JsonToFiniteNumber(s, "launch_lock_timeout"));
         m_testLanded = s.at("test_landed").get<bool>();
         m_flightState = InRange<FlightState>(s, "flight_state", int(FlightState::HYPERSPACE));
         m_alertStatus = InRange<AlertStatus>(s, "alert_state", int(AlertStatus::MISSILE_DETECTED));
-        m_lastFiringAlert = Finite(s, "last_firing_alert");
+        m_lastFiringAlert = JsonToFiniteNumber(s, "last_firing_alert");
         m_hyperspace.dest = SystemPath::FromJson(s.at("hyperspace_destination"));
-        m_hyperspace.countdown = float(Finite(s, "hyperspace_countdown"));
+        m_hyperspace.countdown = float(JsonToFiniteNumber(s, "hyperspace_countdown"));
         // Saves made before the duration was kept load with none.
-        m_hyperspace.duration = s.contains("hyperspace_duration") ? Finite(s, "hyperspace_duration") : 0.0;
+        m_hyperspace.duration =
+            s.contains("hyperspace_duration") ? JsonToFiniteNumber(s, "hyperspace_duration") : 0.0;
         m_hyperspace.sounds[0] = s.value("hyperspace_jump_sound", std::string());
         m_hyperspace.sounds[1] = s.value("hyperspace_warmup_sound", std::string());
         m_hyperspace.sounds[2] = s.value("hyperspace_abort_sound", std::string());
-        m_ecmRecharge = float(Finite(s, "ecm_recharge"));
+        m_ecmRecharge = float(JsonToFiniteNumber(s, "ecm_recharge"));
         m_dockedWithPort = s.at("docked_with_port").get<int>();
         m_dockedWithIndex = s.at("index_for_body_docked_with").get<uint32_t>();
         if (m_dockedWithPort < 0)
@@ -116,9 +110,9 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         // The saved levels again, now that the thrusts they are judged
         // against are set (before Init every direction had none).
         m_propulsion->LoadFromJson(s);
-        m_hullMassLeft = float(Finite(s, "hull_mass_left"));
-        m_shieldMassLeft = float(Finite(s, "shield_mass_left"));
-        m_shieldCooldown = float(Finite(s, "shield_cooldown"));
+        m_hullMassLeft = float(JsonToFiniteNumber(s, "hull_mass_left"));
+        m_shieldMassLeft = float(JsonToFiniteNumber(s, "shield_mass_left"));
+        m_shieldCooldown = float(JsonToFiniteNumber(s, "shield_cooldown"));
         SetAIError(int(InRange<ShipAIError>(s, "ai_message", int(ShipAIError::ORBIT_IMPOSSIBLE))));
         m_curAICmd.reset(AICommand::LoadFromJson(s));
         properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));

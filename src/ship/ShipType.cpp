@@ -21,7 +21,7 @@ bool ShipType::loaded = false;
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kUncapped = std::numeric_limits<float>::infinity();
 
 // Reads the keys of one definition file; every wrong value is that file's
 // load error.
@@ -227,7 +227,7 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
         linearThrust[i] = r.Float(thrustKeys[i], 0.0f);
     angularThrust = r.Float("angular_thrust", 0.0f);
     for (int i = 0; i < THRUSTER_MAX; ++i)
-        linAccelerationCap[i] = r.Float(capKeys[i], kInf);
+        linAccelerationCap[i] = r.Float(capKeys[i], kUncapped);
 
     topCrossSec = r.Float("top_cross_section", 1.0f);
     sideCrossSec = r.Float("side_cross_section", 1.0f);

@@ -8,6 +8,7 @@
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/Model.h"
+#include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
@@ -20,11 +21,7 @@
 
 namespace {
 
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
-
-double Sign(double x) {
+double SignOrPlus(double x) {
     return x >= 0 ? 1.0 : -1.0;
 }
 
@@ -140,7 +137,7 @@ void Ship::UpdateFuelScoop(float dt) {
     double pressure, density;
     GetAtmosphericState(pressure, density);
     const double speed = GetVelocity().Length();
-    const vector3d nose = -Column(GetOrient(), 2);
+    const vector3d nose = -Axes::Column(GetOrient(), 2);
     if (m_freeCargo <= 0 || speed <= 0 || (GetVelocity() / speed).Dot(nose) <= 0.9 || speed * density <= 30)
         return;
     m_fuelScoopAccumulator += speed * density * 0.0002 * m_fuelScoopLevel * dt;
@@ -216,13 +213,13 @@ vector3d Ship::CalcAtmosphericForce() const {
     const vector3d v = GetVelocity();
     const vector3d l = v * GetOrient();
     const double q = 0.5 * density;
-    vector3d f(-Sign(l.x) * q * l.x * l.x * m_type->sideCrossSec * m_type->sideDragCoeff,
-               -Sign(l.y) * q * l.y * l.y * m_type->topCrossSec * m_type->topDragCoeff,
-               -Sign(l.z) * q * l.z * l.z * m_type->frontCrossSec * m_type->frontDragCoeff);
+    vector3d f(-SignOrPlus(l.x) * q * l.x * l.x * m_type->sideCrossSec * m_type->sideDragCoeff,
+               -SignOrPlus(l.y) * q * l.y * l.y * m_type->topCrossSec * m_type->topDragCoeff,
+               -SignOrPlus(l.z) * q * l.z * l.z * m_type->frontCrossSec * m_type->frontDragCoeff);
     const double n = v.LengthSqr() < 1e-18 ? 0.0 : l.y / v.Length();
     if (std::fabs(n) < 0.61) {
         const double lift = CalcAtmosphericDrag(l.z * l.z, m_type->topCrossSec, m_type->liftCoeff);
-        f.y += -Sign(n) * std::cos((std::fabs(n) - 0.31) * 5) * lift * 0.2;
+        f.y += -SignOrPlus(n) * std::cos((std::fabs(n) - 0.31) * 5) * lift * 0.2;
     }
     return GetOrient() * f;
 }
@@ -231,7 +228,7 @@ vector3d Ship::CalcAtmosphericTorque() const {
     const vector3d v = GetVelocity();
     if (v.Length() <= 100)
         return vector3d(0.0);
-    const vector3d axis = (-Column(GetOrient(), 2)).Cross(v.Normalized());
+    const vector3d axis = (-Axes::Column(GetOrient(), 2)).Cross(v.Normalized());
     const double drag = CalcAtmosphericDrag(v.LengthSqr(), m_type->topCrossSec, 0.1);
     // The reciprocal of the time acceleration's rate, 0 while paused.
     const double rate = ShipHooks::StepLength() * 60.0;

@@ -37,13 +37,6 @@ bool IsHeldStage(const SpaceStationType& type, int bay, DockStage stage) {
     }
 }
 
-double Finite(const json& obj, const char* key) {
-    const double value = obj.at(key).get<double>();
-    if (!std::isfinite(value))
-        throw SavedGameCorruptException();
-    return value;
-}
-
 } // namespace
 
 void SpaceStation::SaveToJson(json& obj, Space* space) {
@@ -90,7 +83,7 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
             if (entry.contains("stage"))
                 record.stage = DockStage(entry.at("stage").get<int32_t>());
             if (entry.contains("stage_pos"))
-                record.stagePos = Finite(entry, "stage_pos");
+                record.stagePos = JsonToFiniteNumber(entry, "stage_pos");
             if (entry.contains("from_pos"))
                 JsonToVector(&record.fromPos, entry.at("from_pos"));
             if (entry.contains("from_rot"))
@@ -106,8 +99,8 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
         m_sbody = space->GetSystemBodyByIndex(s.at("index_for_system_body").get<uint32_t>());
         if (!m_sbody)
             throw SavedGameCorruptException();
-        m_doorAnimationStep = Finite(s, "door_animation_step");
-        m_doorAnimationState = Finite(s, "door_animation_state");
+        m_doorAnimationStep = JsonToFiniteNumber(s, "door_animation_step");
+        m_doorAnimationState = JsonToFiniteNumber(s, "door_animation_state");
         const size_t saved = m_shipDocking.size();
         InitStation();
         // A station whose model changed since the save: the bays it has now.

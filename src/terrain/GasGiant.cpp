@@ -48,13 +48,6 @@ bool UseGPU() {
     return setting == 1 && s_renderTarget && s_gpuJobs && Cv::renderer;
 }
 
-// The current time acceleration (1 without a game).
-double TimeAccelRate() {
-    auto& rate = World::GetHooks().timeAccelRate;
-    Space* space = World::CurrentSpace();
-    return rate ? rate(space ? space->GetGame() : nullptr) : 1.0;
-}
-
 RefCountedPtr<Graphics::Texture> NewCubeTexture(int size, bool mipmaps) {
     Graphics::TextureDescriptor desc;
     desc.format = Graphics::TEXTURE_RGBA_8888;
@@ -200,7 +193,7 @@ float GasGiant::HueShift(const SystemBody* body) {
 
 void GasGiant::Update() {
     if (m_generationDelay > 0.0f) {
-        m_generationDelay -= float(TimeAccelRate() / 60.0);
+        m_generationDelay -= float(World::TimeAccelRate() / 60.0);
         if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
             CreateRootPatches();
     }

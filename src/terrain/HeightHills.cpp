@@ -6,13 +6,7 @@
 
 using namespace Fractal;
 
-namespace {
-
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
-} // namespace
+namespace {} // namespace
 
 double TerrainHeightHillsRivers::Height(const Terrain& t, const vector3d& p) {
     const FracDef* f = t.fracDefs;

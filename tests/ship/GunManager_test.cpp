@@ -15,7 +15,7 @@
 
 namespace {
 
-using json = nlohmann::json;
+using nlohmann::json;
 
 class Hull : public DynamicBody {
 public:

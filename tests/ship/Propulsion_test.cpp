@@ -11,7 +11,7 @@
 
 namespace {
 
-class Hull : public DynamicBody {
+class PropulsionHull : public DynamicBody {
 public:
     void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
 };
@@ -33,7 +33,7 @@ protected:
         p.thrusterFuel = 1;
         return p;
     }
-    Hull body;
+    PropulsionHull body;
     Propulsion p;
 };
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-void SetDetail(int detail) {
-    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
-    GeoPatchContext::Setup(nullptr);
-}
-
 // Runs sphere updates, finishing jobs between them, until done holds.
 void UpdateUntil(TaskGraph& graph, TestPatchSphere& sphere, const vector3d& camera,
                  const std::function<bool()>& done) {

@@ -20,15 +20,6 @@ using Scope = CvGui::ScriptScopes::Kind;
 
 namespace {
 
-int PushBool(lua_State* L, bool b) {
-    lua_pushboolean(L, b);
-    return 1;
-}
-
-ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
-    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
-}
-
 // Pushes the result of a begin and records what it opened.
 int PushOpened(lua_State* L, bool opened, Scope scope) {
     if (opened)

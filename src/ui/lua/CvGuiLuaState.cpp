@@ -28,11 +28,6 @@ using namespace CvGui::LuaGuards;
 
 namespace {
 
-int PushBool(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
 // ImGui's mouse buttons 0 to 4; ImGui asserts on anything else.
 ImGuiMouseButton CheckMouseButton(lua_State* L, int index) {
     return CheckIntegerInRange(L, index, "mouse button", 0, ImGuiMouseButton_COUNT - 1);
