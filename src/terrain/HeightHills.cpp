@@ -6,8 +6,6 @@
 
 using namespace Fractal;
 
-namespace {} // namespace
-
 double TerrainHeightHillsRivers::Height(const Terrain& t, const vector3d& p) {
     const FracDef* f = t.fracDefs;
     const double sea = t.seaLevel;

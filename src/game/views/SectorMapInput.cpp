@@ -6,7 +6,6 @@
 
 namespace {
 
-using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
 const bool sectorMapBindingsRegistered = Input::AddBindingRegistration(&SectorMap::RegisterInputBindings);

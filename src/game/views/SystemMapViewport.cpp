@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {} // namespace
-
 void SystemMapViewport::InputBindings::RegisterBindings() {
     if (!manager)
         return;

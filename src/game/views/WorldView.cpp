@@ -16,7 +16,6 @@
 
 namespace {
 
-using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
 const bool worldViewBindingsRegistered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
