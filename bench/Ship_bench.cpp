@@ -78,7 +78,7 @@ void BM_ShipsBesideBareBodies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
     s_space = nullptr;
 }
-BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_ShipSave(benchmark::State& state) {
     Setup();

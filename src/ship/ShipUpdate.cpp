@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
@@ -167,8 +168,13 @@ void Ship::TimeStepUpdate(float dt) {
     DynamicBody::TimeStepUpdate(dt);
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
+    // Written only when it differs, as most steps burn no fuel; comparing with
+    // the stored value also corrects whatever a script wrote over it.
     static const StringName fuel("fuel");
-    properties.Set(fuel, m_propulsion->thrusterFuel * 100);
+    const double fuelPercent = m_propulsion->thrusterFuel * 100;
+    const Property& shownFuel = properties.GetEntry(fuel.hash()).value;
+    if (!std::holds_alternative<double>(shownFuel) || std::get<double>(shownFuel) != fuelPercent)
+        properties.Set(fuel, fuelPercent);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
 }
@@ -225,6 +231,10 @@ vector3d Ship::CalcAtmosphericForce() const {
 }
 
 vector3d Ship::CalcAtmosphericTorque() const {
+    // Only a rotating planet's frame has air; vacuum pays no further lookup.
+    const Frame* frame = Frame::GetFrame(GetFrame());
+    if (!frame || !frame->IsRotFrame() || !FramePlanet())
+        return vector3d(0.0);
     const vector3d v = GetVelocity();
     if (v.Length() <= 100)
         return vector3d(0.0);

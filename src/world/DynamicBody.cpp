@@ -97,7 +97,7 @@ void DynamicBody::GetAtmosphericState(double& pressure, double& density) const {
 double DynamicBody::CalcAtmosphericDrag(double velSqr, double area, double coeff) const {
     double pressure, density;
     GetAtmosphericState(pressure, density);
-    if (!RotatingPlanet() || density <= 0)
+    if (density <= 0)
         return 0.0;
     return 0.5 * density * velSqr * area * coeff;
 }
@@ -105,7 +105,7 @@ double DynamicBody::CalcAtmosphericDrag(double velSqr, double area, double coeff
 vector3d DynamicBody::CalcAtmosphericForce() const {
     double pressure, density;
     GetAtmosphericState(pressure, density);
-    if (!RotatingPlanet() || density <= 0)
+    if (density <= 0)
         return vector3d(0.0);
     const double r = GetClipRadius();
     return -m_vel.Normalized() * m_vel.LengthSqr() * 0.5 * density * M_PI * r * r * m_dragCoeff;

@@ -30,6 +30,33 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     EXPECT_NEAR(ship->GetMass(), (20 + 10 * ship->GetPropulsion()->thrusterFuel) * 1000, 1e-3);
 }
 
+// Scripts read the tank as the "fuel" property; a value a script wrote over
+// it is corrected by the next step even when the tank did not change.
+TEST_F(ShipInSpace, TheFuelPropertyShowsTheTankAfterEveryStep) {
+    Ship* ship = Add("courier");
+    ship->SetController(new ManualController());
+    const struct {
+        const char* what;
+        double thrust;    // forward thruster level in the step
+        double overwrite; // a script's value written before the step
+    } cases[] = {
+        {"burning", -1, 0},
+        {"coasting after a script wrote it", 0, 7},
+        {"burning after a script wrote it", -1, 250},
+        {"coasting", 0, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.overwrite != 0)
+            ship->properties.Set("fuel", c.overwrite);
+        ship->GetPropulsion()->SetLinThrusterState(vector3d(0, 0, c.thrust));
+        const double before = ship->GetPropulsion()->thrusterFuel;
+        Step(100.0f);
+        const double tank = ship->GetPropulsion()->thrusterFuel;
+        EXPECT_EQ(tank < before, c.thrust != 0) << c.what;
+        EXPECT_EQ(ship->PropertyNumber("fuel"), tank * 100) << c.what;
+    }
+}
+
 TEST_F(ShipInSpace, HitsUntilDestroyedReachAHandler) {
     Record("onShipDestroyed");
     Ship* target = Add("courier", vector3d(0, 0, 0));
