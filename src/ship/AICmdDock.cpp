@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
@@ -48,7 +49,7 @@ AICmdDock::AICmdDock(Ship* ship, SpaceStation* station)
 }
 
 AICmdDock::AICmdDock(const json& obj) : AICommand(obj, ShipAICmdName::CMD_DOCK) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
     JsonToVector(&m_dockPos, obj.at("dock_pos"));
     JsonToVector(&m_dockDir, obj.at("dock_dir"));
     JsonToVector(&m_dockUpDir, obj.at("dock_up_dir"));

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandAvoidance.h"
@@ -26,7 +27,7 @@ AICmdFlyAround::AICmdFlyAround(Ship* ship, Body* obstructor, double relativeAlti
 }
 
 AICmdFlyAround::AICmdFlyAround(const json& obj) : AICommand(obj, ShipAICmdName::CMD_FLYAROUND) {
-    m_obstructorIndex = obj.at("index_for_obstructor").get<uint32_t>();
+    m_obstructorIndex = SaveRead::Index(obj.at("index_for_obstructor"));
     m_vel = obj.at("vel").get<double>();
     m_alt = obj.at("alt").get<double>();
     m_mode = obj.at("targ_mode").get<int>();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
@@ -22,7 +23,7 @@ AICmdFormation::AICmdFormation(Ship* ship, Ship* target, const vector3d& offset)
     : AICommand(ship, ShipAICmdName::CMD_FORMATION), m_target(target), m_offset(offset) {}
 
 AICmdFormation::AICmdFormation(const json& obj) : AICommand(obj, ShipAICmdName::CMD_FORMATION) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
     JsonToVector(&m_offset, obj.at("pos_off"));
     if (!std::isfinite(m_offset.LengthSqr()))
         throw SavedGameCorruptException();

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Random.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
@@ -36,7 +37,7 @@ AICmdKill::AICmdKill(Ship* ship, Ship* target)
     : AICommand(ship, ShipAICmdName::CMD_KILL), m_target(target), m_lastTargetVel(target->GetVelocity()) {}
 
 AICmdKill::AICmdKill(const json& obj) : AICommand(obj, ShipAICmdName::CMD_KILL) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
 }
 
 AICmdKill::~AICmdKill() {

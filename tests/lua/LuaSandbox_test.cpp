@@ -121,7 +121,8 @@ TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
         {"escape.timer", debugMode, true},
         {"escape.gc", debugMode, false},
         {"escape.sort", "debug.getmetatable(0) ~= nil", true},
-        {"escape.callback", "debug.gethook() ~= nil", true},
+        // The engine's own script watch is a C hook ("external hook").
+        {"escape.callback", "type(debug.gethook()) == 'function'", true},
         {"escape.getinfo", debugMode, false},
         {"escape.string_metatable", debugMode + " or ('x'):upper() ~= 'X'", false},
         {"escape.file_metatable", "io.open('data://files/lines.txt'):read('*l') ~= 'first line'", false},
