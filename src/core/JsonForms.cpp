@@ -262,10 +262,3 @@ void JsonToFixed(const json& in, fixed& out) {
         fail();
     out = fixed(int64_t(uint64_t(high) << 32) | low);
 }
-
-double JsonToFiniteNumber(const nlohmann::json& object, const char* key) {
-    const double value = object.at(key).get<double>();
-    if (!std::isfinite(value))
-        throw SavedGameCorruptException();
-    return value;
-}

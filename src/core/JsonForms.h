@@ -37,8 +37,5 @@ void ColorToJson(nlohmann::json& out, const Color3ub& c);
 void JsonToColor(Color4ub* out, const nlohmann::json& in);
 void JsonToColor(Color3ub* out, const nlohmann::json& in);
 
-// The number under key; NaN or an infinity raises SavedGameCorruptException.
-double JsonToFiniteNumber(const nlohmann::json& object, const char* key);
-
 void FixedToJson(nlohmann::json& out, const fixed& f);
 void JsonToFixed(const nlohmann::json& in, fixed& out);
