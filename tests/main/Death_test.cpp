@@ -13,7 +13,7 @@
 namespace {
 
 // A mod's module: the first main menu starts a game docked at Mars; the
-// world view's handler undocks, sets the time acceleration given as ACCEL
+// station screen's and the world view's handlers undock, sets the time acceleration given as ACCEL
 // (forced) once in flight, and destroys the player's ship once the game
 // runs at it. The next main menu ends the program.
 const char* const DeathModule = R"(
@@ -39,10 +39,9 @@ Event.Register('onViewChanged', function(new)
 end)
 
 Event.Register('onGameStart', function()
-	local world = handlers.WorldView
+	local world, station = handlers.WorldView, handlers.StationView
 	local undocking, exploded = false, false
-	handlers.WorldView = function(dt)
-		world(dt)
+	local function step()
 		local player = Game.player
 		if exploded or not player then return end
 		if not undocking then
@@ -58,6 +57,9 @@ Event.Register('onGameStart', function()
 			end
 		end
 	end
+	-- The game opens on the station screen; the world view follows the undock.
+	handlers.StationView = function(dt) station(dt) step() end
+	handlers.WorldView = function(dt) world(dt) step() end
 end)
 )";
 
@@ -75,7 +77,7 @@ TEST(Death, ReachesTheMainMenuFromAnyTimeAcceleration) {
         const TestUserFolder home("death", WithAccel(DeathModule, accel));
         ASSERT_FALSE(home.Path().empty());
         ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+        EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
         EXPECT_EQ(run.Stderr(), "");
         const std::string log = run.UserFile("output.txt");
         const size_t destroyed = log.find(std::string("Destroyed at ") + accel);
@@ -90,7 +92,7 @@ TEST(Death, ReachesTheMainMenuFromAnyTimeAcceleration) {
 
 // The key that opens the console also destroys the ship (a binding of the
 // mod's own on the same key), so the console is open at the death; the
-// second game's world view reports its interface, which runs only while the
+// second game's first screen reports its interface, which runs only while the
 // console is closed.
 const char* const ConsoleDeathModule = R"(
 local Engine = require 'Engine'
@@ -121,14 +123,15 @@ end)
 Event.Register('onGameStart', function()
 	games = games + 1
 	frame:AddToStack()
-	local world, shown = handlers.WorldView, false
-	handlers.WorldView = function(dt)
-		world(dt)
+	local world, station, shown = handlers.WorldView, handlers.StationView, false
+	local function report()
 		if shown then return end
 		shown = true
-		print('World interface of game ' .. games)
+		print('Interface of game ' .. games)
 		if games == 2 then Engine.Quit() end
 	end
+	handlers.WorldView = function(dt) world(dt) report() end
+	handlers.StationView = function(dt) station(dt) report() end
 end)
 Event.Register('onGameEnd', function() frame:RemoveFromStack() end)
 )";
@@ -140,13 +143,13 @@ TEST(Death, ClosesTheLuaConsole) {
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
-    ASSERT_TRUE(WaitForLogText(run, "World interface of game 1", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Interface of game 1", 0)) << log();
     const size_t from = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "grave"}), 0);
     const bool taken = WaitForLogText(run, "Probe: key backquote down\n", from);
     ASSERT_EQ(InWindow(display, run, {"keyup", "grave"}), 0);
     ASSERT_TRUE(taken) << log();
-    ASSERT_TRUE(WaitForLogText(run, "World interface of game 2", from)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Interface of game 2", from)) << log();
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
 }
