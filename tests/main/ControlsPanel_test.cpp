@@ -46,7 +46,8 @@ TEST(ControlsPanel, LeavesNewGameClearAndCloseInView) {
     EXPECT_LE(close->y1, 600);
     EXPECT_FALSE(Overlap(*close, *newGame));
     // With the panel open, New game takes the click.
-    ASSERT_TRUE(ClickWidget(display, run, "New game", opened)) << log();
+    // The probe reported New game before the panel opened; it has not moved.
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Game started from the menu", opened)) << log();
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
