@@ -7,6 +7,7 @@
 #include "app/CvGlobals.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaGame.h"
+#include "bindings/LuaLang.h"
 #include "bindings/LuaSectorView.h"
 #include "galaxy/StarSystem.h"
 #include "game/views/SectorView.h"
@@ -50,6 +51,7 @@ protected:
         Cv::gui = gui.Get();
         LuaEngine::Register(L);
         LuaGame::Register(L);
+        LuaLang::Register(L);
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);
         Start();

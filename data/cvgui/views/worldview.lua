@@ -10,6 +10,7 @@ local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
+local hudspace = require 'cvgui.hudspace'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -56,6 +57,7 @@ local function drawDocking(player)
 	local width = gui.screen_width
 	ui.SetNextWindowPos(Vector2(width - 10, 10), "Always", Vector2(1, 0))
 	if ui.Begin("Docking", panelFlags) then
+		hudspace.AddCurrentWindow(ui)
 		ui.Text(label(station))
 		if ui.Button("Request docking clearance") then
 			local granted = station:RequestDockingClearance(player)
@@ -86,11 +88,13 @@ local function drawTimeButtons(top)
 			end
 			if current then ui.PopStyleColor(1) end
 		end
+		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()
 end
 
 handlers.WorldView = function()
+	hudspace.Clear()
 	local player = Game.player
 	if not player then return end
 	ui.SetNextWindowPos(Vector2(10, 10), "Always")
@@ -109,6 +113,7 @@ handlers.WorldView = function()
 		ui.Text("Navigation: " .. label(nav))
 		ui.Text("Combat: " .. label(combat))
 		hudBottom = ui.GetWindowPos().y + ui.GetWindowSize().y
+		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()
 	drawTimeButtons(hudBottom)
@@ -186,15 +191,6 @@ handlers.InfoView = function()
 			ui.Text("Ship: " .. label(player))
 		end
 	end)
-end
-
-handlers.DeathView = function()
-	local width, height = gui.screen_width, gui.screen_height
-	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.25), "Always", Vector2(0.5, 0.5))
-	if ui.Begin("deathView", hudFlags) then
-		ui.Text("Your ship has been destroyed.")
-	end
-	ui.End()
 end
 
 handlers.ObjectViewerView = function() end

@@ -265,6 +265,23 @@ void SystemMapViewport::LayoutAtlas(const SystemBody* body, AtlasBodyLayout& ent
         entry.radius = largestChild;
 }
 
+// The orrery's zoom that shows the whole system: the farthest a body gets
+// from the root (its orbit's farthest point plus its parents') fills 70% of
+// the half height the view sees at the camera's distance of 10 units.
+float SystemMapViewport::WholeSystemZoom() const {
+    double extent = 0.0; // AU
+    if (m_system)
+        for (const RefCountedPtr<SystemBody>& body : m_system->GetBodies()) {
+            double reach = 0.0;
+            for (const SystemBody* b = body.Get(); b; b = b->GetParent())
+                reach += b->orbMax.AsDouble();
+            extent = std::max(extent, reach);
+        }
+    if (!(extent > 0.0))
+        extent = 1.0;
+    return float(0.7 * 10.0 * std::tan(FieldOfViewRadians * 0.5) / (extent * AU));
+}
+
 void SystemMapViewport::FitAtlas() {
     const float width = m_renderer ? float(m_renderer->GetWindowWidth()) : 1.0f;
     const float height = m_renderer ? float(m_renderer->GetWindowHeight()) : 1.0f;

@@ -279,7 +279,7 @@ void SystemMapViewport::ResetViewpoint() {
     m_time = m_gameTime;
     m_rotXTo = 50.0f;
     m_rotZTo = 0.0f;
-    m_zoomTo = float(1.0 / AU);
+    m_zoomTo = WholeSystemZoom();
     m_transition = 60;
     m_centerTo = vector3d(0.0, 0.0, 0.0);
     m_viewed = Projectable();

@@ -78,6 +78,10 @@ int l_get_item_rect(lua_State* L) {
 
 int l_is_window_hovered(lua_State* L) {
     const ImGuiHoveredFlags flags = imguiHoveredFlags.ToNative(imguiHoveredFlags.CheckFlags(L, 1, 0));
+    // ImGui asserts on these: they are for items only.
+    if (flags & (ImGuiHoveredFlags_AllowWhenOverlapped | ImGuiHoveredFlags_AllowWhenDisabled))
+        return luaL_error(L,
+                          "IsWindowHovered: AllowWhenOverlapped and AllowWhenDisabled apply to items only");
     return PushBool(L, ImGui::IsWindowHovered(flags));
 }
 
