@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/PhysicsRate.h"
 #include <algorithm>
 
 // Turns rendered frames into fixed physics steps: game time accumulates at
@@ -18,7 +19,7 @@ public:
         m_stepsPerFrame = std::max(maxCycles - 1, 1);
     }
     // One step is due at once: the first frame runs a step however short.
-    void Reset(float rate) { m_accumulator = rate / 60.0f; }
+    void Reset(float rate) { m_accumulator = float(rate * kPhysicsStep); }
     void Drop() { m_accumulator = 0.0; }
 
     // Adds a frame of dt real seconds at the rate and calls step(length)
@@ -27,7 +28,7 @@ public:
     template <typename Step>
     int Advance(float dt, float rate, Step&& step) {
         m_accumulator += float(dt * rate);
-        const float length = rate / 60.0f;
+        const float length = float(rate * kPhysicsStep);
         if (!(length > 0.0f))
             return 0;
         int n = 0;

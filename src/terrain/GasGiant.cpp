@@ -1,4 +1,5 @@
 #include "terrain/GasGiant.h"
+#include "core/PhysicsRate.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
@@ -200,7 +201,7 @@ float GasGiant::HueShift(const SystemBody* body) {
 
 void GasGiant::Update() {
     if (m_generationDelay > 0.0f) {
-        m_generationDelay -= float(TimeAccelRate() / 60.0);
+        m_generationDelay -= float(TimeAccelRate() * kPhysicsStep);
         if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
             CreateRootPatches();
     }

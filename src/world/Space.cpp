@@ -1,4 +1,5 @@
 #include "world/Space.h"
+#include "core/PhysicsRate.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -75,7 +76,7 @@ double Space::GameTime() const {
 float Space::FrameStep() const {
     auto& hook = World::GetHooks().timeAccelRate;
     const double rate = hook ? hook(m_game) : 1.0;
-    return float(rate * (1.0 / 60.0));
+    return float(rate * kPhysicsStep);
 }
 
 Body* Space::Player() const {
