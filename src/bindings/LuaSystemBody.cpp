@@ -10,11 +10,6 @@
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
-template <>
-const char* LuaObject<SystemBody>::s_type = "SystemBody";
-template <>
-const char* LuaObject<SystemBody>::s_inherit = nullptr;
-
 namespace {
 
 SystemBody* CheckSystemBody(lua_State* L) {

@@ -12,7 +12,7 @@
 #include "ship/Axes.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -195,7 +195,7 @@ bool AICmdDock::Approach(Ship* ship) {
     matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d angVel = m_target->GetAngVelocity();
     const double w = angVel.Length();
-    const double stepAngle = w * ShipHooks::StepLength();
+    const double stepAngle = w * ShipGame::Get().StepLength();
     if (stepAngle > 1e-16)
         R = R * matrix3x3d::Rotate(stepAngle, angVel.Normalized());
     const vector3d face = m_target->IsGroundStation()

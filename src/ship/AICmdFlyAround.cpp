@@ -13,7 +13,7 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -50,7 +50,7 @@ void AICmdFlyAround::Configure(Body* obstructor, double altitude, double velocit
 double AICmdFlyAround::LimitSpeed(double targetDistance, double targetAltitude) const {
     if (targetAltitude > m_alt)
         return m_vel;
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     return std::min({m_vel, std::sqrt(2 * AI::ReverseThrustAccel(m_prop) * targetDistance),
                      std::max(m_alt - targetAltitude, 0.05 * m_alt) / step});
 }
@@ -98,7 +98,7 @@ bool AICmdFlyAround::TimeStepUpdate() {
         if (!AI::PrepareToFly(ship))
             return false;
     }
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const vector3d pos = m_body->GetPosition();
     const vector3d vel = m_body->GetVelocity();
     if (m_mode == 0 && !m_hasTargetPos)

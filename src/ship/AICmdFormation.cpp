@@ -13,7 +13,7 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -70,7 +70,7 @@ bool AICmdFormation::TimeStepUpdate() {
         RunChild();
         return false;
     }
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d rel = R * m_offset + m_target->GetPositionRelTo(ship);
     const vector3d relVel = ship->GetVelocityRelTo(m_target);

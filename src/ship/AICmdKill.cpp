@@ -14,7 +14,7 @@
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -96,7 +96,7 @@ bool AICmdKill::TimeStepUpdate() {
         range = shot.speed * shot.lifespan;
     }
 
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const double distance = std::sqrt(d2);
     const vector3d relVel = m_target->GetVelocityRelTo(ship);
     const vector3d toTarget = rel.Normalized();
@@ -113,7 +113,7 @@ bool AICmdKill::TimeStepUpdate() {
         return false;
     }
 
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     if (now > m_aimTimer)
         Aim(ship, lead, toTarget, forward, distance, range, now);
     m_aimOffset += m_aimDrift * step;

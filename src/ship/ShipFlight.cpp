@@ -7,9 +7,10 @@
 #include "core/Log.h"
 #include "scenegraph/Model.h"
 #include "ship/Axes.h"
+#include "ship/Player.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/TerrainBody.h"
 
@@ -139,7 +140,7 @@ void Ship::TestLanded() {
     m_propulsion->ClearLinThrusterState();
     m_propulsion->ClearAngThrusterState();
     SetFlightState(FlightState::LANDED);
-    ShipHooks::PlaySfxFromBody("Rough_Landing", this, 1.0f);
+    ShipGame::Get().PlaySfxFromBody("Rough_Landing", this, 1.0f);
     OnLanded(planet);
     onLanded.emit();
 }
@@ -155,9 +156,8 @@ void Ship::Blastoff() {
             Log::Warning("It wasn't the player's ship that tried to take off without an autopilot!");
             return;
         }
-        const auto& takeoff = ShipHooks::Get().playerFixspeedTakeoff;
-        if (takeoff)
-            takeoff(this);
+        if (auto* player = dynamic_cast<Player*>(this))
+            player->DoFixspeedTakeoff(player->GetDockedStation());
     } else {
         auto* terrain = dynamic_cast<TerrainBody*>(planet);
         const double h = (terrain ? terrain->GetTerrainHeight(up) : GetPosition().Length()) + 2.0;

@@ -4,17 +4,19 @@
 #include <cmath>
 #include <variant>
 
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/Model.h"
 #include "ship/Axes.h"
+#include "ship/BodySound.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -111,8 +113,7 @@ void Ship::UpdateWeaponSounds(const GunManager& guns) {
             Sound::Handle& handle = m_beamSounds[i % 2];
             if (guns.GetGroupFiring(weapons[i].group)) {
                 float left = 0, right = 0;
-                if (const auto& stereo = ShipHooks::Get().stereoFromBody)
-                    stereo(this, 1.0f, &left, &right);
+                BodySound::StereoFromBody(*this, 1.0f, &left, &right);
                 if (firedNow)
                     handle.Play("Beam_laser", left, right, Sound::OpRepeat);
                 else
@@ -121,7 +122,7 @@ void Ship::UpdateWeaponSounds(const GunManager& guns) {
                 handle.Stop();
             }
         } else if (firedNow) {
-            ShipHooks::PlaySfxFromBody("Pulse_Laser", this, 1.0f);
+            ShipGame::Get().PlaySfxFromBody("Pulse_Laser", this, 1.0f);
         }
     }
     if (fired.any())
@@ -189,7 +190,7 @@ bool Ship::SpawnCargo(Body* cargo) {
 }
 
 void Ship::SpawnQueuedCargo() {
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     if (m_lastCargoSpawn > now)
         m_lastCargoSpawn = 0;
     if (now < m_lastCargoSpawn + 0.2)
@@ -241,7 +242,7 @@ vector3d Ship::CalcAtmosphericTorque() const {
     const vector3d axis = (-Axes::Column(GetOrient(), 2)).Cross(v.Normalized());
     const double drag = CalcAtmosphericDrag(v.LengthSqr(), m_type->topCrossSec, 0.1);
     // The reciprocal of the time acceleration's rate, 0 while paused.
-    const double rate = ShipHooks::StepLength() * 60.0;
+    const double rate = ShipGame::Get().StepLength() * kPhysicsRate;
     const double k = rate > 0.5 ? 1.0 / std::round(rate) : 0.0;
     return axis * drag * (m_type->sideCrossSec + m_type->topCrossSec) / (4 * m_type->frontCrossSec) * 0.3 *
            m_type->aeroStability * k;

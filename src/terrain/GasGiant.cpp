@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "core/Log.h"
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
@@ -193,7 +194,7 @@ float GasGiant::HueShift(const SystemBody* body) {
 
 void GasGiant::Update() {
     if (m_generationDelay > 0.0f) {
-        m_generationDelay -= float(World::TimeAccelRate() / 60.0);
+        m_generationDelay -= float(World::TimeAccelRate() * kPhysicsStep);
         if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
             CreateRootPatches();
     }

@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/TestShipGame.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/GunManager.h"
-#include "ship/ShipHooks.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 
@@ -50,7 +50,7 @@ protected:
             body->SetFrame(m_root);
             body->SetMass(1000);
         }
-        ShipHooks::Get().gameTime = [this] { return now; };
+        m_shipGame->gameTime = [this] { return now; };
         auto record = [this](bool beam) {
             return [this, beam](Body*, const ProjectileData&, const vector3d& pos, const vector3d& base,
                                 const vector3d& dir) {
@@ -64,7 +64,6 @@ protected:
     void TearDown() override {
         GunManager::spawnProjectile = nullptr;
         GunManager::spawnBeam = nullptr;
-        ShipHooks::Get() = {};
         Frame::DeleteFrames();
     }
     // One mount per id with a gimbal of (limit, limit) degrees and a weapon on it.
@@ -73,6 +72,7 @@ protected:
         ASSERT_TRUE(guns.MountWeapon(id, data));
     }
 
+    std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
     FrameId m_root;
     double now = 0;
     Hull ship, target, other;

@@ -5,10 +5,12 @@
 -- station as the navigation target, docking clearance and the docking
 -- autopilot. The views' other screens (station, info, death, object viewer)
 -- are plain panels with a way back. F1 goes between the world view and the
--- station screen while docked, which opens by itself on docking.
+-- station screen while docked, which opens by itself on docking; Ctrl+F1
+-- (the ship view's camera-cycle binding) steps through the cameras.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local Input = require 'Input'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
 
@@ -171,6 +173,27 @@ local function showStation()
 		Game.SetView("StationView")
 	end
 end
+
+-- The camera after each one, in the order the cycle binding steps.
+local nextCamera = { internal = "external", external = "sidereal", sidereal = "flyby", flyby = "internal" }
+
+local function cycleCamera()
+	if Game.player and Game.CurrentView() == "WorldView" then
+		Game.SetWorldCamType(nextCamera[Game.GetWorldCamType()] or "internal")
+	end
+end
+
+-- The binding belongs to the ship view's input frame, which exists once a
+-- game has made its views; one connection serves every later game.
+local cycleConnected = false
+Event.Register("onGameStart", function()
+	if cycleConnected then return end
+	local action = Input.GetActionBinding("BindCycleCameraMode")
+	if action then
+		action:OnPressed(cycleCamera)
+		cycleConnected = true
+	end
+end)
 
 Event.Register("onPlayerDocked", showStation)
 Event.Register("onGameStart", showStation)
