@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/BareDynamicBody.h"
 #include "../support/TestShipGame.h"
 #include "ship/BodySound.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 
 namespace {
-
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
 
 class BodySoundTest : public testing::Test {
 protected:
@@ -33,7 +29,7 @@ protected:
     void TearDown() override { Frame::DeleteFrames(); }
 
     TestShipGame game;
-    Hull listener, source;
+    BareDynamicBody listener, source;
 };
 
 TEST_F(BodySoundTest, OffsetIsInTheListenersOwnAxes) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/BareDynamicBody.h"
 #include "../support/TestShipGame.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/GunManager.h"
@@ -16,11 +17,6 @@
 namespace {
 
 using nlohmann::json;
-
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
 
 struct Shot {
     bool beam;
@@ -46,7 +42,7 @@ class GunTest : public testing::Test {
 protected:
     void SetUp() override {
         m_root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
-        for (Hull* body : {&ship, &target, &other}) {
+        for (BareDynamicBody* body : {&ship, &target, &other}) {
             body->SetFrame(m_root);
             body->SetMass(1000);
         }
@@ -75,7 +71,7 @@ protected:
     std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
     FrameId m_root;
     double now = 0;
-    Hull ship, target, other;
+    BareDynamicBody ship, target, other;
     GunManager guns;
     std::vector<Shot> shots;
 };
@@ -273,7 +269,7 @@ TEST_F(GunTest, DeletingATargetClearsExactlyTheGroupsAimingAtIt) {
     Mount("a", Laser());
     Mount("b", Laser());
     Mount("c", Laser());
-    auto doomed = std::make_unique<Hull>();
+    auto doomed = std::make_unique<BareDynamicBody>();
     guns.AssignWeaponToGroup(1, 1);
     guns.AssignWeaponToGroup(2, 2);
     guns.SetGroupTarget(0, &other);

@@ -5,16 +5,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/BareDynamicBody.h"
 #include "../support/TestShipGame.h"
 #include "ship/Propulsion.h"
 #include "world/DynamicBody.h"
 
 namespace {
-
-class PropulsionHull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -33,7 +29,7 @@ protected:
         return p;
     }
     std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
-    PropulsionHull body;
+    BareDynamicBody body;
     Propulsion p;
 };
 
