@@ -6,7 +6,9 @@
   bottom edge, v = 1) and narrowing as it fades towards the top (v = 0);
 - halo.dds: a round glow fading from the centre;
 - decals/emblem.dds: a decal, a ring around a four-pointed star on clear
-  ground (DXT5: its alpha matters).
+  ground (DXT5: its alpha matters);
+- decals/kessler.dds: the courier maker's decal, a red shield with two
+  white chevrons, on clear ground.
 All 64 x 64 DXT5 with a full mip chain, drawn here in plain float maths and
 encoded by ImageMagick, so the files are the same on every machine.
 """
@@ -53,6 +55,20 @@ def emblem(u, v):
     return (0.0, 0.0, 0.0, 0.0)
 
 
+def kessler(u, v):
+    x, y = (u - 0.5) * 2.0, (0.5 - v) * 2.0
+    # A shield: straight sides above, narrowing to a point below.
+    shield = abs(x) < 0.8 and y < 0.85 and (y > -0.1 or abs(x) < 0.8 * (y + 0.95) / 0.85)
+    if not shield:
+        return (0.0, 0.0, 0.0, 0.0)
+    border = not (abs(x) < 0.68 and y < 0.73 and (y > -0.1 or abs(x) < 0.68 * (y + 0.8) / 0.7))
+    # Two chevrons, each a band of width 0.18 along |x| - y = c.
+    chevron = any(abs((y - abs(x) * 0.9) - c) < 0.09 for c in (0.05, -0.4))
+    if border or chevron:
+        return (0.96, 0.96, 0.94, 1.0)
+    return (0.72, 0.12, 0.1, 1.0)
+
+
 def render(shade):
     data = bytearray()
     for py in range(SIZE):
@@ -83,6 +99,7 @@ def main():
     write_dds(render(flare), os.path.join(out, "thruster.dds"))
     write_dds(render(halo), os.path.join(out, "halo.dds"))
     write_dds(render(emblem), os.path.join(out, "decals", "emblem.dds"))
+    write_dds(render(kessler), os.path.join(out, "decals", "kessler.dds"))
 
 
 if __name__ == "__main__":

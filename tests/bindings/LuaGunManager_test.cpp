@@ -1,5 +1,6 @@
 // The script class "GunManager" over a real component in its pool.
 
+#include "../support/BareDynamicBody.h"
 #include "../support/LuaStateTest.h"
 #include "bindings/LuaGunManager.h"
 #include "ship/GunManager.h"
@@ -8,18 +9,13 @@
 
 namespace {
 
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
-
 class LuaGunManagerTest : public LuaStateTest {
 protected:
     void SetUp() override {
         BodyComponentDB::Init();
         StartLua();
         LuaGunManager::Register(L);
-        m_body = std::make_unique<Hull>();
+        m_body = std::make_unique<BareDynamicBody>();
         m_body->AddComponent<GunManager>()->Init(m_body.get());
         Push("gm");
         ASSERT_EQ(Run(R"(
@@ -39,7 +35,7 @@ protected:
     }
     GunManager* Guns() const { return m_body->GetComponent<GunManager>(); }
 
-    std::unique_ptr<Hull> m_body;
+    std::unique_ptr<BareDynamicBody> m_body;
 };
 
 TEST_F(LuaGunManagerTest, OneUserdataPerComponentAndInvalidAfterItGoes) {

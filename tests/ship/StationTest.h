@@ -53,7 +53,7 @@ protected:
         Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
-        ShipHooks::Get().gameTime = [this] { return m_time; };
+        m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
