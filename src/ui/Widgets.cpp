@@ -1,6 +1,3 @@
-// ImGui's vector operators, for the widget geometry.
-#define IMGUI_DEFINE_MATH_OPERATORS
-
 #include "ui/Widgets.h"
 
 #include <imgui_internal.h>
