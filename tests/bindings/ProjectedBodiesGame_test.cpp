@@ -15,8 +15,14 @@ namespace {
 
 class ProjectedBodiesGameTest : public GameViewsTest {
 protected:
-    static void SetUpTestSuite() { BodyComponentDB::Init(); }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
+    static void SetUpTestSuite() {
+        GameViewsTest::SetUpTestSuite();
+        BodyComponentDB::Init();
+    }
+    static void TearDownTestSuite() {
+        BodyComponentDB::Uninit();
+        GameViewsTest::TearDownTestSuite();
+    }
 
     void SetUp() override {
         GameViewsTest::SetUp();
