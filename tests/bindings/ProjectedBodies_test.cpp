@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-    using CvGui::BodyGroup;
+using CvGui::BodyGroup;
 using CvGui::GroupTargets;
 using CvGui::ScreenProjection;
 
