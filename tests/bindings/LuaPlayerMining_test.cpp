@@ -3,14 +3,13 @@
 
 #include "LuaPlayerTest.h"
 
-#include "bindings/LuaGame.h"
 #include "galaxy/StarSystem.h"
 #include "world/CargoBody.h"
 #include "world/ShotShared.h"
 
 namespace {
 
-using LuaPlayerMining = LuaPlayerTest;
+using LuaPlayerMining = LuaPlayerScriptTest;
 
 std::vector<CargoBody*> Containers() {
     std::vector<CargoBody*> found;
@@ -30,7 +29,6 @@ TEST_F(LuaPlayerMining, AMiningHitGivesAContainerOfThePlayersCargo) {
     Cv::game->GetSpace()->TimeStep(1.0f / 60);
     EXPECT_TRUE(Containers().empty());
 
-    LuaGame::Register(L);
     ASSERT_EQ(Run("Player = require 'Player'"), "");
     SpawnMiningContainer(player->GetFrame(), rock, player->GetPosition() + vector3d(0, 0, 100));
     Cv::game->GetSpace()->TimeStep(1.0f / 60);
