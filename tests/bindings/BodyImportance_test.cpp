@@ -1,28 +1,10 @@
+#include "../support/KindBody.h"
+
 #include <gtest/gtest.h>
 
 #include "bindings/gameui/BodyImportance.h"
 #include "galaxy/SystemBody.h"
 #include "world/Body.h"
-
-namespace {
-
-// A body of any type and label, with an optional system body.
-class Kind : public Body {
-public:
-    Kind(PhysicsObjectType type, const char* label, SystemBody* sbody = nullptr)
-        : m_type(type), m_sbody(sbody) {
-        SetLabel(label);
-    }
-    PhysicsObjectType GetType() const override { return m_type; }
-    SystemBody* GetSystemBody() const override { return m_sbody; }
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-
-private:
-    PhysicsObjectType m_type;
-    SystemBody* m_sbody;
-};
-
-} // namespace
 
 TEST(BodyImportance, KindsThenLabels) {
     RefCountedPtr<SystemBody> sun(new SystemBody(SystemPath(0, 0, 0, 0, 0), nullptr));
@@ -37,12 +19,12 @@ TEST(BodyImportance, KindsThenLabels) {
     moon->type = SystemBodyType::PLANET_TERRESTRIAL;
     moon->parent = rock.Get();
 
-    Kind starA(OBJECT_STAR, "Alpha"), starB(OBJECT_STAR, "Beta");
-    Kind gasGiant(OBJECT_PLANET, "Zeus", giant.Get()), planet(OBJECT_PLANET, "Terra", rock.Get());
-    Kind rockyMoon(OBJECT_PLANET, "Luna", moon.Get());
-    Kind station(OBJECT_SPACESTATION, "Port"), ship(OBJECT_SHIP, "Alpha"), ship2(OBJECT_SHIP, "Alphabet");
-    Kind cloud(OBJECT_HYPERSPACECLOUD, "c"), cargo(OBJECT_CARGOBODY, "a"), missile(OBJECT_MISSILE, "m");
-    Kind shot(OBJECT_PROJECTILE, "p");
+    KindBody starA(OBJECT_STAR, "Alpha"), starB(OBJECT_STAR, "Beta");
+    KindBody gasGiant(OBJECT_PLANET, "Zeus", giant.Get()), planet(OBJECT_PLANET, "Terra", rock.Get());
+    KindBody rockyMoon(OBJECT_PLANET, "Luna", moon.Get());
+    KindBody station(OBJECT_SPACESTATION, "Port"), ship(OBJECT_SHIP, "Alpha"), ship2(OBJECT_SHIP, "Alphabet");
+    KindBody cloud(OBJECT_HYPERSPACECLOUD, "c"), cargo(OBJECT_CARGOBODY, "a"), missile(OBJECT_MISSILE, "m");
+    KindBody shot(OBJECT_PROJECTILE, "p");
     // From most to least important; each ranks before every later one.
     const std::vector<const Body*> order = {&starA, &starB, &gasGiant, &planet, &rockyMoon, &station,
                                             &ship,  &ship2, &cloud,    &cargo,  &missile,   &shot};

@@ -1,3 +1,4 @@
+#include "../support/KindBody.h"
 #include "../ui/UiLuaTest.h"
 
 #include <gtest/gtest.h>
@@ -19,22 +20,6 @@ using CvGui::GroupTargets;
 using CvGui::ScreenProjection;
 
 namespace {
-
-// A body of any type and label, with an optional system body.
-class ProjectedKind : public Body {
-public:
-    ProjectedKind(PhysicsObjectType type, const std::string& label, SystemBody* sbody = nullptr)
-        : m_type(type), m_sbody(sbody) {
-        SetLabel(label);
-    }
-    PhysicsObjectType GetType() const override { return m_type; }
-    SystemBody* GetSystemBody() const override { return m_sbody; }
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-
-private:
-    PhysicsObjectType m_type;
-    SystemBody* m_sbody;
-};
 
 constexpr double W = 800, H = 600;
 
@@ -96,8 +81,8 @@ std::string Describe(const std::vector<BodyGroup>& groups) {
 
 class GroupingTest : public ::testing::Test {
 protected:
-    ProjectedKind a{OBJECT_SHIP, "a"}, b{OBJECT_SHIP, "b"}, c{OBJECT_SHIP, "c"};
-    ProjectedKind sun{OBJECT_STAR, "sun"}, cargo{OBJECT_CARGOBODY, "box"};
+    KindBody a{OBJECT_SHIP, "a"}, b{OBJECT_SHIP, "b"}, c{OBJECT_SHIP, "c"};
+    KindBody sun{OBJECT_STAR, "sun"}, cargo{OBJECT_CARGOBODY, "box"};
 };
 
 TEST_F(GroupingTest, MarkersCloserThanTheCollapseDistanceMerge) {
@@ -201,12 +186,11 @@ TEST(Grouping, CrowdsGroupAsTheScanDoes) {
     const PhysicsObjectType types[] = {OBJECT_SHIP, OBJECT_CARGOBODY, OBJECT_SPACESTATION, OBJECT_STAR,
                                        OBJECT_MISSILE};
     for (int round = 0; round < 40; round++) {
-        std::vector<std::unique_ptr<ProjectedKind>> kinds;
+        std::vector<std::unique_ptr<KindBody>> kinds;
         std::vector<ScreenProjection> bodies;
         const int n = 20 + rng.Int32(300);
         for (int i = 0; i < n; i++) {
-            kinds.push_back(
-                std::make_unique<ProjectedKind>(types[rng.Int32(5)], std::to_string(rng.Int32(50))));
+            kinds.push_back(std::make_unique<KindBody>(types[rng.Int32(5)], std::to_string(rng.Int32(50))));
             ScreenProjection p;
             p.onScreen = true;
             p.screenPosition = vector2d(rng.Double(0, 200), rng.Double(0, 150));
@@ -261,15 +245,15 @@ TEST(BodyImportance, IsAStrictWeakOrderOverEveryKind) {
         planet(SystemBodyType::PLANET_TERRESTRIAL, systemBodies[1].Get(), 4),
         planet(SystemBodyType::PLANET_GAS_GIANT, systemBodies[0].Get(), 5),
     };
-    std::vector<std::unique_ptr<ProjectedKind>> bodies;
+    std::vector<std::unique_ptr<KindBody>> bodies;
     for (const char* label : {"", "A", "Alpha", "Alpha", "b"}) {
         for (PhysicsObjectType type : {OBJECT_STAR, OBJECT_SPACESTATION, OBJECT_SHIP, OBJECT_HYPERSPACECLOUD,
                                        OBJECT_CARGOBODY, OBJECT_MISSILE, OBJECT_PROJECTILE})
-            bodies.push_back(std::make_unique<ProjectedKind>(type, label));
+            bodies.push_back(std::make_unique<KindBody>(type, label));
         for (const auto& s : systemBodies)
-            bodies.push_back(std::make_unique<ProjectedKind>(OBJECT_PLANET, label, s.Get()));
+            bodies.push_back(std::make_unique<KindBody>(OBJECT_PLANET, label, s.Get()));
         for (const auto& s : moons)
-            bodies.push_back(std::make_unique<ProjectedKind>(OBJECT_PLANET, label, s.Get()));
+            bodies.push_back(std::make_unique<KindBody>(OBJECT_PLANET, label, s.Get()));
     }
     auto less = [](const Body* x, const Body* y) { return x != y && CvGui::IsMoreImportantThan(x, y); };
     auto tied = [&](const Body* x, const Body* y) { return !less(x, y) && !less(y, x); };
