@@ -1,6 +1,7 @@
 // Loading sound files: formats, names, the clip map and the files the loader
 // refuses.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -112,6 +113,64 @@ TEST_F(SoundClips, DamagedFilesDecodeWhatTheyCanOrAreRefused) {
         }
     }
     FileSystem::gameDataFiles.RemoveSource(&source);
+}
+
+// The Ogg pages of a file: where each starts and how long it is.
+std::vector<std::pair<size_t, size_t>> OggPages(const std::string& file) {
+    std::vector<std::pair<size_t, size_t>> pages;
+    for (size_t at = 0; at + 27 <= file.size() && file.compare(at, 4, "OggS") == 0;) {
+        const size_t segments = uint8_t(file[at + 26]);
+        size_t length = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            length += uint8_t(file[at + 27 + i]);
+        pages.emplace_back(at, length);
+        at += length;
+    }
+    return pages;
+}
+
+// A page of the stream holding no packet whose sequence number breaks the
+// page count: the decoder reports a hole in the data for each one.
+std::string EmptyPageOutOfSequence(const std::string& streamPage) {
+    std::string header = streamPage.substr(0, 27);
+    header[5] = 0;                                                  // neither continued nor first or last
+    std::fill(header.begin() + 6, header.begin() + 14, char(0xff)); // no granule position
+    const uint32_t sequence = 1000000;
+    for (int i = 0; i < 4; ++i)
+        header[18 + i] = char(sequence >> (8 * i));
+    header[26] = 0; // no segments
+    ogg_page page{reinterpret_cast<unsigned char*>(header.data()), long(header.size()), nullptr, 0};
+    ogg_page_checksum_set(&page);
+    return header;
+}
+
+// A clip whose data breaks off after its first audio page into more holes
+// than the decoder skips: the decoder then answers with an error partway
+// through. What came before it is kept, the rest stays silent.
+TEST_F(SoundClips, AReadErrorPartwayKeepsWhatWasDecoded) {
+    const std::string tone = ReadHost(HostPath("data/tone22m_9.99s.ogg"));
+    const auto pages = OggPages(tone);
+    ASSERT_EQ(pages.size(), 5u); // headers on two pages, then three audio pages
+    // The first audio page ends at granule 92160 (read from its header).
+    const size_t cut = pages[2].first + pages[2].second;
+    std::string holes;
+    for (int i = 0; i < 1500; ++i)
+        holes += EmptyPageOutOfSequence(tone.substr(pages[2].first, 27));
+    TempFolder folder;
+    folder.Write("holes.ogg", tone.substr(0, cut) + holes + tone.substr(cut));
+    FileSystem::FileSourceFS source(folder.Path().string());
+    FileSystem::gameDataFiles.PrependSource(&source);
+    auto [key, clip] = Sound::DecodeClip("holes.ogg", "holes.ogg", false);
+    FileSystem::gameDataFiles.RemoveSource(&source);
+
+    ASSERT_EQ(clip.sampleCount, 220279u);
+    ASSERT_NE(clip.samples, nullptr);
+    const std::vector<int16_t> intact = DecodeIndependently("data/tone22m_9.99s.ogg");
+    ASSERT_EQ(intact.size(), 220279u);
+    const size_t kept = 92160;
+    EXPECT_TRUE(std::equal(intact.begin(), intact.begin() + kept, clip.samples.get()));
+    EXPECT_TRUE(std::all_of(clip.samples.get() + kept, clip.samples.get() + clip.sampleCount,
+                            [](int16_t s) { return s == 0; }));
 }
 
 TEST(SoundMemorySource, ReadsSeeksAndClosesWithinTheFile) {
