@@ -191,7 +191,11 @@ def ellipsoid(half, material, rings=10, segments=16):
         for i in range(segments):
             a = j * (segments + 1) + i
             b, c, d = a + 1, a + segments + 2, a + segments + 1
-            m["indices"] += [a, b, c, a, c, d]
+            # At the poles one of the two triangles has no area.
+            if j > 0:
+                m["indices"] += [a, b, c]
+            if j < rings - 1:
+                m["indices"] += [a, c, d]
     return m
 
 
