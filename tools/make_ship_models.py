@@ -298,7 +298,7 @@ def write_ship(folder, name, ship):
     shapes = {m: Shape(w.material(m), ship["half"]) for m in ("hull", "metal", "glass", "nozzle")}
     ship["parts"](shapes)
     for (x, y, z), r in ship["nozzles"]:
-        shapes["nozzle"].box((x, y, z - 0.05), (0.8 * r, 0.8 * r, 0.1))
+        shapes["nozzle"].box((x, y, z - 0.1), (0.8 * r, 0.8 * r, 0.1))  # flush with the hull's back
     nodes = [w.node(m + "_parts", mesh=w.mesh(s.mesh())) for m, s in shapes.items() if s.indices]
     nodes.append(w.node("collision_hull", mesh=w.mesh(box_mesh(ship["half"], shapes["hull"].material))))
 

@@ -91,11 +91,12 @@ struct ShipCase {
     size_t engines;  // main thrusters, one per nozzle
     float minRadius; // the hull's collision radius sets the two apart at a glance
     float maxRadius;
+    double halfWidth, halfLength; // of the hull the docking code sizes bays by
 };
 
 const ShipCase kShipCases[] = {
-    {"courier", 2, 6.0f, 12.0f},
-    {"freighter", 4, 40.0f, 60.0f},
+    {"courier", 2, 6.0f, 12.0f, 4.0, 8.0},
+    {"freighter", 4, 40.0f, 60.0f, 18.0, 40.0},
 };
 
 TEST_F(ShippedModels, EachShipsModelLoadsCleanWithLightsDecalPatternsTagsAndItsShield) {
@@ -106,7 +107,12 @@ TEST_F(ShippedModels, EachShipsModelLoadsCleanWithLightsDecalPatternsTagsAndItsS
         warnings.clear();
         std::unique_ptr<SceneGraph::Model> model = Load(type->modelName);
         ASSERT_TRUE(model);
-        ASSERT_NE(model->CreateCollisionMesh(), nullptr);
+        RefCountedPtr<CollMesh> collision = model->CreateCollisionMesh();
+        ASSERT_NE(collision.Get(), nullptr);
+        // Nothing drawn sticks out of the hull's box, which the docking
+        // code takes as the ship's size.
+        EXPECT_DOUBLE_EQ(collision->GetAabb().max.x, c.halfWidth);
+        EXPECT_DOUBLE_EQ(collision->GetAabb().max.z, c.halfLength);
         EXPECT_GE(model->GetDrawClipRadius(), c.minRadius);
         EXPECT_LE(model->GetDrawClipRadius(), c.maxRadius);
 
