@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
+#include "../tests/support/TestShipGame.h"
 #include "ship/GunManager.h"
-#include "ship/ShipHooks.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 
@@ -47,7 +47,8 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     target.SetPosition(vector3d(50, 20, 3000));
     target.SetVelocity(vector3d(30, 0, -10));
     double now = 0;
-    ShipHooks::Get().gameTime = [&now] { return now; };
+    TestShipGame shipGame;
+    shipGame.gameTime = [&now] { return now; };
     long shots = 0;
     GunManager::spawnProjectile = [&shots](Body*, const ProjectileData&, const vector3d&, const vector3d&,
                                            const vector3d&) { ++shots; };
@@ -78,7 +79,6 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     state.counters["allocations_per_step"] = double(s_allocations.load() - before) / double(steps);
     state.counters["shots_per_step"] = double(shots) / double(steps);
     GunManager::spawnProjectile = nullptr;
-    ShipHooks::Get() = {};
     Frame::DeleteFrames();
 }
 BENCHMARK(BM_SixtyFourWeaponsFiring);

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestShipGame.h"
 #include "ShipWorldSetup.h"
 
 #include "app/InputManager.h"
@@ -12,7 +13,6 @@
 #include "ship/Player.h"
 #include "ship/PlayerShipController.h"
 #include "ship/ShipController.h"
-#include "ship/ShipHooks.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -28,7 +28,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         World::GetHooks().currentSpace = [] { return s_space; };
-        ShipHooks::Get().gameTime = [] { return s_time; };
+        static TestShipGame shipGame;
+        shipGame.gameTime = [] { return s_time; };
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
         for (auto& registration : Input::GetBindingRegistrations())
             registration(Cv::input);

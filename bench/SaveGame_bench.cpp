@@ -1,8 +1,9 @@
 // Saving and loading a game, phase by phase: the Mars start alone (0) and
-// with 1 000 more ships (1000). Saving builds the document, encodes it as
-// CBOR, compresses it with gzip and writes it; the write is measured in
-// place (truncate and write), in place with a flush to disk, and as the safe
-// replace saves use (temporary file, flush to disk, rename). Loading reads
+// with 1 000 more ships (1000; the whole save and load also 3000). Saving
+// builds the document, encodes it as CBOR, compresses it with gzip and
+// writes it; the write is measured in place (truncate and write), in place
+// with a flush to disk, and as the safe replace saves use (temporary file,
+// flush to disk, rename). Loading reads
 // the file, decompresses, decodes and builds the game. The whole save and
 // the whole load run the game's own functions end to end.
 
@@ -131,7 +132,7 @@ void BM_SaveWhole(benchmark::State& state) {
             state.SkipWithError("save failed");
     }
 }
-BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The save file of the game with extra ships; the game is ended, as before
 // a load.
@@ -191,6 +192,6 @@ void BM_LoadWhole(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadWhole)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestShipGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
 #include "ship/FlightProfile.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -25,7 +25,8 @@ RefCountedPtr<Galaxy> Setup() {
         SetUpShipWorld();
         SpaceStation::Init();
         World::GetHooks().currentSpace = [] { return s_space; };
-        ShipHooks::Get().gameTime = [] { return s_time; };
+        static TestShipGame shipGame;
+        shipGame.gameTime = [] { return s_time; };
         return true;
     }();
     (void)once;

@@ -3,13 +3,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestShipGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/ShipHooks.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -29,7 +29,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         World::GetHooks().currentSpace = [] { return s_space; };
-        ShipHooks::Get().gameTime = [] { return s_time; };
+        static TestShipGame shipGame;
+        shipGame.gameTime = [] { return s_time; };
         return true;
     }();
     (void)once;
@@ -78,7 +79,7 @@ void BM_ShipsBesideBareBodies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
     s_space = nullptr;
 }
-BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_ShipSave(benchmark::State& state) {
     Setup();

@@ -3,10 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestShipGame.h"
 #include "ShipWorldSetup.h"
 
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -22,6 +22,7 @@ RefCountedPtr<Galaxy> Setup() {
         SetUpShipWorld();
         SpaceStation::Init();
         World::GetHooks().currentSpace = [] { return s_space; };
+        static TestShipGame shipGame;
         return true;
     }();
     (void)once;

@@ -8,8 +8,10 @@
 - beam_l.dds: a beam's lengthwise glow, even along its length;
   (all three 64 x 64 DXT5 with alpha and a full mip chain)
 - smoke.png: a soft grey puff, 64 x 64;
-- explosions/explosions.png: a 6 x 6 atlas of 64-pixel cells, of which the
-  first 32 play a fireball that grows, cools and fades (row by row);
+- explosions/explosions.png: an 8 x 8 atlas of 64-pixel cells (512 x 512, a
+  power of two as textures must be), of which the first 32 play a fireball
+  that grows, cools and fades (row by row); textures/Sfx.ini gives the
+  effects this packing;
 - ecm.png: a blue ring, 64 x 64.
 Drawn here in plain float maths and encoded by ImageMagick without time
 stamps, so the files are the same on every machine.
@@ -23,7 +25,7 @@ import tempfile
 
 SIZE = 64
 SAMPLES = 2  # sub-samples per pixel on each axis
-GRID, FRAMES = 6, 32
+GRID, FRAMES = 8, 32
 
 
 def smooth(t):

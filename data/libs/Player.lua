@@ -53,4 +53,13 @@ function Player:FireMissileAt(which, target)
 	return nil
 end
 
+-- The cargo of a container a mining shot knocks off the asteroid
+-- systemBody: ore of the rock.
+function Player:SpawnMiningContainer(systemBody)
+	-- Required here: the cargo class needs the serializer, which the
+	-- missile methods above do not.
+	local CargoValue = require 'CargoValue'
+	return CargoValue.New("metal_ore")
+end
+
 return Player

@@ -81,6 +81,8 @@ struct KeyChord {
     int ModifierCount() const { return modifier1.Enabled() + modifier2.Enabled(); }
 
     static std::string_view FromString(std::string_view text, KeyChord& chord);
+    // A chord of one key without modifiers.
+    static KeyChord Key(SDL_Keycode key) { return KeyChord(KeyBinding::Key(key)); }
 };
 
 // Sort order of listening chords: more modifiers first. Counting the
@@ -132,7 +134,16 @@ struct Axis : public DeleteEmitter {
     Axis& operator=(const Axis& other);
 
     static std::string_view FromString(std::string_view text, Axis& axis);
+    // An axis driven by two keys only, no joystick axis.
+    static Axis Keys(SDL_Keycode positive, SDL_Keycode negative) {
+        return Axis(JoyAxis(), KeyChord::Key(positive), KeyChord::Key(negative));
+    }
 };
+
+// An axis's value, 0 for a missing axis.
+inline float AxisValue(const Axis* axis) {
+    return axis ? axis->value : 0.0f;
+}
 
 // The text after the first ")" of `text`, or `text` when it has none.
 std::string_view SkipPastCloseParen(std::string_view text);

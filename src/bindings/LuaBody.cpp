@@ -52,7 +52,7 @@ LuaFlags<int> s_objectTypes(LuaFlags<int>::ENUM,
                                 {"HyperspaceCloud", OBJECT_HYPERSPACECLOUD, OBJECT_HYPERSPACECLOUD},
                             });
 
-Body* Self(lua_State* L) {
+Body* BodySelf(lua_State* L) {
     return LuaObject<Body>::CheckFromLua(L, 1);
 }
 
@@ -66,17 +66,13 @@ AltitudeType TerrainFlag(lua_State* L, int index) {
     return lua_toboolean(L, index) ? AltitudeType::ABOVE_TERRAIN : AltitudeType::SEA_LEVEL;
 }
 
-void PushVector(lua_State* L, const vector3d& v) {
-    *LuaVector3::PushNewToLua(L) = v;
-}
-
 bool HasSystemBodyType(const Body* b, SystemBodyType::BodyType type) {
     const SystemBody* s = b->GetSystemBody();
     return s && s->type == type;
 }
 
 int l_get_component(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     const char* name = luaL_checkstring(L, 2);
     BodyComponentDB::PoolBase* pool = BodyComponentDB::GetPoolBase(name);
     if (pool && pool->luaInterface) {
@@ -103,7 +99,7 @@ int l_get_component(lua_State* L) {
 }
 
 int l_set_component(lua_State* L) {
-    Self(L);
+    BodySelf(L);
     const char* name = luaL_checkstring(L, 2);
     if (BodyComponentDB::GetPoolBase(name))
         return luaL_error(L, "Cannot set C++ body component '%s' to a lua value.", name);
@@ -125,12 +121,12 @@ int l_set_component(lua_State* L) {
 }
 
 int l_is_dynamic(lua_State* L) {
-    lua_pushboolean(L, Self(L)->IsType(OBJECT_DYNAMICBODY));
+    lua_pushboolean(L, BodySelf(L)->IsType(OBJECT_DYNAMICBODY));
     return 1;
 }
 
-int l_distance_to(lua_State* L) {
-    Body* b = Self(L);
+int l_body_distance_to(lua_State* L) {
+    Body* b = BodySelf(L);
     Body* other = Other(L, 2);
     if (!b->IsInSpace())
         return luaL_error(L, "Body:DistanceTo() arg #1 is not in space (probably a ship in hyperspace)");
@@ -140,8 +136,8 @@ int l_distance_to(lua_State* L) {
     return 1;
 }
 
-int l_get_ground_position(lua_State* L) {
-    Body* b = Self(L);
+int l_body_get_ground_position(lua_State* L) {
+    Body* b = BodySelf(L);
     const AltitudeType type = TerrainFlag(L, 2);
     const Frame* f = Frame::GetFrame(b->GetFrame());
     if (!b->IsType(OBJECT_DYNAMICBODY) || !f || !f->GetBody()) {
@@ -157,7 +153,7 @@ int l_get_ground_position(lua_State* L) {
 }
 
 int l_find_nearest_to(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     const auto type = PhysicsObjectType(LuaConstants::GetConstantFromArg(L, "PhysicsObjectType", 2));
     Space* space = World::CurrentSpace();
     LuaObject<Body>::PushToLua(L, space ? space->FindNearestTo(b, type) : nullptr);
@@ -165,31 +161,31 @@ int l_find_nearest_to(lua_State* L) {
 }
 
 int l_get_velocity_rel_to(lua_State* L) {
-    Body* b = Self(L);
-    PushVector(L, b->GetVelocityRelTo(Other(L, 2)));
+    Body* b = BodySelf(L);
+    LuaVector3::PushToLua(L, b->GetVelocityRelTo(Other(L, 2)));
     return 1;
 }
 
 int l_get_position_rel_to(lua_State* L) {
-    Body* b = Self(L);
-    PushVector(L, b->GetPositionRelTo(Other(L, 2)));
+    Body* b = BodySelf(L);
+    LuaVector3::PushToLua(L, b->GetPositionRelTo(Other(L, 2)));
     return 1;
 }
 
 int l_get_altitude_rel_to(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     Body* other = Other(L, 2);
     lua_pushnumber(L, b->GetAltitudeRelTo(other, TerrainFlag(L, 3)));
     return 1;
 }
 
 int l_get_phys_radius(lua_State* L) {
-    lua_pushnumber(L, Self(L)->GetPhysRadius());
+    lua_pushnumber(L, BodySelf(L)->GetPhysRadius());
     return 1;
 }
 
 int l_get_atmospheric_state(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     Body* other = Other(L, 2);
     if (!b->IsType(OBJECT_PLANET))
         return 0;
@@ -201,90 +197,90 @@ int l_get_atmospheric_state(lua_State* L) {
 }
 
 int l_get_label(lua_State* L) {
-    const std::string& label = Self(L)->GetLabel();
+    const std::string& label = BodySelf(L)->GetLabel();
     lua_pushlstring(L, label.data(), label.size());
     return 1;
 }
 
 int l_is_more_important_than(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     Body* other = Other(L, 2);
     lua_pushboolean(L, b != other && CvGui::IsMoreImportantThan(b, other));
     return 1;
 }
 
 int l_is_moon(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     lua_pushboolean(L, s && s->GetSuperType() == SUPERTYPE_ROCKY_PLANET && !s->IsPrimaryPlanet());
     return 1;
 }
 
 int l_is_planet(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     lua_pushboolean(L, s && s->IsPrimaryPlanet());
     return 1;
 }
 
 template <PhysicsObjectType T>
 int l_is_type(lua_State* L) {
-    lua_pushboolean(L, Self(L)->GetType() == T);
+    lua_pushboolean(L, BodySelf(L)->GetType() == T);
     return 1;
 }
 
 template <SystemBodyType::BodyType T>
 int l_has_system_body_type(lua_State* L) {
-    lua_pushboolean(L, HasSystemBodyType(Self(L), T));
+    lua_pushboolean(L, HasSystemBodyType(BodySelf(L), T));
     return 1;
 }
 
-int l_get_system_body(lua_State* L) {
-    LuaObject<SystemBody>::PushToLua(L, Self(L)->GetSystemBody());
+int l_body_get_system_body(lua_State* L) {
+    LuaObject<SystemBody>::PushToLua(L, BodySelf(L)->GetSystemBody());
     return 1;
 }
 
-int l_get_velocity(lua_State* L) {
-    PushVector(L, Self(L)->GetVelocity());
+int l_body_get_velocity(lua_State* L) {
+    LuaVector3::PushToLua(L, BodySelf(L)->GetVelocity());
     return 1;
 }
 
 int l_set_velocity(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     b->SetVelocity(*LuaVector3::CheckFromLua(L, 2));
     return 0;
 }
 
 int l_set_ang_velocity(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     b->SetAngVelocity(*LuaVector3::CheckFromLua(L, 2));
     return 0;
 }
 
-int a_seed(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+int a_body_seed(lua_State* L) {
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     if (!s)
         return 0;
     lua_pushnumber(L, s->seed);
     return 1;
 }
 
-int a_path(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+int a_body_path(lua_State* L) {
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     if (!s)
         return 0;
     LuaGalaxyClasses::PushPath(L, s->GetPath());
     return 1;
 }
 
-int a_type(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+int a_body_type(lua_State* L) {
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     if (!s)
         return 0;
     lua_pushstring(L, EnumStrings::GetString("BodyType", s->type));
     return 1;
 }
 
-int a_super_type(lua_State* L) {
-    const SystemBody* s = Self(L)->GetSystemBody();
+int a_body_super_type(lua_State* L) {
+    const SystemBody* s = BodySelf(L)->GetSystemBody();
     if (!s)
         return 0;
     lua_pushstring(L, EnumStrings::GetString("BodySuperType", s->GetSuperType()));
@@ -292,7 +288,7 @@ int a_super_type(lua_State* L) {
 }
 
 int a_frame_body(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     const Frame* f = Frame::GetFrame(b->GetFrame());
     if (!b->IsType(OBJECT_DYNAMICBODY) || !f)
         return 0;
@@ -301,7 +297,7 @@ int a_frame_body(lua_State* L) {
 }
 
 int a_frame_rotating(lua_State* L) {
-    Body* b = Self(L);
+    Body* b = BodySelf(L);
     const Frame* f = Frame::GetFrame(b->GetFrame());
     if (!b->IsType(OBJECT_DYNAMICBODY) || !f)
         return 0;
@@ -342,8 +338,8 @@ void LuaObject<Body>::RegisterClass() {
         {"GetComponent", l_get_component},
         {"SetComponent", l_set_component},
         {"IsDynamic", l_is_dynamic},
-        {"DistanceTo", l_distance_to},
-        {"GetGroundPosition", l_get_ground_position},
+        {"DistanceTo", l_body_distance_to},
+        {"GetGroundPosition", l_body_get_ground_position},
         {"FindNearestTo", l_find_nearest_to},
         {"GetVelocityRelTo", l_get_velocity_rel_to},
         {"GetPositionRelTo", l_get_position_rel_to},
@@ -361,19 +357,16 @@ void LuaObject<Body>::RegisterClass() {
         {"IsSpaceStation", l_has_system_body_type<SystemBodyType::STARPORT_ORBITAL>},
         {"IsGroundStation", l_has_system_body_type<SystemBodyType::STARPORT_SURFACE>},
         {"IsCargoContainer", l_is_type<OBJECT_CARGOBODY>},
-        {"GetSystemBody", l_get_system_body},
-        {"GetVelocity", l_get_velocity},
+        {"GetSystemBody", l_body_get_system_body},
+        {"GetVelocity", l_body_get_velocity},
         {"SetVelocity", l_set_velocity},
         {"SetAngVelocity", l_set_ang_velocity},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {
-        {"seed", a_seed},
-        {"path", a_path},
-        {"type", a_type},
-        {"superType", a_super_type},
-        {"frameBody", a_frame_body},
-        {"frameRotating", a_frame_rotating},
+        {"seed", a_body_seed},       {"path", a_body_path},
+        {"type", a_body_type},       {"superType", a_body_super_type},
+        {"frameBody", a_frame_body}, {"frameRotating", a_frame_rotating},
         {nullptr, nullptr},
     };
     CreateClass(s_type, nullptr, methods, attrs, nullptr);

@@ -6,13 +6,13 @@
 
 namespace {
 
-void SetNumber(lua_State* L, const char* key, double value) {
+void SetEconomyNumber(lua_State* L, const char* key, double value) {
     lua_pushstring(L, key);
     lua_pushnumber(L, value);
     lua_rawset(L, -3);
 }
 
-void SetString(lua_State* L, const char* key, const char* value) {
+void SetEconomyString(lua_State* L, const char* key, const char* value) {
     lua_pushstring(L, key);
     lua_pushstring(L, value);
     lua_rawset(L, -3);
@@ -20,45 +20,45 @@ void SetString(lua_State* L, const char* key, const char* value) {
 
 void PushCommodity(lua_State* L, const Economy::Commodity& c) {
     lua_newtable(L);
-    SetNumber(L, "id", c.id);
-    SetNumber(L, "producer", c.producer);
-    SetString(L, "name", c.name);
-    SetString(L, "l10n_key", c.l10n_key);
+    SetEconomyNumber(L, "id", c.id);
+    SetEconomyNumber(L, "producer", c.producer);
+    SetEconomyString(L, "name", c.name);
+    SetEconomyString(L, "l10n_key", c.l10n_key);
     lua_pushstring(L, "inputs");
     lua_newtable(L);
     for (int i = 0; i < 2; i++) {
         lua_newtable(L);
-        SetNumber(L, "id", c.inputs[i].id);
-        SetNumber(L, "amount", c.inputs[i].amount.AsDouble());
+        SetEconomyNumber(L, "id", c.inputs[i].id);
+        SetEconomyNumber(L, "amount", c.inputs[i].amount.AsDouble());
         lua_rawseti(L, -2, i + 1);
     }
     lua_rawset(L, -3);
-    SetNumber(L, "price", c.price);
+    SetEconomyNumber(L, "price", c.price);
 }
 
 void PushEconomy(lua_State* L, const Economy::EconomyType& e) {
     lua_newtable(L);
-    SetNumber(L, "id", e.id);
-    SetString(L, "name", e.name);
+    SetEconomyNumber(L, "id", e.id);
+    SetEconomyString(L, "name", e.name);
     lua_pushstring(L, "l10n_key");
     lua_newtable(L);
     const char* sizes[4] = {"small", "medium", "large", "huge"};
     for (int i = 0; i < 4; i++)
-        SetString(L, sizes[i], e.l10n_key[i]);
+        SetEconomyString(L, sizes[i], e.l10n_key[i]);
     lua_rawset(L, -3);
     lua_pushstring(L, "affinity");
     lua_newtable(L);
-    SetNumber(L, "agricultural", e.affinity.agricultural.AsDouble());
-    SetNumber(L, "industrial", e.affinity.industrial.AsDouble());
-    SetNumber(L, "metallicity", e.affinity.metallicity.AsDouble());
+    SetEconomyNumber(L, "agricultural", e.affinity.agricultural.AsDouble());
+    SetEconomyNumber(L, "industrial", e.affinity.industrial.AsDouble());
+    SetEconomyNumber(L, "metallicity", e.affinity.metallicity.AsDouble());
     lua_rawset(L, -3);
     lua_pushstring(L, "generation");
     lua_newtable(L);
-    SetNumber(L, "agricultural", e.generation.agricultural.AsDouble());
-    SetNumber(L, "industrial", e.generation.industrial.AsDouble());
-    SetNumber(L, "metallicity", e.generation.metallicity.AsDouble());
-    SetNumber(L, "population", e.generation.population.AsDouble());
-    SetNumber(L, "random", e.generation.random.AsDouble());
+    SetEconomyNumber(L, "agricultural", e.generation.agricultural.AsDouble());
+    SetEconomyNumber(L, "industrial", e.generation.industrial.AsDouble());
+    SetEconomyNumber(L, "metallicity", e.generation.metallicity.AsDouble());
+    SetEconomyNumber(L, "population", e.generation.population.AsDouble());
+    SetEconomyNumber(L, "random", e.generation.random.AsDouble());
     lua_rawset(L, -3);
 }
 

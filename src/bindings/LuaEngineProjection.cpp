@@ -25,28 +25,24 @@ WorldView* CheckWorldView(lua_State* L) {
     return views->worldView.get();
 }
 
-void PushVector(lua_State* L, const vector3d& v) {
-    *LuaVector3::PushNewToLua(L) = v;
-}
-
 int l_world_space_to_ship_space(lua_State* L) {
     const vector3d v = *LuaVector3::CheckFromLua(L, 1);
     CheckWorldView(L);
-    PushVector(L, Cv::player->GetOrient().Transpose() * v);
+    LuaVector3::PushToLua(L, Cv::player->GetOrient().Transpose() * v);
     return 1;
 }
 
 int l_ship_space_to_screen_space(lua_State* L) {
     const vector3d v = *LuaVector3::CheckFromLua(L, 1);
     WorldView* view = CheckWorldView(L);
-    PushVector(L, view->RelSpaceToScreenSpace(Cv::player->GetInterpOrient() * v));
+    LuaVector3::PushToLua(L, view->RelSpaceToScreenSpace(Cv::player->GetInterpOrient() * v));
     return 1;
 }
 
 int l_camera_space_to_screen_space(lua_State* L) {
     const vector3d v = *LuaVector3::CheckFromLua(L, 1);
     WorldView* view = CheckWorldView(L);
-    PushVector(L, view->CameraSpaceToScreenSpace(v));
+    LuaVector3::PushToLua(L, view->CameraSpaceToScreenSpace(v));
     return 1;
 }
 

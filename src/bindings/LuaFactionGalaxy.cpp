@@ -23,8 +23,8 @@ Faction* CheckFaction(lua_State* L) {
     return LuaObject<Faction>::CheckFromLua(L, 1);
 }
 
-#define STRING_ATTR(lname, member)                                                                           \
-    int a_##lname(lua_State* L) {                                                                            \
+#define STRING_ATTR(faction_lname, member)                                                                   \
+    int a_##faction_lname(lua_State* L) {                                                                    \
         lua_pushstring(L, CheckFaction(L)->member.c_str());                                                  \
         return 1;                                                                                            \
     }
@@ -107,7 +107,7 @@ int l_get_sector(lua_State* L) {
     return 1;
 }
 
-int l_get_star_system(lua_State* L) {
+int l_faction_get_star_system(lua_State* L) {
     Galaxy* galaxy = CheckGalaxy(L);
     const SystemPath path = *LuaObject<SystemPath>::CheckFromLua(L, 2);
     if (path.systemIndex == SystemPath::Unset && path.bodyIndex == SystemPath::Unset)
@@ -149,7 +149,7 @@ template <>
 void LuaObject<Galaxy>::RegisterClass() {
     static const luaL_Reg methods[] = {
         {"GetSector", Lua::RaisePushedError<l_get_sector>},
-        {"GetStarSystem", Lua::RaisePushedError<l_get_star_system>},
+        {"GetStarSystem", Lua::RaisePushedError<l_faction_get_star_system>},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {{nullptr, nullptr}};

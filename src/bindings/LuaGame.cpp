@@ -32,7 +32,7 @@ int IndexOf(const char* const (&names)[N], const char* name) {
     return -1;
 }
 
-Game* CheckGame(lua_State* L) {
+Game* CheckGameArg(lua_State* L) {
     if (!Cv::game)
         luaL_error(L, "Game is not started");
     return Cv::game;
@@ -84,14 +84,14 @@ int l_game_set_world_cam_type(lua_State* L) {
     const int type = IndexOf(camTypeNames, name);
     if (type < 0)
         return luaL_error(L, "Unknown world cam type %s", name);
-    CheckGame(L);
+    CheckGameArg(L);
     if (const auto& set = GameHooks::Get().setWorldCamType)
         set(type);
     return 0;
 }
 
 int l_game_get_world_cam_type(lua_State* L) {
-    CheckGame(L);
+    CheckGameArg(L);
     const auto& get = GameHooks::Get().worldCamType;
     const int type = get ? get() : 0;
     lua_pushstring(L, camTypeNames[type >= 0 && type < 4 ? type : 0]);
@@ -108,7 +108,7 @@ void DateParts(double time, int parts[6]) {
 
 int l_game_get_date_time(lua_State* L) {
     int parts[6];
-    DateParts(CheckGame(L)->GetTime(), parts);
+    DateParts(CheckGameArg(L)->GetTime(), parts);
     for (int part : parts)
         lua_pushinteger(L, part);
     return 6;
@@ -124,7 +124,7 @@ int l_game_get_parts_from_date_time(lua_State* L) {
 
 int l_game_set_time_acceleration(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    Game* game = CheckGame(L);
+    Game* game = CheckGameArg(L);
     const int index = IndexOf(timeAccelNames, name);
     if (index < 0)
         return luaL_error(L, "Unknown time acceleration %s", name);
@@ -133,20 +133,20 @@ int l_game_set_time_acceleration(lua_State* L) {
 }
 
 int l_game_get_time_acceleration(lua_State* L) {
-    return PushTimeAccel(L, CheckGame(L)->GetTimeAccel());
+    return PushTimeAccel(L, CheckGameArg(L)->GetTimeAccel());
 }
 
 int l_game_get_requested_time_acceleration(lua_State* L) {
-    return PushTimeAccel(L, CheckGame(L)->GetRequestedTimeAccel());
+    return PushTimeAccel(L, CheckGameArg(L)->GetRequestedTimeAccel());
 }
 
 int l_game_get_hyperspace_travelled_percentage(lua_State* L) {
-    lua_pushnumber(L, CheckGame(L)->GetHyperspaceArrivalProbability());
+    lua_pushnumber(L, CheckGameArg(L)->GetHyperspaceArrivalProbability());
     return 1;
 }
 
 int l_game_in_hyperspace(lua_State* L) {
-    Game* game = CheckGame(L);
+    Game* game = CheckGameArg(L);
     lua_pushboolean(L, game->IsHyperspace() ||
                            (Cv::player && Cv::player->GetFlightState() == Ship::FlightState::HYPERSPACE));
     return 1;

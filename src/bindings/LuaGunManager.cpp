@@ -12,7 +12,7 @@ namespace {
 
 // Self and the argument count of a method named "GunManager.<name>". Raises
 // before anything with a destructor lives on the caller's frame.
-GunManager* CheckSelf(lua_State* L, const char* name, int args) {
+GunManager* CheckGunManager(lua_State* L, const char* name, int args) {
     const LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, 1);
     if (wrapper && !wrapper->GetObject() && LuaObjectBase::Isa(L, wrapper, "GunManager"))
         luaL_error(L, "Invalid userdata accessed for function GunManager.%s", name);
@@ -114,7 +114,7 @@ GunManager::WeaponData ToWeaponData(const RawWeapon& w) {
 }
 
 int l_add_weapon_mount(lua_State* L) {
-    GunManager* self = CheckSelf(L, "AddWeaponMount", 3);
+    GunManager* self = CheckGunManager(L, "AddWeaponMount", 3);
     const char* id = luaL_checkstring(L, 2);
     const char* tag = luaL_checkstring(L, 3);
     const vector2d gimbal = *LuaVector2::CheckFromLua(L, 4);
@@ -124,7 +124,7 @@ int l_add_weapon_mount(lua_State* L) {
 }
 
 int l_remove_weapon_mount(lua_State* L) {
-    GunManager* self = CheckSelf(L, "RemoveWeaponMount", 1);
+    GunManager* self = CheckGunManager(L, "RemoveWeaponMount", 1);
     const char* id = luaL_checkstring(L, 2);
     const bool removed = self->RemoveWeaponMount(id);
     lua_pushboolean(L, removed);
@@ -132,7 +132,7 @@ int l_remove_weapon_mount(lua_State* L) {
 }
 
 int l_mount_weapon(lua_State* L) {
-    GunManager* self = CheckSelf(L, "MountWeapon", 2);
+    GunManager* self = CheckGunManager(L, "MountWeapon", 2);
     const char* id = luaL_checkstring(L, 2);
     const RawWeapon raw = PullWeapon(L, 3);
     const bool mounted = self->MountWeapon(id, ToWeaponData(raw));
@@ -141,14 +141,14 @@ int l_mount_weapon(lua_State* L) {
 }
 
 int l_unmount_weapon(lua_State* L) {
-    GunManager* self = CheckSelf(L, "UnmountWeapon", 1);
+    GunManager* self = CheckGunManager(L, "UnmountWeapon", 1);
     const char* id = luaL_checkstring(L, 2);
     self->UnmountWeapon(id);
     return 0;
 }
 
 int l_is_weapon_mounted(lua_State* L) {
-    GunManager* self = CheckSelf(L, "IsWeaponMounted", 1);
+    GunManager* self = CheckGunManager(L, "IsWeaponMounted", 1);
     const char* id = luaL_checkstring(L, 2);
     const bool mounted = self->IsWeaponMounted(id);
     lua_pushboolean(L, mounted);
@@ -156,12 +156,12 @@ int l_is_weapon_mounted(lua_State* L) {
 }
 
 int l_get_num_weapons(lua_State* L) {
-    lua_pushinteger(L, CheckSelf(L, "GetNumWeapons", 0)->GetNumWeapons());
+    lua_pushinteger(L, CheckGunManager(L, "GetNumWeapons", 0)->GetNumWeapons());
     return 1;
 }
 
 int l_get_weapon_index_for_hardpoint(lua_State* L) {
-    GunManager* self = CheckSelf(L, "GetWeaponIndexForHardpoint", 1);
+    GunManager* self = CheckGunManager(L, "GetWeaponIndexForHardpoint", 1);
     const char* id = luaL_checkstring(L, 2);
     const uint32_t index = self->GetWeaponIndexForHardpoint(id);
     lua_pushnumber(L, lua_Number(index));
@@ -169,24 +169,24 @@ int l_get_weapon_index_for_hardpoint(lua_State* L) {
 }
 
 int l_setup_default_groups(lua_State* L) {
-    CheckSelf(L, "SetupDefaultGroups", 0)->SetupDefaultGroups();
+    CheckGunManager(L, "SetupDefaultGroups", 0)->SetupDefaultGroups();
     return 0;
 }
 
 int l_assign_weapon_to_group(lua_State* L) {
-    GunManager* self = CheckSelf(L, "AssignWeaponToGroup", 2);
+    GunManager* self = CheckGunManager(L, "AssignWeaponToGroup", 2);
     self->AssignWeaponToGroup(CheckIndex(L, 2), CheckIndex(L, 3));
     return 0;
 }
 
 int l_remove_group(lua_State* L) {
-    GunManager* self = CheckSelf(L, "RemoveGroup", 1);
+    GunManager* self = CheckGunManager(L, "RemoveGroup", 1);
     self->RemoveGroup(CheckIndex(L, 2));
     return 0;
 }
 
 int l_set_group_target(lua_State* L) {
-    GunManager* self = CheckSelf(L, "SetGroupTarget", 2);
+    GunManager* self = CheckGunManager(L, "SetGroupTarget", 2);
     const uint32_t group = CheckIndex(L, 2);
     Body* target = dynamic_cast<Body*>(LuaObjectBase::CheckFromLua(L, 3, "Body"));
     if (!target)
@@ -196,24 +196,24 @@ int l_set_group_target(lua_State* L) {
 }
 
 int l_set_group_firing(lua_State* L) {
-    GunManager* self = CheckSelf(L, "SetGroupFiring", 2);
+    GunManager* self = CheckGunManager(L, "SetGroupFiring", 2);
     self->SetGroupFiring(CheckIndex(L, 2), lua_toboolean(L, 3));
     return 0;
 }
 
 int l_set_group_fire_without_targeting(lua_State* L) {
-    GunManager* self = CheckSelf(L, "SetGroupFireWithoutTargeting", 2);
+    GunManager* self = CheckGunManager(L, "SetGroupFireWithoutTargeting", 2);
     self->SetGroupFireWithoutTargeting(CheckIndex(L, 2), lua_toboolean(L, 3));
     return 0;
 }
 
 int l_is_firing(lua_State* L) {
-    lua_pushboolean(L, CheckSelf(L, "IsFiring", 0)->IsFiring());
+    lua_pushboolean(L, CheckGunManager(L, "IsFiring", 0)->IsFiring());
     return 1;
 }
 
 int l_is_group_firing(lua_State* L) {
-    GunManager* self = CheckSelf(L, "IsGroupFiring", 1);
+    GunManager* self = CheckGunManager(L, "IsGroupFiring", 1);
     lua_pushboolean(L, self->GetGroupFiring(CheckIndex(L, 2)));
     return 1;
 }

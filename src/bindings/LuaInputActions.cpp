@@ -151,24 +151,24 @@ int l_axis_axis(lua_State* L) {
     return 1;
 }
 
-LuaInputAxis* CheckAxis(lua_State* L, int params = 0) {
+LuaInputAxis* CheckInputAxis(lua_State* L, int params = 0) {
     return static_cast<LuaInputAxis*>(CheckMethodSelf(L, AxisType, params));
 }
 
 int l_axis_set_value(lua_State* L) {
-    LuaInputAxis* self = CheckAxis(L, 1);
+    LuaInputAxis* self = CheckInputAxis(L, 1);
     const auto value = float(luaL_checknumber(L, 2));
     AxisOf(L, self)->manualValue = value;
     return 0;
 }
 
 int l_axis_get_value(lua_State* L) {
-    lua_pushnumber(L, AxisOf(L, CheckAxis(L))->value);
+    lua_pushnumber(L, AxisOf(L, CheckInputAxis(L))->value);
     return 1;
 }
 
 int l_axis_on_value_changed(lua_State* L) {
-    InputBindings::Axis* axis = AxisOf(L, CheckAxis(L, 1));
+    InputBindings::Axis* axis = AxisOf(L, CheckInputAxis(L, 1));
     LuaInputCallbacks::Connect(L, 2, axis->onValueChanged);
     return 0;
 }

@@ -70,7 +70,7 @@ int l_get_hat_state(lua_State* L) {
 }
 
 // The axis named by argument 2, or null.
-Input::JoystickAxisState* CheckAxis(lua_State* L, int params) {
+Input::JoystickAxisState* CheckJoystickAxis(lua_State* L, int params) {
     Input::JoystickInfo* record = CheckRecord(L, params);
     const int a = CheckNumber(L, record ? record->axes.size() : 0);
     return a >= 0 ? &record->axes[size_t(a)] : nullptr;
@@ -78,14 +78,14 @@ Input::JoystickAxisState* CheckAxis(lua_State* L, int params) {
 
 template <float Input::JoystickAxisState::*Field>
 int GetAxisNumber(lua_State* L) {
-    const Input::JoystickAxisState* axis = CheckAxis(L, 1);
+    const Input::JoystickAxisState* axis = CheckJoystickAxis(L, 1);
     lua_pushnumber(L, axis ? axis->*Field : 0.0f);
     return 1;
 }
 
 template <float Input::JoystickAxisState::*Field>
 int SetAxisNumber(lua_State* L) {
-    Input::JoystickAxisState* axis = CheckAxis(L, 2);
+    Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     const auto value = float(luaL_checknumber(L, 3));
     if (axis)
         axis->*Field = value;
@@ -94,13 +94,13 @@ int SetAxisNumber(lua_State* L) {
 }
 
 int l_get_axis_zero_to_one(lua_State* L) {
-    const Input::JoystickAxisState* axis = CheckAxis(L, 1);
+    const Input::JoystickAxisState* axis = CheckJoystickAxis(L, 1);
     lua_pushboolean(L, axis && axis->zeroToOne);
     return 1;
 }
 
 int l_set_axis_zero_to_one(lua_State* L) {
-    Input::JoystickAxisState* axis = CheckAxis(L, 2);
+    Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     if (axis)
         axis->zeroToOne = lua_toboolean(L, 3) != 0;
     lua_pushboolean(L, axis != nullptr);

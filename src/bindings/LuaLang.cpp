@@ -60,6 +60,8 @@ bool FillResource(lua_State* L, const char* resource, const char* language) {
 int l_get_resource(lua_State* L) {
     const char* resource = luaL_checkstring(L, 1);
     const char* language = lua_gettop(L) >= 2 && !lua_isnil(L, 2) ? luaL_checkstring(L, 2) : nullptr;
+    // Slot 2 exists before the current language goes into it.
+    lua_settop(L, 2);
     if (!language) {
         lua_pushstring(L, Lang::GetCore().language.c_str());
         lua_replace(L, 2);

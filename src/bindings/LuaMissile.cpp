@@ -6,23 +6,23 @@
 
 namespace {
 
-Missile* Self(lua_State* L) {
+Missile* MissileSelf(lua_State* L) {
     return LuaObject<Missile>::CheckFromLua(L, 1);
 }
 
 int l_arm(lua_State* L) {
-    Self(L)->Arm();
+    MissileSelf(L)->Arm();
     return 0;
 }
 
 int l_disarm(lua_State* L) {
-    Self(L)->Disarm();
+    MissileSelf(L)->Disarm();
     return 0;
 }
 
 // False, with the guidance kept, for anything but a live ship.
-int l_ai_kamikaze(lua_State* L) {
-    Missile* m = Self(L);
+int l_missile_ai_kamikaze(lua_State* L) {
+    Missile* m = MissileSelf(L);
     Ship* target = LuaObject<Ship>::GetFromLua(L, 2);
     if (!target || target->IsDead()) {
         lua_pushboolean(L, false);
@@ -34,7 +34,7 @@ int l_ai_kamikaze(lua_State* L) {
 }
 
 int a_is_armed(lua_State* L) {
-    lua_pushboolean(L, Self(L)->IsArmed());
+    lua_pushboolean(L, MissileSelf(L)->IsArmed());
     return 1;
 }
 
@@ -46,7 +46,7 @@ void Register(lua_State*) {
     static const luaL_Reg methods[] = {
         {"Arm", l_arm},
         {"Disarm", l_disarm},
-        {"AIKamikaze", l_ai_kamikaze},
+        {"AIKamikaze", l_missile_ai_kamikaze},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {{"isArmed", a_is_armed}, {nullptr, nullptr}};

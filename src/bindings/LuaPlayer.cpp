@@ -39,13 +39,13 @@ Body* OptionalBody(lua_State* L, int index) {
     return LuaObject<Body>::GetFromLua(L, index);
 }
 
-Game* CheckGame(lua_State* L) {
+Game* CheckPlayerGame(lua_State* L) {
     if (!Cv::game)
         luaL_error(L, "Game is not started");
     return Cv::game;
 }
 
-int l_is_player(lua_State* L) {
+int l_player_is_player(lua_State* L) {
     LuaPlayer::CheckPlayer(L);
     lua_pushboolean(L, 1);
     return 1;
@@ -78,7 +78,7 @@ int l_set_follow_target(lua_State* L) {
 
 int l_get_hyperspace_target(lua_State* L) {
     LuaPlayer::CheckPlayer(L);
-    Game* game = CheckGame(L);
+    Game* game = CheckPlayerGame(L);
     if (game->IsHyperspace()) {
         LuaGalaxyClasses::PushPath(L, game->GetHyperspaceDest());
         return 1;
@@ -90,9 +90,9 @@ int l_get_hyperspace_target(lua_State* L) {
     return 1;
 }
 
-int l_set_hyperspace_target(lua_State* L) {
+int l_player_set_hyperspace_target(lua_State* L) {
     LuaPlayer::CheckPlayer(L);
-    Game* game = CheckGame(L);
+    Game* game = CheckPlayerGame(L);
     if (game->IsHyperspace())
         return luaL_error(L, "Player:SetHyperspaceTarget() cannot be used while in hyperspace");
     const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(L, 2);
@@ -133,14 +133,14 @@ void Register(lua_State*) {
 
 const luaL_Reg* TargetMethods() {
     static const luaL_Reg methods[] = {
-        {"IsPlayer", l_is_player},
+        {"IsPlayer", l_player_is_player},
         {"GetNavTarget", l_get_nav_target},
         {"SetNavTarget", l_set_nav_target},
         {"GetCombatTarget", l_get_combat_target},
         {"SetCombatTarget", l_set_combat_target},
         {"SetFollowTarget", l_set_follow_target},
         {"GetHyperspaceTarget", l_get_hyperspace_target},
-        {"SetHyperspaceTarget", l_set_hyperspace_target},
+        {"SetHyperspaceTarget", l_player_set_hyperspace_target},
         {nullptr, nullptr},
     };
     return methods;

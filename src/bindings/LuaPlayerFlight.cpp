@@ -237,12 +237,12 @@ int l_get_alert_state(lua_State* L) {
     return 0;
 }
 
-int l_is_hyperspace_active(lua_State* L) {
+int l_player_is_hyperspace_active(lua_State* L) {
     lua_pushboolean(L, CheckPlayer(L)->GetHyperspaceData().countdown > 0);
     return 1;
 }
 
-int l_get_hyperspace_countdown(lua_State* L) {
+int l_player_get_hyperspace_countdown(lua_State* L) {
     lua_pushnumber(L, CheckPlayer(L)->GetHyperspaceData().countdown);
     return 1;
 }
@@ -279,8 +279,8 @@ const luaL_Reg* FlightMethods() {
         {"GetManeuverTime", l_get_maneuver_time},
         {"GetHeadingPitchRoll", l_get_heading_pitch_roll},
         {"GetAlertState", l_get_alert_state},
-        {"IsHyperspaceActive", l_is_hyperspace_active},
-        {"GetHyperspaceCountdown", l_get_hyperspace_countdown},
+        {"IsHyperspaceActive", l_player_is_hyperspace_active},
+        {"GetHyperspaceCountdown", l_player_get_hyperspace_countdown},
         {nullptr, nullptr},
     };
     return methods;

@@ -26,7 +26,7 @@ namespace {
 // Every error below is raised before anything with a destructor lives on
 // the function's frame.
 
-int a_name(lua_State* L) {
+int a_model_name(lua_State* L) {
     lua_pushstring(L, LuaObject<Model>::CheckFromLua(L, 1)->GetName().c_str());
     return 1;
 }
@@ -45,7 +45,7 @@ int a_pattern(lua_State* L) {
     return 1;
 }
 
-int l_set_pattern(lua_State* L) {
+int l_model_set_pattern(lua_State* L) {
     Model* model = LuaObject<Model>::CheckFromLua(L, 1);
     const lua_Integer number = luaL_checkinteger(L, 2);
     const char* name = model->GetName().c_str();
@@ -192,12 +192,12 @@ bool DeserializeSkin(lua_State* L, const nlohmann::json& in) {
 template <>
 void LuaObject<Model>::RegisterClass() {
     static const luaL_Reg methods[] = {
-        {"SetPattern", l_set_pattern},
+        {"SetPattern", l_model_set_pattern},
         {"SetDebugFlags", l_set_debug_flags},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {
-        {"name", a_name},
+        {"name", a_model_name},
         {"pattern", a_pattern},
         {"numPatterns", a_num_patterns},
         {nullptr, nullptr},

@@ -16,9 +16,9 @@
 #include "lua/LuaRef.h"
 #include "lua/LuaUtils.h"
 #include "lua/LuaVector2.h"
+#include "ship/Ship.h"
 #include "ui/ImGuiRenderer.h"
 #include "ui/Instance.h"
-#include "ship/Ship.h"
 #include "world/Body.h"
 
 #include <cmath>
@@ -46,7 +46,7 @@ private:
     LuaRef m_callback;
 };
 
-SectorMap* CheckSelf(lua_State* L, const char* name, int args) {
+SectorMap* CheckSectorMap(lua_State* L, const char* name, int args) {
     const LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, 1);
     if (wrapper && !wrapper->GetObject() && LuaObjectBase::Isa(L, wrapper, "SectorMap"))
         luaL_error(L, "Invalid userdata accessed for function SectorMap.%s", name);
@@ -58,7 +58,7 @@ SectorMap* CheckSelf(lua_State* L, const char* name, int args) {
     return self;
 }
 
-const SystemPath* CheckSystem(lua_State* L, SectorMap* self, int index, const char* name) {
+const SystemPath* CheckSectorMapSystem(lua_State* L, SectorMap* self, int index, const char* name) {
     const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(L, index);
     if (!self->HasSystem(*path))
         luaL_error(L, "SectorMap.%s: the path does not name an existing star system", name);
@@ -66,61 +66,61 @@ const SystemPath* CheckSystem(lua_State* L, SectorMap* self, int index, const ch
 }
 
 int l_get_zoom_level(lua_State* L) {
-    lua_pushnumber(L, CheckSelf(L, "GetZoomLevel", 0)->GetZoomLevel());
+    lua_pushnumber(L, CheckSectorMap(L, "GetZoomLevel", 0)->GetZoomLevel());
     return 1;
 }
 
 int l_set_draw_vertical_lines(lua_State* L) {
-    CheckSelf(L, "SetDrawVerticalLines", 1)->SetDrawVerticalLines(lua_toboolean(L, 2));
+    CheckSectorMap(L, "SetDrawVerticalLines", 1)->SetDrawVerticalLines(lua_toboolean(L, 2));
     return 0;
 }
 
 int l_set_faction_visible(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "SetFactionVisible", 2);
+    SectorMap* self = CheckSectorMap(L, "SetFactionVisible", 2);
     self->SetFactionVisible(LuaObject<Faction>::CheckFromLua(L, 2), lua_toboolean(L, 3));
     return 0;
 }
 
 int l_set_draw_uninhabited_labels(lua_State* L) {
-    CheckSelf(L, "SetDrawUninhabitedLabels", 1)->SetDrawUninhabitedLabels(lua_toboolean(L, 2));
+    CheckSectorMap(L, "SetDrawUninhabitedLabels", 1)->SetDrawUninhabitedLabels(lua_toboolean(L, 2));
     return 0;
 }
 
 int l_goto_sector_path(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "GotoSectorPath", 1);
+    SectorMap* self = CheckSectorMap(L, "GotoSectorPath", 1);
     self->GotoSectorPath(*LuaObject<SystemPath>::CheckFromLua(L, 2));
     return 0;
 }
 
 int l_goto_system_path(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "GotoSystemPath", 1);
-    self->GotoSystemPath(*CheckSystem(L, self, 2, "GotoSystemPath"));
+    SectorMap* self = CheckSectorMap(L, "GotoSystemPath", 1);
+    self->GotoSystemPath(*CheckSectorMapSystem(L, self, 2, "GotoSystemPath"));
     return 0;
 }
 
-int l_set_rotate_mode(lua_State* L) {
-    CheckSelf(L, "SetRotateMode", 1)->SetRotateMode(lua_toboolean(L, 2));
+int l_sector_map_set_rotate_mode(lua_State* L) {
+    CheckSectorMap(L, "SetRotateMode", 1)->SetRotateMode(lua_toboolean(L, 2));
     return 0;
 }
 
-int l_set_zoom_mode(lua_State* L) {
-    CheckSelf(L, "SetZoomMode", 1)->SetZoomMode(lua_toboolean(L, 2));
+int l_sector_map_set_zoom_mode(lua_State* L) {
+    CheckSectorMap(L, "SetZoomMode", 1)->SetZoomMode(lua_toboolean(L, 2));
     return 0;
 }
 
-int l_reset_view(lua_State* L) {
-    CheckSelf(L, "ResetView", 0)->ResetView();
+int l_sector_map_reset_view(lua_State* L) {
+    CheckSectorMap(L, "ResetView", 0)->ResetView();
     return 0;
 }
 
 int l_is_centered_on(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "IsCenteredOn", 1);
+    SectorMap* self = CheckSectorMap(L, "IsCenteredOn", 1);
     lua_pushboolean(L, self->IsCenteredOn(*LuaObject<SystemPath>::CheckFromLua(L, 2)));
     return 1;
 }
 
 int l_set_label_params(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "SetLabelParams", 5);
+    SectorMap* self = CheckSectorMap(L, "SetLabelParams", 5);
     const char* font = luaL_checkstring(L, 2);
     const lua_Integer size = luaL_checkinteger(L, 3);
     const float gap = float(luaL_checknumber(L, 4));
@@ -133,12 +133,12 @@ int l_set_label_params(lua_State* L) {
 }
 
 int l_set_labels_visibility(lua_State* L) {
-    CheckSelf(L, "SetLabelsVisibility", 1)->SetLabelsVisibility(lua_toboolean(L, 2));
+    CheckSectorMap(L, "SetLabelsVisibility", 1)->SetLabelsVisibility(lua_toboolean(L, 2));
     return 0;
 }
 
 int l_set_size(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "SetSize", 1);
+    SectorMap* self = CheckSectorMap(L, "SetSize", 1);
     const vector2d size = *LuaVector2::CheckFromLua(L, 2);
     if (!self->SetSize(size))
         return luaL_error(L, "SectorMap.SetSize: a size of %f x %f is not at least 1 x 1", size.x, size.y);
@@ -146,7 +146,7 @@ int l_set_size(lua_State* L) {
 }
 
 int l_get_galaxy(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "GetGalaxy", 0);
+    SectorMap* self = CheckSectorMap(L, "GetGalaxy", 0);
     Galaxy* galaxy = self->GetGalaxy().Get();
     if (galaxy)
         LuaObject<Galaxy>::PushToLua(L, galaxy);
@@ -156,7 +156,7 @@ int l_get_galaxy(lua_State* L) {
 }
 
 int l_get_factions(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "GetFactions", 0);
+    SectorMap* self = CheckSectorMap(L, "GetFactions", 0);
     lua_newtable(L);
     int n = 0;
     for (Faction* faction : self->GetVisibleFactions()) {
@@ -173,7 +173,7 @@ int l_get_factions(lua_State* L) {
 }
 
 int l_search_nearby_star_systems_by_name(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "SearchNearbyStarSystemsByName", 1);
+    SectorMap* self = CheckSectorMap(L, "SearchNearbyStarSystemsByName", 1);
     const char* pattern = luaL_checkstring(L, 2);
     const std::vector<SystemPath> found = self->SearchNearbyStarSystemsByName(pattern);
     lua_createtable(L, int(found.size()), 0);
@@ -185,7 +185,7 @@ int l_search_nearby_star_systems_by_name(lua_State* L) {
 }
 
 int l_draw(lua_State* L) {
-    SectorMap* self = CheckSelf(L, "Draw", 0);
+    SectorMap* self = CheckSectorMap(L, "Draw", 0);
     self->Update(Cv::frameTime);
     self->DrawEmbed();
     return 0;
@@ -205,7 +205,7 @@ SectorMapGui UiServices() {
 }
 
 // SectorMap(callback): a map of the running galaxy owned by the script.
-int l_new(lua_State* L) {
+int l_sector_map_new(lua_State* L) {
     if (!lua_isfunction(L, lua_gettop(L)))
         return luaL_argerror(L, lua_gettop(L), "function expected");
     RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::GetGalaxy();
@@ -233,9 +233,9 @@ void LuaObject<SectorMap>::RegisterClass() {
         {"SetDrawUninhabitedLabels", l_set_draw_uninhabited_labels},
         {"GotoSectorPath", l_goto_sector_path},
         {"GotoSystemPath", l_goto_system_path},
-        {"SetRotateMode", l_set_rotate_mode},
-        {"SetZoomMode", l_set_zoom_mode},
-        {"ResetView", l_reset_view},
+        {"SetRotateMode", l_sector_map_set_rotate_mode},
+        {"SetZoomMode", l_sector_map_set_zoom_mode},
+        {"ResetView", l_sector_map_reset_view},
         {"IsCenteredOn", l_is_centered_on},
         {"SetLabelParams", l_set_label_params},
         {"SetLabelsVisibility", l_set_labels_visibility},
@@ -251,7 +251,7 @@ void LuaObject<SectorMap>::RegisterClass() {
     if (LuaMetaType::GetMetatableFromName(L, s_type)) {
         lua_getfield(L, -1, "methods");
         lua_newtable(L);
-        lua_pushcfunction(L, l_new);
+        lua_pushcfunction(L, l_sector_map_new);
         lua_setfield(L, -2, "__call");
         lua_setmetatable(L, -2);
         lua_pop(L, 2);

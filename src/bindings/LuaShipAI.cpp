@@ -16,7 +16,7 @@ namespace {
 
 using LuaShip::CheckShip;
 
-int l_ai_kamikaze(lua_State* L) {
+int l_ship_ai_kamikaze(lua_State* L) {
     Ship* s = CheckShip(L);
     LuaShip::RefuseInHyperspace(L, s, "AIKamikaze");
     Ship* target = LuaObject<Ship>::GetFromLua(L, 2);
@@ -145,7 +145,7 @@ const luaL_Reg* LuaShip::AIMethods() {
         {"AIDockWith", l_ai_dock_with},
         {"AIFlyTo", l_ai_fly_to},
         {"AIKill", l_ai_kill},
-        {"AIKamikaze", l_ai_kamikaze},
+        {"AIKamikaze", l_ship_ai_kamikaze},
         {"AIEnterLowOrbit", l_ai_orbit<kLowOrbit, 12>},
         {"AIEnterMediumOrbit", l_ai_orbit<kMediumOrbit, 16>},
         {"AIEnterHighOrbit", l_ai_orbit<kHighOrbit, 35>},

@@ -10,12 +10,12 @@ namespace {
 
 const char* const kThrusterNames[THRUSTER_MAX] = {"REVERSE", "FORWARD", "UP", "DOWN", "LEFT", "RIGHT"};
 
-void SetString(lua_State* L, const char* key, const std::string& value) {
+void SetDefString(lua_State* L, const char* key, const std::string& value) {
     lua_pushlstring(L, value.data(), value.size());
     lua_setfield(L, -2, key);
 }
 
-void SetNumber(lua_State* L, const char* key, double value) {
+void SetDefNumber(lua_State* L, const char* key, double value) {
     lua_pushnumber(L, value);
     lua_setfield(L, -2, key);
 }
@@ -34,7 +34,7 @@ void MakeTopReadOnly(lua_State* L) {
 void PushPerThruster(lua_State* L, const float values[THRUSTER_MAX]) {
     lua_createtable(L, 0, THRUSTER_MAX);
     for (int i = 0; i < THRUSTER_MAX; ++i)
-        SetNumber(L, kThrusterNames[i], values[i]);
+        SetDefNumber(L, kThrusterNames[i], values[i]);
     MakeTopReadOnly(L);
 }
 
@@ -50,32 +50,32 @@ void PushRaw(lua_State* L, const std::string& path) {
 
 void PushDefinition(lua_State* L, const std::string& id, const ShipType& t) {
     lua_newtable(L);
-    SetString(L, "id", id);
-    SetString(L, "path", t.path);
-    SetString(L, "name", t.name);
-    SetString(L, "i18n_key", t.i18n_key);
-    SetString(L, "shipClass", t.shipClass);
-    SetString(L, "manufacturer", t.manufacturer);
-    SetString(L, "modelName", t.modelName);
-    SetString(L, "shieldModelName", t.shieldModelName);
-    SetString(L, "cockpitName", t.cockpitName);
+    SetDefString(L, "id", id);
+    SetDefString(L, "path", t.path);
+    SetDefString(L, "name", t.name);
+    SetDefString(L, "i18n_key", t.i18n_key);
+    SetDefString(L, "shipClass", t.shipClass);
+    SetDefString(L, "manufacturer", t.manufacturer);
+    SetDefString(L, "modelName", t.modelName);
+    SetDefString(L, "shieldModelName", t.shieldModelName);
+    SetDefString(L, "cockpitName", t.cockpitName);
     const char* tag = EnumStrings::GetString("ShipTypeTag", int(t.tag));
-    SetString(L, "tag", tag ? tag : "NONE");
-    SetNumber(L, "angularThrust", t.angularThrust);
-    SetNumber(L, "equipCapacity", t.equipCapacity);
+    SetDefString(L, "tag", tag ? tag : "NONE");
+    SetDefNumber(L, "angularThrust", t.angularThrust);
+    SetDefNumber(L, "equipCapacity", t.equipCapacity);
     SetInteger(L, "cargo", t.cargo);
     SetInteger(L, "hullMass", t.hullMass);
     SetInteger(L, "fuelTankMass", t.fuelTankMass);
-    SetNumber(L, "basePrice", t.basePrice);
+    SetDefNumber(L, "basePrice", t.basePrice);
     SetInteger(L, "minCrew", t.minCrew);
     SetInteger(L, "maxCrew", t.maxCrew);
     SetInteger(L, "hyperdriveClass", t.hyperdriveClass);
-    SetNumber(L, "effectiveExhaustVelocity", t.effectiveExhaustVelocity);
-    SetNumber(L, "thrusterFuelUse", t.GetThrusterFuelUse());
-    SetNumber(L, "frontCrossSec", t.frontCrossSec);
-    SetNumber(L, "sideCrossSec", t.sideCrossSec);
-    SetNumber(L, "topCrossSec", t.topCrossSec);
-    SetNumber(L, "atmosphericPressureLimit", t.atmosphericPressureLimit);
+    SetDefNumber(L, "effectiveExhaustVelocity", t.effectiveExhaustVelocity);
+    SetDefNumber(L, "thrusterFuelUse", t.GetThrusterFuelUse());
+    SetDefNumber(L, "frontCrossSec", t.frontCrossSec);
+    SetDefNumber(L, "sideCrossSec", t.sideCrossSec);
+    SetDefNumber(L, "topCrossSec", t.topCrossSec);
+    SetDefNumber(L, "atmosphericPressureLimit", t.atmosphericPressureLimit);
     PushPerThruster(L, t.linearThrust);
     lua_setfield(L, -2, "linearThrust");
     PushPerThruster(L, t.linAccelerationCap);

@@ -78,7 +78,7 @@ int l_set_skin(lua_State* L) {
     return 0;
 }
 
-int l_set_pattern(lua_State* L) {
+int l_ship_set_pattern(lua_State* L) {
     Ship* s = CheckShip(L);
     SceneGraph::Model* model = s->GetModel();
     if (!model || !model->SupportsPatterns())
@@ -262,7 +262,7 @@ const luaL_Reg* LuaShip::EquipmentMethods() {
         {"SetShipType", l_set_ship_type},
         {"GetSkin", l_get_skin},
         {"SetSkin", l_set_skin},
-        {"SetPattern", l_set_pattern},
+        {"SetPattern", l_ship_set_pattern},
         {"SetLabel", l_set_label},
         {"SetShipName", l_set_ship_name},
         {"SetHullPercent", l_set_hull_percent},

@@ -14,11 +14,7 @@ namespace {
 
 using LuaShip::CheckShip;
 
-void PushVector(lua_State* L, const vector3d& v) {
-    *LuaVector3::PushNewToLua(L) = v;
-}
-
-int l_is_player(lua_State* L) {
+int l_ship_is_player(lua_State* L) {
     CheckShip(L);
     lua_pushboolean(L, false);
     return 1;
@@ -99,8 +95,8 @@ int l_toggle_wheel_state(lua_State* L) {
     return 0;
 }
 
-int l_get_velocity(lua_State* L) {
-    PushVector(L, CheckShip(L)->GetVelocity());
+int l_ship_get_velocity(lua_State* L) {
+    LuaVector3::PushToLua(L, CheckShip(L)->GetVelocity());
     return 1;
 }
 
@@ -117,7 +113,7 @@ int l_get_position(lua_State* L) {
 }
 
 int l_get_thruster_state(lua_State* L) {
-    PushVector(L, CheckShip(L)->GetPropulsion()->linearThrusterLevels);
+    LuaVector3::PushToLua(L, CheckShip(L)->GetPropulsion()->linearThrusterLevels);
     return 1;
 }
 
@@ -164,7 +160,7 @@ int l_set_invulnerable(lua_State* L) {
 
 const luaL_Reg* LuaShip::FlightMethods() {
     static const luaL_Reg methods[] = {
-        {"IsPlayer", l_is_player},
+        {"IsPlayer", l_ship_is_player},
         {"GetFlightState", l_get_flight_state},
         {"IsDocked", l_is_docked},
         {"IsLanded", l_is_landed},
@@ -175,7 +171,7 @@ const luaL_Reg* LuaShip::FlightMethods() {
         {"Explode", l_explode},
         {"GetWheelState", l_get_wheel_state},
         {"ToggleWheelState", l_toggle_wheel_state},
-        {"GetVelocity", l_get_velocity},
+        {"GetVelocity", l_ship_get_velocity},
         {"GetPosition", l_get_position},
         {"GetThrusterState", l_get_thruster_state},
         {"GetThrusterAcceleration", l_get_thruster_acceleration},

@@ -75,12 +75,12 @@ int l_get_hyperspace_destination(lua_State* L) {
     return 2;
 }
 
-int l_get_hyperspace_countdown(lua_State* L) {
+int l_ship_get_hyperspace_countdown(lua_State* L) {
     lua_pushnumber(L, CheckShip(L)->GetHyperspaceData().countdown);
     return 1;
 }
 
-int l_is_hyperspace_active(lua_State* L) {
+int l_ship_is_hyperspace_active(lua_State* L) {
     lua_pushboolean(L, CheckShip(L)->GetHyperspaceData().countdown > 0);
     return 1;
 }
@@ -92,8 +92,8 @@ const luaL_Reg* LuaShip::HyperspaceMethods() {
         {"InitiateHyperjumpTo", l_initiate_hyperjump_to},
         {"AbortHyperjump", l_abort_hyperjump},
         {"GetHyperspaceDestination", l_get_hyperspace_destination},
-        {"GetHyperspaceCountdown", l_get_hyperspace_countdown},
-        {"IsHyperspaceActive", l_is_hyperspace_active},
+        {"GetHyperspaceCountdown", l_ship_get_hyperspace_countdown},
+        {"IsHyperspaceActive", l_ship_is_hyperspace_active},
         {nullptr, nullptr},
     };
     return methods;

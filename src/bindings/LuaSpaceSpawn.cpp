@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr double AU = 1.49598e11;
 constexpr double EarthRadius = 6378135.0;
 
 // A distance argument, narrowed to single precision.
@@ -90,7 +89,7 @@ int l_spawn_ship(lua_State* L) {
     if (arrival.source)
         space->GetHyperspaceExitParams(*arrival.source, *arrival.dest, pos, vel);
     else
-        pos = RandomPointOnSphere(minDist * AU, maxDist * AU);
+        pos = RandomPointOnSphere(minDist * SystemBody::AU, maxDist * SystemBody::AU);
     Place(L, space, new Ship(type->id), space->GetRootFrame(), pos, vector3d(0.0), arrival);
     return 1;
 }

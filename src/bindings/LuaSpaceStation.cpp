@@ -12,14 +12,14 @@
 
 namespace {
 
-SpaceStation* Self(lua_State* L) {
+SpaceStation* StationSelf(lua_State* L) {
     return LuaObject<SpaceStation>::CheckFromLua(L, 1);
 }
 
 // Latitude and longitude (radians) of a surface station in its planet's
 // frame; nothing for an orbital one.
-int l_get_ground_position(lua_State* L) {
-    const SpaceStation* station = Self(L);
+int l_station_get_ground_position(lua_State* L) {
+    const SpaceStation* station = StationSelf(L);
     if (!station->IsGroundStation())
         return 0;
     const vector3d& p = station->GetPosition();
@@ -29,38 +29,38 @@ int l_get_ground_position(lua_State* L) {
 }
 
 int l_request_docking_clearance(lua_State* L) {
-    SpaceStation* station = Self(L);
+    SpaceStation* station = StationSelf(L);
     Ship* ship = LuaObject<Ship>::CheckFromLua(L, 2);
     lua_pushboolean(L, station->GetDockingClearance(ship));
     return 1;
 }
 
 int l_get_assigned_bay_number(lua_State* L) {
-    const SpaceStation* station = Self(L);
+    const SpaceStation* station = StationSelf(L);
     const Ship* ship = LuaObject<Ship>::CheckFromLua(L, 2);
     lua_pushinteger(L, station->GetMyDockingPort(ship));
     return 1;
 }
 
 int l_get_nearby_traffic(lua_State* L) {
-    const SpaceStation* station = Self(L);
+    const SpaceStation* station = StationSelf(L);
     const double radius = luaL_checknumber(L, 2);
     lua_pushinteger(L, station->GetNearbyTraffic(radius));
     return 1;
 }
 
 int a_num_docks(lua_State* L) {
-    lua_pushinteger(L, Self(L)->GetStationType()->numDockingPorts);
+    lua_pushinteger(L, StationSelf(L)->GetStationType()->numDockingPorts);
     return 1;
 }
 
 int a_is_ground_station(lua_State* L) {
-    lua_pushboolean(L, Self(L)->IsGroundStation());
+    lua_pushboolean(L, StationSelf(L)->IsGroundStation());
     return 1;
 }
 
 int a_num_ships_docked(lua_State* L) {
-    lua_pushinteger(L, Self(L)->NumShipsDocked());
+    lua_pushinteger(L, StationSelf(L)->NumShipsDocked());
     return 1;
 }
 
@@ -69,7 +69,7 @@ int a_num_ships_docked(lua_State* L) {
 template <>
 void LuaObject<SpaceStation>::RegisterClass() {
     static const luaL_Reg methods[] = {
-        {"GetGroundPosition", l_get_ground_position},
+        {"GetGroundPosition", l_station_get_ground_position},
         {"RequestDockingClearance", l_request_docking_clearance},
         {"GetAssignedBayNumber", l_get_assigned_bay_number},
         {"GetNearbyTraffic", l_get_nearby_traffic},

@@ -24,7 +24,7 @@ const char* LuaObject<StarSystem>::s_inherit = nullptr;
 
 namespace {
 
-StarSystem* Check(lua_State* L) {
+StarSystem* CheckStarSystem(lua_State* L) {
     return LuaObject<StarSystem>::CheckFromLua(L, 1);
 }
 
@@ -40,17 +40,17 @@ int PushList(lua_State* L, const List& list, Push push) {
 }
 
 int l_get_station_paths(lua_State* L) {
-    return PushList(L, Check(L)->GetSpaceStations(),
+    return PushList(L, CheckStarSystem(L)->GetSpaceStations(),
                     [L](const SystemBody* b) { LuaGalaxyClasses::PushPath(L, b->GetPath()); });
 }
 
 int l_get_body_paths(lua_State* L) {
-    return PushList(L, Check(L)->GetBodies(),
+    return PushList(L, CheckStarSystem(L)->GetBodies(),
                     [L](const RefCountedPtr<SystemBody>& b) { LuaGalaxyClasses::PushPath(L, b->GetPath()); });
 }
 
 int l_get_body_by_path(lua_State* L) {
-    StarSystem* s = Check(L);
+    StarSystem* s = CheckStarSystem(L);
     const SystemPath* path = LuaObject<SystemPath>::CheckFromLua(L, 2);
     if (path->bodyIndex >= s->GetBodies().size())
         return luaL_error(L, "the system has no body %d", int(path->bodyIndex));
@@ -59,13 +59,14 @@ int l_get_body_by_path(lua_State* L) {
 }
 
 int l_get_stars(lua_State* L) {
-    return PushList(L, Check(L)->GetStars(), [L](SystemBody* b) { LuaObject<SystemBody>::PushToLua(L, b); });
+    return PushList(L, CheckStarSystem(L)->GetStars(),
+                    [L](SystemBody* b) { LuaObject<SystemBody>::PushToLua(L, b); });
 }
 
 int l_get_jumpable(lua_State* L) {
     lua_newtable(L);
     int i = 0;
-    for (const RefCountedPtr<SystemBody>& b : Check(L)->GetBodies())
+    for (const RefCountedPtr<SystemBody>& b : CheckStarSystem(L)->GetBodies())
         if (b->GetSuperType() == SUPERTYPE_STAR) {
             LuaObject<SystemBody>::PushToLua(L, b.Get());
             lua_rawseti(L, -2, ++i);
@@ -74,7 +75,7 @@ int l_get_jumpable(lua_State* L) {
 }
 
 int l_get_commodity_base_price_alterations(lua_State* L) {
-    StarSystem* s = Check(L);
+    StarSystem* s = CheckStarSystem(L);
     const uint32_t id = Economy::GetCommodityId(luaL_checkstring(L, 2));
     const auto& levels = s->GetTradeLevels();
     lua_pushinteger(L, id != 0 && id < levels.size() ? levels[id] : 0);
@@ -82,7 +83,7 @@ int l_get_commodity_base_price_alterations(lua_State* L) {
 }
 
 int l_is_commodity_legal(lua_State* L) {
-    StarSystem* s = Check(L);
+    StarSystem* s = CheckStarSystem(L);
     const uint32_t id = Economy::GetCommodityId(luaL_checkstring(L, 2));
     const auto& legal = s->GetCommodityLegality();
     lua_pushboolean(L, id == 0 || id >= legal.size() || legal[id]);
@@ -93,7 +94,7 @@ int l_is_commodity_legal(lua_State* L) {
 // stack: the sectors and systems held here must be released before it is
 // raised (RaisePushedError).
 int l_get_nearby_systems(lua_State* L) {
-    StarSystem* s = Check(L);
+    StarSystem* s = CheckStarSystem(L);
     const double distance = luaL_checknumber(L, 2);
     const bool filter = lua_gettop(L) > 2;
     if (filter)
@@ -141,8 +142,8 @@ int l_get_nearby_systems(lua_State* L) {
     return 1;
 }
 
-int l_distance_to(lua_State* L) {
-    StarSystem* s = Check(L);
+int l_system_distance_to(lua_State* L) {
+    StarSystem* s = CheckStarSystem(L);
     SystemPath other;
     if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(L, 2))
         other = *p;
@@ -172,7 +173,7 @@ ExportResult Export(const StarSystem& system) {
 }
 
 int l_export_to_lua(lua_State* L) {
-    switch (Export(*Check(L))) {
+    switch (Export(*CheckStarSystem(L))) {
     case ExportResult::Written:
         return 0;
     case ExportResult::NoFolder:
@@ -186,43 +187,43 @@ int l_export_to_lua(lua_State* L) {
 }
 
 int l_explore(lua_State* L) {
-    StarSystem* s = Check(L);
+    StarSystem* s = CheckStarSystem(L);
     s->ExploreSystem(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0);
     return 0;
 }
 
-int a_name(lua_State* L) {
-    lua_pushstring(L, Check(L)->GetName().c_str());
+int a_system_name(lua_State* L) {
+    lua_pushstring(L, CheckStarSystem(L)->GetName().c_str());
     return 1;
 }
 
 int a_other_names(lua_State* L) {
-    return PushList(L, Check(L)->GetOtherNames(),
+    return PushList(L, CheckStarSystem(L)->GetOtherNames(),
                     [L](const std::string& n) { lua_pushstring(L, n.c_str()); });
 }
 
-int a_path(lua_State* L) {
-    LuaGalaxyClasses::PushPath(L, Check(L)->GetPath());
+int a_system_path(lua_State* L) {
+    LuaGalaxyClasses::PushPath(L, CheckStarSystem(L)->GetPath());
     return 1;
 }
 
-int a_seed(lua_State* L) {
-    lua_pushinteger(L, int32_t(Check(L)->GetSeed()));
+int a_system_seed(lua_State* L) {
+    lua_pushinteger(L, int32_t(CheckStarSystem(L)->GetSeed()));
     return 1;
 }
 
 int a_lawlessness(lua_State* L) {
-    lua_pushnumber(L, Check(L)->GetSysPolit().lawlessness.AsDouble());
+    lua_pushnumber(L, CheckStarSystem(L)->GetSysPolit().lawlessness.AsDouble());
     return 1;
 }
 
-int a_population(lua_State* L) {
-    lua_pushnumber(L, Check(L)->GetTotalPop().AsDouble());
+int a_system_population(lua_State* L) {
+    lua_pushnumber(L, CheckStarSystem(L)->GetTotalPop().AsDouble());
     return 1;
 }
 
 int a_faction(lua_State* L) {
-    Faction* f = Check(L)->GetFaction();
+    Faction* f = CheckStarSystem(L)->GetFaction();
     if (!f || f->id == Faction::NoFactionId)
         lua_pushnil(L);
     else
@@ -231,52 +232,52 @@ int a_faction(lua_State* L) {
 }
 
 int a_govtype(lua_State* L) {
-    lua_pushstring(L, EnumStrings::GetString("PolitGovType", Check(L)->GetSysPolit().govType));
+    lua_pushstring(L, EnumStrings::GetString("PolitGovType", CheckStarSystem(L)->GetSysPolit().govType));
     return 1;
 }
 
 int a_explored(lua_State* L) {
-    lua_pushboolean(L, Check(L)->GetExplored() != eUNEXPLORED);
+    lua_pushboolean(L, CheckStarSystem(L)->GetExplored() != eUNEXPLORED);
     return 1;
 }
 
 int a_number_of_stars(lua_State* L) {
-    lua_pushinteger(L, Check(L)->GetNumStars());
+    lua_pushinteger(L, CheckStarSystem(L)->GetNumStars());
     return 1;
 }
 
 int a_number_of_stations(lua_State* L) {
-    lua_pushinteger(L, lua_Integer(Check(L)->GetSpaceStations().size()));
+    lua_pushinteger(L, lua_Integer(CheckStarSystem(L)->GetSpaceStations().size()));
     return 1;
 }
 
 int a_number_of_bodies(lua_State* L) {
-    lua_pushinteger(L, lua_Integer(Check(L)->GetBodies().size()));
+    lua_pushinteger(L, lua_Integer(CheckStarSystem(L)->GetBodies().size()));
     return 1;
 }
 
 int a_root_system_body(lua_State* L) {
-    LuaObject<SystemBody>::PushToLua(L, Check(L)->GetRootBody());
+    LuaObject<SystemBody>::PushToLua(L, CheckStarSystem(L)->GetRootBody());
     return 1;
 }
 
 int a_short_description(lua_State* L) {
-    lua_pushstring(L, Check(L)->GetShortDescription().c_str());
+    lua_pushstring(L, CheckStarSystem(L)->GetShortDescription().c_str());
     return 1;
 }
 
 int a_long_description(lua_State* L) {
-    lua_pushstring(L, Check(L)->GetLongDescription().c_str());
+    lua_pushstring(L, CheckStarSystem(L)->GetLongDescription().c_str());
     return 1;
 }
 
 int a_gov_description(lua_State* L) {
-    lua_pushstring(L, Polit::GovernmentDescOf(Check(L)->GetSysPolit()));
+    lua_pushstring(L, Polit::GovernmentDescOf(CheckStarSystem(L)->GetSysPolit()));
     return 1;
 }
 
 int a_econ_description(lua_State* L) {
-    lua_pushstring(L, Polit::EconomyNameOf(Check(L)->GetSysPolit()));
+    lua_pushstring(L, Polit::EconomyNameOf(CheckStarSystem(L)->GetSysPolit()));
     return 1;
 }
 
@@ -293,18 +294,18 @@ void LuaObject<StarSystem>::RegisterClass() {
         {"GetCommodityBasePriceAlterations", l_get_commodity_base_price_alterations},
         {"IsCommodityLegal", l_is_commodity_legal},
         {"GetNearbySystems", Lua::RaisePushedError<l_get_nearby_systems>},
-        {"DistanceTo", l_distance_to},
+        {"DistanceTo", l_system_distance_to},
         {"ExportToLua", l_export_to_lua},
         {"Explore", l_explore},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {
-        {"name", a_name},
+        {"name", a_system_name},
         {"other_names", a_other_names},
-        {"path", a_path},
-        {"seed", a_seed},
+        {"path", a_system_path},
+        {"seed", a_system_seed},
         {"lawlessness", a_lawlessness},
-        {"population", a_population},
+        {"population", a_system_population},
         {"faction", a_faction},
         {"govtype", a_govtype},
         {"explored", a_explored},

@@ -10,28 +10,21 @@
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
-template <>
-const char* LuaObject<SystemBody>::s_type = "SystemBody";
-template <>
-const char* LuaObject<SystemBody>::s_inherit = nullptr;
-
 namespace {
 
-constexpr double AU = 1.49598e11;
-
-SystemBody* Check(lua_State* L) {
+SystemBody* CheckSystemBody(lua_State* L) {
     return LuaObject<SystemBody>::CheckFromLua(L, 1);
 }
 
-#define NUMBER_ATTR(lname, expr)                                                                             \
-    int a_##lname(lua_State* L) {                                                                            \
-        const SystemBody* b = Check(L);                                                                      \
+#define NUMBER_ATTR(sbody_lname, expr)                                                                       \
+    int a_##sbody_lname(lua_State* L) {                                                                      \
+        const SystemBody* b = CheckSystemBody(L);                                                            \
         lua_pushnumber(L, (expr));                                                                           \
         return 1;                                                                                            \
     }
-#define BOOL_ATTR(lname, expr)                                                                               \
-    int a_##lname(lua_State* L) {                                                                            \
-        const SystemBody* b = Check(L);                                                                      \
+#define BOOL_ATTR(sbody_lname, expr)                                                                         \
+    int a_##sbody_lname(lua_State* L) {                                                                      \
+        const SystemBody* b = CheckSystemBody(L);                                                            \
         lua_pushboolean(L, (expr));                                                                          \
         return 1;                                                                                            \
     }
@@ -54,9 +47,9 @@ NUMBER_ATTR(atmosOxidizing, b->atmosOxidizing.AsDouble())
 NUMBER_ATTR(life, b->life.AsDouble())
 NUMBER_ATTR(agricultural, b->agricultural.AsDouble())
 NUMBER_ATTR(population, b->population.AsDouble())
-NUMBER_ATTR(semiMajorAxis, b->semiMajorAxis.AsDouble() * AU)
-NUMBER_ATTR(periapsis, b->orbMin.AsDouble() * AU)
-NUMBER_ATTR(apoapsis, b->orbMax.AsDouble() * AU)
+NUMBER_ATTR(semiMajorAxis, b->semiMajorAxis.AsDouble() * SystemBody::AU)
+NUMBER_ATTR(periapsis, b->orbMin.AsDouble() * SystemBody::AU)
+NUMBER_ATTR(apoapsis, b->orbMax.AsDouble() * SystemBody::AU)
 NUMBER_ATTR(eccentricity, b->eccentricity.AsDouble())
 NUMBER_ATTR(orbitPeriod, b->GetOrbit().Period() / 86400.0)
 NUMBER_ATTR(rotationPeriod, b->rotationPeriod.AsDouble())
@@ -71,28 +64,28 @@ BOOL_ATTR(isMoon, b->GetSuperType() == SUPERTYPE_ROCKY_PLANET && !b->IsPrimaryPl
 #undef NUMBER_ATTR
 #undef BOOL_ATTR
 
-int a_name(lua_State* L) {
-    lua_pushstring(L, Check(L)->name.c_str());
+int a_sbody_name(lua_State* L) {
+    lua_pushstring(L, CheckSystemBody(L)->name.c_str());
     return 1;
 }
 
-int a_type(lua_State* L) {
-    lua_pushstring(L, EnumStrings::GetString("BodyType", Check(L)->type));
+int a_sbody_type(lua_State* L) {
+    lua_pushstring(L, EnumStrings::GetString("BodyType", CheckSystemBody(L)->type));
     return 1;
 }
 
-int a_super_type(lua_State* L) {
-    lua_pushstring(L, EnumStrings::GetString("BodySuperType", Check(L)->GetSuperType()));
+int a_sbody_super_type(lua_State* L) {
+    lua_pushstring(L, EnumStrings::GetString("BodySuperType", CheckSystemBody(L)->GetSuperType()));
     return 1;
 }
 
-int a_path(lua_State* L) {
-    LuaGalaxyClasses::PushPath(L, Check(L)->GetPath());
+int a_sbody_path(lua_State* L) {
+    LuaGalaxyClasses::PushPath(L, CheckSystemBody(L)->GetPath());
     return 1;
 }
 
 int a_astro_description(lua_State* L) {
-    const std::string text = Check(L)->GetAstroDescription();
+    const std::string text = CheckSystemBody(L)->GetAstroDescription();
     lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
@@ -100,7 +93,7 @@ int a_astro_description(lua_State* L) {
 // A body whose system has gone asks a fresh copy of the system for its
 // parent.
 int a_parent(lua_State* L) {
-    SystemBody* b = Check(L);
+    SystemBody* b = CheckSystemBody(L);
     if (b->GetStarSystem()) {
         LuaObject<SystemBody>::PushToLua(L, b->GetParent());
         return 1;
@@ -115,12 +108,12 @@ int a_parent(lua_State* L) {
 }
 
 int a_system(lua_State* L) {
-    LuaObject<StarSystem>::PushToLua(L, Check(L)->GetStarSystem());
+    LuaObject<StarSystem>::PushToLua(L, CheckSystemBody(L)->GetStarSystem());
     return 1;
 }
 
 int a_children(lua_State* L) {
-    SystemBody* b = Check(L);
+    SystemBody* b = CheckSystemBody(L);
     lua_newtable(L);
     int i = 0;
     for (SystemBody* child : b->GetChildren()) {
@@ -132,7 +125,7 @@ int a_children(lua_State* L) {
 
 // At the running game's time; time 0 without a game.
 int a_nearest_jumpable(lua_State* L) {
-    SystemBody* b = Check(L);
+    SystemBody* b = CheckSystemBody(L);
     double time = 0.0;
     if (Space* space = World::CurrentSpace())
         if (auto& clock = World::GetHooks().gameTime)
@@ -143,7 +136,7 @@ int a_nearest_jumpable(lua_State* L) {
 
 // The simulated body of this path in the running game, or nil.
 int a_body(lua_State* L) {
-    SystemBody* b = Check(L);
+    SystemBody* b = CheckSystemBody(L);
     Space* space = World::CurrentSpace();
     LuaObject<Body>::PushToLua(L, space ? space->FindBodyForPath(b->GetPath()) : nullptr);
     return 1;
@@ -155,11 +148,11 @@ template <>
 void LuaObject<SystemBody>::RegisterClass() {
     static const luaL_Reg attrs[] = {
         {"index", a_index},
-        {"name", a_name},
-        {"type", a_type},
-        {"superType", a_super_type},
+        {"name", a_sbody_name},
+        {"type", a_sbody_type},
+        {"superType", a_sbody_super_type},
         {"seed", a_seed},
-        {"path", a_path},
+        {"path", a_sbody_path},
         {"parent", a_parent},
         {"system", a_system},
         {"children", a_children},

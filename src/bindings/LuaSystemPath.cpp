@@ -18,7 +18,7 @@ const char* LuaObject<SystemPath>::s_inherit = nullptr;
 
 namespace {
 
-const SystemPath* CheckPath(lua_State* L, int index) {
+const SystemPath* CheckSystemPath(lua_State* L, int index) {
     return LuaObject<SystemPath>::CheckFromLua(L, index);
 }
 
@@ -31,7 +31,7 @@ RefCountedPtr<Galaxy> ScriptGalaxy(lua_State* L) {
     return galaxy;
 }
 
-int l_new(lua_State* L) {
+int l_path_new(lua_State* L) {
     const int32_t x = int32_t(luaL_checkinteger(L, 1));
     const int32_t y = int32_t(luaL_checkinteger(L, 2));
     const int32_t z = int32_t(luaL_checkinteger(L, 3));
@@ -61,8 +61,8 @@ int l_parse_string(lua_State* L) {
 }
 
 int l_is_same_system(lua_State* L) {
-    const SystemPath* a = CheckPath(L, 1);
-    const SystemPath* b = CheckPath(L, 2);
+    const SystemPath* a = CheckSystemPath(L, 1);
+    const SystemPath* b = CheckSystemPath(L, 2);
     if (a->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:IsSameSystem() self argument does not refer to a system");
     if (b->systemIndex == SystemPath::Unset)
@@ -72,14 +72,14 @@ int l_is_same_system(lua_State* L) {
 }
 
 int l_is_same_sector(lua_State* L) {
-    const SystemPath* a = CheckPath(L, 1);
-    const SystemPath* b = CheckPath(L, 2);
+    const SystemPath* a = CheckSystemPath(L, 1);
+    const SystemPath* b = CheckSystemPath(L, 2);
     lua_pushboolean(L, a->SectorOnly() == b->SectorOnly());
     return 1;
 }
 
 int l_system_only(lua_State* L) {
-    const SystemPath* p = CheckPath(L, 1);
+    const SystemPath* p = CheckSystemPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:SystemOnly() self argument does not refer to a system");
     if (p->IsSystemPath()) {
@@ -91,7 +91,7 @@ int l_system_only(lua_State* L) {
 }
 
 int l_sector_only(lua_State* L) {
-    const SystemPath* p = CheckPath(L, 1);
+    const SystemPath* p = CheckSystemPath(L, 1);
     if (p->IsSectorPath()) {
         lua_settop(L, 1);
         return 1;
@@ -100,8 +100,8 @@ int l_sector_only(lua_State* L) {
     return 1;
 }
 
-int l_distance_to(lua_State* L) {
-    const SystemPath* a = CheckPath(L, 1);
+int l_path_distance_to(lua_State* L) {
+    const SystemPath* a = CheckSystemPath(L, 1);
     SystemPath b;
     if (const SystemPath* p = LuaObject<SystemPath>::GetFromLua(L, 2))
         b = *p;
@@ -115,16 +115,16 @@ int l_distance_to(lua_State* L) {
     return 1;
 }
 
-int l_get_star_system(lua_State* L) {
-    const SystemPath* p = CheckPath(L, 1);
+int l_path_get_star_system(lua_State* L) {
+    const SystemPath* p = CheckSystemPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "SystemPath:GetStarSystem() self argument does not refer to a system");
     RefCountedPtr<StarSystem> system = ScriptGalaxy(L)->GetStarSystemCache().GetOrGenerate(p->SystemOnly());
     return LuaGalaxyClasses::PushProtected(L, system.Get()) ? 1 : -1;
 }
 
-int l_get_system_body(lua_State* L) {
-    const SystemPath* p = CheckPath(L, 1);
+int l_path_get_system_body(lua_State* L) {
+    const SystemPath* p = CheckSystemPath(L, 1);
     if (p->systemIndex == SystemPath::Unset)
         return luaL_error(L, "Path <%d,%d,%d> does not name a system or body", p->sectorX, p->sectorY,
                           p->sectorZ);
@@ -144,17 +144,17 @@ int l_get_system_body(lua_State* L) {
 }
 
 int l_is_system_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(L, 1)->IsSystemPath());
+    lua_pushboolean(L, CheckSystemPath(L, 1)->IsSystemPath());
     return 1;
 }
 
 int l_is_sector_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(L, 1)->IsSectorPath());
+    lua_pushboolean(L, CheckSystemPath(L, 1)->IsSectorPath());
     return 1;
 }
 
 int l_is_body_path(lua_State* L) {
-    lua_pushboolean(L, CheckPath(L, 1)->IsBodyPath());
+    lua_pushboolean(L, CheckSystemPath(L, 1)->IsBodyPath());
     return 1;
 }
 
@@ -166,32 +166,32 @@ void PushIndex(lua_State* L, uint32_t index) {
 }
 
 int l_attr_sector_x(lua_State* L) {
-    lua_pushinteger(L, CheckPath(L, 1)->sectorX);
+    lua_pushinteger(L, CheckSystemPath(L, 1)->sectorX);
     return 1;
 }
 
 int l_attr_sector_y(lua_State* L) {
-    lua_pushinteger(L, CheckPath(L, 1)->sectorY);
+    lua_pushinteger(L, CheckSystemPath(L, 1)->sectorY);
     return 1;
 }
 
 int l_attr_sector_z(lua_State* L) {
-    lua_pushinteger(L, CheckPath(L, 1)->sectorZ);
+    lua_pushinteger(L, CheckSystemPath(L, 1)->sectorZ);
     return 1;
 }
 
 int l_attr_system_index(lua_State* L) {
-    PushIndex(L, CheckPath(L, 1)->systemIndex);
+    PushIndex(L, CheckSystemPath(L, 1)->systemIndex);
     return 1;
 }
 
 int l_attr_body_index(lua_State* L) {
-    PushIndex(L, CheckPath(L, 1)->bodyIndex);
+    PushIndex(L, CheckSystemPath(L, 1)->bodyIndex);
     return 1;
 }
 
 int l_tostring(lua_State* L) {
-    const SystemPath* p = CheckPath(L, 1);
+    const SystemPath* p = CheckSystemPath(L, 1);
     if (p->IsSectorPath())
         lua_pushfstring(L, "<%d,%d,%d>", p->sectorX, p->sectorY, p->sectorZ);
     else if (p->IsSystemPath())
@@ -270,15 +270,15 @@ double LuaGalaxyClasses::Distance(lua_State* L, Galaxy& galaxy, const SystemPath
 template <>
 void LuaObject<SystemPath>::RegisterClass() {
     static const luaL_Reg methods[] = {
-        {"New", l_new},
+        {"New", l_path_new},
         {"ParseString", l_parse_string},
         {"IsSameSystem", l_is_same_system},
         {"IsSameSector", l_is_same_sector},
         {"SystemOnly", l_system_only},
         {"SectorOnly", l_sector_only},
-        {"DistanceTo", l_distance_to},
-        {"GetStarSystem", Lua::RaisePushedError<l_get_star_system>},
-        {"GetSystemBody", Lua::RaisePushedError<l_get_system_body>},
+        {"DistanceTo", l_path_distance_to},
+        {"GetStarSystem", Lua::RaisePushedError<l_path_get_star_system>},
+        {"GetSystemBody", Lua::RaisePushedError<l_path_get_system_body>},
         {"IsSystemPath", l_is_system_path},
         {"IsSectorPath", l_is_sector_path},
         {"IsBodyPath", l_is_body_path},

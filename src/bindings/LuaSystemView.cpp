@@ -26,7 +26,7 @@ const char* LuaObject<SystemView>::s_inherit = nullptr;
 
 namespace {
 
-SystemView* CheckSelf(lua_State* L) {
+SystemView* CheckSystemView(lua_State* L) {
     return LuaObject<SystemView>::CheckFromLua(L, 1);
 }
 
@@ -48,7 +48,7 @@ void PushProjectable(lua_State* L, const Projectable& p) {
 }
 
 int l_get_system(lua_State* L) {
-    StarSystem* system = CheckSelf(L)->GetMap().GetSystem();
+    StarSystem* system = CheckSystemView(L)->GetMap().GetSystem();
     if (!system) {
         lua_pushnil(L);
         return 1;
@@ -57,25 +57,25 @@ int l_get_system(lua_State* L) {
 }
 
 int l_get_display_mode(lua_State* L) {
-    const char* name = EnumStrings::GetString("SystemViewMode", CheckSelf(L)->GetDisplayMode());
+    const char* name = EnumStrings::GetString("SystemViewMode", CheckSystemView(L)->GetDisplayMode());
     lua_pushstring(L, name ? name : "");
     return 1;
 }
 
 int l_set_display_mode(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     self->SetDisplayMode(EnumStrings::GetValue("SystemViewMode", luaL_checkstring(L, 2)));
     return 0;
 }
 
 int l_get_system_selection_mode(lua_State* L) {
-    const char* name = EnumStrings::GetString("SystemSelectionMode", CheckSelf(L)->GetSelectionMode());
+    const char* name = EnumStrings::GetString("SystemSelectionMode", CheckSystemView(L)->GetSelectionMode());
     lua_pushstring(L, name ? name : "");
     return 1;
 }
 
 int l_set_system_selection_mode(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     const int mode = EnumStrings::GetValue("SystemSelectionMode", luaL_checkstring(L, 2));
     if (mode != self->GetSelectionMode())
         self->SetSelectionMode(mode);
@@ -83,12 +83,12 @@ int l_set_system_selection_mode(lua_State* L) {
 }
 
 int l_get_selected_object(lua_State* L) {
-    PushProjectable(L, CheckSelf(L)->GetMap().GetSelectedObject());
+    PushProjectable(L, CheckSystemView(L)->GetMap().GetSelectedObject());
     return 1;
 }
 
 int l_set_selected_object(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     const lua_Integer type = luaL_checkinteger(L, 2);
     const lua_Integer base = luaL_checkinteger(L, 3);
     if (type < Projectable::NONE || type > Projectable::PERIAPSIS)
@@ -107,17 +107,17 @@ int l_set_selected_object(lua_State* L) {
 }
 
 int l_clear_selected_object(lua_State* L) {
-    CheckSelf(L)->GetMap().ClearSelectedObject();
+    CheckSystemView(L)->GetMap().ClearSelectedObject();
     return 0;
 }
 
 int l_view_selected_object(lua_State* L) {
-    CheckSelf(L)->GetMap().ViewSelectedObject();
+    CheckSystemView(L)->GetMap().ViewSelectedObject();
     return 0;
 }
 
 int l_reset_viewpoint(lua_State* L) {
-    CheckSelf(L)->GetMap().ResetViewpoint();
+    CheckSystemView(L)->GetMap().ResetViewpoint();
     return 0;
 }
 
@@ -153,7 +153,7 @@ std::vector<Projectable> Specials(bool& hasNavTarget) {
 }
 
 int l_get_projected_grouped(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     const vector2d gap = *LuaVector2::CheckFromLua(L, 2);
     bool hasNavTarget = false;
     const std::vector<Projectable> specials = Specials(hasNavTarget);
@@ -193,13 +193,13 @@ int l_get_projected_grouped(lua_State* L) {
 }
 
 int l_set_visibility(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     self->GetMap().SetVisibility(luaL_checkstring(L, 2));
     return 0;
 }
 
 int l_set_color(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     const char* name = luaL_checkstring(L, 2);
     const Color4ub colour = *LuaColor::CheckFromLua(L, 3);
     const int index = EnumStrings::GetValue("SystemViewColorIndex", name);
@@ -208,34 +208,34 @@ int l_set_color(lua_State* L) {
     return 0;
 }
 
-int l_set_rotate_mode(lua_State* L) {
-    CheckSelf(L)->GetMap().SetRotateMode(lua_toboolean(L, 2));
+int l_system_view_set_rotate_mode(lua_State* L) {
+    CheckSystemView(L)->GetMap().SetRotateMode(lua_toboolean(L, 2));
     return 0;
 }
 
-int l_set_zoom_mode(lua_State* L) {
-    CheckSelf(L)->GetMap().SetZoomMode(lua_toboolean(L, 2));
+int l_system_view_set_zoom_mode(lua_State* L) {
+    CheckSystemView(L)->GetMap().SetZoomMode(lua_toboolean(L, 2));
     return 0;
 }
 
 int l_get_zoom(lua_State* L) {
-    lua_pushnumber(L, CheckSelf(L)->GetMap().GetZoom());
+    lua_pushnumber(L, CheckSystemView(L)->GetMap().GetZoom());
     return 1;
 }
 
 int l_atlas_view_pixel_per_unit(lua_State* L) {
-    lua_pushnumber(L, CheckSelf(L)->GetMap().AtlasViewPixelPerUnit());
+    lua_pushnumber(L, CheckSystemView(L)->GetMap().AtlasViewPixelPerUnit());
     return 1;
 }
 
 int l_atlas_view_planet_gap(lua_State* L) {
-    CheckSelf(L);
+    CheckSystemView(L);
     lua_pushnumber(L, SystemMapViewport::AtlasViewPlanetGap(float(luaL_checknumber(L, 2))));
     return 1;
 }
 
 int l_accelerate_time(lua_State* L) {
-    SystemView* self = CheckSelf(L);
+    SystemView* self = CheckSystemView(L);
     if (lua_isnil(L, 2)) {
         self->GetMap().SetRealTime();
         return 0;
@@ -245,12 +245,12 @@ int l_accelerate_time(lua_State* L) {
 }
 
 int l_get_orbit_planner_time(lua_State* L) {
-    lua_pushnumber(L, CheckSelf(L)->GetMap().GetTime());
+    lua_pushnumber(L, CheckSystemView(L)->GetMap().GetTime());
     return 1;
 }
 
 int l_get_orbit_planner_start_time(lua_State* L) {
-    TransferPlanner* planner = CheckSelf(L)->GetPlanner();
+    TransferPlanner* planner = CheckSystemView(L)->GetPlanner();
     if (!planner || std::fabs(planner->GetStartTime()) < 1.0)
         lua_pushnil(L);
     else
@@ -269,7 +269,7 @@ int PlannerKey(const char* key) {
 }
 
 int l_transfer_planner_add(lua_State* L) {
-    TransferPlanner* planner = CheckSelf(L)->GetPlanner();
+    TransferPlanner* planner = CheckSystemView(L)->GetPlanner();
     const char* key = luaL_checkstring(L, 2);
     const double delta = luaL_checknumber(L, 3);
     const int which = PlannerKey(key);
@@ -287,7 +287,7 @@ int l_transfer_planner_add(lua_State* L) {
 }
 
 int l_transfer_planner_get(lua_State* L) {
-    TransferPlanner* planner = CheckSelf(L)->GetPlanner();
+    TransferPlanner* planner = CheckSystemView(L)->GetPlanner();
     const int which = PlannerKey(luaL_checkstring(L, 2));
     if (!planner || which < 0)
         lua_pushnil(L);
@@ -301,7 +301,7 @@ int l_transfer_planner_get(lua_State* L) {
 }
 
 int l_transfer_planner_reset(lua_State* L) {
-    TransferPlanner* planner = CheckSelf(L)->GetPlanner();
+    TransferPlanner* planner = CheckSystemView(L)->GetPlanner();
     const int which = PlannerKey(luaL_checkstring(L, 2));
     if (!planner || which < 0)
         return 0;
@@ -332,8 +332,8 @@ void LuaObject<SystemView>::RegisterClass() {
         {"GetProjectedGrouped", l_get_projected_grouped},
         {"SetVisibility", l_set_visibility},
         {"SetColor", l_set_color},
-        {"SetRotateMode", l_set_rotate_mode},
-        {"SetZoomMode", l_set_zoom_mode},
+        {"SetRotateMode", l_system_view_set_rotate_mode},
+        {"SetZoomMode", l_system_view_set_zoom_mode},
         {"GetZoom", l_get_zoom},
         {"AtlasViewPixelPerUnit", l_atlas_view_pixel_per_unit},
         {"AtlasViewPlanetGap", l_atlas_view_planet_gap},

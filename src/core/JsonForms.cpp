@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/SavedGameCorruptException.h"
+
 using nlohmann::json;
 
 namespace {

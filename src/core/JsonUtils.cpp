@@ -112,6 +112,13 @@ void ApplyPatchMembers(Json& target, const Json& patch, const std::string& patch
     }
 }
 
+// A data file's path after the folder or archive of its source.
+std::string JsonSourcedPath(const FileSystem::FileInfo& info) {
+    if (!info.GetSource())
+        return info.GetPath();
+    return info.GetSource()->GetRoot() + "/" + info.GetPath();
+}
+
 // Builds the document like the library's own parser, but refuses nesting
 // deeper than MaxSaveNesting instead of recursing into it.
 class NestingLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
@@ -141,8 +148,10 @@ Json LoadJson(RefCountedPtr<FileSystem::FileData> data) {
     const RefCountedPtr<FileSystem::FileData> file = std::move(data);
     try {
         return Json::parse(file->AsStringView(), nullptr, true, false);
-    } catch (const Json::parse_error& e) {
-        Log::InfoPrintf("error in JSON file '%s': %s\n", file->GetInfo().GetPath(), e.what());
+    } catch (const Json::exception& e) {
+        // Syntax errors and numbers beyond a double alike; the source's
+        // folder names the mod the file came from.
+        Log::Warning("error in JSON file '{}': {}\n", JsonSourcedPath(file->GetInfo()), e.what());
         return nullptr;
     }
 }
@@ -167,8 +176,14 @@ Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
             continue;
         }
         const Json patch = LoadJson(data);
-        if (document.is_object() && patch.is_object())
-            ApplyPatchMembers(document, patch, patchPath);
+        if (!patch.is_object()) {
+            // A broken patch was reported as it was read; any other is not a patch.
+            if (!patch.is_null())
+                Log::Warning("skipped the JSON patch '{}': it is not an object\n", JsonSourcedPath(holder));
+            continue;
+        }
+        if (document.is_object())
+            ApplyPatchMembers(document, patch, JsonSourcedPath(holder));
     }
     return document;
 }

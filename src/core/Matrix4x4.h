@@ -86,6 +86,26 @@ struct matrix4x4 {
         *this = *this * r;
     }
 
+    static matrix4x4 Translation(T x, T y, T z) {
+        matrix4x4 m = Identity;
+        m.cell[12] = x, m.cell[13] = y, m.cell[14] = z;
+        return m;
+    }
+    static matrix4x4 ScaleMatrix(T x, T y, T z) {
+        matrix4x4 m = Identity;
+        m.cell[0] = x, m.cell[5] = y, m.cell[10] = z;
+        return m;
+    }
+    // Counter-clockwise rotation by an angle in radians about a unit axis.
+    static matrix4x4 RotateMatrix(T angle, T x, T y, T z) {
+        const T c = std::cos(angle), s = std::sin(angle), t = 1 - c;
+        matrix4x4 m = Identity;
+        m.cell[0] = t * x * x + c, m.cell[4] = t * x * y - s * z, m.cell[8] = t * x * z + s * y;
+        m.cell[1] = t * x * y + s * z, m.cell[5] = t * y * y + c, m.cell[9] = t * y * z - s * x;
+        m.cell[2] = t * x * z - s * y, m.cell[6] = t * y * z + s * x, m.cell[10] = t * z * z + c;
+        return m;
+    }
+
     template <typename U>
     static matrix4x4 FromMatrix4x4(const matrix4x4<U>& m) {
         matrix4x4 r;

@@ -24,6 +24,10 @@ namespace Cv {
 Game* game = nullptr;
 Player* player = nullptr;
 double gameTickAlpha = 0.0;
+
+Player* CurrentPlayer() {
+    return player && player->IsType(OBJECT_PLAYER) ? player : nullptr;
+}
 } // namespace Cv
 
 const float Game::s_timeAccelRates[TIMEACCEL_COUNT] = {0.0f,    1.0f,     10.0f,    100.0f,

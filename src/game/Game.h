@@ -149,6 +149,8 @@ namespace Cv {
 // The running game and its player's ship; null while no game runs.
 extern Game* game;
 extern Player* player;
+// The player's ship when it is a Player object, else null.
+Player* CurrentPlayer();
 // Where bodies are drawn between their last two physics steps (0..1).
 extern double gameTickAlpha;
 } // namespace Cv

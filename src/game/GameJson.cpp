@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
@@ -106,11 +107,19 @@ private:
     bool m_armed = true;
 };
 
-double FiniteNumber(const Json& document, const char* key) {
-    const Json& value = document.at(key);
-    if (!value.is_number() || !std::isfinite(value.get<double>()))
+// A hyperjump the save has under way (wanted, counting down or started)
+// must lead to a system of this galaxy: finishing it builds that system.
+void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) {
+    const Ship::FlightState state = player.GetFlightState();
+    const Ship::HyperspaceData& jump = player.GetHyperspaceData();
+    if (!wanted && state != Ship::FlightState::JUMPING && state != Ship::FlightState::HYPERSPACE &&
+        !(jump.countdown > 0.0f))
+        return;
+    const SystemPath& dest = jump.dest;
+    if (dest.IsSectorPath() || dest.systemIndex == SystemPath::Unset ||
+        !galaxy.GetStarSystemCache().GetOrGenerate(
+            SystemPath(dest.sectorX, dest.sectorY, dest.sectorZ, dest.systemIndex)))
         throw SavedGameCorruptException();
-    return value.get<double>();
 }
 
 } // namespace
@@ -208,24 +217,25 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         }
         m_galaxy = Galaxy::LoadFromJson(document);
 
-        m_time = FiniteNumber(document, "time");
+        m_time = SaveRead::Finite(document, "time");
         // A game is never saved in hyperspace: a save that claims it names
         // no systems to travel between.
-        if (document.at("state").get<int32_t>() != int32_t(State::NORMAL))
+        if (SaveRead::EnumValue(document.at("state"), int(State::HYPERSPACE)) != int(State::NORMAL))
             throw SavedGameCorruptException();
         m_wantHyperspace = document.at("want_hyperspace").get<bool>();
-        m_hyperspaceProgress = FiniteNumber(document, "hyperspace_progress");
-        m_hyperspaceDuration = FiniteNumber(document, "hyperspace_duration");
-        m_hyperspaceEndTime = FiniteNumber(document, "hyperspace_end_time");
+        m_hyperspaceProgress = SaveRead::Finite(document, "hyperspace_progress");
+        m_hyperspaceDuration = SaveRead::Finite(document, "hyperspace_duration");
+        m_hyperspaceEndTime = SaveRead::Finite(document, "hyperspace_end_time");
 
         m_space = std::make_unique<Space>(this, m_galaxy, document, m_time);
         const Json& playerIndex = document.at("player");
         if (!playerIndex.is_number_unsigned())
             throw SavedGameCorruptException();
-        Body* player = m_space->GetBodyByIndex(playerIndex.get<uint32_t>());
+        Body* player = m_space->GetBodyByIndex(SaveRead::Index(playerIndex));
         if (!player || !player->IsType(OBJECT_PLAYER))
             throw SavedGameCorruptException();
         m_player = static_cast<Player*>(player);
+        CheckHyperjumpDestination(*m_galaxy, *m_player, m_wantHyperspace);
 
         const Json& clouds = document.at("hyperspace_clouds");
         if (!clouds.is_array())
@@ -241,7 +251,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         const Json& info = document.at("game_info");
         if (!info.is_object())
             throw SavedGameCorruptException();
-        m_earlierPlay = info.contains("duration") ? FiniteNumber(info, "duration") : 0.0;
+        m_earlierPlay = info.contains("duration") ? SaveRead::Finite(info, "duration") : 0.0;
         if (!document.at("sector_view").is_object() || !document.at("world_view").is_object() ||
             !document.at("economyData").is_object())
             throw SavedGameCorruptException();

@@ -1,11 +1,12 @@
 #include <algorithm>
 
+#include "core/PhysicsRate.h"
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
-#include "ship/Propulsion.h"
 #include "ship/Player.h"
 #include "ship/PlayerShipController.h"
+#include "ship/Propulsion.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
 
@@ -51,7 +52,7 @@ Game::TimeAccel Game::SetTimeAccel(TimeAccel t) {
             propulsion->SetAngThrusterState(vector3d(0.0));
     }
     if (t < old && m_space) {
-        const float halfStep = float(s_timeAccelRates[old] / 60.0f) * 0.5f;
+        const float halfStep = float(s_timeAccelRates[old] * kPhysicsStep) * 0.5f;
         for (Body* body : m_space->GetBodies())
             if (body->IsType(OBJECT_SHIP))
                 static_cast<Ship*>(body)->TimeAccelAdjust(halfStep);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/PhysicsRate.h"
+
 // Turns rendered frames into fixed physics steps: game time accumulates at
 // the time-acceleration rate and is spent in steps of rate / 60 game
 // seconds, at most a few per frame, so that a slow frame cannot snowball;
@@ -18,7 +20,7 @@ public:
         m_stepsPerFrame = std::max(maxCycles - 1, 1);
     }
     // One step is due at once: the first frame runs a step however short.
-    void Reset(float rate) { m_accumulator = rate / 60.0f; }
+    void Reset(float rate) { m_accumulator = float(rate * kPhysicsStep); }
     void Drop() { m_accumulator = 0.0; }
 
     // Adds a frame of dt real seconds at the rate and calls step(length)
@@ -27,7 +29,7 @@ public:
     template <typename Step>
     int Advance(float dt, float rate, Step&& step) {
         m_accumulator += float(dt * rate);
-        const float length = rate / 60.0f;
+        const float length = float(rate * kPhysicsStep);
         if (!(length > 0.0f))
             return 0;
         int n = 0;

@@ -15,6 +15,9 @@ namespace Graphics {
 class Texture;
 
 // The key of a shader program variant; each field selects prologue defines.
+inline constexpr uint32_t MATERIAL_QUALITY_ATMOSPHERE = 1;
+inline constexpr uint32_t MATERIAL_QUALITY_ECLIPSE = 2;
+
 struct MaterialDescriptor {
     int32_t effect = 0;
     bool alphaTest = false;
@@ -28,6 +31,8 @@ struct MaterialDescriptor {
     bool instancing = false;
     int32_t textures = 0;
     uint32_t numLights = 0;
+    // Bit 1 (MATERIAL_QUALITY_ATMOSPHERE), bit 2 (MATERIAL_QUALITY_ECLIPSE),
+    // and further shader options.
     uint32_t quality = 0;
 
     bool operator==(const MaterialDescriptor& other) const = default;

@@ -16,6 +16,53 @@ int ToText(lua_State* L) {
     return 1;
 }
 
+// Levels shown from the top and from the bottom of a deep stack; the
+// levels between are counted, not walked (each lua_getstack walks the
+// call list from the top, so a whole deep stack costs its square).
+constexpr int kLuaDebugFirstLevels = 10;
+constexpr int kLuaDebugLastLevels = 11;
+
+// The number of levels from firstLevel up, found by doubling and halving.
+int CountLevels(lua_State* L, int firstLevel) {
+    lua_Debug ar;
+    int low = firstLevel, high = firstLevel + 1;
+    if (!lua_getstack(L, firstLevel, &ar))
+        return 0;
+    while (lua_getstack(L, high, &ar)) {
+        low = high;
+        high = high > (1 << 29) ? high + 1 : high * 2;
+    }
+    // low exists, high does not.
+    while (low + 1 < high) {
+        const int mid = low + (high - low) / 2;
+        if (lua_getstack(L, mid, &ar))
+            low = mid;
+        else
+            high = mid;
+    }
+    return low + 1 - firstLevel;
+}
+
+// Calls visit(level) for the levels shown and skipped(count) once for a
+// run of levels left out.
+template <typename Visit, typename Skipped>
+void ForShownLevels(lua_State* L, int firstLevel, Visit visit, Skipped skipped) {
+    const int count = CountLevels(L, firstLevel);
+    const int end = firstLevel + count;
+    const bool cut = count > kLuaDebugFirstLevels + kLuaDebugLastLevels;
+    for (int level = firstLevel; level < end; ++level) {
+        if (cut && level == firstLevel + kLuaDebugFirstLevels) {
+            skipped(count - kLuaDebugFirstLevels - kLuaDebugLastLevels);
+            level = end - kLuaDebugLastLevels;
+        }
+        visit(level);
+    }
+}
+
+std::string SkippedLevels(int count) {
+    return fmt::format("\t...\t({} levels skipped)\n", count);
+}
+
 } // namespace
 
 std::string ShortSource(const lua_Debug& ar) {
@@ -55,37 +102,45 @@ std::string DumpStack(lua_State* L, int firstLevel) {
     lua_checkstack(L, 4);
     lua_newtable(L);
     const int seen = lua_gettop(L);
-    lua_Debug ar;
-    for (int level = firstLevel; lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Slntu", &ar);
-        text += fmt::format("\t#{}: {}:{}", level - firstLevel + 1, ShortSource(ar), ar.currentline);
-        text += fmt::format(" in {}:\n", DescribeFunction(L, ar));
-        if (ar.what[0] == 'C') {
-            text += DumpLocals(L, &ar, seen, -1, 0);
-        } else {
-            if (ar.nparams > 0)
-                text += DumpLocals(L, &ar, seen, 1, ar.nparams);
-            if (ar.isvararg)
+    ForShownLevels(
+        L, firstLevel,
+        [&](int level) {
+            lua_Debug ar;
+            lua_getstack(L, level, &ar);
+            lua_getinfo(L, "Slntu", &ar);
+            text += fmt::format("\t#{}: {}:{}", level - firstLevel + 1, ShortSource(ar), ar.currentline);
+            text += fmt::format(" in {}:\n", DescribeFunction(L, ar));
+            if (ar.what[0] == 'C') {
                 text += DumpLocals(L, &ar, seen, -1, 0);
-            text += DumpLocals(L, &ar, seen, ar.nparams + 1, 0);
-        }
-        text += "\n";
-        if (ar.istailcall)
-            text += "\t(...tail calls...)\n";
-    }
+            } else {
+                if (ar.nparams > 0)
+                    text += DumpLocals(L, &ar, seen, 1, ar.nparams);
+                if (ar.isvararg)
+                    text += DumpLocals(L, &ar, seen, -1, 0);
+                text += DumpLocals(L, &ar, seen, ar.nparams + 1, 0);
+            }
+            text += "\n";
+            if (ar.istailcall)
+                text += "\t(...tail calls...)\n";
+        },
+        [&](int skipped) { text += SkippedLevels(skipped); });
     lua_pop(L, 1);
     return text;
 }
 
 std::string Traceback(lua_State* L, int firstLevel) {
     std::string text = "stack traceback:\n";
-    lua_Debug ar;
-    for (int level = firstLevel; lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Slnt", &ar);
-        text += fmt::format("\t{}:{} in {}\n", ShortSource(ar), ar.currentline, DescribeFunction(L, ar));
-        if (ar.istailcall)
-            text += "\t(...tail calls...)\n";
-    }
+    ForShownLevels(
+        L, firstLevel,
+        [&](int level) {
+            lua_Debug ar;
+            lua_getstack(L, level, &ar);
+            lua_getinfo(L, "Slnt", &ar);
+            text += fmt::format("\t{}:{} in {}\n", ShortSource(ar), ar.currentline, DescribeFunction(L, ar));
+            if (ar.istailcall)
+                text += "\t(...tail calls...)\n";
+        },
+        [&](int skipped) { text += SkippedLevels(skipped); });
     return text;
 }
 
@@ -190,11 +245,15 @@ void LogValue(lua_State* L, int index) {
 }
 
 void LogCallStack(lua_State* L) {
-    lua_Debug ar;
-    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "Sln", &ar);
-        Log::InfoPrintf("%s(%d): %s\n", ShortSource(ar).c_str(), ar.currentline, ar.name ? ar.name : "?");
-    }
+    ForShownLevels(
+        L, 0,
+        [&](int level) {
+            lua_Debug ar;
+            lua_getstack(L, level, &ar);
+            lua_getinfo(L, "Sln", &ar);
+            Log::InfoPrintf("%s(%d): %s\n", ShortSource(ar).c_str(), ar.currentline, ar.name ? ar.name : "?");
+        },
+        [](int skipped) { Log::InfoPrintf("...(%d levels skipped)\n", skipped); });
 }
 
 } // namespace LuaDebug

@@ -8,7 +8,8 @@
 // fatal error path.
 namespace LuaDebug {
 
-// Every level from firstLevel up with its local variables.
+// The levels from firstLevel up, a deep stack cut to its first and last
+// levels; the dump with each level's local variables.
 std::string DumpStack(lua_State* L, int firstLevel);
 std::string Traceback(lua_State* L, int firstLevel);
 // seenIndex: stack index of a table of tables already written, or -1.

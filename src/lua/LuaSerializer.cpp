@@ -265,10 +265,6 @@ void Loading(lua_State* L, F&& step) {
     }
 }
 
-lua_State* State() {
-    return Lua::manager->GetLuaState();
-}
-
 int l_register(lua_State* L) {
     luaL_checkstring(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
@@ -342,7 +338,7 @@ void LuaSerializer::unpickle(lua_State* L, const Json& value) {
 }
 
 void LuaSerializer::Register() {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializerPersistent");
     lua_newtable(L);
@@ -361,7 +357,7 @@ void LuaSerializer::Register() {
 }
 
 void LuaSerializer::InitTableRefs() {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializer");
     lua_newtable(L);
@@ -371,7 +367,7 @@ void LuaSerializer::InitTableRefs() {
 }
 
 void LuaSerializer::UninitTableRefs() {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     for (const char* name : {"CvSerializer", "CvSerializerTableRefs", "CvLuaRefLoadTable"}) {
         lua_pushnil(L);
         lua_setfield(L, LUA_REGISTRYINDEX, name);
@@ -379,7 +375,7 @@ void LuaSerializer::UninitTableRefs() {
 }
 
 void LuaSerializer::SavePersistentObjects(Json& save) {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     Json objects = Json::array();
     PushRegistryTable(L, "CvSerializerPersistent");
     lua_pushnil(L);
@@ -398,7 +394,7 @@ void LuaSerializer::SavePersistentObjects(Json& save) {
 void LuaSerializer::LoadPersistentObjects(const Json& save) {
     if (!save.is_object() || !save.contains("lua_persistent_json"))
         return;
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     Loading(L, [&] {
         PushRegistryTable(L, "CvSerializerTableRefs");
         PushRegistryTable(L, "CvSerializerPersistent");
@@ -444,7 +440,7 @@ void LuaSerializer::LoadComponents(const Json& save, const BodyByIndex& bodyByIn
     if (!save.is_object() || !save.contains("space") || !save["space"].is_object() ||
         !save["space"].contains("bodies") || !save["space"]["bodies"].is_array())
         return;
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     const Json& bodies = save["space"]["bodies"];
     Loading(L, [&] {
         for (size_t i = 0; i < bodies.size(); ++i) {
@@ -465,7 +461,7 @@ void LuaSerializer::LoadComponents(const Json& save, const BodyByIndex& bodyByIn
 }
 
 void LuaSerializer::SaveModules(Json& save) {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     lua_newtable(L);
     const int modules = lua_gettop(L);
     PushRegistryTable(L, "CvSerializerCallbacks");
@@ -485,7 +481,7 @@ void LuaSerializer::SaveModules(Json& save) {
 void LuaSerializer::LoadModules(const Json& save) {
     if (!save.is_object() || !save.contains("lua_modules_json") || !save["lua_modules_json"].is_object())
         Corrupt();
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     Loading(L, [&] {
         unpickle(L, save["lua_modules_json"]);
         if (!lua_istable(L, -1))

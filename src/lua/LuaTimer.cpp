@@ -18,10 +18,6 @@ bool GameTime(double& now) {
     return s_clock && s_clock(now);
 }
 
-lua_State* State() {
-    return Lua::manager->GetLuaState();
-}
-
 // Stores the record on top of the stack in the callback table and pops it.
 int StoreRecord(lua_State* L) {
     luaL_getsubtable(L, LUA_REGISTRYINDEX, CALLBACKS);
@@ -89,7 +85,7 @@ void LuaTimer::Register() {
         {"CallEvery", l_call_every},
         {nullptr, nullptr},
     };
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Timer");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr);
@@ -113,7 +109,7 @@ void LuaTimer::Tick() {
     }
     if (m_due.empty())
         return;
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     luaL_getsubtable(L, LUA_REGISTRYINDEX, CALLBACKS);
     const int callbacks = lua_gettop(L);
     for (const Entry& entry : m_due) {
@@ -144,7 +140,7 @@ void LuaTimer::Tick() {
 }
 
 void LuaTimer::RemoveAll() {
-    lua_State* L = State();
+    lua_State* L = Lua::manager->GetLuaState();
     lua_pushnil(L);
     lua_setfield(L, LUA_REGISTRYINDEX, CALLBACKS);
     m_queue.clear();

@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaSandbox.h"
+#include "lua/LuaScriptWatch.h"
 
 namespace {
 
@@ -24,6 +25,25 @@ std::string ErrorText(lua_State* L, int index) {
     std::string result(text, len);
     lua_pop(L, 1);
     return result;
+}
+
+// An error value as a message. Strings and numbers stand as they are; any
+// other value (error({code = 42})) is described, after the place of the
+// innermost script level, which a bare value would not name.
+std::string LuaErrorMessage(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING || type == LUA_TNUMBER || luaL_getmetafield(L, index, "__tostring") != 0) {
+        if (type != LUA_TSTRING && type != LUA_TNUMBER)
+            lua_pop(L, 1);
+        return ErrorText(L, index);
+    }
+    std::string where;
+    lua_Debug ar;
+    for (int level = 0; where.empty() && level < 32 && lua_getstack(L, level, &ar); ++level)
+        if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+            where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline) + ": ";
+    return where + "error object is a " + luaL_typename(L, index) +
+           " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
 }
 
 void PushNils(lua_State* L, int count) {
@@ -154,7 +174,11 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     if (!lua_setupvalue(L, -2, 1))
         lua_pop(L, 1);
 
-    const int status = lua_pcall(L, 0, nresults, handler);
+    int status;
+    {
+        LuaScriptWatch watch(L);
+        status = lua_pcall(L, 0, nresults, handler);
+    }
     if (status != LUA_OK) {
         if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
             Log::InfoPrintf("lua error: %s\n", lua_tostring(L, -1));
@@ -188,7 +212,11 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, cv_lua_traceback_handler);
     lua_insert(L, base);
-    const int status = lua_pcall(L, nargs, nresults, base);
+    int status;
+    {
+        LuaScriptWatch watch(L);
+        status = lua_pcall(L, nargs, nresults, base);
+    }
     lua_remove(L, base);
     if (status == LUA_OK)
         return status;
@@ -201,7 +229,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
 }
 
 int cv_lua_traceback_handler(lua_State* L) {
-    const std::string message = ErrorText(L, 1);
+    const std::string message = LuaErrorMessage(L, 1);
     Log::Debug("{}\n", message);
     Log::Debug("{}", LuaDebug::DumpStack(L, 1));
     luaL_traceback(L, L, message.c_str(), 1);
@@ -212,7 +240,7 @@ int cv_lua_panic(lua_State* L) {
     luaL_where(L, 0);
     std::string text = lua_tostring(L, -1);
     lua_pop(L, 1);
-    text += ErrorText(L, -1);
+    text += LuaErrorMessage(L, -1);
     Log::Debug("{}\n", text);
     Log::Debug("{}", LuaDebug::DumpStack(L, 0));
     text += '\n';

@@ -9,6 +9,10 @@ namespace LuaVector3 {
 
 // Pushes a new "Vector3" and answers its storage for the caller to fill.
 vector3d* PushNewToLua(lua_State* L);
+// Pushes a new "Vector3" holding v.
+inline void PushToLua(lua_State* L, const vector3d& v) {
+    *PushNewToLua(L) = v;
+}
 // The vector at a stack index, or an argument error.
 vector3d* CheckFromLua(lua_State* L, int index);
 // The vector at a stack index, or null.

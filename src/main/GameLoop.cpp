@@ -53,6 +53,8 @@ void GameLoop::Start() {
     if (Input::Manager* input = m_app->GetInput())
         input->ResetInputState();
     LuaEvent::Clear();
+    if (Cv::luaConsole)
+        Cv::luaConsole->Close();
 
     // Docking, undocking and landing drop the game to 1x.
     const auto toNormalTime = [] {
@@ -113,11 +115,21 @@ void GameLoop::StepPhysics(float deltaTime) {
 }
 
 // The death view at once at 1x; the death screen after eight game seconds.
+// The 1x is requested as well as set, every frame of the death: otherwise a
+// pause or a high rate that was requested before the death comes back at the
+// frame's end, and the game time would never reach the death screen.
 void GameLoop::HandleDeath() {
     if (PlayerAlive())
         return;
-    if (!(m_deathTime > 0.0)) {
+    if (Cv::game->GetTimeAccel() != Game::TIMEACCEL_1X ||
+        Cv::game->GetRequestedTimeAccel() != Game::TIMEACCEL_1X) {
+        Cv::game->RequestTimeAccel(Game::TIMEACCEL_1X, true);
         Cv::game->SetTimeAccel(Game::TIMEACCEL_1X);
+        m_clock.Drop();
+    }
+    if (!(m_deathTime > 0.0)) {
+        if (Cv::luaConsole)
+            Cv::luaConsole->Close();
         if (const auto& show = GameHooks::Get().showDeathView)
             show();
         m_deathTime = Cv::game->GetTime();

@@ -39,10 +39,11 @@ void DrawGraph(const char* label, const PerfInfo::Graph& g, float scaleMin, floa
                      ImVec2(ImGui::GetContentRegionAvail().x, height));
 }
 
-// Icon-font glyphs of the tabs.
-const char* const RendererTabIcon = "\xef\x82\x82";    // U+F082
-const char* const PerformanceTabIcon = "\xef\x83\xb0"; // U+F0F0
-const char* const WorldViewTabIcon = "\xef\x82\x92";   // U+F092
+// The tabs' glyphs in the icon sheet (data/icons/icons.svg, from U+F000
+// row by row): a screen, a bar chart and a globe.
+const char* const RendererTabIcon = "\xef\x80\x88";    // U+F008
+const char* const PerformanceTabIcon = "\xef\x80\x89"; // U+F009
+const char* const WorldViewTabIcon = "\xef\x80\x8a";   // U+F00A
 
 bool BeginIconTab(const char* icon, const char* name) {
     const bool open = ImGui::BeginTabItem(fmt::format("{}##{}", icon, name).c_str());
@@ -65,6 +66,13 @@ void PerfInfo::Draw(Graphics::Renderer* renderer) {
         const Graph& frame = m_graphs[FrameTime];
         const std::string title =
             fmt::format("Debug Tools | {:.1f} fps ({:.1f} ms)###Performance", framesPerSecond, frame.current);
+        // Opens first in the screen's middle, large enough for its graphs and
+        // tables (ImGui's own first size fits only the title).
+        const ImVec2 screen = ImGui::GetIO().DisplaySize;
+        ImGui::SetNextWindowPos(ImVec2(screen.x * 0.5f, screen.y * 0.5f), ImGuiCond_FirstUseEver,
+                                ImVec2(0.5f, 0.5f));
+        ImGui::SetNextWindowSize(ImVec2(std::min(600.0f, screen.x * 0.9f), std::min(480.0f, screen.y * 0.8f)),
+                                 ImGuiCond_FirstUseEver);
         if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoNav)) {
             const ImVec4 colour = frame.current > 33.4f   ? ImVec4(1.0f, 0.4f, 0.4f, 1.0f)
                                   : frame.current > 16.8f ? ImVec4(1.0f, 0.6f, 0.4f, 1.0f)

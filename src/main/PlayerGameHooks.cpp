@@ -3,14 +3,17 @@
 #include "game/Game.h"
 #include "game/GameHooks.h"
 #include "game/GameLog.h"
+#include "game/views/CameraContext.h"
 #include "game/views/CameraController.h"
 #include "game/views/GameViews.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
+#include "lua/LuaEvent.h"
 #include "ship/Player.h"
 #include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
+#include "ui/CvGuiLua.h"
 
 namespace {
 
@@ -61,5 +64,33 @@ void InstallPlayerGameHooks() {
     hooks.isRearViewActive = [] {
         const WorldView* view = CurrentWorldView();
         return view && view->IsRearViewActive();
+    };
+    // The mouse heading turns with the world view's camera.
+    hooks.cameraOrient = [] {
+        const WorldView* view = CurrentWorldView();
+        return view && view->GetCameraContext() ? view->GetCameraContext()->GetCameraOrient()
+                                                : matrix3x3d::Identity;
+    };
+    // The cockpit follows the internal camera's head angles.
+    hooks.internalCameraRots = [](double& rotX, double& rotY) {
+        const WorldView* view = CurrentWorldView();
+        const ShipViewController* ships = view ? view->GetShipViewController() : nullptr;
+        const CameraController* camera = ships ? ships->GetCameraController() : nullptr;
+        if (camera && camera->GetType() == CameraController::INTERNAL)
+            static_cast<const InternalCameraController*>(camera)->GetRots(rotX, rotY);
+    };
+    // The scripts' heading, pitch and roll are the ones the HUD shows.
+    hooks.headingPitchRoll = [](int reference, double& heading, double& pitch, double& roll) {
+        if (const WorldView* view = CurrentWorldView()) {
+            const vector3d hpr = view->CalculateHeadingPitchRoll(reference);
+            heading = hpr.x;
+            pitch = hpr.y;
+            roll = hpr.z;
+        }
+    };
+    // Pausing and resuming reach the UI's scripts too.
+    GameHooks::Get().queueUiEvent = [](const char* name) {
+        LuaRef queue = CvGui::GetEventQueue();
+        LuaEvent::Queue(queue, name);
     };
 }

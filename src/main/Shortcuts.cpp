@@ -58,8 +58,7 @@ void ToggleObjectViewer() {
         Cv::SetView(views->worldView.get());
         return;
     }
-    const Player* player =
-        Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
+    const Player* player = Cv::CurrentPlayer();
     if (player && player->GetNavTarget())
         Cv::SetView(views->objectViewerView.get());
 }

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
+#include "ship/Axes.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -21,10 +23,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kApproachRangeSqr = 2.56e8; // 16 km
-
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
 
 } // namespace
 
@@ -51,7 +49,7 @@ AICmdDock::AICmdDock(Ship* ship, SpaceStation* station)
 }
 
 AICmdDock::AICmdDock(const json& obj) : AICommand(obj, ShipAICmdName::CMD_DOCK) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
     JsonToVector(&m_dockPos, obj.at("dock_pos"));
     JsonToVector(&m_dockDir, obj.at("dock_dir"));
     JsonToVector(&m_dockUpDir, obj.at("dock_up_dir"));
@@ -197,11 +195,12 @@ bool AICmdDock::Approach(Ship* ship) {
     matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d angVel = m_target->GetAngVelocity();
     const double w = angVel.Length();
-    const double stepAngle = w * ShipHooks::StepLength();
+    const double stepAngle = w * ShipGame::Get().StepLength();
     if (stepAngle > 1e-16)
         R = R * matrix3x3d::Rotate(stepAngle, angVel.Normalized());
-    const vector3d face =
-        m_target->IsGroundStation() ? ship->GetPosition().Cross(Column(ship->GetOrient(), 0)) : R * m_dockDir;
+    const vector3d face = m_target->IsGroundStation()
+                              ? ship->GetPosition().Cross(Axes::Column(ship->GetOrient(), 0))
+                              : R * m_dockDir;
     double angle = m_prop->TurnToFaceDirection(face, 0);
     if (angle < 0.01)
         angle = m_prop->RollToUpDirection(R * m_dockUpDir, w) - stepAngle;

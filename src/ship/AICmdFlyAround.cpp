@@ -6,13 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandAvoidance.h"
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -26,7 +27,7 @@ AICmdFlyAround::AICmdFlyAround(Ship* ship, Body* obstructor, double relativeAlti
 }
 
 AICmdFlyAround::AICmdFlyAround(const json& obj) : AICommand(obj, ShipAICmdName::CMD_FLYAROUND) {
-    m_obstructorIndex = obj.at("index_for_obstructor").get<uint32_t>();
+    m_obstructorIndex = SaveRead::Index(obj.at("index_for_obstructor"));
     m_vel = obj.at("vel").get<double>();
     m_alt = obj.at("alt").get<double>();
     m_mode = obj.at("targ_mode").get<int>();
@@ -49,7 +50,7 @@ void AICmdFlyAround::Configure(Body* obstructor, double altitude, double velocit
 double AICmdFlyAround::LimitSpeed(double targetDistance, double targetAltitude) const {
     if (targetAltitude > m_alt)
         return m_vel;
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     return std::min({m_vel, std::sqrt(2 * AI::ReverseThrustAccel(m_prop) * targetDistance),
                      std::max(m_alt - targetAltitude, 0.05 * m_alt) / step});
 }
@@ -97,7 +98,7 @@ bool AICmdFlyAround::TimeStepUpdate() {
         if (!AI::PrepareToFly(ship))
             return false;
     }
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const vector3d pos = m_body->GetPosition();
     const vector3d vel = m_body->GetVelocity();
     if (m_mode == 0 && !m_hasTargetPos)

@@ -13,7 +13,7 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -218,7 +218,7 @@ bool AICmdFlyTo::TimeStepUpdate() {
 
 bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d& dir, const vector3d& rel,
                           double targetDist, const Body* danger, double dangerRadius) {
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const vector3d pos = ship->GetPosition();
     const double forwardAccel = m_prop->GetForwardAcceleration();
 
@@ -291,7 +291,7 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
         heading = heading * along + pDir * sideAccel;
 
     if (m_state >= 3) {
-        if (ShipHooks::TimeAccelRate() <= 100 && m_isFlyTo) {
+        if (ShipGame::Get().TimeAccelRate() <= 100 && m_isFlyTo) {
             const vector3d face =
                 m_target ? m_target->GetPositionRelTo(ship).Normalized() : -pos.Normalized();
             if (std::fabs(m_prop->TurnToFaceDirection(face)) > kFacingTolerance)

@@ -7,12 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -22,7 +23,7 @@ AICmdFormation::AICmdFormation(Ship* ship, Ship* target, const vector3d& offset)
     : AICommand(ship, ShipAICmdName::CMD_FORMATION), m_target(target), m_offset(offset) {}
 
 AICmdFormation::AICmdFormation(const json& obj) : AICommand(obj, ShipAICmdName::CMD_FORMATION) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
     JsonToVector(&m_offset, obj.at("pos_off"));
     if (!std::isfinite(m_offset.LengthSqr()))
         throw SavedGameCorruptException();
@@ -69,7 +70,7 @@ bool AICmdFormation::TimeStepUpdate() {
         RunChild();
         return false;
     }
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d rel = R * m_offset + m_target->GetPositionRelTo(ship);
     const vector3d relVel = ship->GetVelocityRelTo(m_target);

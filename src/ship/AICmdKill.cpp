@@ -6,13 +6,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Random.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdFlyTo.h"
 #include "ship/AICommandHelpers.h"
+#include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -20,10 +22,6 @@ using nlohmann::json;
 namespace {
 
 constexpr double kCloseRangeSqr = 2.56e8; // 16 km
-
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
 
 double Draw() {
     return Cv::rng.NextUnit();
@@ -39,7 +37,7 @@ AICmdKill::AICmdKill(Ship* ship, Ship* target)
     : AICommand(ship, ShipAICmdName::CMD_KILL), m_target(target), m_lastTargetVel(target->GetVelocity()) {}
 
 AICmdKill::AICmdKill(const json& obj) : AICommand(obj, ShipAICmdName::CMD_KILL) {
-    m_targetIndex = obj.at("index_for_target").get<uint32_t>();
+    m_targetIndex = SaveRead::Index(obj.at("index_for_target"));
 }
 
 AICmdKill::~AICmdKill() {
@@ -98,11 +96,11 @@ bool AICmdKill::TimeStepUpdate() {
         range = shot.speed * shot.lifespan;
     }
 
-    const double step = ShipHooks::StepLength();
+    const double step = ShipGame::Get().StepLength();
     const double distance = std::sqrt(d2);
     const vector3d relVel = m_target->GetVelocityRelTo(ship);
     const vector3d toTarget = rel.Normalized();
-    const vector3d forward = -Column(ship->GetOrient(), 2);
+    const vector3d forward = -Axes::Column(ship->GetOrient(), 2);
     // A paused step measures no acceleration.
     const vector3d targetAccel =
         step > 0 ? (m_target->GetVelocity() - m_lastTargetVel) / step : vector3d(0.0);
@@ -115,7 +113,7 @@ bool AICmdKill::TimeStepUpdate() {
         return false;
     }
 
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     if (now > m_aimTimer)
         Aim(ship, lead, toTarget, forward, distance, range, now);
     m_aimOffset += m_aimDrift * step;
@@ -162,7 +160,8 @@ double AICmdKill::Evade(Ship* ship, const vector3d& toTarget, const vector3d& fo
     m_evadeTimer = now + 0.5 * (3 + 7 * Draw());
     double m = toTarget.Dot(forward) < 0.7 ? 1.0 : 0.5;
     m += Draw() - 0.5;
-    const vector3d targetForward = -Column(m_target->GetOrientRelTo(ship->GetFrame()), 2) * ship->GetOrient();
+    const vector3d targetForward =
+        -Axes::Column(m_target->GetOrientRelTo(ship->GetFrame()), 2) * ship->GetOrient();
     double x = 0;
     y = 0;
     if (m < 1.6 && targetForward.z < 0) {

@@ -18,10 +18,6 @@ bool UncappedFor(const FlightProfile::Burn& b, double t) {
     return CapMass(b) < b.m - (b.F / b.ve) * t;
 }
 
-bool Finite(double x) {
-    return std::isfinite(x);
-}
-
 } // namespace
 
 double FlightProfile::TimeForSpeedChange(const Burn& b, double dv) {
@@ -103,7 +99,7 @@ FlightProfile::FlightProfile(double distance_, double startSpeed_, double exhaus
     const double inputs[] = {distance,        startSpeed, exhaustVelocity, thrust,
                              accelerationCap, mass,       fuelMass,        decelerationFactor};
     for (double x : inputs)
-        if (!Finite(x) || x < 0)
+        if (!std::isfinite(x) || x < 0)
             return;
     if (exhaustVelocity <= 0 || thrust <= 0 || accelerationCap <= 0 || decelerationFactor <= 0 ||
         fuelMass <= 0 || mass <= fuelMass)
@@ -131,7 +127,7 @@ FlightProfile::FlightProfile(double distance_, double startSpeed_, double exhaus
     const double results[] = {peakSpeed, accelTime, accelDistance, massAfterAccel, decelTime, decelDistance};
     m_hasRoute = true;
     for (double x : results)
-        m_hasRoute = m_hasRoute && Finite(x);
+        m_hasRoute = m_hasRoute && std::isfinite(x);
     // A trip of no length needs no speed; any other needs some.
     m_hasRoute = m_hasRoute && (peakSpeed > 0 || distance == 0);
 }

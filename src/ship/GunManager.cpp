@@ -4,7 +4,7 @@
 
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Body.h"
 #include "world/ModelBody.h"
 
@@ -172,7 +172,7 @@ void GunManager::SetGroupFiring(uint32_t group, bool firing) {
     g.firing = firing;
     m_isAnyFiring |= firing;
     if (firing) {
-        const double now = ShipHooks::GameTime();
+        const double now = ShipGame::Get().GameTime();
         for (uint32_t i = 0; i < m_weapons.size(); ++i)
             if (g.weapons.test(i))
                 m_weapons[i].nextFireTime = std::max(m_weapons[i].nextFireTime, now);

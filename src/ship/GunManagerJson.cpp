@@ -7,6 +7,7 @@
 
 #include "core/JsonForms.h"
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
@@ -38,10 +39,11 @@ const bool s_registered = BodyComponentDB::RegisterInitFunction([] {
 
 // A whole number in [0, limit].
 uint32_t ReadIndex(const json& value, uint32_t limit, const char* what) {
-    const double d = value.get<double>();
-    if (!(d >= 0 && d <= limit) || d != std::floor(d))
+    try {
+        return SaveRead::Index(value, limit);
+    } catch (const SavedGameCorruptException&) {
         Corrupt(what);
-    return uint32_t(d);
+    }
 }
 
 float ReadFloat(const json& object, const char* key, float fallback) {

@@ -5,7 +5,7 @@
 
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Body.h"
 #include "world/DynamicBody.h"
 
@@ -36,7 +36,7 @@ void GunManager::StaticUpdate(float timeStep) {
         return;
     }
     const matrix3x3d& orient = m_owner->GetOrient();
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     bool anyFiring = false;
     for (uint32_t i = 0; i < m_weapons.size(); ++i) {
         Weapon& weapon = m_weapons[i];

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICommand.h"
 #include "ship/Missile.h"
@@ -16,8 +17,8 @@ using nlohmann::json;
 namespace {
 
 float SavedNumber(const json& m, const char* key) {
-    const double v = m.at(key).get<double>();
-    if (!std::isfinite(v) || v < 0 || v > 3.4e38)
+    const double v = SaveRead::Finite(m, key);
+    if (v < 0 || v > 3.4e38)
         throw SavedGameCorruptException();
     return float(v);
 }
@@ -64,7 +65,7 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (error < int(ShipAIError::NONE) || error > int(ShipAIError::ORBIT_IMPOSSIBLE))
             throw SavedGameCorruptException();
         SetAIError(error);
-        m_ownerIndex = m.at("index_for_body").get<uint32_t>();
+        m_ownerIndex = SaveRead::Index(m.at("index_for_body"));
         m_armed = m.at("armed").get<bool>();
         InitPropulsion();
         // The saved levels again, now that the thrusts they are judged

@@ -19,7 +19,7 @@
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
 #include "ship/ShipCockpit.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "ship/TransferPlanner.h"
 #include "world/Frame.h"
@@ -53,16 +53,6 @@ void Player::RegisterRestorer() {
     Body::RegisterRestorer(OBJECT_PLAYER, [](const nlohmann::json& obj, Space* space) -> Body* {
         return new Player(obj, space);
     });
-    ShipHooks::Hooks& hooks = ShipHooks::Get();
-    // A station launching the player still holds it in its bay; a landed
-    // ship has no station.
-    hooks.playerFixspeedTakeoff = [](Body* ship) {
-        if (auto* player = dynamic_cast<Player*>(ship))
-            player->DoFixspeedTakeoff(player->GetDockedStation());
-    };
-    hooks.playerRolling = [] {
-        return Cv::input && Cv::input->GetAxisBinding("BindAxisRoll")->value != 0.0f;
-    };
 }
 
 PlayerShipController* Player::GetPlayerController() const {
@@ -97,7 +87,7 @@ bool Player::IsManuallyPiloted() const {
 
 void Player::LowHullWarning() {
     if (!IsDead() && GetHullPercent() < 25.0f)
-        ShipHooks::PlaySfxFromBody("warning", this, 0.5f);
+        ShipGame::Get().PlaySfxFromBody("warning", this, 0.5f);
 }
 
 bool Player::OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) {
@@ -112,7 +102,7 @@ bool Player::DoDamage(float amount) {
     if (double(p) > Cv::rng.NextUnit()) {
         LowHullWarning();
         const char* name = float(GetShipType()->hullMass) * 0.01f > p ? "Hull_hit_Small" : "Hull_Hit_Medium";
-        ShipHooks::PlaySfxFromBody(name, this, 1.0f);
+        ShipGame::Get().PlaySfxFromBody(name, this, 1.0f);
     }
     return result;
 }

@@ -20,10 +20,6 @@ double Sign(double v) {
     return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
 }
 
-float Value(const InputBindings::Axis* axis) {
-    return axis ? axis->value : 0.0f;
-}
-
 } // namespace
 
 void PlayerShipController::AdjustCruiseSpeed(double delta) {
@@ -117,8 +113,9 @@ void PlayerShipController::ApplyCruiseControl(float timeStep, StepRequest& reque
     if (followOri)
         request.angularVelocity += m_followTarget->GetAngVelocity() * o;
 
-    const double fwd = Value(m_input.thrustForward), up = Value(m_input.thrustUp),
-                 left = Value(m_input.thrustLeft);
+    const double fwd = InputBindings::AxisValue(m_input.thrustForward),
+                 up = InputBindings::AxisValue(m_input.thrustUp),
+                 left = InputBindings::AxisValue(m_input.thrustLeft);
     if (fwd == 0 && up == 0 && left == 0) {
         request.thrustLimits = vector3d(p);
     } else {
@@ -160,7 +157,7 @@ void PlayerShipController::ApplyCruiseControl(float timeStep, StepRequest& reque
         request.velocity += change;
     }
 
-    const double speedKey = Value(m_input.speedControl);
+    const double speedKey = InputBindings::AxisValue(m_input.speedControl);
     if (!m_cruiseSpeedLatched && speedKey != 0)
         AdjustCruiseSpeed(std::max(1.0, std::fabs(m_cruiseSpeed) * 0.05) * speedKey);
     if (m_speedLimiterActive && std::fabs(m_cruiseSpeed) > m_speedLimit)

@@ -1,6 +1,6 @@
 #include "ship/PlayerHooks.h"
 
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 
 namespace PlayerHooks {
 
@@ -10,8 +10,7 @@ Hooks& Get() {
 }
 
 float InverseTimeAccelRate() {
-    const auto& rate = ShipHooks::Get().timeAccelRate;
-    const double r = rate ? rate() : 1.0;
+    const double r = ShipGame::Get().TimeAccelRate();
     return r > 0 ? 1.0f / float(r) : 0.0f;
 }
 

@@ -22,18 +22,6 @@ namespace {
 
 const bool bindingsRegistered = Input::AddBindingRegistration(&PlayerShipController::RegisterInputBindings);
 
-KeyChord Key(SDL_Keycode key) {
-    return KeyChord(KeyBinding::Key(key));
-}
-
-Axis KeyAxis(SDL_Keycode positive, SDL_Keycode negative) {
-    return Axis(InputBindings::JoyAxis(), Key(positive), Key(negative));
-}
-
-float AxisValue(const Axis* axis) {
-    return axis ? axis->value : 0.0f;
-}
-
 bool IsActive(const Action* action) {
     return action && action->active;
 }
@@ -43,28 +31,28 @@ bool IsActive(const Action* action) {
 void PlayerShipController::RegisterInputBindings(Input::Manager* input) {
     Input::BindingPage& page = input->bindingPages["ShipControls"];
     Input::BindingGroup& weapons = page["Weapons"];
-    input->AddActionBinding("BindTargetObject", weapons, Action(Key(SDLK_y)));
-    input->AddActionBinding("BindCycleHostiles", weapons, Action(Key(SDLK_t)));
-    input->AddActionBinding("BindPrimaryFire", weapons, Action(Key(SDLK_SPACE)));
-    input->AddActionBinding("BindSecondaryFire", weapons, Action(Key(SDLK_m)));
+    input->AddActionBinding("BindTargetObject", weapons, Action(KeyChord::Key(SDLK_y)));
+    input->AddActionBinding("BindCycleHostiles", weapons, Action(KeyChord::Key(SDLK_t)));
+    input->AddActionBinding("BindPrimaryFire", weapons, Action(KeyChord::Key(SDLK_SPACE)));
+    input->AddActionBinding("BindSecondaryFire", weapons, Action(KeyChord::Key(SDLK_m)));
     Input::BindingGroup& orient = page["ShipOrient"];
-    input->AddAxisBinding("BindAxisPitch", orient, KeyAxis(SDLK_k, SDLK_i));
-    input->AddAxisBinding("BindAxisYaw", orient, KeyAxis(SDLK_j, SDLK_l));
-    input->AddAxisBinding("BindAxisRoll", orient, KeyAxis(SDLK_q, SDLK_e));
-    input->AddActionBinding("BindKillRot", orient, Action(Key(SDLK_p), Key(SDLK_x)));
-    input->AddActionBinding("BindToggleRotationDamping", orient, Action(Key(SDLK_c)));
+    input->AddAxisBinding("BindAxisPitch", orient, InputBindings::Axis::Keys(SDLK_k, SDLK_i));
+    input->AddAxisBinding("BindAxisYaw", orient, InputBindings::Axis::Keys(SDLK_j, SDLK_l));
+    input->AddAxisBinding("BindAxisRoll", orient, InputBindings::Axis::Keys(SDLK_q, SDLK_e));
+    input->AddActionBinding("BindKillRot", orient, Action(KeyChord::Key(SDLK_p), KeyChord::Key(SDLK_x)));
+    input->AddActionBinding("BindToggleRotationDamping", orient, Action(KeyChord::Key(SDLK_c)));
     Input::BindingGroup& manual = page["ManualControl"];
-    input->AddAxisBinding("BindAxisThrustForward", manual, KeyAxis(SDLK_w, SDLK_s));
-    input->AddAxisBinding("BindAxisThrustUp", manual, KeyAxis(SDLK_r, SDLK_f));
-    input->AddAxisBinding("BindAxisThrustLeft", manual, KeyAxis(SDLK_a, SDLK_d));
-    input->AddActionBinding("BindThrustLowPower", manual, Action(Key(SDLK_LSHIFT)));
+    input->AddAxisBinding("BindAxisThrustForward", manual, InputBindings::Axis::Keys(SDLK_w, SDLK_s));
+    input->AddAxisBinding("BindAxisThrustUp", manual, InputBindings::Axis::Keys(SDLK_r, SDLK_f));
+    input->AddAxisBinding("BindAxisThrustLeft", manual, InputBindings::Axis::Keys(SDLK_a, SDLK_d));
+    input->AddActionBinding("BindThrustLowPower", manual, Action(KeyChord::Key(SDLK_LSHIFT)));
     Input::BindingGroup& speed = page["SpeedControl"];
-    input->AddAxisBinding("BindSpeedControl", speed, KeyAxis(SDLK_RETURN, SDLK_RSHIFT));
-    input->AddActionBinding("BindToggleCruise", speed, Action(Key(SDLK_v)));
+    input->AddAxisBinding("BindSpeedControl", speed, InputBindings::Axis::Keys(SDLK_RETURN, SDLK_RSHIFT));
+    input->AddActionBinding("BindToggleCruise", speed, Action(KeyChord::Key(SDLK_v)));
     input->AddActionBinding("BindToggleSpeedLimiter", speed,
                             Action(KeyChord(KeyBinding::Key(SDLK_l), KeyBinding::Key(SDLK_RALT))));
     Input::BindingGroup& landing = page["LandingControl"];
-    input->AddActionBinding("BindToggleLandingGear", landing, Action(Key(SDLK_n)));
+    input->AddActionBinding("BindToggleLandingGear", landing, Action(KeyChord::Key(SDLK_n)));
     input->AddAxisBinding("BindControlLandingGear", landing, Axis());
 }
 
@@ -189,7 +177,7 @@ void PlayerShipController::StaticUpdate(float timeStep) {
     int dx = 0, dy = 0;
     SDL_GetRelativeMouseState(&dx, &dy);
 
-    if (const float v = AxisValue(m_input.controlLandingGear); v != 0.0f) {
+    if (const float v = InputBindings::AxisValue(m_input.controlLandingGear); v != 0.0f) {
         if (ship->GetWheelState() != (v > 0 ? 1.0f : 0.0f))
             ship->SetWheelState(v > 0);
     }

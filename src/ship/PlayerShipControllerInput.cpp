@@ -16,10 +16,6 @@ using FlightControlState = ShipControllerFlightControlState;
 
 namespace {
 
-float Value(const InputBindings::Axis* axis) {
-    return axis ? axis->value : 0.0f;
-}
-
 bool Held(const InputBindings::Action* action) {
     return action && action->active;
 }
@@ -119,11 +115,11 @@ void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, Step
     const double p = ThrustPower();
     request.damped = true;
     request.angularLimits = vector3d(p);
-    if (const float forward = Value(m_input.thrustForward); forward != 0.0f)
+    if (const float forward = InputBindings::AxisValue(m_input.thrustForward); forward != 0.0f)
         request.velocity.z = -p * forward;
-    if (const float up = Value(m_input.thrustUp); up != 0.0f)
+    if (const float up = InputBindings::AxisValue(m_input.thrustUp); up != 0.0f)
         request.velocity.y = p * up;
-    if (const float left = Value(m_input.thrustLeft); left != 0.0f)
+    if (const float left = InputBindings::AxisValue(m_input.thrustLeft); left != 0.0f)
         request.velocity.x = -p * left;
     if (view == PlayerHooks::View::System)
         return;
@@ -145,7 +141,8 @@ void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, Step
         guns->SetGroupFiring(rear && rear() ? 1 : 0, true);
     }
 
-    const vector3d axes(Value(m_input.pitch), Value(m_input.yaw), Value(m_input.roll));
+    const vector3d axes(InputBindings::AxisValue(m_input.pitch), InputBindings::AxisValue(m_input.yaw),
+                        InputBindings::AxisValue(m_input.roll));
     vector3d a = axes * p;
     if (const float inverse = PlayerHooks::InverseTimeAccelRate(); inverse != 1.0f)
         a = a * double(inverse);

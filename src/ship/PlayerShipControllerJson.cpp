@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Ship.h"
@@ -15,29 +16,6 @@ using FlightControlState = ShipControllerFlightControlState;
 namespace {
 
 const char* const ObjectKey = "player_ship_controller";
-
-double FiniteNumber(const json& value) {
-    const double v = value.get<double>();
-    if (!std::isfinite(v))
-        throw SavedGameCorruptException();
-    return v;
-}
-
-// An integer of an enum whose values run from 0 to last.
-template <typename E>
-E EnumValue(const json& value, int last) {
-    const int v = value.get<int>();
-    if (v < 0 || v > last)
-        throw SavedGameCorruptException();
-    return E(v);
-}
-
-// A body's save index: an unsigned 32-bit integer.
-uint32_t Index(const json& value) {
-    if (!value.is_number_unsigned() || value.get<uint64_t>() > 0xffffffffu)
-        throw SavedGameCorruptException();
-    return value.get<uint32_t>();
-}
 
 } // namespace
 
@@ -66,30 +44,29 @@ void PlayerShipController::LoadFromJson(const json& shipObject) {
         const json o = shipObject.at(ObjectKey);
         if (!o.is_object())
             throw SavedGameCorruptException();
-        m_flightControlState = EnumValue<FlightControlState>(o.at("flight_control_state"),
-                                                             int(FlightControlState::CONTROL_AUTOPILOT));
-        m_cruiseSpeed = o.contains("cruise_speed") ? FiniteNumber(o["cruise_speed"]) : 0.0;
-        m_cruiseDirection =
-            o.contains("cruise_direction")
-                ? EnumValue<CruiseDirection>(o["cruise_direction"], int(CruiseDirection::CRUISE_UP))
-                : CruiseDirection::CRUISE_FWD;
-        m_speedLimit = o.contains("speed_limit") ? FiniteNumber(o["speed_limit"]) : 0.0;
+        m_flightControlState =
+            SaveRead::Enum(o.at("flight_control_state"), FlightControlState::CONTROL_AUTOPILOT);
+        m_cruiseSpeed = o.contains("cruise_speed") ? SaveRead::Finite(o["cruise_speed"]) : 0.0;
+        m_cruiseDirection = o.contains("cruise_direction")
+                                ? SaveRead::Enum(o["cruise_direction"], CruiseDirection::CRUISE_UP)
+                                : CruiseDirection::CRUISE_FWD;
+        m_speedLimit = o.contains("speed_limit") ? SaveRead::Finite(o["speed_limit"]) : 0.0;
         m_speedLimiterActive = o.value("speed_limiter_active", false);
-        m_followMode = o.contains("follow_mode")
-                           ? EnumValue<FollowMode>(o["follow_mode"], int(FollowMode::FOLLOW_ORI))
-                           : FollowMode::FOLLOW_POS;
+        m_followMode = o.contains("follow_mode") ? SaveRead::Enum(o["follow_mode"], FollowMode::FOLLOW_ORI)
+                                                 : FollowMode::FOLLOW_POS;
         const json& power = o.at("low_thrust_power");
         if (power.is_boolean())
             m_lowThrustPower = power.get<bool>() ? 1.0f : 0.0f;
         else if (power.is_number())
-            m_lowThrustPower = float(FiniteNumber(power));
+            m_lowThrustPower = float(SaveRead::Finite(power));
         else
             throw SavedGameCorruptException();
         m_rotationDamping = o.at("rotation_damping").get<bool>();
-        m_loadedTargetIndices[0] = Index(o.at("index_for_combat_target"));
-        m_loadedTargetIndices[1] = Index(o.at("index_for_nav_target"));
-        m_loadedTargetIndices[2] =
-            o.contains("index_for_follow_target") ? Index(o["index_for_follow_target"]) : ~uint32_t(0);
+        m_loadedTargetIndices[0] = SaveRead::Index(o.at("index_for_combat_target"));
+        m_loadedTargetIndices[1] = SaveRead::Index(o.at("index_for_nav_target"));
+        m_loadedTargetIndices[2] = o.contains("index_for_follow_target")
+                                       ? SaveRead::Index(o["index_for_follow_target"])
+                                       : ~uint32_t(0);
     } catch (const json::exception&) {
         throw SavedGameCorruptException();
     }

@@ -7,15 +7,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/CvGlobals.h"
+#include "app/InputManager.h"
 #include "core/JsonForms.h"
 #include "scenegraph/Model.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/BodyComponentDB.h"
 #include "world/DynamicBody.h"
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kNoCap = std::numeric_limits<float>::infinity();
+
+// The roll axis of the player's flight controls reads a value.
+bool PlayerRollAxisHeld() {
+    return Cv::input && Cv::input->GetAxisBinding("BindAxisRoll")->value != 0.0f;
+}
 
 // The direction each body axis uses for a value of that sign: a value of
 // exactly 0 selects LEFT, DOWN and FORWARD.
@@ -49,7 +56,7 @@ const bool s_registered = BodyComponentDB::RegisterInitFunction(
 } // namespace
 
 Propulsion::Propulsion() {
-    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kInf);
+    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kNoCap);
 }
 
 void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankMass, double exhaustVelocity,
@@ -67,7 +74,7 @@ void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankM
     effectiveExhaustVelocity = exhaustVelocity;
     std::copy(thrust, thrust + THRUSTER_MAX, linearThrust);
     angularThrust = angThrust;
-    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kInf);
+    std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kNoCap);
 }
 
 void Propulsion::SetThrustMultiplier(double multiplier, const float base[THRUSTER_MAX], float baseAngular) {
@@ -168,11 +175,11 @@ void Propulsion::Render() {
         vector3f(float(linearThrusterLevels.x), float(linearThrusterLevels.y), float(linearThrusterLevels.z)),
         vector3f(float(-angularThrusterLevels.x), float(-angularThrusterLevels.y),
                  float(-angularThrusterLevels.z)));
-    m_model->GetRenderData().time = ShipHooks::GameTime();
+    m_model->GetRenderData().time = ShipGame::Get().GameTime();
 }
 
 void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target) {
-    const double k = SafeDiv(ShipHooks::StepLength(), m_body->GetMass());
+    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
     const vector3d r = target - m_body->GetVelocity() * m_body->GetOrient();
     const double rv[3] = {r.x, r.y, r.z};
     double out[3];
@@ -187,7 +194,7 @@ void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target) {
 }
 
 bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& maxLevels) {
-    const double k = SafeDiv(ShipHooks::StepLength(), m_body->GetMass());
+    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
     const vector3d e = (m_body->GetExternalForce() * k) * m_body->GetOrient();
     const vector3d r = dv - e;
     const double rv[3] = {r.x, r.y, r.z};
@@ -204,7 +211,7 @@ bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& max
 }
 
 vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv) {
-    const double k = SafeDiv(ShipHooks::StepLength(), m_body->GetMass());
+    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
     const vector3d ext = m_body->GetExternalForce() * m_body->GetOrient();
     const vector3d thrust = GetThrust(dv);
     const vector3d signedThrust(dv.x > 0 ? thrust.x : -thrust.x, dv.y > 0 ? thrust.y : -thrust.y,
@@ -231,7 +238,7 @@ double Propulsion::MaxAngularAccel() const {
 }
 
 double Propulsion::TurnToFaceDirection(const vector3d& direction, double bonus) {
-    const double h = ShipHooks::StepLength();
+    const double h = ShipGame::Get().StepLength();
     const double a = MaxAngularAccel();
     vector3d n = (direction * m_body->GetOrient()).Normalized();
     vector3d w(0.0);
@@ -248,8 +255,7 @@ double Propulsion::TurnToFaceDirection(const vector3d& direction, double bonus) 
     const vector3d c = m_body->GetAngVelocity() * m_body->GetOrient();
     const double ha = h * a;
     vector3d levels(SafeDiv(w.x - c.x, ha), SafeDiv(w.y - c.y, ha), SafeDiv(w.z - c.z, ha));
-    if (m_body->GetType() == OBJECT_PLAYER && ShipHooks::Get().playerRolling &&
-        ShipHooks::Get().playerRolling())
+    if (m_body->GetType() == OBJECT_PLAYER && PlayerRollAxisHeld())
         levels.z = angularThrusterLevels.z;
     SetAngThrusterState(levels);
     return angle;
@@ -270,14 +276,14 @@ double Propulsion::RollToUpDirection(const vector3d& up, double bonus) {
             s = -s;
     }
     const double c = (m_body->GetAngVelocity() * m_body->GetOrient()).z;
-    angularThrusterLevels.z = Clamp1(SafeDiv(s - c, ShipHooks::StepLength() * MaxAngularAccel()));
+    angularThrusterLevels.z = Clamp1(SafeDiv(s - c, ShipGame::Get().StepLength() * MaxAngularAccel()));
     return angle;
 }
 
 void Propulsion::TurnToMatchAngularVelocity(const vector3d& desired, const vector3d& maxLevels,
                                             bool onlyNonZero) {
     const vector3d c = m_body->GetAngVelocity() * m_body->GetOrient();
-    const double ha = ShipHooks::StepLength() * MaxAngularAccel();
+    const double ha = ShipGame::Get().StepLength() * MaxAngularAccel();
     const double d[3] = {desired.x, desired.y, desired.z};
     const double cv[3] = {c.x, c.y, c.z};
     const double mv[3] = {maxLevels.x, maxLevels.y, maxLevels.z};
@@ -331,7 +337,7 @@ void Propulsion::LoadFromJson(const nlohmann::json& object) {
 double IdealClosingSpeed(double distance, double speed, double acceleration) {
     if (distance < 0)
         return -IdealClosingSpeed(-distance, -speed, acceleration);
-    const double h = ShipHooks::StepLength();
+    const double h = ShipGame::Get().StepLength();
     const double v = 0.9 * std::sqrt(2 * acceleration * distance + speed * speed);
     if (v - h * acceleration <= 0)
         return SafeDiv(distance, h);
@@ -339,7 +345,7 @@ double IdealClosingSpeed(double distance, double speed, double acceleration) {
 }
 
 double IdealTurnRate(double angle, double speed, double acceleration) {
-    const double h = ShipHooks::StepLength();
+    const double h = ShipGame::Get().StepLength();
     const double v = 0.9 * std::sqrt(2 * acceleration * angle + speed * speed);
     if (v - h * acceleration <= 0)
         return SafeDiv(angle, h);

@@ -67,7 +67,7 @@ public:
     // Hands the levels to the model's thruster flames (drawing).
     void Render();
 
-    // Steering within one physics step; h is ShipHooks::StepLength. A zero
+    // Steering within one physics step; h is ShipGame::StepLength. A zero
     // divisor (paused game, no thrust, no angular thrust) gives level 0.
     void ThrustToMatchBodyVelocity(const vector3d& targetVelocityBody);
     bool ThrustForVelocityChange(const vector3d& deltaVBody, const vector3d& maxLevels);

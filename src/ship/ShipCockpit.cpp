@@ -10,7 +10,7 @@
 #include "ship/PlayerHooks.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 
 namespace {
 
@@ -157,6 +157,6 @@ void ShipCockpit::Update(const Player* ship, float dt) {
         const vector3d& lin = propulsion->linearThrusterLevels;
         const vector3d& ang = propulsion->angularThrusterLevels;
         model->SetThrust(vector3f(lin), vector3f(-ang));
-        model->GetRenderData().time = ShipHooks::GameTime();
+        model->GetRenderData().time = ShipGame::Get().GameTime();
     }
 }

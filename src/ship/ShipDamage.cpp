@@ -13,8 +13,10 @@
 #include "ship/Missile.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/CargoBody.h"
+#include "world/Sfx.h"
+#include "world/SfxManager.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -88,7 +90,7 @@ void Ship::TakeHullDamage(float tonnes) {
 
 bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact&) {
     if (m_invulnerable) {
-        ShipHooks::PlaySfxFromBody("Hull_hit_Small", this, 0.5f);
+        ShipGame::Get().PlaySfxFromBody("Hull_hit_Small", this, 0.5f);
         return true;
     }
     if (IsDead())
@@ -104,10 +106,9 @@ bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact&) {
         return true;
     }
     if (kilograms > Cv::rng.NextUnit())
-        if (const auto& effect = ShipHooks::Get().addDamageEffect)
-            effect(this);
+        SfxManager::Add(this, Sfx::TYPE_DAMAGE);
     if (hullDamage > m_type->hullMass / 1000.0f)
-        ShipHooks::PlaySfxFromBody(
+        ShipGame::Get().PlaySfxFromBody(
             m_type->hullMass * 0.01f > hullDamage ? "Hull_hit_Small" : "Hull_Hit_Medium", this, 1.0f);
     return true;
 }
@@ -120,8 +121,7 @@ bool Ship::DoDamage(float amount) {
     if (m_hullMassLeft < 0)
         Explode();
     else if (d > Cv::rng.NextUnit())
-        if (const auto& effect = ShipHooks::Get().addDamageEffect)
-            effect(this);
+        SfxManager::Add(this, Sfx::TYPE_DAMAGE);
     return true;
 }
 
@@ -130,9 +130,8 @@ void Ship::Explode() {
         return;
     if (Space* space = World::CurrentSpace())
         space->KillBody(this);
-    if (const auto& explosion = World::GetHooks().addExplosion)
-        explosion(this);
-    ShipHooks::PlaySfxFromBody("Explosion_1", this, 1.0f);
+    SfxManager::AddExplosion(this);
+    ShipGame::Get().PlaySfxFromBody("Explosion_1", this, 1.0f);
     m_propulsion->ClearLinThrusterState();
     m_propulsion->ClearAngThrusterState();
 }
@@ -143,7 +142,7 @@ Ship::ECMResult Ship::UseECM() {
         return ECM_RECHARGING;
     if (power < 1)
         return ECM_NOT_FITTED;
-    ShipHooks::PlaySfxFromBody("ECM", this, 1.0f);
+    ShipGame::Get().PlaySfxFromBody("ECM", this, 1.0f);
     m_ecmRecharge = GetECMRechargeTime();
     Space* space = World::CurrentSpace();
     if (!space)
@@ -181,7 +180,7 @@ void Ship::UpdateAlertState() {
         }
         return;
     }
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     if (m_lastAlertUpdate > now) {
         m_lastAlertUpdate = 0;
         m_shipNear = m_shipFiring = m_missileDetected = false;

@@ -6,9 +6,11 @@
 #include "core/EnumTables.h"
 #include "core/Log.h"
 #include "scenegraph/Model.h"
+#include "ship/Axes.h"
+#include "ship/Player.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/TerrainBody.h"
 
@@ -19,10 +21,6 @@ const char* FlightStateName(ShipFlightState s) {
         if (item->value == int(s))
             return item->name;
     return "";
-}
-
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
 }
 
 matrix3x3d FromColumns(const vector3d& a, const vector3d& b, const vector3d& c) {
@@ -130,19 +128,19 @@ void Ship::TestLanded() {
         return;
     const vector3d up = GetPosition().Normalized();
     const double h = terrain->GetTerrainHeight(up);
-    if (GetVelocity().Length() >= 30.0 || up.Dot(Column(GetOrient(), 1)) <= 0.99)
+    if (GetVelocity().Length() >= 30.0 || up.Dot(Axes::Column(GetOrient(), 1)) <= 0.99)
         return;
     const double bottom = GetCollMesh() ? GetCollMesh()->GetAabb().min.y : 0.0;
     SetPosition(up * (h - bottom));
     // Level the ship, keeping its heading.
-    const vector3d right = up.Cross(Column(GetOrient(), 2)).Normalized();
+    const vector3d right = up.Cross(Axes::Column(GetOrient(), 2)).Normalized();
     SetOrient(FromColumns(right, up, right.Cross(up)));
     SetVelocity(vector3d(0.0));
     SetAngVelocity(vector3d(0.0));
     m_propulsion->ClearLinThrusterState();
     m_propulsion->ClearAngThrusterState();
     SetFlightState(FlightState::LANDED);
-    ShipHooks::PlaySfxFromBody("Rough_Landing", this, 1.0f);
+    ShipGame::Get().PlaySfxFromBody("Rough_Landing", this, 1.0f);
     OnLanded(planet);
     onLanded.emit();
 }
@@ -158,9 +156,8 @@ void Ship::Blastoff() {
             Log::Warning("It wasn't the player's ship that tried to take off without an autopilot!");
             return;
         }
-        const auto& takeoff = ShipHooks::Get().playerFixspeedTakeoff;
-        if (takeoff)
-            takeoff(this);
+        if (auto* player = dynamic_cast<Player*>(this))
+            player->DoFixspeedTakeoff(player->GetDockedStation());
     } else {
         auto* terrain = dynamic_cast<TerrainBody*>(planet);
         const double h = (terrain ? terrain->GetTerrainHeight(up) : GetPosition().Length()) + 2.0;

@@ -6,7 +6,7 @@
 #include "lua/LuaUtils.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
 
@@ -70,7 +70,7 @@ void Ship::UpdateHyperspace(float dt) {
         OnLeaveSystem();
     } else if (m_wheelState != 0.0f && IsType(OBJECT_PLAYER)) {
         AbortHyperjump();
-        ShipHooks::PlaySfxFromBody("Missile_Inbound", this, 1.0f);
+        ShipGame::Get().PlaySfxFromBody("Missile_Inbound", this, 1.0f);
     } else if (m_hyperspace.countdown <= 0) {
         // Another ship's gear is not up when the countdown ends: no jump.
         AbortHyperjump();
@@ -78,9 +78,9 @@ void Ship::UpdateHyperspace(float dt) {
 }
 
 void Ship::EnterHyperspace() {
-    ShipHooks::PlaySfxFromBody(m_hyperspace.sounds[0].c_str(), this, 1.0f);
-    const auto& make = ShipHooks::Get().makeDepartureCloud;
-    Body* cloud = make ? make(this, ShipHooks::GameTime() + m_hyperspace.duration) : nullptr;
+    ShipGame::Get().PlaySfxFromBody(m_hyperspace.sounds[0].c_str(), this, 1.0f);
+    Body* cloud =
+        ShipGame::Get().MakeDepartureCloud(this, ShipGame::Get().GameTime() + m_hyperspace.duration);
     m_hyperspaceCloud = cloud;
     if (!cloud)
         return;

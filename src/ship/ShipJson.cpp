@@ -5,6 +5,7 @@
 
 #include "core/EnumTables.h"
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Model.h"
@@ -54,25 +55,6 @@ void Ship::SaveToJson(json& obj, Space* space) {
     obj["ship"] = std::move(s);
 }
 
-namespace {
-
-double Finite(const json& s, const char* key) {
-    const double v = s.at(key).get<double>();
-    if (!std::isfinite(v))
-        throw SavedGameCorruptException();
-    return v;
-}
-
-template <typename Enum>
-Enum InRange(const json& s, const char* key, int last) {
-    const int v = s.at(key).get<int>();
-    if (v < 0 || v > last)
-        throw SavedGameCorruptException();
-    return Enum(v);
-}
-
-} // namespace
-
 Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
     m_propulsion = AddComponent<Propulsion>();
     m_guns = AddComponent<GunManager>();
@@ -91,35 +73,36 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (GetModel())
             m_skin.Apply(GetModel());
         m_wheelTransition = s.at("wheel_transition").get<int>();
-        m_wheelState = float(Finite(s, "wheel_state"));
+        m_wheelState = float(SaveRead::Finite(s, "wheel_state"));
         if (m_wheelTransition < -1 || m_wheelTransition > 1 || m_wheelState < 0 || m_wheelState > 1)
             throw SavedGameCorruptException();
         m_forceWheelUpdate = true;
-        m_launchLockTimeout = float(Finite(s, "launch_lock_timeout"));
+        m_launchLockTimeout = float(SaveRead::Finite(s, "launch_lock_timeout"));
         m_testLanded = s.at("test_landed").get<bool>();
-        m_flightState = InRange<FlightState>(s, "flight_state", int(FlightState::HYPERSPACE));
-        m_alertStatus = InRange<AlertStatus>(s, "alert_state", int(AlertStatus::MISSILE_DETECTED));
-        m_lastFiringAlert = Finite(s, "last_firing_alert");
+        m_flightState = SaveRead::Enum(s.at("flight_state"), FlightState::HYPERSPACE);
+        m_alertStatus = SaveRead::Enum(s.at("alert_state"), AlertStatus::MISSILE_DETECTED);
+        m_lastFiringAlert = SaveRead::Finite(s, "last_firing_alert");
         m_hyperspace.dest = SystemPath::FromJson(s.at("hyperspace_destination"));
-        m_hyperspace.countdown = float(Finite(s, "hyperspace_countdown"));
+        m_hyperspace.countdown = float(SaveRead::Finite(s, "hyperspace_countdown"));
         // Saves made before the duration was kept load with none.
-        m_hyperspace.duration = s.contains("hyperspace_duration") ? Finite(s, "hyperspace_duration") : 0.0;
+        m_hyperspace.duration =
+            s.contains("hyperspace_duration") ? SaveRead::Finite(s, "hyperspace_duration") : 0.0;
         m_hyperspace.sounds[0] = s.value("hyperspace_jump_sound", std::string());
         m_hyperspace.sounds[1] = s.value("hyperspace_warmup_sound", std::string());
         m_hyperspace.sounds[2] = s.value("hyperspace_abort_sound", std::string());
-        m_ecmRecharge = float(Finite(s, "ecm_recharge"));
+        m_ecmRecharge = float(SaveRead::Finite(s, "ecm_recharge"));
         m_dockedWithPort = s.at("docked_with_port").get<int>();
-        m_dockedWithIndex = s.at("index_for_body_docked_with").get<uint32_t>();
+        m_dockedWithIndex = SaveRead::Index(s.at("index_for_body_docked_with"));
         if (m_dockedWithPort < 0)
             throw SavedGameCorruptException();
         Init();
         // The saved levels again, now that the thrusts they are judged
         // against are set (before Init every direction had none).
         m_propulsion->LoadFromJson(s);
-        m_hullMassLeft = float(Finite(s, "hull_mass_left"));
-        m_shieldMassLeft = float(Finite(s, "shield_mass_left"));
-        m_shieldCooldown = float(Finite(s, "shield_cooldown"));
-        SetAIError(int(InRange<ShipAIError>(s, "ai_message", int(ShipAIError::ORBIT_IMPOSSIBLE))));
+        m_hullMassLeft = float(SaveRead::Finite(s, "hull_mass_left"));
+        m_shieldMassLeft = float(SaveRead::Finite(s, "shield_mass_left"));
+        m_shieldCooldown = float(SaveRead::Finite(s, "shield_cooldown"));
+        SetAIError(int(SaveRead::Enum(s.at("ai_message"), ShipAIError::ORBIT_IMPOSSIBLE)));
         m_curAICmd.reset(AICommand::LoadFromJson(s));
         properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));
         properties.Set("alertStatus", std::string(EnumTables::ShipAlertStatus[int(m_alertStatus)].name));

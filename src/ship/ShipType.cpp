@@ -21,7 +21,7 @@ bool ShipType::loaded = false;
 
 namespace {
 
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kUncapped = std::numeric_limits<float>::infinity();
 
 // Reads the keys of one definition file; every wrong value is that file's
 // load error.
@@ -30,7 +30,7 @@ public:
     Reader(const json& doc, const std::string& path) : m_doc(doc), m_path(path) {}
 
     [[noreturn]] void Fail(const char* key, const char* why) const {
-        Log::InfoPrintf("Ship def '%s': \"%s\" %s\n", m_path, key, why);
+        Log::WarningPrintf("Ship def '%s': \"%s\" %s\n", m_path, key, why);
         throw ShipTypeLoadError();
     }
 
@@ -96,15 +96,15 @@ void ReadGlobalColor(const json& doc, ShipType& t) {
     if (it == doc.end())
         return;
     if (!it->is_object()) {
-        Log::InfoPrintf("In file \"%s.json\" global thrusters custom color must be \"r\",\"g\" and \"b\"\n",
-                        t.modelName);
+        Log::WarningPrintf(
+            "In file \"%s.json\" global thrusters custom color must be \"r\",\"g\" and \"b\"\n", t.modelName);
         throw ShipTypeLoadError();
     }
     int given = 0;
     Color4ub c(0, 0, 0, 255);
     for (auto& [key, value] : it->items()) {
         if ((key != "r" && key != "g" && key != "b") || !value.is_number_integer()) {
-            Log::InfoPrintf(
+            Log::WarningPrintf(
                 "In file \"%s.json\" global thrusters custom color must be \"r\",\"g\" and \"b\"\n",
                 t.modelName);
             throw ShipTypeLoadError();
@@ -117,7 +117,7 @@ void ReadGlobalColor(const json& doc, ShipType& t) {
     if (given == 0)
         return;
     if (given < 3) {
-        Log::InfoPrintf("In file \"%s.json\" global thrusters custom color is malformed\n", t.modelName);
+        Log::WarningPrintf("In file \"%s.json\" global thrusters custom color is malformed\n", t.modelName);
         throw ShipTypeLoadError();
     }
     c.a = 255;
@@ -136,7 +136,7 @@ void ReadDirectionalColors(const json& doc, ShipType& t) {
     auto fail = [&t] {
         for (bool& f : t.hasDirectionalThrusterColor)
             f = false;
-        Log::InfoPrintf(
+        Log::WarningPrintf(
             "In file \"%s.json\" directional thrusters custom color must be \"r\",\"g\" and \"b\"\n",
             t.modelName);
         throw ShipTypeLoadError();
@@ -200,7 +200,7 @@ void ReadThrustUpgrades(const json& doc, ShipType& t, const Reader& r) {
 ShipType::ShipType(const Id& id_, const std::string& path_) {
     const json doc = JsonUtils::LoadJsonDataFile(path_);
     if (doc.is_null()) {
-        Log::InfoPrintf("couldn't read ship def '%s'\n", path_);
+        Log::WarningPrintf("couldn't read ship def '%s'\n", path_);
         throw ShipTypeLoadError();
     }
     const Reader r(doc, path_);
@@ -227,7 +227,7 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
         linearThrust[i] = r.Float(thrustKeys[i], 0.0f);
     angularThrust = r.Float("angular_thrust", 0.0f);
     for (int i = 0; i < THRUSTER_MAX; ++i)
-        linAccelerationCap[i] = r.Float(capKeys[i], kInf);
+        linAccelerationCap[i] = r.Float(capKeys[i], kUncapped);
 
     topCrossSec = r.Float("top_cross_section", 1.0f);
     sideCrossSec = r.Float("side_cross_section", 1.0f);
@@ -306,6 +306,11 @@ void ShipType::Init() {
                 continue;
             definitions.emplace(id, std::move(type));
         } catch (const ShipTypeLoadError&) {
+            // The reason went to the log as a warning; the file with the
+            // folder of its mod says where to look.
+            const FileSystem::FileSource* source = files.Current().GetSource();
+            Log::Warning("the ship definition '{}{}' is refused\n",
+                         source ? source->GetRoot() + "/" : std::string(), path);
             Log::Fatal("Error while loading Ship data (check stdout/output.txt).\n");
         }
         if (tag == ShipTypeTag::SHIP)

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/Model.h"
+#include "ship/Axes.h"
+#include "ship/BodySound.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -20,11 +24,7 @@
 
 namespace {
 
-vector3d Column(const matrix3x3d& m, int c) {
-    return {m[c], m[3 + c], m[6 + c]};
-}
-
-double Sign(double x) {
+double SignOrPlus(double x) {
     return x >= 0 ? 1.0 : -1.0;
 }
 
@@ -113,8 +113,7 @@ void Ship::UpdateWeaponSounds(const GunManager& guns) {
             Sound::Handle& handle = m_beamSounds[i % 2];
             if (guns.GetGroupFiring(weapons[i].group)) {
                 float left = 0, right = 0;
-                if (const auto& stereo = ShipHooks::Get().stereoFromBody)
-                    stereo(this, 1.0f, &left, &right);
+                BodySound::StereoFromBody(*this, 1.0f, &left, &right);
                 if (firedNow)
                     handle.Play("Beam_laser", left, right, Sound::OpRepeat);
                 else
@@ -123,7 +122,7 @@ void Ship::UpdateWeaponSounds(const GunManager& guns) {
                 handle.Stop();
             }
         } else if (firedNow) {
-            ShipHooks::PlaySfxFromBody("Pulse_Laser", this, 1.0f);
+            ShipGame::Get().PlaySfxFromBody("Pulse_Laser", this, 1.0f);
         }
     }
     if (fired.any())
@@ -140,7 +139,7 @@ void Ship::UpdateFuelScoop(float dt) {
     double pressure, density;
     GetAtmosphericState(pressure, density);
     const double speed = GetVelocity().Length();
-    const vector3d nose = -Column(GetOrient(), 2);
+    const vector3d nose = -Axes::Column(GetOrient(), 2);
     if (m_freeCargo <= 0 || speed <= 0 || (GetVelocity() / speed).Dot(nose) <= 0.9 || speed * density <= 30)
         return;
     m_fuelScoopAccumulator += speed * density * 0.0002 * m_fuelScoopLevel * dt;
@@ -170,8 +169,13 @@ void Ship::TimeStepUpdate(float dt) {
     DynamicBody::TimeStepUpdate(dt);
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
+    // Written only when it differs, as most steps burn no fuel; comparing with
+    // the stored value also corrects whatever a script wrote over it.
     static const StringName fuel("fuel");
-    properties.Set(fuel, m_propulsion->thrusterFuel * 100);
+    const double fuelPercent = m_propulsion->thrusterFuel * 100;
+    const Property& shownFuel = properties.GetEntry(fuel.hash()).value;
+    if (!std::holds_alternative<double>(shownFuel) || std::get<double>(shownFuel) != fuelPercent)
+        properties.Set(fuel, fuelPercent);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
 }
@@ -186,7 +190,7 @@ bool Ship::SpawnCargo(Body* cargo) {
 }
 
 void Ship::SpawnQueuedCargo() {
-    const double now = ShipHooks::GameTime();
+    const double now = ShipGame::Get().GameTime();
     if (m_lastCargoSpawn > now)
         m_lastCargoSpawn = 0;
     if (now < m_lastCargoSpawn + 0.2)
@@ -216,25 +220,29 @@ vector3d Ship::CalcAtmosphericForce() const {
     const vector3d v = GetVelocity();
     const vector3d l = v * GetOrient();
     const double q = 0.5 * density;
-    vector3d f(-Sign(l.x) * q * l.x * l.x * m_type->sideCrossSec * m_type->sideDragCoeff,
-               -Sign(l.y) * q * l.y * l.y * m_type->topCrossSec * m_type->topDragCoeff,
-               -Sign(l.z) * q * l.z * l.z * m_type->frontCrossSec * m_type->frontDragCoeff);
+    vector3d f(-SignOrPlus(l.x) * q * l.x * l.x * m_type->sideCrossSec * m_type->sideDragCoeff,
+               -SignOrPlus(l.y) * q * l.y * l.y * m_type->topCrossSec * m_type->topDragCoeff,
+               -SignOrPlus(l.z) * q * l.z * l.z * m_type->frontCrossSec * m_type->frontDragCoeff);
     const double n = v.LengthSqr() < 1e-18 ? 0.0 : l.y / v.Length();
     if (std::fabs(n) < 0.61) {
         const double lift = CalcAtmosphericDrag(l.z * l.z, m_type->topCrossSec, m_type->liftCoeff);
-        f.y += -Sign(n) * std::cos((std::fabs(n) - 0.31) * 5) * lift * 0.2;
+        f.y += -SignOrPlus(n) * std::cos((std::fabs(n) - 0.31) * 5) * lift * 0.2;
     }
     return GetOrient() * f;
 }
 
 vector3d Ship::CalcAtmosphericTorque() const {
+    // Only a rotating planet's frame has air; vacuum pays no further lookup.
+    const Frame* frame = Frame::GetFrame(GetFrame());
+    if (!frame || !frame->IsRotFrame() || !FramePlanet())
+        return vector3d(0.0);
     const vector3d v = GetVelocity();
     if (v.Length() <= 100)
         return vector3d(0.0);
-    const vector3d axis = (-Column(GetOrient(), 2)).Cross(v.Normalized());
+    const vector3d axis = (-Axes::Column(GetOrient(), 2)).Cross(v.Normalized());
     const double drag = CalcAtmosphericDrag(v.LengthSqr(), m_type->topCrossSec, 0.1);
     // The reciprocal of the time acceleration's rate, 0 while paused.
-    const double rate = ShipHooks::StepLength() * 60.0;
+    const double rate = ShipGame::Get().StepLength() * kPhysicsRate;
     const double k = rate > 0.5 ? 1.0 / std::round(rate) : 0.0;
     return axis * drag * (m_type->sideCrossSec + m_type->topCrossSec) / (4 * m_type->frontCrossSec) * 0.3 *
            m_type->aeroStability * k;

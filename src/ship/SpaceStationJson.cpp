@@ -5,6 +5,7 @@
 
 #include "core/JsonForms.h"
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/NavLights.h"
@@ -35,13 +36,6 @@ bool IsHeldStage(const SpaceStationType& type, int bay, DockStage stage) {
     default:
         return false;
     }
-}
-
-double Finite(const json& obj, const char* key) {
-    const double value = obj.at(key).get<double>();
-    if (!std::isfinite(value))
-        throw SavedGameCorruptException();
-    return value;
 }
 
 } // namespace
@@ -86,11 +80,11 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
         for (const json& entry : s.at("ship_docking")) {
             ShipDocking record;
             if (entry.contains("index_for_body"))
-                record.shipIndex = entry.at("index_for_body").get<uint32_t>();
+                record.shipIndex = SaveRead::Index(entry.at("index_for_body"));
             if (entry.contains("stage"))
                 record.stage = DockStage(entry.at("stage").get<int32_t>());
             if (entry.contains("stage_pos"))
-                record.stagePos = Finite(entry, "stage_pos");
+                record.stagePos = SaveRead::Finite(entry, "stage_pos");
             if (entry.contains("from_pos"))
                 JsonToVector(&record.fromPos, entry.at("from_pos"));
             if (entry.contains("from_rot"))
@@ -103,11 +97,11 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
                 port.inUse = entry.at("in_use").get<bool>();
             m_ports.push_back(std::move(port));
         }
-        m_sbody = space->GetSystemBodyByIndex(s.at("index_for_system_body").get<uint32_t>());
+        m_sbody = space->GetSystemBodyByIndex(SaveRead::Index(s.at("index_for_system_body")));
         if (!m_sbody)
             throw SavedGameCorruptException();
-        m_doorAnimationStep = Finite(s, "door_animation_step");
-        m_doorAnimationState = Finite(s, "door_animation_state");
+        m_doorAnimationStep = SaveRead::Finite(s, "door_animation_step");
+        m_doorAnimationState = SaveRead::Finite(s, "door_animation_state");
         const size_t saved = m_shipDocking.size();
         InitStation();
         // A station whose model changed since the save: the bays it has now.

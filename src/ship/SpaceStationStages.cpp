@@ -6,9 +6,10 @@
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/NavLights.h"
+#include "ship/Player.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipHooks.h"
+#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "ship/StationMath.h"
 
@@ -209,8 +210,8 @@ bool SpaceStation::LaunchShip(Ship* ship, int bay) {
         return false;
     ShipDocking& record = m_shipDocking[size_t(bay)];
     if (ship->IsManuallyPiloted()) {
-        if (const auto& takeoff = ShipHooks::Get().playerFixspeedTakeoff)
-            takeoff(ship);
+        if (auto* player = dynamic_cast<Player*>(ship))
+            player->DoFixspeedTakeoff(player->GetDockedStation());
         record.ship = ship;
         SwitchToStage(bay, DockStage::LEAVE);
         return true;

@@ -35,12 +35,6 @@ uint32_t DetailMask(int detail) {
     }
 }
 
-double TimeAccelRate() {
-    auto& rate = World::GetHooks().timeAccelRate;
-    Space* space = World::CurrentSpace();
-    return rate ? rate(space ? space->GetGame() : nullptr) : 1.0;
-}
-
 bool Outside(const PatchFrustum& f, const vector3d& p, double radius) {
     for (const auto& plane : f.planes)
         if (plane[0] * p.x + plane[1] * p.y + plane[2] * p.z + plane[3] + radius < 0)
@@ -117,7 +111,7 @@ void CityOnPlanet::Render(Graphics::Renderer* renderer, const Body* station,
     }
 
     // The animation belongs to the shared model: every drawn city steps it.
-    const float step = float(TimeAccelRate() * (1.0 / 60.0));
+    const float step = float(World::TimeAccelRate() * (1.0 / 60.0));
     for (const BuildingDef& def : flavour.buildings) {
         SceneGraph::Animation* idle = def.idleAnimation;
         if (!idle || idle->GetDuration() <= 0.0)

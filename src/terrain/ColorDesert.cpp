@@ -9,12 +9,6 @@ using namespace Fractal;
 
 namespace {
 
-const vector3d White(1.0, 1.0, 1.0);
-
-double Flatness(const vector3d& p, const vector3d& n, int k) {
-    return clamp01(std::pow(p.Dot(n), double(k)));
-}
-
 // The variation D: twelve octaves at a frequency proportional to the scaled
 // height, weakening towards the poles.
 double Variation(const Terrain& t, const vector3d& p, double x) {

@@ -10,8 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-const vector3d White(1.0, 1.0, 1.0);
-
 // Both colourings, which differ in their water shade and in whether ice
 // reaches below sea level.
 vector3d EarthColour(const Terrain& t, const vector3d& p, double height, const vector3d& n,

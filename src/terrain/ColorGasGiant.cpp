@@ -10,19 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-vector3d Ramp(double v, double lo, double scale, const vector3d& a, const vector3d& b) {
-    return lerp(a, b, clamp01((v - lo) * scale));
-}
-
-double Cube(double x) {
-    return x * x * x;
-}
-
-double Ridge(double sum) {
-    const double n = 1.0 - std::fabs(sum);
-    return n * n;
-}
-
 // The band point: noise there depends on the latitude alone.
 vector3d BandPoint(const vector3d& p) {
     return vector3d(3.142 * p.y * p.y);

@@ -10,11 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-// clamp01((p . n)^k): 1 on level ground, 0 on a vertical face.
-double Flatness(const vector3d& p, const vector3d& n, int k) {
-    return clamp01(std::pow(p.Dot(n), double(k)));
-}
-
 // The rock colour shared by Rock and Rock2: mineral darkened by ice that
 // follows latitude and the body's ices.
 vector3d IcedRock(const Terrain& t, const vector3d& p, double s) {

@@ -10,15 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-// lerp(a, b, clamp01((v - lo) x scale)).
-vector3d Ramp(double v, double lo, double scale, const vector3d& a, const vector3d& b) {
-    return lerp(a, b, clamp01((v - lo) * scale));
-}
-
-double Cube(double x) {
-    return x * x * x;
-}
-
 // The three bands of the brown and white dwarfs and of M stars.
 vector3d ThreeBands(double v, const vector3d& c0, const vector3d& c1, const vector3d& c2,
                     const vector3d& c3) {

@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "core/Log.h"
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
@@ -46,13 +47,6 @@ int PlanetDetail() {
 bool UseGPU() {
     const int setting = Cv::config ? Cv::config->Int("EnableGPUJobs", 0) : 0;
     return setting == 1 && s_renderTarget && s_gpuJobs && Cv::renderer;
-}
-
-// The current time acceleration (1 without a game).
-double TimeAccelRate() {
-    auto& rate = World::GetHooks().timeAccelRate;
-    Space* space = World::CurrentSpace();
-    return rate ? rate(space ? space->GetGame() : nullptr) : 1.0;
 }
 
 RefCountedPtr<Graphics::Texture> NewCubeTexture(int size, bool mipmaps) {
@@ -200,7 +194,7 @@ float GasGiant::HueShift(const SystemBody* body) {
 
 void GasGiant::Update() {
     if (m_generationDelay > 0.0f) {
-        m_generationDelay -= float(TimeAccelRate() / 60.0);
+        m_generationDelay -= float(World::TimeAccelRate() * kPhysicsStep);
         if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
             CreateRootPatches();
     }

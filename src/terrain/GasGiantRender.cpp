@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kQualityAtmosphere = 1;
-constexpr uint32_t kQualityEclipse = 2;
-
 matrix4x4d Translation(const vector3d& v) {
     matrix4x4d m = matrix4x4d::Identity;
     m.SetTranslate(v);
@@ -33,7 +30,7 @@ void GasGiant::SetUpMaterials() {
     Graphics::MaterialDescriptor desc;
     desc.lighting = true;
     desc.textures = 1;
-    desc.quality = kQualityAtmosphere | kQualityEclipse;
+    desc.quality = Graphics::MATERIAL_QUALITY_ATMOSPHERE | Graphics::MATERIAL_QUALITY_ECLIPSE;
     Graphics::RenderStateDesc state; // solid, back faces culled, depth on
     const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL);
     m_surfaceMaterial.Reset(renderer->CreateMaterial("gassphere_base", desc, state, format));
@@ -49,7 +46,7 @@ void GasGiant::SetUpMaterials() {
                                            : "geosphere_sky";
     Graphics::MaterialDescriptor skyDesc;
     skyDesc.lighting = true;
-    skyDesc.quality = kQualityEclipse;
+    skyDesc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
     Graphics::RenderStateDesc skyState;
     skyState.blendMode = Graphics::BLEND_ALPHA_ONE;
     skyState.cullMode = Graphics::CULL_NONE;

@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr uint32_t kQualityAtmosphere = 1;
-constexpr uint32_t kQualityEclipse = 2;
-
 Graphics::Texture* DetailTexture(Graphics::Renderer* renderer, const char* file) {
     Graphics::TextureBuilder builder(file, Graphics::LINEAR_REPEAT, true, false, false, true, true);
     return builder.GetOrCreateTexture(renderer, "model");
@@ -42,7 +39,8 @@ void GeoSphere::SetUpMaterials() {
         const uint32_t effects = m_terrain ? m_terrain->surfaceEffects : 0;
         desc.effect = (effects & TerrainEffect::Lava) ? 6 : (effects & TerrainEffect::Water) ? 7 : 5;
         desc.lighting = true;
-        desc.quality = kQualityEclipse | (m_atmosphere.density > 0 ? kQualityAtmosphere : 0);
+        desc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE |
+                       (m_atmosphere.density > 0 ? Graphics::MATERIAL_QUALITY_ATMOSPHERE : 0);
         m_surfaceMaterial.Reset(renderer->CreateMaterial("geosphere_terrain", desc, state, format));
         m_highTexture.Reset(DetailTexture(renderer, "textures/high.dds"));
         m_lowTexture.Reset(DetailTexture(renderer, "textures/low.dds"));
@@ -64,7 +62,7 @@ void GeoSphere::CreateSkyMaterial() {
     Graphics::MaterialDescriptor desc;
     desc.effect = 8;
     desc.lighting = true;
-    desc.quality = kQualityEclipse;
+    desc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
     Graphics::RenderStateDesc state;
     state.blendMode = Graphics::BLEND_ALPHA_ONE;
     state.cullMode = Graphics::CULL_FRONT;

@@ -10,10 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
 // Sum over `octaves` of weight x noise(frequency x p), frequency from 1 times
 // `lacunarity`, weight from r times r; `absolute` sums |noise|.
 double Sum(int octaves, double lacunarity, double r, const vector3d& p, bool absolute = false) {

@@ -10,15 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
-double Ridge(double sum) {
-    const double n = 1.0 - std::fabs(sum);
-    return n * n;
-}
-
 // An octave sum from frequency 1 with its own lacunarity and count.
 double FreeSum(int octaves, double r, double lacunarity, const vector3d& p) {
     return OctaveSum(FracDef{0.0, 1.0, lacunarity, octaves}, r, p);

@@ -9,15 +9,7 @@ using namespace Fractal;
 
 namespace {
 
-constexpr double F02 = 0.20000000298023224, F04 = 0.4000000059604645, F08 = 0.800000011920929;
-
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
-double Cube(double x) {
-    return x * x * x;
-}
+constexpr double F08 = 0.800000011920929;
 
 // Heights past the peak fold back down (mirror at 1).
 double Fold(double v) {

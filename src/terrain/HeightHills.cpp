@@ -6,14 +6,6 @@
 
 using namespace Fractal;
 
-namespace {
-
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
-} // namespace
-
 double TerrainHeightHillsRivers::Height(const Terrain& t, const vector3d& p) {
     const FracDef* f = t.fracDefs;
     const double sea = t.seaLevel;

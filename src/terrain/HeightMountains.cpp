@@ -10,10 +10,6 @@ using namespace Fractal;
 
 namespace {
 
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
 // The later stages shared by MountainsNormal and MountainsRivers; each tests
 // the value of c it was given.
 struct Layers {

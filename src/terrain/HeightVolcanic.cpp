@@ -11,16 +11,8 @@ using namespace Fractal;
 namespace {
 
 // Single-precision constants of the formulas, as doubles.
-constexpr double F02 = double(0.2f), F04 = double(0.4f), F005 = double(0.05f), F001 = double(0.01f);
+constexpr double F005 = double(0.05f), F001 = double(0.01f);
 constexpr double F002 = double(0.02f), F06 = double(0.6f), F003 = double(0.03f);
-
-double Positive(double h) {
-    return h > 0.0 ? h : 0.0;
-}
-
-double Cube(double x) {
-    return x * x * x;
-}
 
 // x + f x s(x): a canyon feature value added with a weight that depends on x.
 double CanyonStep(double x, double f) {

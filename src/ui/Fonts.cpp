@@ -18,9 +18,6 @@ namespace CvGui {
 
 namespace {
 
-const char* const DEFAULT_FONT = "corvillium";
-constexpr int DEFAULT_FONT_SIZE = 14;
-
 uint16_t ParseRangeBase(const std::string& text) {
     unsigned int value = 0;
     if (std::sscanf(text.c_str(), "%x", &value) != 1)

@@ -25,9 +25,6 @@ namespace CvGui {
 
 namespace {
 
-const char* const DEFAULT_FONT = "corvillium";
-constexpr int DEFAULT_FONT_SIZE = 14;
-
 bool EndsWithJson(const std::string& path) {
     if (path.size() <= 4 || path.size() < 5)
         return false;

@@ -30,6 +30,9 @@ struct RasterResult;
 class Instance : public RefCounted {
 public:
     using FontKey = std::pair<std::string, int>;
+    // The font every other font falls back to.
+    static constexpr const char* DEFAULT_FONT = "corvillium";
+    static constexpr int DEFAULT_FONT_SIZE = 14;
 
     // Reads the font definitions; needs no ImGui context. Rasterisations of
     // icon sheets run on the task graph's workers.

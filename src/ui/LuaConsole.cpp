@@ -114,7 +114,16 @@ void LuaConsole::SetupBindings() {
 void LuaConsole::Toggle() {
     if (!m_gameExists || !m_gameExists())
         return;
-    m_active = !m_active;
+    SetActive(!m_active);
+}
+
+void LuaConsole::Close() {
+    if (m_active)
+        SetActive(false);
+}
+
+void LuaConsole::SetActive(bool active) {
+    m_active = active;
     m_inputFrame.modal = m_active;
     if (m_inputFrame.manager)
         m_inputFrame.manager->AddInputFrame(&m_inputFrame);
@@ -161,8 +170,10 @@ void LuaConsole::Draw() {
         ImGui::EndChild();
         ImGui::Separator();
 
-        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape)) && m_gameExists && m_gameExists())
-            Toggle();
+        // Closed when Escape is let go, not pressed: the game's menu opens on
+        // the release, and would see it in the frame after the console.
+        if (ImGui::IsKeyReleased(ImGui::GetKeyIndex(ImGuiKey_Escape)))
+            Close();
 
         ImGui::SetNextItemWidth(ImGui::GetColumnWidth(-1));
         const ImGuiInputTextFlags inputFlags = ImGuiInputTextFlags_EnterReturnsTrue |

@@ -32,6 +32,8 @@ public:
     void SetupBindings();
     bool IsActive() const { return m_active; }
     void Toggle();
+    // Closes the console if open: on the player's death and at a game's start.
+    void Close();
     // Draws the console window; between the UI frame's start and its render.
     void Draw();
 
@@ -55,6 +57,7 @@ private:
     static int AutoExec(lua_State* L);
     void AddOutput(std::string line);
     void OnLog(Log::Severity level, std::string_view text);
+    void SetActive(bool active);
 
     bool m_active = false;
     Input::InputFrame m_inputFrame;

@@ -5,12 +5,12 @@
 #include "collision/CollisionContact.h"
 #include "collision/CollisionSpace.h"
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "graphics/Graphics.h"
 #include "graphics/Material.h"
 #include "graphics/VertexBuffer.h"
 #include "lua/LuaEvent.h"
-#include "world/BodySave.h"
 #include "world/Frame.h"
 #include "world/ModelBody.h"
 #include "world/SfxManager.h"
@@ -55,7 +55,7 @@ bool Beam::IsBeamRecord(const Json& obj) {
 // twice; older records without them read as drifting nowhere and active.
 Beam::Beam(const Json& obj, Space* space) : Body(obj) {
     try {
-        const Json& p = BodySave::Object(obj, "projectile");
+        const Json& p = SaveRead::Object(obj, "projectile");
         JsonToVector(&m_dir, p.value("dir", Json()));
         JsonToVector(&m_baseVel, p.value("base_vel", Json()));
         m_baseDam = Shot::SavedNumber(p.at("base_dam"));
@@ -67,7 +67,7 @@ Beam::Beam(const Json& obj, Space* space) : Body(obj) {
         JsonToColor(&m_color, color);
         m_age = Shot::SavedNumber(p.at("age"));
         m_active = p.value("active", true);
-        m_parentIndex = BodySave::Index(p.at("index_for_body"));
+        m_parentIndex = SaveRead::Index(p.at("index_for_body"));
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
     }

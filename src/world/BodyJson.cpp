@@ -4,10 +4,10 @@
 
 #include "core/JsonForms.h"
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "world/Beam.h"
 #include "world/Body.h"
-#include "world/BodySave.h"
 #include "world/CargoBody.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
@@ -24,43 +24,19 @@ std::map<int, Body::Restorer>& Restorers() {
 
 } // namespace
 
-namespace BodySave {
-
-const Json& Object(const Json& obj, const char* key) {
-    if (!obj.is_object())
-        throw SavedGameCorruptException();
-    const auto it = obj.find(key);
-    if (it == obj.end() || !it->is_object())
-        throw SavedGameCorruptException();
-    return *it;
-}
-
-uint32_t Index(const Json& v) {
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number_unsigned())
-        return uint32_t(v.get<uint64_t>());
-    if (v.is_number_integer())
-        return uint32_t(v.get<int64_t>());
-    if (v.is_number_float())
-        return uint32_t(int64_t(v.get<double>()));
-    throw SavedGameCorruptException();
-}
-
-} // namespace BodySave
-
 Body::Body(const Json& obj) : Body() {
     try {
-        const Json& b = BodySave::Object(obj, "body");
+        const Json& b = SaveRead::Object(obj, "body");
         properties.LoadFromJson(b.at("properties"));
-        m_frame = FrameId(uint32_t(int32_t(BodySave::Index(b.at("index_for_frame")))));
+        // Checked against the loaded frames once all are known.
+        m_frame = FrameId(SaveRead::Index(b.at("index_for_frame")));
         m_label = b.at("label").get<std::string>();
         properties.Set("label", m_label);
         m_dead = b.at("dead").get<bool>();
-        JsonToVector(&m_pos, b.value("pos", Json()));
-        JsonToMatrix(&m_orient, b.value("orient", Json()));
-        m_physRadius = b.at("phys_radius").get<double>();
-        m_clipRadius = b.at("clip_radius").get<double>();
+        m_pos = SaveRead::Vector(b.value("pos", Json()));
+        m_orient = SaveRead::Matrix(b.value("orient", Json()));
+        m_physRadius = SaveRead::Finite(b, "phys_radius");
+        m_clipRadius = SaveRead::Finite(b, "clip_radius");
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
     }

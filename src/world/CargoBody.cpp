@@ -1,12 +1,12 @@
 #include "world/CargoBody.h"
 
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaUtils.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
-#include "world/BodySave.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -27,7 +27,7 @@ CargoBody::CargoBody(const nlohmann::json& obj, Space* space) : DynamicBody(obj,
     if (SceneGraph::Model* model = GetModel())
         model->SetLabel(GetLabel());
     try {
-        const nlohmann::json& c = BodySave::Object(obj, "cargo_body");
+        const nlohmann::json& c = SaveRead::Object(obj, "cargo_body");
         m_cargo.LoadFromJson(c);
         if (!Init())
             throw SavedGameCorruptException();

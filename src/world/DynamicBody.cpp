@@ -4,9 +4,9 @@
 
 #include "collision/CollisionContact.h"
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/SystemBody.h"
-#include "world/BodySave.h"
 #include "world/Frame.h"
 #include "world/TerrainBody.h"
 
@@ -19,14 +19,14 @@ DynamicBody::DynamicBody(const nlohmann::json& obj, Space* space) : ModelBody(ob
     m_oldPos = GetPosition();
     SetFlags(FLAG_CAN_MOVE_FRAME);
     try {
-        const nlohmann::json& d = BodySave::Object(obj, "dynamic_body");
-        JsonToVector(&m_force, d.value("force", nlohmann::json()));
-        JsonToVector(&m_torque, d.value("torque", nlohmann::json()));
-        JsonToVector(&m_vel, d.value("vel", nlohmann::json()));
-        JsonToVector(&m_angVel, d.value("ang_vel", nlohmann::json()));
-        m_mass = d.at("mass").get<double>();
-        m_massRadius = d.at("mass_radius").get<double>();
-        m_angInertia = d.at("ang_inertia").get<double>();
+        const nlohmann::json& d = SaveRead::Object(obj, "dynamic_body");
+        m_force = SaveRead::Vector(d.value("force", nlohmann::json()));
+        m_torque = SaveRead::Vector(d.value("torque", nlohmann::json()));
+        m_vel = SaveRead::Vector(d.value("vel", nlohmann::json()));
+        m_angVel = SaveRead::Vector(d.value("ang_vel", nlohmann::json()));
+        m_mass = SaveRead::Finite(d, "mass");
+        m_massRadius = SaveRead::Finite(d, "mass_radius");
+        m_angInertia = SaveRead::Finite(d, "ang_inertia");
         m_isMoving = d.at("is_moving").get<bool>();
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
@@ -97,7 +97,7 @@ void DynamicBody::GetAtmosphericState(double& pressure, double& density) const {
 double DynamicBody::CalcAtmosphericDrag(double velSqr, double area, double coeff) const {
     double pressure, density;
     GetAtmosphericState(pressure, density);
-    if (!RotatingPlanet() || density <= 0)
+    if (density <= 0)
         return 0.0;
     return 0.5 * density * velSqr * area * coeff;
 }
@@ -105,7 +105,7 @@ double DynamicBody::CalcAtmosphericDrag(double velSqr, double area, double coeff
 vector3d DynamicBody::CalcAtmosphericForce() const {
     double pressure, density;
     GetAtmosphericState(pressure, density);
-    if (!RotatingPlanet() || density <= 0)
+    if (density <= 0)
         return vector3d(0.0);
     const double r = GetClipRadius();
     return -m_vel.Normalized() * m_vel.LengthSqr() * 0.5 * density * M_PI * r * r * m_dragCoeff;

@@ -5,28 +5,11 @@
 #include "collision/CollisionSpace.h"
 #include "core/JsonForms.h"
 #include "core/Log.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "world/Space.h"
 
 using Json = nlohmann::json;
-
-namespace {
-
-// An index read the way numbers are read from saves: booleans, integers
-// and floating values truncated; anything else is a type error.
-uint32_t ReadIndex(const Json& v) {
-    if (v.is_boolean())
-        return v.get<bool>() ? 1 : 0;
-    if (v.is_number_unsigned())
-        return uint32_t(v.get<uint64_t>());
-    if (v.is_number_integer())
-        return uint32_t(v.get<int64_t>());
-    if (v.is_number_float())
-        return uint32_t(int64_t(v.get<double>()));
-    throw SavedGameCorruptException();
-}
-
-} // namespace
 
 void Frame::ToJson(Json& out, FrameId id, Space* space) {
     const Frame* f = GetFrame(id);
@@ -68,23 +51,21 @@ FrameId Frame::FromJsonAt(const Json& in, Space* space, FrameId parent, double t
             throw SavedGameCorruptException();
         // The saved ids are the indices loading produces; any other value
         // would make every reference to this frame point elsewhere.
-        if (ReadIndex(in.at("frameId")) != uint32_t(id))
+        if (SaveRead::Index(in.at("frameId")) != uint32_t(id))
             throw SavedGameCorruptException();
         Frame* f = &s_frames[id];
         f->m_id = id;
         f->m_flags = in.at("flags").get<int>();
-        f->m_radius = in.at("radius").get<double>();
+        f->m_radius = SaveRead::Finite(in, "radius");
         f->m_label = in.at("label").get<std::string>();
-        JsonToVector(&f->m_pos, in.value("pos", Json()));
-        f->m_angSpeed = in.at("ang_speed").get<double>();
-        matrix3x3d orient = matrix3x3d::Identity;
-        JsonToMatrix(&orient, in.value("init_orient", Json()));
-        f->SetInitialOrient(orient, time);
-        const uint32_t sbodyIndex = ReadIndex(in.at("index_for_system_body"));
+        f->m_pos = SaveRead::Vector(in.value("pos", Json()));
+        f->m_angSpeed = SaveRead::Finite(in, "ang_speed");
+        f->SetInitialOrient(SaveRead::Matrix(in.value("init_orient", Json())), time);
+        const uint32_t sbodyIndex = SaveRead::Index(in.at("index_for_system_body"));
         if (sbodyIndex >= space->GetSystemBodyIndexSize())
             throw SavedGameCorruptException();
         f->m_sbody = space->GetSystemBodyByIndex(sbodyIndex);
-        f->m_astroBodyIndex = ReadIndex(in.at("index_for_astro_body"));
+        f->m_astroBodyIndex = SaveRead::Index(in.at("index_for_astro_body"));
         f->m_vel = vector3d(0.0);
         if (const auto it = in.find("child_frames"); it != in.end() && it->is_array()) {
             s_frames[id].m_children.reserve(it->size());

@@ -4,12 +4,12 @@
 
 #include "core/JsonForms.h"
 #include "core/Lang.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "graphics/Material.h"
 #include "graphics/Renderer.h"
 #include "graphics/VertexArray.h"
 #include "graphics/VertexBuffer.h"
-#include "world/BodySave.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -28,12 +28,6 @@ double GameTime() {
     return hooks.gameTime ? hooks.gameTime(space ? space->GetGame() : nullptr) : 0.0;
 }
 
-double Date(const Json& v) {
-    if (!v.is_number())
-        throw SavedGameCorruptException();
-    return v.get<double>();
-}
-
 } // namespace
 
 HyperspaceCloud::HyperspaceCloud(Body* ship, double due, bool isArrival)
@@ -47,10 +41,10 @@ HyperspaceCloud::HyperspaceCloud(Body* ship, double due, bool isArrival)
 HyperspaceCloud::HyperspaceCloud(const Json& obj, Space* space) : Body(obj) {
     SetFlags(GetFlags() | FLAG_CAN_MOVE_FRAME);
     try {
-        const Json& c = BodySave::Object(obj, "hyperspace_cloud");
+        const Json& c = SaveRead::Object(obj, "hyperspace_cloud");
         JsonToVector(&m_vel, c.value("vel", Json()));
-        m_birthDate = Date(c.at("birth_date"));
-        m_due = Date(c.at("due"));
+        m_birthDate = SaveRead::Finite(c, "birth_date");
+        m_due = SaveRead::Finite(c, "due");
         if (const auto it = c.find("ship"); it != c.end() && it->is_object()) {
             std::unique_ptr<Body> ship(Body::FromJson(*it, space));
             // Only a ship travels in a cloud; anything else is a corrupt save.

@@ -4,6 +4,7 @@
 
 #include "app/CvGlobals.h"
 #include "collision/Geom.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/CollisionGeometry.h"
@@ -13,7 +14,6 @@
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NodeVisitor.h"
-#include "world/BodySave.h"
 #include "world/Frame.h"
 
 namespace {
@@ -68,22 +68,34 @@ private:
 
 ModelBody::ModelBody(const nlohmann::json& obj, Space*) : Body(obj) {
     try {
-        const nlohmann::json& m = BodySave::Object(obj, "model_body");
+        const nlohmann::json& m = SaveRead::Object(obj, "model_body");
         m_isStatic = m.at("is_static").get<bool>();
         LoadModel(m.at("model_name").get<std::string>());
         SetColliding(m.at("is_colliding").get<bool>());
         if (m_model)
             m_model->LoadFromJson(m);
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (...) {
+        // No destructor runs for a constructor that throws: the model and
+        // geoms loaded so far go here.
+        Release();
+        try {
+            throw;
+        } catch (const nlohmann::json::exception&) {
+            throw SavedGameCorruptException();
+        }
     }
 }
 
 ModelBody::~ModelBody() {
+    Release();
+}
+
+void ModelBody::Release() {
     RemoveGeomsFromFrame(Frame::GetFrame(GetFrame()));
     Body::SetFrame(FrameId::Invalid);
     DeleteGeoms();
     delete m_model;
+    m_model = nullptr;
 }
 
 void ModelBody::SetModel(const char* name) {

@@ -56,6 +56,8 @@ public:
 
 private:
     void LoadModel(const std::string& name);
+    // Takes the body's geoms out of its frame and frees them and the model.
+    void Release();
     void AddGeomsToFrame(Frame* f);
     void RemoveGeomsFromFrame(Frame* f);
     void DeleteGeoms();

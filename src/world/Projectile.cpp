@@ -6,12 +6,12 @@
 #include "collision/CollisionContact.h"
 #include "collision/CollisionSpace.h"
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "graphics/Graphics.h"
 #include "graphics/Material.h"
 #include "graphics/VertexBuffer.h"
 #include "lua/LuaEvent.h"
-#include "world/BodySave.h"
 #include "world/Frame.h"
 #include "world/SfxManager.h"
 #include "world/ShotShared.h"
@@ -49,7 +49,7 @@ Projectile::Projectile(Body* parent, const ProjectileData& data, const vector3d&
 
 Projectile::Projectile(const Json& obj, Space* space) : Body(obj) {
     try {
-        const Json& p = BodySave::Object(obj, "projectile");
+        const Json& p = SaveRead::Object(obj, "projectile");
         JsonToVector(&m_baseVel, p.value("base_vel", Json()));
         JsonToVector(&m_dirVel, p.value("dir_vel", Json()));
         m_age = Shot::SavedNumber(p.at("age"));
@@ -62,7 +62,7 @@ Projectile::Projectile(const Json& obj, Space* space) : Body(obj) {
         if (!color.is_array() || color.size() != 4)
             throw SavedGameCorruptException();
         JsonToColor(&m_color, color);
-        m_parentIndex = BodySave::Index(p.at("index_for_body"));
+        m_parentIndex = SaveRead::Index(p.at("index_for_body"));
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
     }

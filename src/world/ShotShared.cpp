@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "graphics/Material.h"
@@ -140,7 +141,7 @@ float PhysicsStep() {
     const World::Hooks& hooks = World::GetHooks();
     Space* space = World::CurrentSpace();
     const double rate = hooks.timeAccelRate ? hooks.timeAccelRate(space ? space->GetGame() : nullptr) : 1.0;
-    return float(rate / 60.0);
+    return float(rate * kPhysicsStep);
 }
 
 bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h) {

@@ -6,6 +6,7 @@
 #include "app/CvGlobals.h"
 #include "core/Lang.h"
 #include "core/Log.h"
+#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
@@ -75,7 +76,7 @@ double Space::GameTime() const {
 float Space::FrameStep() const {
     auto& hook = World::GetHooks().timeAccelRate;
     const double rate = hook ? hook(m_game) : 1.0;
-    return float(rate * (1.0 / 60.0));
+    return float(rate * kPhysicsStep);
 }
 
 Body* Space::Player() const {

@@ -1,6 +1,7 @@
 // Saving and restoring a Space: the system, the frame tree and the bodies.
 
 #include <memory>
+#include <set>
 
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/StarSystem.h"
@@ -108,8 +109,18 @@ void Space::Load(const Json& doc, double time) {
     }
     GenBodyIndex();
     for (Body* b : m_bodies) {
-        const FrameId f = b->GetFrame();
-        if (f.valid() && !Frame::GetFrame(f))
+        // Every body in space is in one of the loaded frames.
+        if (!Frame::GetFrame(b->GetFrame()))
+            throw SavedGameCorruptException();
+    }
+    // Each body is listed once: one player, and no system body stood for
+    // by two bodies (copies would all collide with each other in play).
+    std::set<const SystemBody*> represented;
+    int players = 0;
+    for (const Body* b : m_bodies) {
+        if (b->IsType(OBJECT_PLAYER) && ++players > 1)
+            throw SavedGameCorruptException();
+        if (const SystemBody* sbody = b->GetSystemBody(); sbody && !represented.insert(sbody).second)
             throw SavedGameCorruptException();
     }
     Frame::PostUnserializeFixup(m_rootFrame, this);

@@ -1,8 +1,8 @@
 #include "world/TerrainBody.h"
 
+#include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/SystemBody.h"
-#include "world/BodySave.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/WorldHooks.h"
@@ -12,8 +12,8 @@ TerrainBody::TerrainBody(SystemBody* sbody) : m_sbody(sbody) {
 }
 
 TerrainBody::TerrainBody(const nlohmann::json& obj, Space* space) : Body(obj), m_sbody(nullptr) {
-    const uint32_t index = BodySave::Index(
-        BodySave::Object(obj, "terrain_body").value("index_for_system_body", nlohmann::json()));
+    const uint32_t index = SaveRead::Index(
+        SaveRead::Object(obj, "terrain_body").value("index_for_system_body", nlohmann::json()));
     // Index 0 is "no system body", which a terrain body cannot be.
     if (index == 0 || index >= space->GetSystemBodyIndexSize())
         throw SavedGameCorruptException();

@@ -1,5 +1,7 @@
 #include "world/WorldHooks.h"
 
+#include "world/Space.h"
+
 namespace World {
 
 Hooks& GetHooks() {
@@ -10,6 +12,12 @@ Hooks& GetHooks() {
 Space* CurrentSpace() {
     const Hooks& hooks = GetHooks();
     return hooks.currentSpace ? hooks.currentSpace() : nullptr;
+}
+
+double TimeAccelRate() {
+    auto& rate = GetHooks().timeAccelRate;
+    Space* space = CurrentSpace();
+    return rate ? rate(space ? space->GetGame() : nullptr) : 1.0;
 }
 
 } // namespace World

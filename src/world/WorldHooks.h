@@ -67,4 +67,8 @@ Hooks& GetHooks();
 // a game or a hook.
 Space* CurrentSpace();
 
+// The current Space's time acceleration through `timeAccelRate` (1 without
+// a hook).
+double TimeAccelRate();
+
 } // namespace World

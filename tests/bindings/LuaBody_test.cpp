@@ -39,7 +39,7 @@ public:
 Space* s_space = nullptr;
 
 // The galaxy of the shipped data, as the other binding tests make it.
-RefCountedPtr<Galaxy> TestGalaxy() {
+RefCountedPtr<Galaxy> BodyTestGalaxy() {
     EnumStrings::Init();
     if (!GalaxyGenerator::GetGalaxy()) {
         Economy::Init();
@@ -86,7 +86,7 @@ protected:
         LuaGalaxyClasses::InstallRegistrations();
         Lua::InitModules();
         ASSERT_EQ(Run("Event = require 'Event' CargoValue = require 'CargoValue' seen = {}"), "");
-        s_space = new Space(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        s_space = new Space(nullptr, BodyTestGalaxy(), SystemPath(0, 0, 0, 0));
     }
     void TearDown() override {
         delete s_space;
@@ -253,12 +253,12 @@ TEST_F(LuaBodyTest, SaveLoadSaveKeepsBodiesValuesAndComponents) {
     nlohmann::json nameless = first;
     nameless["space"]["bodies"][1]["cargo_body"]["lua_ref_json"]["lua_class"] = "Nobody";
     Cv::luaSerializer->InitTableRefs();
-    EXPECT_THROW(Space(nullptr, TestGalaxy(), nameless, 0.0), SavedGameCorruptException);
+    EXPECT_THROW(Space(nullptr, BodyTestGalaxy(), nameless, 0.0), SavedGameCorruptException);
     Cv::luaSerializer->UninitTableRefs();
     EXPECT_EQ(Frame::GetFrameCount(), 0u);
 
     Cv::luaSerializer->InitTableRefs();
-    s_space = new Space(nullptr, TestGalaxy(), first, 0.0);
+    s_space = new Space(nullptr, BodyTestGalaxy(), first, 0.0);
     Cv::luaSerializer->LoadComponents(first, LuaBody::BodyByIndex(s_space), LuaBody::PushBody(s_space, L));
     Cv::luaSerializer->UninitTableRefs();
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "../game/GameTest.h"
+#include "../support/LuaText.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
 #include "core/JsonUtils.h"
@@ -14,26 +15,6 @@
 #include "world/BodyComponentDB.h"
 
 namespace {
-
-// Runs a chunk; answers its error text or "".
-std::string RunLua(lua_State* L, const std::string& code) {
-    std::string error;
-    if (luaL_dostring(L, code.c_str()) != LUA_OK)
-        error = lua_tostring(L, -1);
-    lua_settop(L, 0);
-    return error;
-}
-
-std::string EvalLua(lua_State* L, const std::string& expression) {
-    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
-        std::string error = std::string("<error> ") + lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return error;
-    }
-    std::string result = lua_tostring(L, -1);
-    lua_settop(L, 0);
-    return result;
-}
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;

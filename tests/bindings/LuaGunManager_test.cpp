@@ -1,6 +1,8 @@
 // The script class "GunManager" over a real component in its pool.
 
+#include "../support/BareDynamicBody.h"
 #include "../support/LuaStateTest.h"
+#include "../support/TestShipGame.h"
 #include "bindings/LuaGunManager.h"
 #include "ship/GunManager.h"
 #include "world/BodyComponentDB.h"
@@ -8,18 +10,13 @@
 
 namespace {
 
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
-
 class LuaGunManagerTest : public LuaStateTest {
 protected:
     void SetUp() override {
         BodyComponentDB::Init();
         StartLua();
         LuaGunManager::Register(L);
-        m_body = std::make_unique<Hull>();
+        m_body = std::make_unique<BareDynamicBody>();
         m_body->AddComponent<GunManager>()->Init(m_body.get());
         Push("gm");
         ASSERT_EQ(Run(R"(
@@ -39,7 +36,8 @@ protected:
     }
     GunManager* Guns() const { return m_body->GetComponent<GunManager>(); }
 
-    std::unique_ptr<Hull> m_body;
+    TestShipGame m_shipGame;
+    std::unique_ptr<BareDynamicBody> m_body;
 };
 
 TEST_F(LuaGunManagerTest, OneUserdataPerComponentAndInvalidAfterItGoes) {

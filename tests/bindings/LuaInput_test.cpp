@@ -2,7 +2,7 @@
 
 namespace {
 
-class InputTest : public BindingsTest {
+class LuaInputTest : public BindingsTest {
 protected:
     void SetUp() override {
         BindingsTest::SetUp();
@@ -16,7 +16,7 @@ protected:
 };
 
 // Key codes are SDL2's published values, written out here by hand.
-TEST_F(InputTest, KeyNamesTable) {
+TEST_F(LuaInputTest, KeyNamesTable) {
     EXPECT_EQ(Eval("(function() local n = 0 for _ in pairs(Input.keys) do n = n + 1 end return n end)()"),
               "120");
     const std::pair<const char*, long long> keys[] = {
@@ -65,7 +65,7 @@ const char* const s_describe = R"(
     ax = Input.GetAxisBinding('forms')
 )";
 
-TEST_F(InputTest, BindingTablesReadAndWriteBack) {
+TEST_F(LuaInputTest, BindingTablesReadAndWriteBack) {
     ASSERT_EQ(Run(s_describe), "");
     const std::pair<const char*, const char*> chords[] = {
         {"{activator = {key = Input.keys.f}}", "true key=102 - -"},
@@ -105,7 +105,7 @@ TEST_F(InputTest, BindingTablesReadAndWriteBack) {
     }
 }
 
-TEST_F(InputTest, RegistrationPagesAndExistingIds) {
+TEST_F(LuaInputTest, RegistrationPagesAndExistingIds) {
     EXPECT_EQ(Eval("#Input.GetBindingPages()"), "0");
     ASSERT_EQ(Run(R"(
         Input.RegisterActionBinding('Zoom', 'View..Camera', {activator = {key = 122}})
@@ -145,7 +145,7 @@ TEST_F(InputTest, RegistrationPagesAndExistingIds) {
               std::string::npos);
 }
 
-TEST_F(InputTest, SavedBindingReplacesTheDefaultNextRun) {
+TEST_F(LuaInputTest, SavedBindingReplacesTheDefaultNextRun) {
     ASSERT_EQ(Run(R"(
         local a = Input.RegisterActionBinding('Jump', 'Page.Group', {activator = {key = 32}})
         a.binding = {activator = {key = 106}, modifier1 = {key = 1073742049}}
@@ -165,7 +165,7 @@ TEST_F(InputTest, SavedBindingReplacesTheDefaultNextRun) {
     EXPECT_EQ(action->binding.activator.key, 106);
 }
 
-TEST_F(InputTest, PressesFromScriptsReachCallbacksThroughActiveFrames) {
+TEST_F(LuaInputTest, PressesFromScriptsReachCallbacksThroughActiveFrames) {
     ASSERT_EQ(Run(R"(
         pressed, released, values = 0, 0, {}
         act = Input.RegisterActionBinding('Go', 'P.G', {activator = {key = 103}})
@@ -219,7 +219,7 @@ TEST_F(InputTest, PressesFromScriptsReachCallbacksThroughActiveFrames) {
     EXPECT_EQ(Eval("pressed"), "3");
 }
 
-TEST_F(InputTest, ModalFramesAndRemoval) {
+TEST_F(LuaInputTest, ModalFramesAndRemoval) {
     ASSERT_EQ(Run(R"(
         count = 0
         a = Input.RegisterActionBinding('Low', 'P.G', {activator = {key = 108}})
@@ -259,7 +259,7 @@ TEST_F(InputTest, ModalFramesAndRemoval) {
     EXPECT_EQ(Eval("count"), "2");
 }
 
-TEST_F(InputTest, ArgumentAndMemberErrors) {
+TEST_F(LuaInputTest, ArgumentAndMemberErrors) {
     ASSERT_EQ(Run("act = Input.GetActionBinding('e') ax = Input.GetAxisBinding('e') fr = "
                   "Input.CreateInputFrame('f')"),
               "");
@@ -303,7 +303,7 @@ TEST_F(InputTest, ArgumentAndMemberErrors) {
     }
 }
 
-TEST_F(InputTest, IdsFlagsAndSettings) {
+TEST_F(LuaInputTest, IdsFlagsAndSettings) {
     ASSERT_EQ(Run(R"(
         a = Input.RegisterActionBinding('One', 'P.G', {activator = {key = 49}})
         Input.RegisterActionBinding('Two', 'P.G', {activator = {key = 50}})
@@ -326,7 +326,7 @@ TEST_F(InputTest, IdsFlagsAndSettings) {
     EXPECT_EQ(Eval("Input.GetMouseCaptured()"), "false");
 }
 
-TEST_F(InputTest, JoysticksByIndex) {
+TEST_F(LuaInputTest, JoysticksByIndex) {
     ::InputTest::VirtualJoystick stick(0x6a01, 3, 2, 1, "Lua Stick");
     ::InputTest::Deliver(*m_input);
     const int index = Input::JoystickFromID(stick.Instance());

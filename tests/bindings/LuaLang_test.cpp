@@ -15,8 +15,7 @@ namespace {
 class LuaLangTest : public LuaStateTest {
 protected:
     void SetUp() override {
-        m_folder.Write("lang/langtest/en.json",
-                       R"({"HELLO": {"message": "Hello"}})");
+        m_folder.Write("lang/langtest/en.json", R"({"HELLO": {"message": "Hello"}})");
         m_folder.Write("lang/langtest/de.json", R"({"HELLO": {"message": "Hallo"}})");
         m_folder.Write("lang/core/xx.json", R"({})");
         FileSystem::gameDataFiles.PrependSource(&m_files);
@@ -71,6 +70,17 @@ TEST_F(LuaLangTest, MissingResourceGivesADummyTable) {
     EXPECT_NE(Run("Lang.GetResource()").find("bad argument #1 to 'GetResource'"), std::string::npos);
     EXPECT_NE(Run("Lang.GetResource('langtest', {})").find("bad argument #2 to 'GetResource'"),
               std::string::npos);
+}
+
+// Without a language (the scripts' usual call) the resource comes in the
+// core resource's language.
+TEST_F(LuaLangTest, ResourceWithoutALanguageIsInTheCoreLanguage) {
+    const std::string saved = Lang::GetCore().language;
+    Lang::GetCore().language = "de";
+    EXPECT_EQ(Eval("Lang.GetResource('langtest').HELLO"), "Hallo");
+    EXPECT_EQ(Eval("Lang.GetResource('langtest') == Lang.GetResource('langtest', 'de')"), "true");
+    EXPECT_EQ(Eval("Lang.GetResource('langtest', nil).HELLO"), "Hallo");
+    Lang::GetCore().language = saved;
 }
 
 TEST_F(LuaLangTest, CurrentLanguageChangesOnlyToKnownOnes) {

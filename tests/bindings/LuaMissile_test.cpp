@@ -167,7 +167,7 @@ TEST_F(LuaMissileTest, AnEcmStrongerThanTheMissileDestroysIt) {
     }
     EXPECT_TRUE(endedByPulse);
     EXPECT_GE(pulses, 1);
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), std::string("ECM")), pulses);
+    EXPECT_EQ(std::count(m_shipGame->sounds.begin(), m_shipGame->sounds.end(), std::string("ECM")), pulses);
     Step(1.0f / 60); // the dead missile leaves the Space
     EXPECT_EQ(Eval("missile:exists()"), "false");
     EXPECT_EQ(target->GetHullPercent(), 100);

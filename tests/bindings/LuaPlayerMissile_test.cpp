@@ -5,33 +5,22 @@
 #include "LuaPlayerTest.h"
 
 #include "../app/InputTestSupport.h"
-#include "bindings/LuaGame.h"
 #include "bindings/LuaMissile.h"
 #include "lua/LuaEvent.h"
-#include "lua/LuaTimer.h"
 #include "ship/AICmdKamikaze.h"
 #include "ship/Missile.h"
 
 namespace {
 
-class LuaPlayerMissiles : public LuaPlayerTest {
+class LuaPlayerMissiles : public LuaPlayerScriptTest {
 protected:
     void SetUp() override {
-        LuaPlayerTest::SetUp();
+        LuaPlayerScriptTest::SetUp();
         LuaMissile::Register(L);
-        LuaGame::Register(L);
-        Cv::luaTimer = new LuaTimer();
-        LuaTimer::Register();
         ASSERT_EQ(
             Run("Player = require 'Player' hits = {} "
                 "Event.Register('onShipHit', function(ship, by) hits[#hits + 1] = ship:GetLabel() end)"),
             "");
-    }
-    void TearDown() override {
-        Cv::luaTimer->RemoveAll();
-        delete Cv::luaTimer;
-        Cv::luaTimer = nullptr;
-        LuaPlayerTest::TearDown();
     }
     std::vector<Missile*> Missiles() {
         std::vector<Missile*> found;

@@ -8,10 +8,12 @@
 
 #include "../game/GameTest.h"
 #include "bindings/LuaBody.h"
+#include "bindings/LuaGame.h"
 #include "bindings/LuaPlayer.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaSpace.h"
 #include "core/Lang.h"
+#include "lua/LuaTimer.h"
 #include "ship/Player.h"
 #include "world/BodyComponentDB.h"
 #include "galaxy/SystemBody.h"
@@ -84,5 +86,23 @@ protected:
             result = std::string("error: ") + WithoutPlace(lua_tostring(L, -1));
         lua_settop(L, 0);
         return result;
+    }
+};
+
+// With the modules the script class "Player" requires (Game, Timer), for
+// tests that run the player's script methods.
+class LuaPlayerScriptTest : public LuaPlayerTest {
+protected:
+    void SetUp() override {
+        LuaPlayerTest::SetUp();
+        LuaGame::Register(L);
+        Cv::luaTimer = new LuaTimer();
+        LuaTimer::Register();
+    }
+    void TearDown() override {
+        Cv::luaTimer->RemoveAll();
+        delete Cv::luaTimer;
+        Cv::luaTimer = nullptr;
+        LuaPlayerTest::TearDown();
     }
 };

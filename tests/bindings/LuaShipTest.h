@@ -39,13 +39,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
-        ShipHooks::Get().gameTime = [this] { return m_time; };
-        ShipHooks::Get().playSfxFromBody = [this](const char* name, const Body*, float) {
-            sounds.push_back(name);
-        };
-        ShipHooks::Get().makeDepartureCloud = [](Ship* ship, double due) -> Body* {
-            return new HyperspaceCloud(ship, due, false);
-        };
+        m_shipGame->gameTime = [this] { return m_time; };
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
         Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
@@ -150,6 +144,5 @@ protected:
 
     std::unique_ptr<Space> m_space;
     double m_time = 0;
-    std::vector<std::string> sounds;
     ShipLogCapture m_log;
 };

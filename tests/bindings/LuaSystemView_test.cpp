@@ -1,4 +1,5 @@
 #include "../game/GameTest.h"
+#include "../support/LuaText.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
 #include "bindings/LuaSystemView.h"
@@ -8,29 +9,6 @@
 #include "world/BodyComponentDB.h"
 
 namespace {
-
-std::string RunLua(lua_State* L, const std::string& code) {
-    std::string error;
-    if (luaL_dostring(L, code.c_str()) != LUA_OK)
-        error = lua_tostring(L, -1);
-    lua_settop(L, 0);
-    return error;
-}
-
-std::string EvalLua(lua_State* L, const std::string& expression) {
-    if (luaL_dostring(L, ("return tostring(" + expression + ")").c_str()) != LUA_OK) {
-        std::string error = std::string("<error> ") + lua_tostring(L, -1);
-        lua_settop(L, 0);
-        return error;
-    }
-    std::string result = lua_tostring(L, -1);
-    lua_settop(L, 0);
-    return result;
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
 
 // A game with its system view reached through Game.systemView and a planner.
 class LuaSystemViewTest : public GameTest {

@@ -7,6 +7,7 @@
 #include "app/CvGlobals.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaGame.h"
+#include "bindings/LuaLang.h"
 #include "bindings/LuaSectorView.h"
 #include "galaxy/StarSystem.h"
 #include "game/views/SectorView.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int W = 640, H = 400;
+constexpr int kScreenW = 640, kScreenH = 400;
 
 std::vector<std::string>& Fatals() {
     static std::vector<std::string> fatals;
@@ -41,7 +42,7 @@ protected:
         Cv::renderer = renderer;
         // The UI takes its screen size from the (hidden) window.
         SDL_GetWindowSize(renderer->GetSDLWindow(), &windowWidth, &windowHeight);
-        SDL_SetWindowSize(renderer->GetSDLWindow(), W, H);
+        SDL_SetWindowSize(renderer->GetSDLWindow(), kScreenW, kScreenH);
         CvGui::Lua::Init();
         // Shared: the scripts hold the instance too (Engine.cvgui).
         gui.Reset(new CvGui::Instance(nullptr));
@@ -50,6 +51,7 @@ protected:
         Cv::gui = gui.Get();
         LuaEngine::Register(L);
         LuaGame::Register(L);
+        LuaLang::Register(L);
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);
         Start();
@@ -85,7 +87,7 @@ protected:
     // One frame as the game loop draws it: the view's update and 3-D map,
     // then the UI with the view's labels and the scripts' "game" handler.
     PixelImage Frame() {
-        auto target = MakePixelTarget(renderer, W, H);
+        auto target = MakePixelTarget(renderer, kScreenW, kScreenH);
         BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
         Cv::frameTime = 0.016f;
         view->Update();
@@ -100,7 +102,7 @@ protected:
     // Bright pixels in the panel's column at the left.
     static int PanelText(const PixelImage& image) {
         int count = 0;
-        for (int y = 10; y < H - 10; ++y)
+        for (int y = 10; y < kScreenH - 10; ++y)
             for (int x = 10; x < 330; ++x) {
                 const uint8_t* p = image.At(x, y);
                 count += p[0] > 200 && p[1] > 200 && p[2] > 200;

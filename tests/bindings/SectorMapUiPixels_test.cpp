@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int W = 160, H = 120;
+constexpr int kPixelsW = 160, kPixelsH = 120;
 
 // Records the clicked systems.
 class Clicks : public SectorMapContext::Callbacks {
@@ -86,7 +86,7 @@ protected:
         context.gui = SectorMapGui::Installed();
         context.callbacks = std::make_unique<Clicks>(&clicked);
         map = std::make_unique<SectorMap>(object, std::move(context));
-        map->SetSize(vector2d(W, H));
+        map->SetSize(vector2d(kPixelsW, kPixelsH));
         map->SetDrawUninhabitedLabels(true);
         map->Update(0.0f);
     }
@@ -94,7 +94,7 @@ protected:
     // One frame of the map and its labels with the mouse at `mouse`; the
     // first frames bake the label fonts.
     PixelImage LabelFrame(ImVec2 mouse = ImVec2(-1000, -1000)) {
-        auto target = MakePixelTarget(renderer, W, H);
+        auto target = MakePixelTarget(renderer, kPixelsW, kPixelsH);
         BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
         gui->NewFrame();
         map->Draw3D();
@@ -144,8 +144,8 @@ TEST_F(SectorMapUiPixelsTest, LabelsAreDrawnOverTheMapAndClicked) {
     EXPECT_NE(hovered.rgba, labelled.rgba);
 
     int farX = -1, farY = -1;
-    for (int cy = 4; cy < H - 4 && farX < 0; cy += 4)
-        for (int cx = 4; cx < W - 4 && farX < 0; cx += 4) {
+    for (int cy = 4; cy < kPixelsH - 4 && farX < 0; cy += 4)
+        for (int cx = 4; cx < kPixelsW - 4 && farX < 0; cx += 4) {
             bool clear = true;
             for (const auto& [lx, ly] : text)
                 clear &= std::abs(lx - cx) > 30 || std::abs(ly - cy) > 30;

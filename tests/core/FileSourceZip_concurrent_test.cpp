@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../support/Watchdog.h"
 #include "TempFolder.h"
 #include "ZipTestArchives.h"
 

@@ -25,7 +25,7 @@ void ExpectRefused(F call, const std::string& path) {
     }
 }
 
-std::vector<std::string> Paths(const std::vector<FileInfo>& infos) {
+std::vector<std::string> PathsOf(const std::vector<FileInfo>& infos) {
     std::vector<std::string> paths;
     for (const FileInfo& info : infos)
         paths.push_back(info.GetPath());
@@ -135,7 +135,7 @@ TEST_F(UnionTest, EarlierMemberHidesLaterButDirectoriesAreNeverHidden) {
 
     std::vector<FileInfo> out;
     ASSERT_TRUE(both.ReadDirectory("d", out));
-    ASSERT_EQ(Paths(out),
+    ASSERT_EQ(PathsOf(out),
               (std::vector<std::string>{"d/both", "d/dirThenFile", "d/fileThenDir", "d/onlySecond"}));
     EXPECT_EQ(out[0].GetSource(), &firstSource);
     EXPECT_TRUE(out[1].IsDir());

@@ -5,6 +5,7 @@
 #include "TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
+#include "core/Log.h"
 
 using Json = nlohmann::json;
 
@@ -111,6 +112,33 @@ TEST_F(DataFilesTest, PatchesOfEverySourceApplyInOrder) {
     install.Write("ships/broken.json.patch", R"({"name":"x"})");
     EXPECT_TRUE(JsonUtils::LoadJsonDataFile("ships/broken.json").is_null());
     EXPECT_TRUE(JsonUtils::LoadJsonDataFile("../outside.json").is_null());
+}
+
+TEST_F(DataFilesTest, BrokenFilesAreReportedWithTheirSource) {
+    std::vector<std::string> warnings;
+    ScopedConnection listen(Log::GetLog().listeners.connect(
+        [&warnings](Time::DateTime, Log::Severity level, std::string_view text) {
+            if (level == Log::Severity::Warning)
+                warnings.emplace_back(text);
+        }));
+    const auto warned = [&warnings](const std::string& a, const std::string& b) {
+        for (const std::string& w : warnings)
+            if (w.find(a) != std::string::npos && w.find(b) != std::string::npos)
+                return true;
+        return false;
+    };
+    // A number beyond a double is refused like a syntax error, not thrown on.
+    mod.Write("ships/huge.json", R"({"hull_mass":1e400})");
+    EXPECT_TRUE(JsonUtils::LoadJsonDataFile("ships/huge.json").is_null());
+    EXPECT_TRUE(warned(mod.Path().string() + "/ships/huge.json", "out_of_range"))
+        << testing::PrintToString(warnings);
+
+    install.Write("ships/a.json", R"({"speed":1})");
+    mod.Write("ships/a.json.patch", R"([{"speed":2}])");
+    user.Write("ships/a.json.patch", R"({"speed":-1e999})");
+    EXPECT_EQ(JsonUtils::LoadJsonDataFile("ships/a.json"), Json::parse(R"({"speed":1})"));
+    EXPECT_TRUE(warned(mod.Path().string() + "/ships/a.json.patch", "not an object"));
+    EXPECT_TRUE(warned(user.Path().string() + "/ships/a.json.patch", "out_of_range"));
 }
 
 TEST_F(DataFilesTest, AModFileHidesTheInstalledOne) {

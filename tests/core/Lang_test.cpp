@@ -90,7 +90,10 @@ TEST_F(LangTest, MissingOrBadLanguagesFallBackToEnglish) {
          {"couldn't read language file 'lang/sample/zz.json'",
           "couldn't load language resource sample/zz, trying sample/en"}},
         {"xx", // not valid JSON
-         {"couldn't read language file 'lang/sample/xx.json'",
+         {"error in JSON file '" CORVANE_TEST_DIR "/core/data/langfiles/lang/sample/xx.json': "
+          "[json.exception.parse_error.101] parse error at line 2, column 1: syntax error while parsing "
+          "object - unexpected end of input; expected '}'",
+          "couldn't read language file 'lang/sample/xx.json'",
           "couldn't load language resource sample/xx, trying sample/en"}},
         {"arr", // not an object
          {"language file 'lang/sample/arr.json' does not hold an object of tokens",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <atomic>
 #include <thread>
 #include <vector>

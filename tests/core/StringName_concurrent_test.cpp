@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <string>
 #include <thread>
 #include <vector>

@@ -27,10 +27,10 @@ def header(name):
 def main():
     for name in ('save.json', '_quicksave.json'):
         crc16 = crc32(header(name)) & 0xFFFF
-        print('header CRC-16 of "%s": bytes %02x %02x' % (name, crc16 & 0xFF, crc16 >> 8))
+        print('header CRC-16 of "%s": bytes 0x%02x 0x%02x' % (name, crc16 & 0xFF, crc16 >> 8))
     for payload in (b'', b'hello'):
         trailer = crc32(payload).to_bytes(4, 'little') + len(payload).to_bytes(4, 'little')
-        print('trailer of %r: %s' % (payload, ' '.join('%02x' % b for b in trailer)))
+        print('trailer of %r: %s' % (payload, ' '.join('0x%02x' % b for b in trailer)))
 
 
 if __name__ == '__main__':

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <atomic>
 #include <thread>
 #include <vector>

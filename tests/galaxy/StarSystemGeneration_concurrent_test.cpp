@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <cstdio>
 #include <cstdlib>
 #include <thread>

@@ -1,3 +1,4 @@
+#include "../support/WriteToString.h"
 #include "GalaxyTestSetup.h"
 #include "core/EnumStrings.h"
 #include "galaxy/StarSystem.h"
@@ -10,16 +11,6 @@
 #include <string>
 
 namespace {
-std::string WriteToString(const std::function<void(FILE*)>& write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    write(f);
-    fclose(f);
-    std::string out(buffer, size);
-    free(buffer);
-    return out;
-}
 
 class StarSystemGeneration : public testing::Test {
 protected:

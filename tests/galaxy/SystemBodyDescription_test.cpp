@@ -1,3 +1,4 @@
+#include "../support/WriteToString.h"
 #include "GalaxyTestSetup.h"
 #include "core/EnumStrings.h"
 #include "core/Lang.h"
@@ -181,17 +182,6 @@ TEST_F(Description, Icons) {
     }
     EXPECT_EQ(Add(SystemBody::STARPORT_SURFACE, star)->IconFile(), nullptr);
     EXPECT_EQ(Add(SystemBody::GRAVPOINT, star)->IconFile(), nullptr);
-}
-
-std::string WriteToString(const std::function<void(FILE*)>& write) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* f = open_memstream(&buffer, &size);
-    write(f);
-    fclose(f);
-    std::string out(buffer, size);
-    free(buffer);
-    return out;
 }
 
 TEST_F(Description, DumpLines) {

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <unistd.h>
 
+#include "core/JsonForms.h"
 #include "core/SavedGameExceptions.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
@@ -222,6 +224,38 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     Json infinite = good;
     infinite["hyperspace_end_time"] = std::numeric_limits<double>::infinity();
     cases.emplace_back("end time infinite", infinite);
+
+    // References and values that point nowhere or would break play.
+    const size_t playerAt = good["player"].get<size_t>() - 1;
+    const auto withPlayer = [&](const char* what, const std::function<void(Json&)>& change) {
+        Json bad = good;
+        change(bad["space"]["bodies"][playerAt]);
+        cases.emplace_back(what, bad);
+    };
+    Json wantsJump = good;
+    wantsJump["want_hyperspace"] = true;
+    cases.emplace_back("jump wanted without a destination", wantsJump);
+    for (int state : {int(Ship::FlightState::JUMPING), int(Ship::FlightState::HYPERSPACE)})
+        withPlayer("jumping without a destination", [state](Json& p) { p["ship"]["flight_state"] = state; });
+    withPlayer("frame -1", [](Json& p) { p["body"]["index_for_frame"] = -1; });
+    withPlayer("frame 2^64-1", [](Json& p) { p["body"]["index_for_frame"] = ~uint64_t(0); });
+    withPlayer("frame beyond the tree", [](Json& p) { p["body"]["index_for_frame"] = 100000; });
+    withPlayer("frame 1.5", [](Json& p) { p["body"]["index_for_frame"] = 1.5; });
+    for (const vector3d& v : {vector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0),
+                              vector3d(0, std::numeric_limits<double>::infinity(), 0)}) {
+        withPlayer("position not finite", [v](Json& p) { VectorToJson(p["body"]["pos"], v); });
+        withPlayer("velocity not finite", [v](Json& p) { VectorToJson(p["dynamic_body"]["vel"], v); });
+    }
+    Json frameRadius = good;
+    frameRadius["space"]["frame"]["radius"] = std::numeric_limits<double>::quiet_NaN();
+    cases.emplace_back("frame radius NaN", frameRadius);
+    Json twoPlayers = good;
+    twoPlayers["space"]["bodies"].push_back(good["space"]["bodies"][playerAt]);
+    cases.emplace_back("two players", twoPlayers);
+    // The Sun's body listed a second time: two bodies for one system body.
+    Json twice = good;
+    twice["space"]["bodies"].push_back(saved[sun - 1]);
+    cases.emplace_back("the Sun listed twice", twice);
 
     for (const auto& [what, document] : cases) {
         SCOPED_TRACE(what);

@@ -6,7 +6,13 @@
 
 #include <SDL.h>
 
-using namespace Graphics::OGL;
+using Graphics::OGL::CheckGLErrors;
+using Graphics::OGL::ContextFlags;
+using Graphics::OGL::DescribeGLErrors;
+using Graphics::OGL::GLDebugCallback;
+using Graphics::OGL::InitGLFunctions;
+using Graphics::OGL::SetFixedGLState;
+using Graphics::OGL::WindowFlags;
 
 TEST(GLErrors, DescribesEachErrorWithItsAdvice) {
     EXPECT_EQ(DescribeGLErrors("Graphics::RendererOGL::SwapBuffers", 652, {GL_OUT_OF_MEMORY, 0x0503}),

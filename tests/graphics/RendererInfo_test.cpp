@@ -5,7 +5,9 @@
 
 #include <sstream>
 
-using namespace Graphics::OGL;
+using Graphics::OGL::DumpGLErrors;
+using Graphics::OGL::DumpGLValue;
+using Graphics::OGL::WriteRendererInfo;
 
 using RendererInfoGL = GLTest;
 

@@ -67,7 +67,8 @@ protected:
     }
 };
 
-constexpr Pixel RED{255, 0, 0, 255}, LIME{0, 255, 0, 255}, BLUE{0, 0, 255, 255}, WHITE{255, 255, 255, 255};
+constexpr Pixel TEXEL_RED{255, 0, 0, 255}, TEXEL_LIME{0, 255, 0, 255}, TEXEL_BLUE{0, 0, 255, 255},
+    TEXEL_WHITE{255, 255, 255, 255};
 
 } // namespace
 
@@ -95,9 +96,9 @@ TEST_F(TextureBuilderGL, CompressedFilesKeepTheirLevelsAndDecodeToTheirColours) 
         RefCountedPtr<OGL::TextureGL> texture = Build(builder);
         const std::vector<Pixel> pixels = ReadTexture(texture.Get(), GL_TEXTURE_2D);
         ASSERT_EQ(pixels.size(), 256u);
-        EXPECT_EQ(pixels[2 * 16 + 2], RED);
-        EXPECT_EQ(pixels[2 * 16 + 12], LIME);
-        EXPECT_EQ(pixels[12 * 16 + 2], BLUE);
+        EXPECT_EQ(pixels[2 * 16 + 2], TEXEL_RED);
+        EXPECT_EQ(pixels[2 * 16 + 12], TEXEL_LIME);
+        EXPECT_EQ(pixels[12 * 16 + 2], TEXEL_BLUE);
         const Pixel white = pixels[12 * 16 + 12];
         EXPECT_EQ(white[0], 255);
         EXPECT_NEAR(white[3], c.whiteAlpha, 1);
@@ -113,10 +114,10 @@ TEST_F(TextureBuilderGL, ImagesAreConvertedToTheUploadLayouts) {
         Pixel first;
     };
     const Case cases[] = {
-        {"bgr_4x2.bmp", false, TEXTURE_RGB_888, RED},
-        {"bgr_4x2.bmp", true, TEXTURE_RGBA_8888, RED},
-        {"palette_4x4.png", false, TEXTURE_RGBA_8888, LIME},
-        {"rgba_300x200.png", false, TEXTURE_RGBA_8888, BLUE},
+        {"bgr_4x2.bmp", false, TEXTURE_RGB_888, TEXEL_RED},
+        {"bgr_4x2.bmp", true, TEXTURE_RGBA_8888, TEXEL_RED},
+        {"palette_4x4.png", false, TEXTURE_RGBA_8888, TEXEL_LIME},
+        {"rgba_300x200.png", false, TEXTURE_RGBA_8888, TEXEL_BLUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -137,7 +138,7 @@ TEST_F(TextureBuilderGL, PowerOfTwoExtensionPadsWithTransparentBlack) {
     RefCountedPtr<OGL::TextureGL> texture = Build(builder);
     const std::vector<Pixel> pixels = ReadTexture(texture.Get(), GL_TEXTURE_2D);
     ASSERT_EQ(pixels.size(), 512u * 256u);
-    EXPECT_EQ(pixels[199 * 512 + 299], BLUE);
+    EXPECT_EQ(pixels[199 * 512 + 299], TEXEL_BLUE);
     EXPECT_EQ(pixels[199 * 512 + 300], (Pixel{0, 0, 0, 0}));
     EXPECT_EQ(pixels[200 * 512 + 10], (Pixel{0, 0, 0, 0}));
 
@@ -206,9 +207,9 @@ TEST_F(TextureBuilderGL, CubeMapFacesComeInFileOrder) {
     EXPECT_EQ(builder.GetDescriptor().type, TEXTURE_CUBE_MAP);
     RefCountedPtr<OGL::TextureGL> texture = Build(builder);
     // Faces +X, -X, +Y, -Y, +Z, -Z were written red, green, blue, white, yellow, magenta.
-    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_POSITIVE_X)[0], RED);
-    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_POSITIVE_Y)[0], BLUE);
-    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Y)[0], WHITE);
+    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_POSITIVE_X)[0], TEXEL_RED);
+    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_POSITIVE_Y)[0], TEXEL_BLUE);
+    EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Y)[0], TEXEL_WHITE);
     EXPECT_EQ(ReadTexture(texture.Get(), GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)[0], (Pixel{255, 0, 255, 255}));
 }
 
@@ -220,7 +221,7 @@ TEST_F(TextureBuilderGL, ArrayLayersMustAllBePresentAndAlike) {
     RefCountedPtr<OGL::TextureGL> texture = Build(good);
     const std::vector<Pixel> layers = ReadTexture(texture.Get(), GL_TEXTURE_2D_ARRAY);
     ASSERT_EQ(layers.size(), 512u);
-    EXPECT_EQ(layers[256 + 2 * 16 + 2], RED);
+    EXPECT_EQ(layers[256 + 2 * 16 + 2], TEXEL_RED);
 
     for (const std::vector<std::string>& files :
          {std::vector<std::string>{"quad_dxt1.dds", "missing.dds"},

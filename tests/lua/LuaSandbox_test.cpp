@@ -21,10 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double s_now = 0;
+double s_sandboxNow = 0;
 
-bool TestClock(double& now) {
-    now = s_now;
+bool SandboxClock(double& now) {
+    now = s_sandboxNow;
     return true;
 }
 
@@ -72,8 +72,8 @@ protected:
 
     void Start() {
         StartLua();
-        LuaTimer::SetGameClock(TestClock);
-        s_now = 100;
+        LuaTimer::SetGameClock(SandboxClock);
+        s_sandboxNow = 100;
         Lua::InitModules();
         const std::string outside = (UserFolder() / "outside").string();
         ASSERT_EQ(Run("outsideModule = '" + outside + "' outsideFile = '" + outside + ".lua'", false), "");
@@ -91,7 +91,7 @@ protected:
         FatalMessages().clear();
         Lua::Import(L, module, true);
         LuaEvent::Emit();
-        s_now = 200;
+        s_sandboxNow = 200;
         Cv::luaTimer->Tick();
         std::string errors = Run("collectgarbage() collectgarbage() local s = ('x'):upper()");
         for (const std::string& message : FatalMessages())
@@ -121,7 +121,8 @@ TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
         {"escape.timer", debugMode, true},
         {"escape.gc", debugMode, false},
         {"escape.sort", "debug.getmetatable(0) ~= nil", true},
-        {"escape.callback", "debug.gethook() ~= nil", true},
+        // The engine's own script watch is a C hook ("external hook").
+        {"escape.callback", "type(debug.gethook()) == 'function'", true},
         {"escape.getinfo", debugMode, false},
         {"escape.string_metatable", debugMode + " or ('x'):upper() ~= 'X'", false},
         {"escape.file_metatable", "io.open('data://files/lines.txt'):read('*l') ~= 'first line'", false},

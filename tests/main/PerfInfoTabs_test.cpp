@@ -5,6 +5,7 @@
 #include "ui/ImGuiStyleStack.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 namespace {
 
@@ -54,6 +55,26 @@ TEST_F(PerfInfoTabsTest, ScriptTabsJoinTheWindowsTabBar) {
     }
     EXPECT_EQ(Eval("calls"), "2");
     EXPECT_TRUE(FatalMessages().empty()) << FatalMessages().front();
+}
+
+// The window opens first where its graphs fit, inside the screen: not at
+// ImGui's default of a title's width in the corner.
+TEST_F(PerfInfoTabsTest, OpensLargeInsideTheScreen) {
+    PerfInfo perf;
+    for (int frame = 0; frame < 2; ++frame) {
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        perf.Draw(nullptr);
+        ImGui::Render();
+    }
+    const ImGuiWindow* window = ImGui::FindWindowByName("###Performance");
+    ASSERT_NE(window, nullptr);
+    EXPECT_GE(window->Size.x, 500.0f);
+    EXPECT_GE(window->Size.y, 380.0f);
+    EXPECT_GE(window->Pos.x, 0.0f);
+    EXPECT_GE(window->Pos.y, 0.0f);
+    EXPECT_LE(window->Pos.x + window->Size.x, 640.0f);
+    EXPECT_LE(window->Pos.y + window->Size.y, 480.0f);
 }
 
 } // namespace

@@ -13,12 +13,6 @@ using namespace SceneGraph;
 
 namespace {
 
-matrix4x4f At(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m.SetTranslate(vector3f(x, y, z));
-    return m;
-}
-
 // One triangle of the flag, in the node's space.
 CollisionGeometry* Triangle(Graphics::Renderer* renderer, uint32_t flag, float x = 0) {
     return new CollisionGeometry(renderer, {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}}, {0, 1, 2}, flag);
@@ -65,7 +59,7 @@ TEST_F(CollisionMeshTest, WithoutAHullTheBoxStandsInForOne) {
 
 TEST_F(CollisionMeshTest, AHullIsFlattenedIntoModelSpaceAndOnlyWidensTheBox) {
     Model model(s_renderer, "hull");
-    auto* moved = new MatrixTransform(s_renderer, At(10, 0, 0));
+    auto* moved = new MatrixTransform(s_renderer, matrix4x4f::Translation(10, 0, 0));
     moved->AddChild(Triangle(s_renderer, 0));
     model.GetRoot()->AddChild(moved);
     RefCountedPtr<CollMesh> mesh = model.CreateCollisionMesh();
@@ -98,7 +92,7 @@ TEST_F(CollisionMeshTest, VisibleGeometryWidensByItsTwoPlacedCorners) {
 TEST_F(CollisionMeshTest, DynamicPartsGetTreesOfTheirOwnSharedByInstances) {
     Model templ(s_renderer, "doors");
     templ.GetRoot()->AddChild(Triangle(s_renderer, 0));
-    auto* door = new MatrixTransform(s_renderer, At(50, 0, 0));
+    auto* door = new MatrixTransform(s_renderer, matrix4x4f::Translation(50, 0, 0));
     door->SetName("door");
     CollisionGeometry* moving = Triangle(s_renderer, 7, 100);
     moving->SetDynamic(true);

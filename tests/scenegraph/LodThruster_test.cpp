@@ -12,18 +12,12 @@ using namespace SceneGraph;
 
 namespace {
 
-matrix4x4f At(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m.SetTranslate(vector3f(x, y, z));
-    return m;
-}
-
 // A leaf that notes the transforms it was drawn with.
-class Probe : public Node {
+class ThrusterProbe : public Node {
 public:
-    Probe() : Node(nullptr) {}
-    Probe(const Probe& source, CloneCache* cache) : Node(source, cache) {}
-    Node* Clone(CloneCache* cache) override { return new Probe(*this, cache); }
+    ThrusterProbe() : Node(nullptr) {}
+    ThrusterProbe(const ThrusterProbe& source, CloneCache* cache) : Node(source, cache) {}
+    Node* Clone(CloneCache* cache) override { return new ThrusterProbe(*this, cache); }
     void Render(const matrix4x4f& t, const RenderData*) override { singles.push_back(t); }
     void Render(const std::vector<matrix4x4f>& list, const RenderData*) override { lists.push_back(list); }
     std::vector<matrix4x4f> singles;
@@ -46,7 +40,7 @@ TEST_F(LodTest, TheLevelFollowsTheSizeOnScreen) {
         {108.1f, 0}, {216.0f, 0}, {1000.0f, 0}, {5000.0f, 0},
     };
     RefCountedPtr<LOD> lod(new LOD(s_renderer));
-    Probe* children[2] = {new Probe(), new Probe()};
+    ThrusterProbe* children[2] = {new ThrusterProbe(), new ThrusterProbe()};
     lod->AddLevel(100.0f, children[0]);
     lod->AddLevel(500.0f, children[1]);
     RenderData rd;
@@ -56,10 +50,10 @@ TEST_F(LodTest, TheLevelFollowsTheSizeOnScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.distance);
         const size_t before[2] = {children[0]->singles.size(), children[1]->singles.size()};
-        lod->Render(At(0, 0, -c.distance), &rd);
+        lod->Render(matrix4x4f::Translation(0, 0, -c.distance), &rd);
         EXPECT_EQ(children[c.level]->singles.size(), before[c.level] + 1);
         EXPECT_EQ(children[1 - c.level]->singles.size(), before[1 - c.level]);
-        all.push_back(At(0, 0, -c.distance));
+        all.push_back(matrix4x4f::Translation(0, 0, -c.distance));
         expected[c.level].push_back(all.back());
     }
     // Every instance goes to its own level's child, each child drawn once.
@@ -77,8 +71,8 @@ TEST_F(LodTest, TheLevelFollowsTheSizeOnScreen) {
 
 TEST_F(LodTest, LevelsAreNamedAfterTheirSizeAndNegativeSizesWrap) {
     RefCountedPtr<LOD> lod(new LOD(s_renderer));
-    auto* unnamed = new Probe();
-    auto* named = new Probe();
+    auto* unnamed = new ThrusterProbe();
+    auto* named = new ThrusterProbe();
     named->SetName("detail");
     lod->AddLevel(62.9f, unnamed);
     lod->AddLevel(-3.7f, named);
@@ -104,11 +98,11 @@ TEST_F(LodTest, SizesWithoutChildrenDrawOnlyExistingChildren) {
     RefCountedPtr<LOD> lod(LOD::Load(db));
     RenderData rd;
     rd.modelRadius = 1.0f;
-    lod->Render(At(0, 0, -1), &rd); // nothing to draw, nothing read
-    auto* only = new Probe();
+    lod->Render(matrix4x4f::Translation(0, 0, -1), &rd); // nothing to draw, nothing read
+    auto* only = new ThrusterProbe();
     lod->AddChild(only);
-    lod->Render(At(0, 0, -1e-3f), &rd); // level 2 asked for
-    lod->Render({At(0, 0, -1e-3f), At(0, 0, -1e6f)}, &rd);
+    lod->Render(matrix4x4f::Translation(0, 0, -1e-3f), &rd); // level 2 asked for
+    lod->Render({matrix4x4f::Translation(0, 0, -1e-3f), matrix4x4f::Translation(0, 0, -1e6f)}, &rd);
     EXPECT_EQ(only->singles.size(), 1u);
     ASSERT_EQ(only->lists.size(), 1u);
     EXPECT_EQ(only->lists[0].size(), 2u);
@@ -132,7 +126,7 @@ TEST_F(LodTest, BillboardsScaleWithDistanceWithinBounds) {
     RefCountedPtr<Billboard> billboard(new Billboard(&points, s_renderer, 2.0f));
     billboard->SetUVOffset(vector2f(0.25f, 0.5f));
     RenderData rd;
-    billboard->Render(At(0, 0, -1000), &rd);
+    billboard->Render(matrix4x4f::Translation(0, 0, -1000), &rd);
     ASSERT_EQ(points.GetNumVerts(), 1u);
     EXPECT_EQ(points.position[0], vector3f(0, 0, -1000));
     EXPECT_EQ(points.normal[0].x, 0.25f);
@@ -140,7 +134,7 @@ TEST_F(LodTest, BillboardsScaleWithDistanceWithinBounds) {
     EXPECT_FLOAT_EQ(points.normal[0].z, Graphics::GetFovFactor() * 2.0f * 1.08f);
     CloneCache cache;
     RefCountedPtr<Node> copy(billboard->Clone(&cache));
-    copy->Render(At(0, 0, -1000), &rd);
+    copy->Render(matrix4x4f::Translation(0, 0, -1000), &rd);
     ASSERT_EQ(points.GetNumVerts(), 2u);
     EXPECT_EQ(points.normal[1].x, 0.0f) << "a copy starts at UV offset 0";
 }
@@ -152,9 +146,9 @@ TEST_F(ThrusterTest, BrightnessFollowsThePowerTheThrustAsks) {
     RenderData rd;
     rd.linearThrust = vector3f(0, 0, 1);
     EXPECT_EQ(linear->Power(rd), 1.0f);
-    linear->Render(At(0, 0, -20), &rd);
+    linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
     EXPECT_FLOAT_EQ(linear->GetBrightness(), 0.2f);
-    linear->Render(At(0, 0, -20), &rd);
+    linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
     EXPECT_FLOAT_EQ(linear->GetBrightness(), 0.36f);
 
     // Without thrust it fades by 0.8 a frame and stops drawing below 0.01.
@@ -162,7 +156,7 @@ TEST_F(ThrusterTest, BrightnessFollowsThePowerTheThrustAsks) {
     int drawnFrames = 0;
     for (int frame = 0; frame < 30; frame++) {
         const size_t before = s_renderer->draws.size();
-        linear->Render(At(0, 0, -20), &rd);
+        linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
         const bool drawn = s_renderer->draws.size() > before;
         EXPECT_EQ(drawn, linear->GetBrightness() >= 0.01f) << frame;
         drawnFrames += drawn;
@@ -229,7 +223,7 @@ TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
     const struct {
         matrix4x4f transform;
         int glowAlpha;
-    } views[] = {{At(0, 0, -10), 255}, {At(0, 0, 10), 0}};
+    } views[] = {{matrix4x4f::Translation(0, 0, -10), 255}, {matrix4x4f::Translation(0, 0, 10), 0}};
     RenderData rd;
     rd.linearThrust = vector3f(0, 0, -1);
     rd.time = 1.0;
@@ -266,7 +260,7 @@ TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
     Thruster::ReleaseSharedMeshes();
     s_renderer->GetCommandList()->Reset();
     s_renderer->draws.clear();
-    copy->Render(At(0, 0, -10), &rd);
+    copy->Render(matrix4x4f::Translation(0, 0, -10), &rd);
     ASSERT_EQ(s_renderer->draws.size(), 2u);
     EXPECT_NE(s_renderer->draws[0].mesh, nullptr);
 }

@@ -21,12 +21,6 @@ namespace {
 
 constexpr int SIZE = 64; // pixels of the square target
 
-matrix4x4f At(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m.SetTranslate(vector3f(x, y, z));
-    return m;
-}
-
 // Models drawn through the complete renderer into a target read back: a
 // camera at the origin looking down -z, 60 degrees high, depth reversed.
 class ModelPixels : public SceneGraphTest {
@@ -116,7 +110,7 @@ bool IsRed(Color4ub c) {
 TEST_F(ModelPixels, GeometryDrawsOnceOrAtEveryInstance) {
     Model model(s_renderer, "square");
     model.GetRoot()->AddChild(Square(1.0f, Flat(Color4ub(255, 0, 0))));
-    const PixelImage single = Frame([&] { model.Render(At(0, 0, -5)); });
+    const PixelImage single = Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -5)); });
     EXPECT_TRUE(IsRed(Pixel(single, 32, 32)));
     EXPECT_FALSE(IsRed(Pixel(single, 8, 32)));
     const int one = Count(single, IsRed);
@@ -124,7 +118,9 @@ TEST_F(ModelPixels, GeometryDrawsOnceOrAtEveryInstance) {
 
     // Three instances across the view, placed after the draw's transform.
     const PixelImage three = Frame([&] {
-        model.Render(At(0, 0, -5), {At(-2, 0, 0), At(0, 0, 0), At(2, 0, 0)});
+        model.Render(matrix4x4f::Translation(0, 0, -5),
+                     {matrix4x4f::Translation(-2, 0, 0), matrix4x4f::Translation(0, 0, 0),
+                      matrix4x4f::Translation(2, 0, 0)});
     });
     for (int x : {32 - 20, 32, 32 + 20})
         EXPECT_TRUE(IsRed(Pixel(three, x, 32))) << x;
@@ -139,8 +135,8 @@ TEST_F(ModelPixels, TransparentNodesWaitForTheTransparentPass) {
     const auto green = [](Color4ub c) { return c.g > 200 && c.r < 40; };
     RenderData opaqueOnly;
     opaqueOnly.nodeMask = 4 | MASK_OPAQUE;
-    EXPECT_EQ(Count(Frame([&] { model.Render(At(0, 0, -5), &opaqueOnly); }), green), 0);
-    EXPECT_GT(Count(Frame([&] { model.Render(At(0, 0, -5)); }), green), 50);
+    EXPECT_EQ(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -5), &opaqueOnly); }), green), 0);
+    EXPECT_GT(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -5)); }), green), 50);
 }
 
 TEST_F(ModelPixels, AThrusterShinesAtFullPowerAndGoesOutBelowAHundredth) {
@@ -157,7 +153,7 @@ TEST_F(ModelPixels, AThrusterShinesAtFullPowerAndGoesOutBelowAHundredth) {
     model.SetThrust(vector3f(0, 0, -1), vector3f()); // pushes along its direction's opposite: full power
     PixelImage image;
     for (int frame = 0; frame < 25; frame++)
-        image = Frame([&] { model.Render(At(0, 0, -2)); });
+        image = Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); });
     EXPECT_GT(thruster->GetBrightness(), 0.99f);
     EXPECT_GT(Count(image, lit), 20);
     int blueSum = 0, greenSum = 0;
@@ -169,8 +165,8 @@ TEST_F(ModelPixels, AThrusterShinesAtFullPowerAndGoesOutBelowAHundredth) {
 
     model.SetThrust(vector3f(), vector3f());
     while (thruster->GetBrightness() >= 0.01f)
-        Frame([&] { model.Render(At(0, 0, -2)); });
-    EXPECT_EQ(Count(Frame([&] { model.Render(At(0, 0, -2)); }), lit), 0);
+        Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); });
+    EXPECT_EQ(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); }), lit), 0);
 }
 
 TEST_F(ModelPixels, ALabelShowsItsText) {
@@ -178,9 +174,9 @@ TEST_F(ModelPixels, ALabelShowsItsText) {
     Model model(s_renderer, "named");
     model.GetRoot()->AddChild(new Label3D(s_renderer, loader.GetLabelFont()));
     const auto bright = [](Color4ub c) { return c.r > 150 && c.g > 150 && c.b > 150; };
-    EXPECT_EQ(Count(Frame([&] { model.Render(At(0, 0, -2)); }), bright), 0);
+    EXPECT_EQ(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); }), bright), 0);
     model.SetLabel("HI");
-    const PixelImage image = Frame([&] { model.Render(At(0, 0, -2)); });
+    const PixelImage image = Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); });
     EXPECT_GT(Count(image, bright), 60);
     // The gap between the strokes of the H stays dark.
     int darkInMiddle = 0;
@@ -195,9 +191,9 @@ TEST_F(ModelPixels, TheBoxOfTheCollisionMeshIsDrawnInGreenLines) {
         s_renderer, {{-1, -1, -1}, {1, -1, -1}, {1, 1, 1}, {-1, 1, 1}}, {0, 1, 2, 2, 3, 0}, 0));
     model.CreateCollisionMesh();
     const auto green = [](Color4ub c) { return c.g > 200 && c.r < 40 && c.b < 40; };
-    EXPECT_EQ(Count(Frame([&] { model.Render(At(0, 0, -6)); }), green), 0);
+    EXPECT_EQ(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -6)); }), green), 0);
     model.SetDebugFlags(DEBUG_BBOX);
-    EXPECT_GT(Count(Frame([&] { model.Render(At(0, 0, -6)); }), green), 40);
+    EXPECT_GT(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -6)); }), green), 40);
 }
 
 // A model assembled from nodes: instanced, skinned, animated and drawn in
@@ -232,12 +228,13 @@ TEST_F(ModelPixels, AnAssembledModelIsSkinnedAnimatedAndDrawn) {
 
     const auto blue = [](Color4ub c) { return c.b > 200 && c.r < 40 && c.g < 40; };
     const auto greenish = [](Color4ub c) { return c.g > 80 && c.b < 40; };
-    const PixelImage image = Frame([&] { ship->Render(At(0, 0, -5)); });
+    const PixelImage image = Frame([&] { ship->Render(matrix4x4f::Translation(0, 0, -5)); });
     EXPECT_TRUE(blue(Pixel(image, 32 + 14, 32))) << "the hull in the trim colour, moved by the animation";
     EXPECT_TRUE(greenish(Pixel(image, 32, 32))) << "the transparent square over the black";
     // Two instances, above and below, each with the hull moved by the animation.
     const PixelImage instanced = Frame([&] {
-        ship->Render(At(0, 0, -5), {At(-1.5f, 1, 0), At(-1.5f, -1, 0)});
+        ship->Render(matrix4x4f::Translation(0, 0, -5),
+                     {matrix4x4f::Translation(-1.5f, 1, 0), matrix4x4f::Translation(-1.5f, -1, 0)});
     });
     const int one = Count(image, blue);
     EXPECT_NEAR(Count(instanced, blue), 2 * one, one / 5);

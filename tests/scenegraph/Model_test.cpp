@@ -17,12 +17,6 @@ using Json = nlohmann::json;
 
 namespace {
 
-matrix4x4f At(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m.SetTranslate(vector3f(x, y, z));
-    return m;
-}
-
 // A leaf that notes the passes it was drawn in.
 class PassProbe : public Node {
 public:
@@ -56,15 +50,16 @@ protected:
             pattern.texture.Reset(Graphics::TextureBuilder::GetWhiteTexture(s_renderer));
             model->GetPatterns().push_back(pattern);
         }
-        auto* arm = new MatrixTransform(s_renderer, At(0, 0, 0));
+        auto* arm = new MatrixTransform(s_renderer, matrix4x4f::Translation(0, 0, 0));
         arm->SetName("arm");
         model->GetRoot()->AddChild(arm);
         // A node of another class that carries a tag's name, found first depth-first.
         auto* impostor = new Group(s_renderer);
         impostor->SetName("tag_end");
         arm->AddChild(impostor);
-        EXPECT_TRUE(model->AddTag("tag_start", arm, new Tag(s_renderer, At(0, 0, 0))));
-        EXPECT_TRUE(model->AddTag("tag_end", model->GetRoot(), new Tag(s_renderer, At(0, 0, 10))));
+        EXPECT_TRUE(model->AddTag("tag_start", arm, new Tag(s_renderer, matrix4x4f::Translation(0, 0, 0))));
+        EXPECT_TRUE(model->AddTag("tag_end", model->GetRoot(),
+                                  new Tag(s_renderer, matrix4x4f::Translation(0, 0, 10))));
         model->GetBounds().push_back({0, "tag_start", "tag_end", 2.0, "hull",
                                       model->FindTagByName("tag_start"), model->FindTagByName("tag_end")});
         auto animation = std::make_unique<Animation>("extend", 2.0);
@@ -146,7 +141,7 @@ TEST_F(ModelTest, PatternsDecalsAndMaterialsIgnoreWhatIsOutOfRange) {
     EXPECT_EQ(model->GetNameForMaterial(model->GetDecalMaterials()[3].Get()), "decal_4");
     EXPECT_EQ(model->GetNameForMaterial(nullptr), "unknown");
 
-    RefCountedPtr<Tag> again(new Tag(s_renderer, At(1, 1, 1)));
+    RefCountedPtr<Tag> again(new Tag(s_renderer, matrix4x4f::Translation(1, 1, 1)));
     EXPECT_FALSE(model->AddTag("tag_start", model->GetRoot(), again.Get()));
     EXPECT_EQ(again->GetParent(), nullptr);
     EXPECT_EQ(model->GetTags().size(), 2u);
@@ -181,15 +176,17 @@ TEST_F(ModelTest, DrawsBothPassesOrTheOneItIsAskedFor) {
     auto* probe = new PassProbe(MASK_OPAQUE | MASK_TRANSPARENT);
     model.GetRoot()->AddChild(probe);
     model.SetDrawClipRadius(42.0f);
-    model.Render(At(0, 0, -10));
+    model.Render(matrix4x4f::Translation(0, 0, -10));
     EXPECT_EQ(probe->passes, (std::vector<uint32_t>{MASK_OPAQUE, MASK_TRANSPARENT}));
     EXPECT_EQ(probe->radius, 42.0f);
     RenderData rd;
     rd.nodeMask = 4 | MASK_TRANSPARENT;
-    model.Render(At(0, 0, -10), &rd);
+    model.Render(matrix4x4f::Translation(0, 0, -10), &rd);
     EXPECT_EQ(probe->passes.back(), 4u | MASK_TRANSPARENT);
     EXPECT_EQ(probe->passes.size(), 3u);
-    model.Render(At(0, 0, -10), {At(1, 0, 0), At(2, 0, 0), At(3, 0, 0)});
+    model.Render(matrix4x4f::Translation(0, 0, -10),
+                 {matrix4x4f::Translation(1, 0, 0), matrix4x4f::Translation(2, 0, 0),
+                  matrix4x4f::Translation(3, 0, 0)});
     EXPECT_EQ(probe->passes.size(), 5u);
     EXPECT_EQ(probe->instances, 3u);
 }
@@ -227,7 +224,7 @@ TEST_F(ModelTest, DebugGeometryFollowsTheFlags) {
     model->SetDebugFlags(DEBUG_TAGS);
     ASSERT_NE(model->GetDebugMesh(), nullptr);
     EXPECT_EQ(model->GetDebugMesh()->GetVertexBuffer()->GetSize(), 12u) << "three axes of two tags";
-    model->Render(At(0, 0, -10));
+    model->Render(matrix4x4f::Translation(0, 0, -10));
     EXPECT_EQ(s_renderer->draws.back().mesh, model->GetDebugMesh());
     model->SetDebugFlags(DEBUG_NONE);
     EXPECT_EQ(model->GetDebugMesh(), nullptr);
@@ -350,7 +347,7 @@ TEST_F(InstancedGeometry, TheInstanceBufferGrowsOnlyWhenItMustAndMaterialsAreMad
     EXPECT_NE(s_renderer->draws[0].material, firstMaterials[0]) << "a copy makes its own instance materials";
     s_renderer->draws.clear();
     RefCountedPtr<StaticGeometry> empty(new StaticGeometry(s_renderer));
-    empty->Render(At(0, 0, 0), &rd);
+    empty->Render(matrix4x4f::Translation(0, 0, 0), &rd);
     EXPECT_TRUE(s_renderer->draws.empty());
 }
 

@@ -29,7 +29,7 @@ protected:
         ShipInSpace::SetUp();
         Ship::RegisterRestorer();
         Record("onAICompleted");
-        ShipHooks::Get().timeAccelRate = [this] { return m_rate; };
+        m_shipGame->timeAccelRate = [this] { return m_rate; };
     }
     // A rock of radius r in a frame of radius 1e9 m around it.
     Rock* AddRock(double r) {

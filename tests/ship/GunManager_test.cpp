@@ -7,20 +7,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/BareDynamicBody.h"
+#include "../support/TestShipGame.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/GunManager.h"
-#include "ship/ShipHooks.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 
 namespace {
 
-using json = nlohmann::json;
-
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
+using nlohmann::json;
 
 struct Shot {
     bool beam;
@@ -46,11 +42,11 @@ class GunTest : public testing::Test {
 protected:
     void SetUp() override {
         m_root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
-        for (Hull* body : {&ship, &target, &other}) {
+        for (BareDynamicBody* body : {&ship, &target, &other}) {
             body->SetFrame(m_root);
             body->SetMass(1000);
         }
-        ShipHooks::Get().gameTime = [this] { return now; };
+        m_shipGame->gameTime = [this] { return now; };
         auto record = [this](bool beam) {
             return [this, beam](Body*, const ProjectileData&, const vector3d& pos, const vector3d& base,
                                 const vector3d& dir) {
@@ -64,7 +60,6 @@ protected:
     void TearDown() override {
         GunManager::spawnProjectile = nullptr;
         GunManager::spawnBeam = nullptr;
-        ShipHooks::Get() = {};
         Frame::DeleteFrames();
     }
     // One mount per id with a gimbal of (limit, limit) degrees and a weapon on it.
@@ -73,9 +68,10 @@ protected:
         ASSERT_TRUE(guns.MountWeapon(id, data));
     }
 
+    std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
     FrameId m_root;
     double now = 0;
-    Hull ship, target, other;
+    BareDynamicBody ship, target, other;
     GunManager guns;
     std::vector<Shot> shots;
 };
@@ -273,7 +269,7 @@ TEST_F(GunTest, DeletingATargetClearsExactlyTheGroupsAimingAtIt) {
     Mount("a", Laser());
     Mount("b", Laser());
     Mount("c", Laser());
-    auto doomed = std::make_unique<Hull>();
+    auto doomed = std::make_unique<BareDynamicBody>();
     guns.AssignWeaponToGroup(1, 1);
     guns.AssignWeaponToGroup(2, 2);
     guns.SetGroupTarget(0, &other);

@@ -99,9 +99,7 @@ TEST_F(PlayerTest, TargetsLeaveWithTheirBodies) {
     PlayerShipController* c = player->GetPlayerController();
     Ship* enemy = Add("courier", vector3d(0, 0, -5000));
     HoldingCloud* cloud = nullptr;
-    ShipHooks::Get().makeDepartureCloud = [&](Ship* s, double) -> Body* {
-        return cloud = new HoldingCloud(s);
-    };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
     int changes = 0;
     c->onChangeTarget.connect([&] { ++changes; });
     c->SetCombatTarget(enemy, true);
@@ -135,17 +133,17 @@ TEST_F(PlayerTest, DamageSoundsByChance) {
     Player* player = AddPlayer();
     for (int i = 0; i < 50; i++)
         player->DoDamage(0.0f); // chance 0: never a sound
-    EXPECT_TRUE(sounds.empty());
+    EXPECT_TRUE(m_shipGame->sounds.empty());
     player->SetInvulnerable(true);
     for (int i = 0; i < 5; i++)
         player->DoDamage(100.0f); // chance 1: always one
     // The courier's 20 t hull: 20 * 0.01 > 1 is false, so the medium hit.
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Hull_Hit_Medium"), 5);
+    EXPECT_EQ(std::count(m_shipGame->sounds.begin(), m_shipGame->sounds.end(), "Hull_Hit_Medium"), 5);
 }
 
 TEST_F(PlayerTest, HullStressIsQuietWhilePaused) {
     Player* player = AddPlayer();
-    ShipHooks::Get().timeAccelRate = [] { return 0.0; };
+    m_shipGame->timeAccelRate = [] { return 0.0; };
     player->GetPropulsion()->SetLinThrusterState(vector3d(0, 1, 0));
     for (int i = 0; i < 5; i++)
         Step(1.0f / 60);

@@ -5,25 +5,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../support/BareDynamicBody.h"
+#include "../support/TestShipGame.h"
 #include "ship/Propulsion.h"
-#include "ship/ShipHooks.h"
 #include "world/DynamicBody.h"
 
 namespace {
-
-class Hull : public DynamicBody {
-public:
-    void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
-};
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class PropulsionTest : public testing::Test {
 protected:
     void SetUp() override { SetRate(1); }
-    void TearDown() override { ShipHooks::Get() = {}; }
-    static void SetRate(double rate) {
-        ShipHooks::Get().timeAccelRate = [rate] { return rate; };
+    void SetRate(double rate) {
+        m_shipGame->timeAccelRate = [rate] { return rate; };
     }
     Propulsion& Make(double massKg, float forward = 1e6f, float forwardCap = kInf, float angular = 1e6f) {
         body.SetMass(massKg);
@@ -33,7 +28,8 @@ protected:
         p.thrusterFuel = 1;
         return p;
     }
-    Hull body;
+    std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
+    BareDynamicBody body;
     Propulsion p;
 };
 

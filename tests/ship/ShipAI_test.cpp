@@ -120,9 +120,7 @@ TEST_F(ShipAI, AFinishedCommandReportsItsErrorOnceAndResetsIt) {
 
 TEST_F(ShipAI, ACommandGivenDuringACountdownIsClearedAtDeparture) {
     HoldingCloud* cloud = nullptr;
-    ShipHooks::Get().makeDepartureCloud = [&](Ship* s, double) -> Body* {
-        return cloud = new HoldingCloud(s);
-    };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
     Ship* ship = Add("courier");
     const Ship::HyperjumpSounds sounds3 = {"a", "b", "c"};
     ASSERT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 1, 10, sounds3, LuaRef()),

@@ -22,7 +22,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
-        ShipHooks::Get().gameTime = [this] { return m_time; };
+        m_shipGame->gameTime = [this] { return m_time; };
         GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
                                              const vector3d&, const vector3d& vel) {
             shots.push_back({parent, pos, vel});

@@ -29,10 +29,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
-        ShipHooks::Get().gameTime = [this] { return m_time; };
-        ShipHooks::Get().playSfxFromBody = [this](const char* name, const Body*, float) {
-            sounds.push_back(name);
-        };
+        m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         // The ship's parent class, which the bindings give methods.
@@ -82,5 +79,4 @@ protected:
 
     std::unique_ptr<Space> m_space;
     double m_time = 0;
-    std::vector<std::string> sounds;
 };

@@ -11,7 +11,7 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     Record("onShipFuelChanged");
     Ship* ship = Add("courier");
     ship->SetController(new ManualController());
-    ShipHooks::Get().timeAccelRate = [] { return 60.0; };
+    m_shipGame->timeAccelRate = [] { return 60.0; };
     // 1e6 N of 1.5e9 (10 t * 1.5e7 m/s * 10): 6.67e-4 % of the tank per
     // second. In single precision 6.666666649834951e-06 of the tank per
     // second, so after 1425 steps of 100 s 0.0500000024 is left (above the
@@ -28,6 +28,33 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     // Moving forward (-z): the velocity grew while the mass fell.
     EXPECT_LT(ship->GetVelocity().z, -1425 * 100 * 1e6 / 30000);
     EXPECT_NEAR(ship->GetMass(), (20 + 10 * ship->GetPropulsion()->thrusterFuel) * 1000, 1e-3);
+}
+
+// Scripts read the tank as the "fuel" property; a value a script wrote over
+// it is corrected by the next step even when the tank did not change.
+TEST_F(ShipInSpace, TheFuelPropertyShowsTheTankAfterEveryStep) {
+    Ship* ship = Add("courier");
+    ship->SetController(new ManualController());
+    const struct {
+        const char* what;
+        double thrust;    // forward thruster level in the step
+        double overwrite; // a script's value written before the step
+    } cases[] = {
+        {"burning", -1, 0},
+        {"coasting after a script wrote it", 0, 7},
+        {"burning after a script wrote it", -1, 250},
+        {"coasting", 0, 0},
+    };
+    for (const auto& c : cases) {
+        if (c.overwrite != 0)
+            ship->properties.Set("fuel", c.overwrite);
+        ship->GetPropulsion()->SetLinThrusterState(vector3d(0, 0, c.thrust));
+        const double before = ship->GetPropulsion()->thrusterFuel;
+        Step(100.0f);
+        const double tank = ship->GetPropulsion()->thrusterFuel;
+        EXPECT_EQ(tank < before, c.thrust != 0) << c.what;
+        EXPECT_EQ(ship->PropertyNumber("fuel"), tank * 100) << c.what;
+    }
 }
 
 TEST_F(ShipInSpace, HitsUntilDestroyedReachAHandler) {
@@ -50,17 +77,15 @@ TEST_F(ShipInSpace, HitsUntilDestroyedReachAHandler) {
     Step(1.0f / 60);
     EXPECT_EQ(SeenCount(), 1);
     EXPECT_EQ(Seen(1).rfind("onShipDestroyed ", 0), 0u) << Seen(1);
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Explosion_1"), 1);
-    EXPECT_EQ(std::count(sounds.begin(), sounds.end(), "Hull_Hit_Medium"), 4);
+    EXPECT_EQ(std::count(m_shipGame->sounds.begin(), m_shipGame->sounds.end(), "Explosion_1"), 1);
+    EXPECT_EQ(std::count(m_shipGame->sounds.begin(), m_shipGame->sounds.end(), "Hull_Hit_Medium"), 4);
 }
 
 TEST_F(ShipInSpace, ThreeSecondHyperjumpAtOneSecondSteps) {
     Record("onShipLeaveSystem");
     Record("onShipEnterSystem");
     HoldingCloud* cloud = nullptr;
-    ShipHooks::Get().makeDepartureCloud = [&](Ship* s, double) -> Body* {
-        return cloud = new HoldingCloud(s);
-    };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
     Ship* ship = Add("courier");
     const Ship::HyperjumpSounds sounds3 = {"Hyperdrive_Jump", "Hyperdrive_Charge", "Hyperdrive_Abort"};
     EXPECT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0), 3, 10, sounds3, LuaRef()),
@@ -80,7 +105,7 @@ TEST_F(ShipInSpace, ThreeSecondHyperjumpAtOneSecondSteps) {
     ASSERT_NE(cloud, nullptr);
     EXPECT_EQ(ship->GetHyperspaceCloud(), cloud);
     EXPECT_EQ(std::count(m_space->GetBodies().begin(), m_space->GetBodies().end(), ship), 0);
-    EXPECT_EQ(sounds.back(), "Hyperdrive_Jump");
+    EXPECT_EQ(m_shipGame->sounds.back(), "Hyperdrive_Jump");
     // Arrival, as an arrival cloud hands the ship over.
     cloud->ship = nullptr;
     ship->SetFrame(m_space->GetRootFrame());

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestShipGame.h"
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
-#include "ship/ShipHooks.h"
 #include "world/Frame.h"
 
 // A ship whose hyperjump data a test may set.
@@ -43,6 +43,7 @@ protected:
     }
     void SetUp() override {
         SceneGraphTest::SetUp();
+        m_shipGame = std::make_unique<TestShipGame>();
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
@@ -51,12 +52,13 @@ protected:
     }
     void TearDown() override {
         Lua::Uninit();
-        ShipHooks::Get() = {};
+        m_shipGame.reset();
         Frame::DeleteFrames();
         Cv::modelCache = nullptr;
         m_cache.reset();
         SceneGraphTest::TearDown();
     }
+    std::unique_ptr<TestShipGame> m_shipGame;
     std::unique_ptr<ModelCache> m_cache;
     lua_State* L = nullptr;
 };

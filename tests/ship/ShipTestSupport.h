@@ -19,14 +19,25 @@ class ShipLogCapture {
 public:
     ShipLogCapture()
         : m_connection(Log::GetLog().listeners.connect(
-              [this](Time::DateTime, Log::Severity, std::string_view m) { messages.emplace_back(m); })) {}
+              [this](Time::DateTime, Log::Severity level, std::string_view m) {
+                  messages.emplace_back(m);
+                  levels.push_back(level);
+              })) {}
     bool Contains(std::string_view text) const {
         for (const std::string& m : messages)
             if (m.find(text) != std::string::npos)
                 return true;
         return false;
     }
+    // Logged at exactly this level.
+    bool Contains(std::string_view text, Log::Severity level) const {
+        for (size_t i = 0; i < messages.size(); ++i)
+            if (levels[i] == level && messages[i].find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     std::vector<std::string> messages;
+    std::vector<Log::Severity> levels;
 
 private:
     ScopedConnection m_connection;

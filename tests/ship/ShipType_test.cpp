@@ -128,12 +128,16 @@ TEST_F(ShipTypes, InitIsFatalForABrokenFileOrNoPlayableShip) {
         FatalCalled);
     ResetShipTypes();
     m_folder.Write("ships/b.json", R"({"price": 10, "hull_mass": -3})");
+    ShipLogCapture log;
     EXPECT_THROW(
         try { ShipType::Init(); } catch (const FatalCalled& e) {
             EXPECT_STREQ(e.what(), "Error while loading Ship data (check stdout/output.txt).\n");
             throw;
         },
         FatalCalled);
+    // The reason and the file with its folder reach standard error as warnings.
+    EXPECT_TRUE(log.Contains("\"hull_mass\" must be greater than 0", Log::Severity::Warning));
+    EXPECT_TRUE(log.Contains(m_folder.Path().string() + "/ships/b.json' is refused", Log::Severity::Warning));
     ResetShipTypes();
 }
 

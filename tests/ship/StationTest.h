@@ -53,7 +53,7 @@ protected:
         Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
         World::GetHooks().currentSpace = [this] { return m_space.get(); };
-        ShipHooks::Get().gameTime = [this] { return m_time; };
+        m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
@@ -91,9 +91,12 @@ protected:
                 return static_cast<SpaceStation*>(body);
         return nullptr;
     }
-    // A second station for the starport of that name, alone in the root
-    // frame far from every other body (no gravity, no frame changes).
+    // The starport of that name again, alone in the root frame far from
+    // every other body (no gravity, no frame changes). The generated one
+    // leaves at the next step, so that a saved world lists each starport once.
     SpaceStation* AddLoneStation(const std::string& name) {
+        if (SpaceStation* generated = Station(name))
+            m_space->KillBody(generated);
         for (const auto& sbody : m_space->GetStarSystem()->GetBodies())
             if (sbody->name == name) {
                 auto* station = new SpaceStation(sbody.Get());

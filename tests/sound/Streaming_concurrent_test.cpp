@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../core/TempFolder.h"
+#include "../support/Watchdog.h"
 #include "SoundFixture.h"
 #include "core/Log.h"
 #include "sound/Voices.h"
@@ -99,7 +100,7 @@ TEST_F(SoundStreaming, BadStreamsStopWithoutSpinning) {
 
     for (const char* name : {"missing", "text", "empty"}) {
         Sound::Handle sound(Sound::PlaySfx(name, 1.0f, 1.0f, Sound::OpRepeat));
-        const std::vector<int16_t> out = SoundTest::MixBuffer();
+        const std::vector<int16_t> out = SoundTest::MixBuffers(1);
         EXPECT_FALSE(sound.IsPlaying()) << name;
         EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](int16_t s) { return s == 0; })) << name;
     }
@@ -111,7 +112,7 @@ TEST_F(SoundStreaming, BadStreamsStopWithoutSpinning) {
     Sound::Handle once(Sound::PlaySfx("short", 1.0f, 1.0f, 0));
     SoundTest::MixBuffers(107);
     EXPECT_TRUE(once.IsPlaying());
-    SoundTest::MixBuffer();
+    SoundTest::MixBuffers(1);
     EXPECT_FALSE(once.IsPlaying());
 
     // A loop restarts where the decoder ran dry.

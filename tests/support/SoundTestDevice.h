@@ -13,6 +13,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "StepDeadline.h"
 #include "sound/Clip.h"
 #include "sound/DecodeClip.h"
 #include "sound/Sound.h"
@@ -57,10 +58,12 @@ inline std::vector<int16_t> MixBuffer(int frames = 4096) {
     return out;
 }
 
-// Mixes count buffers into one run of samples.
+// Mixes count buffers into one run of samples, on the main thread.
 inline std::vector<int16_t> MixBuffers(int count) {
     std::vector<int16_t> all;
     for (int i = 0; i < count; ++i) {
+        // A stream that never ends would keep the mixer looping.
+        const StepDeadline deadline("mixing one buffer");
         const std::vector<int16_t> buffer = MixBuffer();
         all.insert(all.end(), buffer.begin(), buffer.end());
     }

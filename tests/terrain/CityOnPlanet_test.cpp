@@ -48,7 +48,7 @@ public:
     void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
 };
 
-fixed Fixed(double v) {
+fixed FixedOf(double v) {
     return fixed(int64_t(std::llround(v * 4294967296.0)));
 }
 
@@ -66,7 +66,7 @@ protected:
         Frame::DeleteFrames();
         frame = Frame::CreateFrame(FrameId::Invalid, "planet", 0, 1e30);
         sbody = MakeBody(SystemBodyType::PLANET_TERRESTRIAL, 3);
-        sbody->population = Fixed(2.0);
+        sbody->population = FixedOf(2.0);
         planet = std::make_unique<Planet>(sbody.get());
         planet->SetFrame(frame);
         station = std::make_unique<TestStation>();

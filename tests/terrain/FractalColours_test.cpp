@@ -10,40 +10,40 @@
 
 namespace {
 
-using Builder = Terrain* (*)(const SystemBody*);
+using ColouringBuilder = Terrain* (*)(const SystemBody*);
 
 template <typename H, typename C>
-Terrain* Build(const SystemBody* body) {
+Terrain* BuildColouring(const SystemBody* body) {
     return new TerrainGenerator<H, C>(body);
 }
 
 // Every colour class with a height class it is combined with.
-const Builder Colours[] = {
-    Build<TerrainHeightAsteroid, TerrainColorAsteroid>,
-    Build<TerrainHeightAsteroid2, TerrainColorBandedRock>,
-    Build<TerrainHeightEllipsoid, TerrainColorBlack>,
-    Build<TerrainHeightHillsRidged, TerrainColorDesert>,
-    Build<TerrainHeightMountainsNormal, TerrainColorEarthLike>,
-    Build<TerrainHeightFlat, TerrainColorGGJupiter>,
-    Build<TerrainHeightFlat, TerrainColorGGNeptune>,
-    Build<TerrainHeightFlat, TerrainColorGGNeptune2>,
-    Build<TerrainHeightFlat, TerrainColorGGSaturn>,
-    Build<TerrainHeightFlat, TerrainColorGGSaturn2>,
-    Build<TerrainHeightFlat, TerrainColorGGUranus>,
-    Build<TerrainHeightHillsCraters, TerrainColorIce>,
-    Build<TerrainHeightBarrenRock3, TerrainColorRock>,
-    Build<TerrainHeightEllipsoid, TerrainColorStarBrownDwarf>,
-    Build<TerrainHeightEllipsoid, TerrainColorStarG>,
-    Build<TerrainHeightEllipsoid, TerrainColorStarK>,
-    Build<TerrainHeightEllipsoid, TerrainColorStarM>,
-    Build<TerrainHeightEllipsoid, TerrainColorStarWhiteDwarf>,
-    Build<TerrainHeightHillsNormal, TerrainColorTFGood>,
-    Build<TerrainHeightBarrenRock, TerrainColorTFPoor>,
-    Build<TerrainHeightRuggedLava, TerrainColorVolcanic>,
-    Build<TerrainHeightFlat, TerrainColorWhite>,
+const ColouringBuilder Colours[] = {
+    BuildColouring<TerrainHeightAsteroid, TerrainColorAsteroid>,
+    BuildColouring<TerrainHeightAsteroid2, TerrainColorBandedRock>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorBlack>,
+    BuildColouring<TerrainHeightHillsRidged, TerrainColorDesert>,
+    BuildColouring<TerrainHeightMountainsNormal, TerrainColorEarthLike>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGJupiter>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGNeptune>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGNeptune2>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGSaturn>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGSaturn2>,
+    BuildColouring<TerrainHeightFlat, TerrainColorGGUranus>,
+    BuildColouring<TerrainHeightHillsCraters, TerrainColorIce>,
+    BuildColouring<TerrainHeightBarrenRock3, TerrainColorRock>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorStarBrownDwarf>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorStarG>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorStarK>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorStarM>,
+    BuildColouring<TerrainHeightEllipsoid, TerrainColorStarWhiteDwarf>,
+    BuildColouring<TerrainHeightHillsNormal, TerrainColorTFGood>,
+    BuildColouring<TerrainHeightBarrenRock, TerrainColorTFPoor>,
+    BuildColouring<TerrainHeightRuggedLava, TerrainColorVolcanic>,
+    BuildColouring<TerrainHeightFlat, TerrainColorWhite>,
 };
 
-std::vector<vector3d> Directions(int n) {
+std::vector<vector3d> ColourDirections(int n) {
     std::vector<vector3d> out;
     for (int i = 0; i < n; ++i) {
         const double y = 1.0 - 2.0 * (i + 0.5) / n;
@@ -76,9 +76,9 @@ TEST(FractalColours, EveryClassGivesFiniteColours) {
                              {"all sea and ice", 10, 10, int64_t(1) << 32, 11},
                              {"radius 0", 3, 3, 0, 11},
                              {"round star", 3, 3, int64_t(1) << 32, 10}};
-    const std::vector<vector3d> dirs = Directions(400);
+    const std::vector<vector3d> dirs = ColourDirections(400);
     for (const Params& pa : params)
-        for (Builder b : Colours) {
+        for (ColouringBuilder b : Colours) {
             auto body = World(21, pa.liquid, pa.ices, pa.radiusRaw, pa.aspectTenths);
             RefCountedPtr<Terrain> t(b(body.get()));
             SCOPED_TRACE(testing::Message() << pa.what << ": " << t->GetColorFractalName());
@@ -99,9 +99,9 @@ TEST(FractalColours, EveryClassGivesFiniteColours) {
 
 TEST(FractalColours, FixedColoursBelowTheSurface) {
     auto body = World(2, 3, 3, int64_t(1) << 32, 10);
-    RefCountedPtr<Terrain> rock(Build<TerrainHeightBarrenRock, TerrainColorRock>(body.get()));
-    RefCountedPtr<Terrain> rock2(Build<TerrainHeightMapped2, TerrainColorRock2>(body.get()));
-    RefCountedPtr<Terrain> ice(Build<TerrainHeightBarrenRock, TerrainColorIce>(body.get()));
+    RefCountedPtr<Terrain> rock(BuildColouring<TerrainHeightBarrenRock, TerrainColorRock>(body.get()));
+    RefCountedPtr<Terrain> rock2(BuildColouring<TerrainHeightMapped2, TerrainColorRock2>(body.get()));
+    RefCountedPtr<Terrain> ice(BuildColouring<TerrainHeightBarrenRock, TerrainColorIce>(body.get()));
     const vector3d p(0.6, 0.0, 0.8), slope(0, 1, 0);
     for (double h : {0.0, -0.001}) {
         EXPECT_EQ(rock->GetColor(p, h, slope), rock->tintMetalDark[0]);
@@ -112,8 +112,8 @@ TEST(FractalColours, FixedColoursBelowTheSurface) {
 
 TEST(FractalColours, EarthLikeWaterHasNoRed) {
     auto body = World(5, 6, 0, int64_t(1) << 32, 10);
-    RefCountedPtr<Terrain> t(Build<TerrainHeightHillsRidged, TerrainColorEarthLike>(body.get()));
-    for (const vector3d& p : Directions(200)) {
+    RefCountedPtr<Terrain> t(BuildColouring<TerrainHeightHillsRidged, TerrainColorEarthLike>(body.get()));
+    for (const vector3d& p : ColourDirections(200)) {
         if (std::fabs(p.y) > 0.5)
             continue; // ice reaches the sea near the poles
         const vector3d c = t->GetColor(p, -0.0001, p);
@@ -124,7 +124,7 @@ TEST(FractalColours, EarthLikeWaterHasNoRed) {
 
 TEST(FractalColours, VolcanicBlendsMineralOnSlopesAndBandsOnLevelGround) {
     auto body = World(7, 0, 0, int64_t(1) << 32, 10);
-    RefCountedPtr<Terrain> t(Build<TerrainHeightRuggedLava, TerrainColorVolcanic>(body.get()));
+    RefCountedPtr<Terrain> t(BuildColouring<TerrainHeightRuggedLava, TerrainColorVolcanic>(body.get()));
     const vector3d pole(0, 1, 0);
     // A vertical face: the mineral colour unchanged.
     EXPECT_EQ(t->GetColor(pole, 0.0001, vector3d(1, 0, 0)), t->tintMetal[2]);
@@ -137,16 +137,16 @@ TEST(FractalColours, VolcanicBlendsMineralOnSlopesAndBandsOnLevelGround) {
 
 TEST(FractalColours, LatitudeOnlyAndSeedFreeGiants) {
     auto one = MakeBody(SystemBody::PLANET_GAS_GIANT, 1), two = MakeBody(SystemBody::PLANET_GAS_GIANT, 2);
-    RefCountedPtr<Terrain> uranus(Build<TerrainHeightFlat, TerrainColorGGUranus>(one.get()));
+    RefCountedPtr<Terrain> uranus(BuildColouring<TerrainHeightFlat, TerrainColorGGUranus>(one.get()));
     const double y = 0.3, r = std::sqrt(1.0 - y * y);
     const vector3d a(r, y, 0), b(0, y, -r), c(-r * 0.6, y, r * 0.8);
     EXPECT_EQ(uranus->GetColor(a, 0, a), uranus->GetColor(b, 0, b));
     EXPECT_EQ(uranus->GetColor(a, 0, a), uranus->GetColor(c, 0, c));
 
     // Saturn-like giants of equal radius look the same whatever their seeds.
-    RefCountedPtr<Terrain> s1(Build<TerrainHeightFlat, TerrainColorGGSaturn>(one.get()));
-    RefCountedPtr<Terrain> s2(Build<TerrainHeightFlat, TerrainColorGGSaturn>(two.get()));
-    for (const vector3d& p : Directions(50))
+    RefCountedPtr<Terrain> s1(BuildColouring<TerrainHeightFlat, TerrainColorGGSaturn>(one.get()));
+    RefCountedPtr<Terrain> s2(BuildColouring<TerrainHeightFlat, TerrainColorGGSaturn>(two.get()));
+    for (const vector3d& p : ColourDirections(50))
         EXPECT_EQ(s1->GetColor(p, 0, p), s2->GetColor(p, 0, p));
 }
 
@@ -154,7 +154,7 @@ TEST(FractalColours, StarGWithAnUndefinedAmplitude) {
     auto star = MakeBody(SystemBody::STAR_G, 9);
     star->aspectRatio = fixed(11, 10);
     TerrainGenerator<TerrainHeightEllipsoid, TerrainColorStarG> t(star.get());
-    const std::vector<vector3d> dirs = Directions(100);
+    const std::vector<vector3d> dirs = ColourDirections(100);
     std::vector<vector3d> normal;
     for (const vector3d& p : dirs)
         normal.push_back(t.GetColor(p, 0, p));
@@ -167,15 +167,15 @@ TEST(FractalColours, StarGWithAnUndefinedAmplitude) {
 
 TEST(FractalColours, BandedRockFollowsHeightAndFlatnessAlone) {
     auto body = MakeBody(SystemBody::PLANET_ASTEROID, 4);
-    RefCountedPtr<Terrain> t(Build<TerrainHeightAsteroid2, TerrainColorBandedRock>(body.get()));
+    RefCountedPtr<Terrain> t(BuildColouring<TerrainHeightAsteroid2, TerrainColorBandedRock>(body.get()));
     const vector3d a(1, 0, 0), b(0, 0.6, 0.8);
     EXPECT_EQ(t->GetColor(a, 0.0123, a), t->GetColor(b, 0.0123, b));
 }
 
 TEST(FractalColours, SolidColoursAreNamedSolid) {
     auto body = MakeBody(SystemBody::STAR_IM_BH, 4);
-    RefCountedPtr<Terrain> black(Build<TerrainHeightEllipsoid, TerrainColorBlack>(body.get()));
-    RefCountedPtr<Terrain> white(Build<TerrainHeightEllipsoid, TerrainColorWhite>(body.get()));
+    RefCountedPtr<Terrain> black(BuildColouring<TerrainHeightEllipsoid, TerrainColorBlack>(body.get()));
+    RefCountedPtr<Terrain> white(BuildColouring<TerrainHeightEllipsoid, TerrainColorWhite>(body.get()));
     EXPECT_STREQ(black->GetColorFractalName(), "Solid");
     EXPECT_STREQ(white->GetColorFractalName(), "Solid");
     EXPECT_EQ(std::string(GGSaturn2), "GGSaturn2");

@@ -113,22 +113,22 @@ const Draws Model[] = {
 };
 
 template <typename H>
-RefCountedPtr<Terrain> Build(const SystemBody* body) {
+RefCountedPtr<Terrain> BuildDrawn(const SystemBody* body) {
     return RefCountedPtr<Terrain>(new TerrainGenerator<H, TerrainColorRock>(body));
 }
 
 const std::map<std::string, std::function<RefCountedPtr<Terrain>(const SystemBody*)>> Builders = {
-    {"Flat", Build<TerrainHeightFlat>},
-    {"BarrenRock", Build<TerrainHeightBarrenRock>},
-    {"Asteroid", Build<TerrainHeightAsteroid>},
-    {"Asteroid2", Build<TerrainHeightAsteroid2>},
-    {"HillsRivers", Build<TerrainHeightHillsRivers>},
-    {"MountainsCraters", Build<TerrainHeightMountainsCraters>},
-    {"MountainsRidged", Build<TerrainHeightMountainsRidged>},
-    {"MountainsVolcano", Build<TerrainHeightMountainsVolcano>},
-    {"RuggedLava", Build<TerrainHeightRuggedLava>},
-    {"RuggedDesert", Build<TerrainHeightRuggedDesert>},
-    {"WaterSolid", Build<TerrainHeightWaterSolid>},
+    {"Flat", BuildDrawn<TerrainHeightFlat>},
+    {"BarrenRock", BuildDrawn<TerrainHeightBarrenRock>},
+    {"Asteroid", BuildDrawn<TerrainHeightAsteroid>},
+    {"Asteroid2", BuildDrawn<TerrainHeightAsteroid2>},
+    {"HillsRivers", BuildDrawn<TerrainHeightHillsRivers>},
+    {"MountainsCraters", BuildDrawn<TerrainHeightMountainsCraters>},
+    {"MountainsRidged", BuildDrawn<TerrainHeightMountainsRidged>},
+    {"MountainsVolcano", BuildDrawn<TerrainHeightMountainsVolcano>},
+    {"RuggedLava", BuildDrawn<TerrainHeightRuggedLava>},
+    {"RuggedDesert", BuildDrawn<TerrainHeightRuggedDesert>},
+    {"WaterSolid", BuildDrawn<TerrainHeightWaterSolid>},
 };
 
 TEST(FractalDraws, HeightClassesDrawAndDefineAsTheModel) {

@@ -8,11 +8,11 @@ namespace {
 
 // From tests/terrain/noise_model.py: whole fractals of MakeBody(..., 0x12345678)
 // (sea level 0), written there from their formulas.
-struct Heights {
+struct ModelHeights {
     vector3d p;
     double v[2]; // HillsRidged, MountainsVolcano
 };
-const Heights HeightTable[] = {
+const ModelHeights HeightTable[] = {
     {{0.59999999999999998, 0.80000000000000004, 0}, {0.0015559751272338461, 0.00023471578409854155}},
     {{0.35999999999999999, 0.47999999999999998, -0.80000000000000004},
      {0.0014881771394140602, 0.00021320858211425702}},
@@ -41,7 +41,7 @@ TEST(FractalModel, HeightsMatchTheIndependentModel) {
     auto body = MakeBody(SystemBody::PLANET_TERRESTRIAL, 0x12345678);
     TerrainGenerator<TerrainHeightHillsRidged, TerrainColorRock> hills(body.get());
     TerrainGenerator<TerrainHeightMountainsVolcano, TerrainColorRock> volcano(body.get());
-    for (const Heights& c : HeightTable) {
+    for (const ModelHeights& c : HeightTable) {
         double h = -1.0, v = -1.0;
         hills.GetHeights(&c.p, &h, 1);
         volcano.GetHeights(&c.p, &v, 1);

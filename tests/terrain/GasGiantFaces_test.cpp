@@ -1,3 +1,4 @@
+#include "CubeFaceCorners.h"
 #include "TerrainTestBody.h"
 
 #include "terrain/GasGiantJobs.h"
@@ -8,9 +9,6 @@
 #include <cstring>
 
 namespace {
-
-const vector3d kFace[4] = {vector3d(1, 1, 1).Normalized(), vector3d(-1, 1, 1).Normalized(),
-                           vector3d(-1, -1, 1).Normalized(), vector3d(1, -1, 1).Normalized()};
 
 uint32_t Expected(const Terrain& t, double x, double y) {
     const vector3d p = PatchDirection(kFace, x, y);

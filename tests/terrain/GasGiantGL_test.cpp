@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kSize = TerrainGLWindow::kSize;
+constexpr int kGasSize = TerrainGLWindow::kSize;
 
 // The RGBA texels of one face of a cube texture.
 std::vector<uint32_t> ReadFace(Graphics::Texture* texture, int face) {
@@ -53,7 +53,7 @@ protected:
         Cv::detail.planets = 0;
         graph.SetWorkerThreads(2);
         BaseSphere::Init(renderer, graph.GetJobQueue(), &gpuJobs);
-        target = MakePixelTarget(renderer, kSize, kSize);
+        target = MakePixelTarget(renderer, kGasSize, kGasSize);
         ASSERT_TRUE(target);
     }
     void TearDown() override {
@@ -94,7 +94,7 @@ protected:
     static bool PixelDirection(int x, int y, vector3d& out) {
         const double t = std::tan(M_PI / 6.0);
         const vector3d ray =
-            vector3d((2.0 * (x + 0.5) / kSize - 1.0) * t, (1.0 - 2.0 * (y + 0.5) / kSize) * t, -1.0)
+            vector3d((2.0 * (x + 0.5) / kGasSize - 1.0) * t, (1.0 - 2.0 * (y + 0.5) / kGasSize) * t, -1.0)
                 .Normalized();
         const vector3d eye(0, 0, 3);
         const double b = eye.Dot(ray), c = eye.LengthSqr() - 1.0;
@@ -152,8 +152,8 @@ TEST_F(GasGiantGL, ProcessorFacesTextureTheSphere) {
     const vector3d flips[4] = {{1, 1, 1}, {-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     double error[4] = {};
     int lit = 0;
-    for (int y = 2; y < kSize; y += 3) {
-        for (int x = 2; x < kSize; x += 3) {
+    for (int y = 2; y < kGasSize; y += 3) {
+        for (int x = 2; x < kGasSize; x += 3) {
             vector3d d;
             if (!PixelDirection(x, y, d))
                 continue;
@@ -267,7 +267,7 @@ TEST_F(GasGiantGL, DetailChangeWithCardJobOutShowsTheSmallTexture) {
     const PixelImage image = Draw(giant);
     EXPECT_TRUE(giant.GetSmallTexture());
     // Facing the camera and the light: the texture's colour itself.
-    const uint8_t* centre = image.At(kSize / 2, kSize / 2);
+    const uint8_t* centre = image.At(kGasSize / 2, kGasSize / 2);
     const vector3d d(0, 0, 1);
     const vector3d expected = giant.GetTerrainRef()->GetColor(d, 0, d) * 255.0;
     EXPECT_GT(expected.x + expected.y + expected.z, 120.0) << giant.GetColorFractalName();

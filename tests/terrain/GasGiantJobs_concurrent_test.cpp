@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <cstring>
 #include <thread>
 #include <vector>

@@ -4,15 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <functional>
 #include <thread>
 
 namespace {
-
-void SetDetail(int detail) {
-    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
-    GeoPatchContext::Setup(nullptr);
-}
 
 // Runs sphere updates, finishing jobs between them, until done holds.
 void UpdateUntil(TaskGraph& graph, TestPatchSphere& sphere, const vector3d& camera,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <thread>
 
 namespace {

@@ -1,3 +1,4 @@
+#include "CubeFaceCorners.h"
 #include "TestPatchSphere.h"
 
 #include "core/TaskGraph.h"
@@ -5,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <cstring>
 #include <functional>
 #include <latch>
@@ -39,18 +41,9 @@ private:
     std::binary_semaphore& m_open;
 };
 
-const vector3d kFace[4] = {vector3d(1, 1, 1).Normalized(), vector3d(-1, 1, 1).Normalized(),
-                           vector3d(-1, -1, 1).Normalized(), vector3d(1, -1, 1).Normalized()};
-
 std::unique_ptr<QuadPatchRequest> FaceRequest(const SystemPath& path, RefCountedPtr<Terrain> terrain, int n) {
     return std::make_unique<QuadPatchRequest>(kFace, vector3d(0, 0, 1), 0, path, GeoPatchKey::Root(0), n,
                                               1.0 / (n - 1), std::move(terrain));
-}
-
-// Sets the shared grid size for a planet detail level.
-void SetDetail(int detail) {
-    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
-    GeoPatchContext::Setup(nullptr);
 }
 
 struct Captured {

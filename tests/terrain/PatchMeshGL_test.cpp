@@ -39,7 +39,7 @@ public:
     std::vector<std::pair<Graphics::MeshObject*, matrix4x4f>> draws;
 };
 
-DrawNotingRenderer* TestRenderer() {
+DrawNotingRenderer* MeshTestRenderer() {
     static SDL_Window* window = nullptr;
     static SDL_GLContext context = nullptr;
     static DrawNotingRenderer* renderer = nullptr;
@@ -57,7 +57,7 @@ DrawNotingRenderer* TestRenderer() {
 // edge; a patch's mesh uses it and frees the normals and colours it was
 // built from.
 TEST(PatchMeshGL, IndexBufferPerEdgeLengthAndPatchMesh) {
-    Graphics::Renderer* renderer = TestRenderer();
+    Graphics::Renderer* renderer = MeshTestRenderer();
     ASSERT_TRUE(renderer);
     GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(0);
     GeoPatchContext::Setup(renderer);
@@ -99,7 +99,7 @@ TEST(PatchMeshGL, IndexBufferPerEdgeLengthAndPatchMesh) {
 // A visible leaf is drawn once, placed by its bound centre relative to the
 // camera; a leaf outside the frustum still gets its mesh but is not drawn.
 TEST(PatchMeshGL, LeavesDrawRelativeToTheCamera) {
-    DrawNotingRenderer* renderer = TestRenderer();
+    DrawNotingRenderer* renderer = MeshTestRenderer();
     ASSERT_TRUE(renderer);
     GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(0);
     GeoPatchContext::Setup(renderer);

@@ -1,3 +1,4 @@
+#include "CubeFaceCorners.h"
 #include "terrain/GeoPatch.h"
 #include "terrain/GeoPatchContext.h"
 #include "terrain/PatchGeometry.h"
@@ -28,9 +29,6 @@ std::vector<Triangle> Triangles(const std::vector<uint32_t>& list) {
     std::sort(out.begin(), out.end());
     return out;
 }
-
-const vector3d kFace[4] = {vector3d(1, 1, 1).Normalized(), vector3d(-1, 1, 1).Normalized(),
-                           vector3d(-1, -1, 1).Normalized(), vector3d(1, -1, 1).Normalized()};
 
 } // namespace
 

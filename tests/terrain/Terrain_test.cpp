@@ -19,13 +19,13 @@
 namespace {
 
 // Values from tests/terrain/terrain_model.py for MakeBody(..., 0x12345678).
-struct Colour {
+struct TerrainColour {
     double r, g, b;
 };
 constexpr double ModelMaxHeight = 9229.583158989908;
 constexpr double ModelFirstDraw = 0.95816743117757142;
 constexpr uint32_t ModelNextAfterBase = 4279854306u;
-constexpr Colour ModelColours[][2] = {
+constexpr TerrainColour ModelColours[][2] = {
     {{0.33718755027512087, 0.30070239896810086, 0.30070239896810086},
      {0.56860792161896823, 0.45512269727755572, 0.31720325850455006}},
     {{0.18518757681304121, 0.14979919343729464, 0.11227932804351544},
@@ -36,7 +36,7 @@ constexpr Colour ModelColours[][2] = {
      {0.34471780150558251, 0.34471780150558251, 0.15676127753912872}},
 };
 
-void ExpectColour(const vector3d& got, const Colour& want) {
+void ExpectColour(const vector3d& got, const TerrainColour& want) {
     EXPECT_DOUBLE_EQ(got.x, want.r);
     EXPECT_DOUBLE_EQ(got.y, want.g);
     EXPECT_DOUBLE_EQ(got.z, want.b);

@@ -13,6 +13,12 @@
 #include <memory>
 #include <vector>
 
+// Sets the patches' vertex grid for a detail level.
+inline void SetDetail(int detail) {
+    GeoPatchContext::edgeLength = GeoPatchContext::EdgeLengthForDetail(detail);
+    GeoPatchContext::Setup(nullptr);
+}
+
 // A small terrain sphere for the patch tree: six roots on the cube faces, a
 // result queue with the limit, split requests queued nearest first, and the
 // receivers that find spheres by body path. Main thread only; one sphere per

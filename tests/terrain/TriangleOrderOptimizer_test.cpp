@@ -11,7 +11,7 @@ namespace {
 
 using Tri = std::array<uint32_t, 3>;
 
-std::vector<Tri> Triangles(const std::vector<uint32_t>& idx) {
+std::vector<Tri> OptimizedTriangles(const std::vector<uint32_t>& idx) {
     std::vector<Tri> out;
     for (size_t i = 0; i + 2 < idx.size(); i += 3)
         out.push_back({idx[i], idx[i + 1], idx[i + 2]});
@@ -47,7 +47,7 @@ TEST(TriangleOrderOptimizer, GridComesOutAsAPermutationThatKeepsWindingAndSavesT
     TriangleOrderOptimizer opt;
     ASSERT_EQ(opt.Optimize(out.data(), int(out.size() / 3)), 0);
 
-    std::vector<Tri> a = Triangles(input), b = Triangles(out);
+    std::vector<Tri> a = OptimizedTriangles(input), b = OptimizedTriangles(out);
     EXPECT_NE(a, b);
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());

@@ -7,6 +7,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include "../support/Watchdog.h"
 #include <chrono>
 #include <cstring>
 #include <mutex>

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/Watchdog.h"
 #include <algorithm>
 #include <cstdio>
 #include <string>

@@ -157,6 +157,42 @@ TEST_F(LuaConsoleTest, TogglesOnlyWhileAGameRuns) {
     EXPECT_FALSE(console->IsActive());
 }
 
+// Escape closes the console as it is let go: the game's menu, which opens on
+// Escape's release and runs only in the frames after the console's, must not
+// see that release. Close (on a death, at a game's start) is harmless twice.
+TEST_F(LuaConsoleTest, EscapeClosesOnReleaseAndCloseIsIdempotent) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Escape] = SDL_SCANCODE_ESCAPE;
+    console->Toggle();
+    ASSERT_TRUE(console->IsActive());
+    const auto frame = [&](bool escapeDown) {
+        io.KeysDown[SDL_SCANCODE_ESCAPE] = escapeDown;
+        ImGui::NewFrame();
+        if (console->IsActive())
+            console->Draw();
+        const bool releasedAfter = !console->IsActive() && ImGui::IsKeyReleased(SDL_SCANCODE_ESCAPE);
+        ImGui::Render();
+        return releasedAfter;
+    };
+    frame(false);
+    frame(true);
+    EXPECT_TRUE(console->IsActive()) << "closed on the press";
+    frame(true);
+    EXPECT_TRUE(console->IsActive());
+    frame(false);
+    EXPECT_FALSE(console->IsActive());
+    EXPECT_FALSE(frame(false)) << "the next frame still sees Escape's release";
+
+    console->Close();
+    EXPECT_FALSE(console->IsActive());
+    console->Toggle();
+    console->Close();
+    console->Close();
+    EXPECT_FALSE(console->IsActive());
+    console->Toggle();
+    EXPECT_TRUE(console->IsActive());
+}
+
 TEST_F(LuaConsoleTest, GameStartGivesAFreshConsoleTable) {
     console->ExecLua("kept = 1");
     ASSERT_EQ(Run("local Event = require 'Event' Event.Queue('onGameStart') Event._Emit()"), "");

@@ -20,9 +20,9 @@ using CvGui::ScreenProjection;
 namespace {
 
 // A body of any type and label, with an optional system body.
-class Kind : public Body {
+class ProjectedKind : public Body {
 public:
-    Kind(PhysicsObjectType type, const std::string& label, SystemBody* sbody = nullptr)
+    ProjectedKind(PhysicsObjectType type, const std::string& label, SystemBody* sbody = nullptr)
         : m_type(type), m_sbody(sbody) {
         SetLabel(label);
     }
@@ -95,8 +95,8 @@ std::string Describe(const std::vector<BodyGroup>& groups) {
 
 class GroupingTest : public ::testing::Test {
 protected:
-    Kind a{OBJECT_SHIP, "a"}, b{OBJECT_SHIP, "b"}, c{OBJECT_SHIP, "c"};
-    Kind sun{OBJECT_STAR, "sun"}, cargo{OBJECT_CARGOBODY, "box"};
+    ProjectedKind a{OBJECT_SHIP, "a"}, b{OBJECT_SHIP, "b"}, c{OBJECT_SHIP, "c"};
+    ProjectedKind sun{OBJECT_STAR, "sun"}, cargo{OBJECT_CARGOBODY, "box"};
 };
 
 TEST_F(GroupingTest, MarkersCloserThanTheCollapseDistanceMerge) {
@@ -200,11 +200,12 @@ TEST(Grouping, CrowdsGroupAsTheScanDoes) {
     const PhysicsObjectType types[] = {OBJECT_SHIP, OBJECT_CARGOBODY, OBJECT_SPACESTATION, OBJECT_STAR,
                                        OBJECT_MISSILE};
     for (int round = 0; round < 40; round++) {
-        std::vector<std::unique_ptr<Kind>> kinds;
+        std::vector<std::unique_ptr<ProjectedKind>> kinds;
         std::vector<ScreenProjection> bodies;
         const int n = 20 + rng.Int32(300);
         for (int i = 0; i < n; i++) {
-            kinds.push_back(std::make_unique<Kind>(types[rng.Int32(5)], std::to_string(rng.Int32(50))));
+            kinds.push_back(
+                std::make_unique<ProjectedKind>(types[rng.Int32(5)], std::to_string(rng.Int32(50))));
             ScreenProjection p;
             p.onScreen = true;
             p.screenPosition = vector2d(rng.Double(0, 200), rng.Double(0, 150));
@@ -259,15 +260,15 @@ TEST(BodyImportance, IsAStrictWeakOrderOverEveryKind) {
         planet(SystemBodyType::PLANET_TERRESTRIAL, systemBodies[1].Get(), 4),
         planet(SystemBodyType::PLANET_GAS_GIANT, systemBodies[0].Get(), 5),
     };
-    std::vector<std::unique_ptr<Kind>> bodies;
+    std::vector<std::unique_ptr<ProjectedKind>> bodies;
     for (const char* label : {"", "A", "Alpha", "Alpha", "b"}) {
         for (PhysicsObjectType type : {OBJECT_STAR, OBJECT_SPACESTATION, OBJECT_SHIP, OBJECT_HYPERSPACECLOUD,
                                        OBJECT_CARGOBODY, OBJECT_MISSILE, OBJECT_PROJECTILE})
-            bodies.push_back(std::make_unique<Kind>(type, label));
+            bodies.push_back(std::make_unique<ProjectedKind>(type, label));
         for (const auto& s : systemBodies)
-            bodies.push_back(std::make_unique<Kind>(OBJECT_PLANET, label, s.Get()));
+            bodies.push_back(std::make_unique<ProjectedKind>(OBJECT_PLANET, label, s.Get()));
         for (const auto& s : moons)
-            bodies.push_back(std::make_unique<Kind>(OBJECT_PLANET, label, s.Get()));
+            bodies.push_back(std::make_unique<ProjectedKind>(OBJECT_PLANET, label, s.Get()));
     }
     auto less = [](const Body* x, const Body* y) { return x != y && CvGui::IsMoreImportantThan(x, y); };
     auto tied = [&](const Body* x, const Body* y) { return !less(x, y) && !less(y, x); };

@@ -4,6 +4,7 @@
 #include "WorldTestBodies.h"
 #include "collision/CollisionSpace.h"
 #include "collision/Geom.h"
+#include "core/SavedGameCorruptException.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelCache.h"
@@ -93,4 +94,21 @@ TEST_F(ModelBodyTest, RestoredBodyIsBackInItsFrameWithItsModel) {
     EXPECT_EQ(b.GetFrame(), root);
     EXPECT_FALSE(b.GetGeom()->IsEnabled());
     EXPECT_EQ(b.GetPhysRadius(), a.GetPhysRadius());
+}
+
+TEST_F(ModelBodyTest, RefusedRestoreFreesWhatItLoaded) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    TestDynamic a;
+    a.SetModel("cargo");
+    a.SetFrame(root);
+    nlohmann::json saved;
+    a.ToJson(saved, nullptr);
+    ASSERT_TRUE(saved["model_body"]["model"].contains("animations"));
+    // The model and its geoms are made before the animations are read; the
+    // leak checker sees them if the refused body keeps them.
+    for (const nlohmann::json& animations : {nlohmann::json("text"), nlohmann::json{{"a", 1}}}) {
+        nlohmann::json bad = saved;
+        bad["model_body"]["model"]["animations"] = animations;
+        EXPECT_THROW(TestDynamic b(bad, nullptr), SavedGameCorruptException) << animations;
+    }
 }

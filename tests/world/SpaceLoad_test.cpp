@@ -74,11 +74,16 @@ TEST_F(SpaceLoad, CorruptSavesFailCleanly) {
         {"label not a string", [](nlohmann::json& d) { d["space"]["frame"]["label"] = 5; }},
         {"child frames 10000 deep",
          [](nlohmann::json& d) {
+             // Every frame is valid and numbered as loading numbers it (depth
+             // first), so that only the bound on the depth refuses the chain.
+             constexpr uint32_t kDeepest = 10000;
              nlohmann::json leaf = d["space"]["frame"];
              leaf.erase("child_frames");
              nlohmann::json chain = leaf;
-             for (int i = 0; i < 10000; i++) {
+             chain["frameId"] = kDeepest;
+             for (uint32_t id = kDeepest; id-- > 0;) {
                  nlohmann::json parent = leaf;
+                 parent["frameId"] = id;
                  parent["child_frames"] = nlohmann::json::array({std::move(chain)});
                  chain = std::move(parent);
              }

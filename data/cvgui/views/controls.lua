@@ -31,51 +31,99 @@ local function chordText(chord)
 	return table.concat(parts, " + ")
 end
 
-local function axisText(axis)
-	if type(axis) ~= "table" then return "-" end
-	return string.format("Joystick %d axis %d %s", axis.joystick, axis.axis, axis.direction < 0 and "-" or "+")
+-- An axis is driven by a joystick axis, a pair of key chords (positive
+-- first), or both.
+local function axisText(item)
+	local parts = {}
+	if type(item.positive) == "table" and item.positive.activator then
+		parts[#parts + 1] = chordText(item.positive) .. " / " .. chordText(item.negative)
+	end
+	local axis = item.axis
+	if type(axis) == "table" then
+		parts[#parts + 1] = string.format("Joystick %d axis %d %s", axis.joystick, axis.axis,
+			axis.direction < 0 and "-" or "+")
+	end
+	return #parts > 0 and table.concat(parts, ", ") or "-"
 end
 
--- One frame of a running capture: a chord is stored once nothing is held
--- any more, an axis as soon as one is pushed part-way.
-local function continueCapture()
-	local item = capture.item
-	if item.type == "Axis" then
-		local got, axis = ui.GetAxisBinding()
-		if got then
-			if axis then
-				item.axis = axis
-				Input.SaveBinding(item)
-			end
-			capture = nil
-		end
-		return
-	end
+-- One frame of a key chord's capture: the chord so far, done once nothing
+-- is held any more. Answers "done", "cancelled" or nil (still going).
+local function captureChord()
 	local got, chord = ui.GetKeyBinding(capture.chord)
 	if got == nil then
-		if capture.chord.activator then
-			item.binding = capture.chord
-			Input.SaveBinding(item)
-			capture = nil
-		end
+		if capture.chord.activator then return "done" end
 	elseif chord == nil then
-		capture = nil
+		return "cancelled"
 	else
 		capture.chord = chord
 	end
+	return nil
 end
 
-local function drawItem(item)
+-- An axis takes a joystick axis pushed part-way, or two key chords in turn:
+-- the positive one, then the negative one.
+local function continueAxisCapture(item)
+	local got, axis = ui.GetAxisBinding()
+	if got then
+		if axis then
+			item.axis = axis
+			Input.SaveBinding(item)
+		end
+		capture = nil
+		return
+	end
+	local state = captureChord()
+	if state == "cancelled" then
+		capture = nil
+	elseif state == "done" then
+		if not capture.positive then
+			capture.positive, capture.chord = capture.chord, {}
+		else
+			item.positive, item.negative = capture.positive, capture.chord
+			Input.SaveBinding(item)
+			capture = nil
+		end
+	end
+end
+
+-- One frame of a running capture: a chord is stored once nothing is held
+-- any more, an axis as soon as one is pushed part-way or both keys are set.
+local function continueCapture()
+	local item = capture.item
+	if item.type == "Axis" then
+		continueAxisCapture(item)
+		return
+	end
+	local state = captureChord()
+	if state == "done" then
+		item.binding = capture.chord
+		Input.SaveBinding(item)
+	end
+	if state then capture = nil end
+end
+
+local function captureText(item)
+	if item.type ~= "Axis" then return chordText(capture.chord) .. " ..." end
+	if capture.positive then
+		return chordText(capture.positive) .. " / " .. chordText(capture.chord) .. " ... (negative key)"
+	end
+	if capture.chord.activator then return chordText(capture.chord) .. " ... (positive key)" end
+	return "push an axis part-way, or press the positive key..."
+end
+
+local function drawItem(item, width)
 	ui.PushID(item.id)
 	ui.Text(item.id)
-	ui.SameLine(260)
+	ui.SameLine(width * 0.42)
 	local capturing = capture and capture.item.id == item.id
-	if item.type == "Axis" then
-		ui.Text(capturing and "push an axis part-way..." or axisText(item.axis))
+	if capturing then
+		ui.Text(captureText(item))
+	elseif item.type == "Axis" then
+		ui.Text(axisText(item))
 	else
-		ui.Text(capturing and (chordText(capture.chord) .. " ...") or chordText(item.binding))
+		ui.Text(chordText(item.binding))
 	end
-	ui.SameLine(520)
+	ui.SameLine(width - 40)
 	if not capture and ui.Button("Set") then
 		controls.Capture(item)
 	end
@@ -100,26 +148,34 @@ function controls.IsOpen()
 	return open
 end
 
--- Draws the panel while it is open; call once a frame from a handler.
-function controls.Draw()
+-- Draws the panel while it is open; call once a frame from a handler. A
+-- place (top-left corner and size) keeps it there, clear of a screen's own
+-- buttons; without one it opens at a default place and can be moved.
+function controls.Draw(pos, size)
 	if not open then return end
 	if capture then continueCapture() end
-	ui.SetNextWindowPos(Vector2(80, 60), "FirstUseEver")
-	ui.SetNextWindowSize(Vector2(640, 420), "FirstUseEver")
+	local cond = pos and "Always" or "FirstUseEver"
+	ui.SetNextWindowPos(pos or Vector2(80, 60), cond)
+	ui.SetNextWindowSize(size or Vector2(640, 420), cond)
 	if ui.Begin("Controls", panelFlags) then
-		ui.TextWrapped("Set a key: hold the new keys, then let go. Escape cancels.")
+		ui.TextWrapped("Set a key: hold the new keys, then let go. An axis takes its positive key, then its "
+			.. "negative key, or a joystick axis. Escape cancels.")
 		ui.Separator()
+		-- The list scrolls; Close stays below it.
+		ui.BeginChild("bindings", Vector2(0, -ui.GetFrameHeightWithSpacing()))
+		local width = ui.GetWindowSize().x
 		for _, page in ipairs(Input.GetBindingPages()) do
 			if ui.CollapsingHeader(page.id) then
 				for _, group in ipairs(page) do
 					ui.Text(group.id)
 					for _, item in ipairs(group) do
-						drawItem(item)
+						drawItem(item, width)
 					end
 					ui.Spacing()
 				end
 			end
 		end
+		ui.EndChild()
 		if ui.Button("Close") then controls.Toggle() end
 	end
 	ui.End()

@@ -1,5 +1,5 @@
 -- A "Controls" button in the main menu's bottom-left corner, opening the
--- controls panel over the menu.
+-- controls panel beside the menu.
 require 'cvgui.views.mainmenu' -- the menu comes first
 local controls = require 'cvgui.views.controls'
 local Engine = require 'Engine'
@@ -18,5 +18,8 @@ gui.handlers.mainMenu = function(...)
 		if ui.Button("Controls") then controls.Toggle() end
 	end
 	ui.End()
-	controls.Draw()
+	-- Left of the menu's entries and above the Controls button: the entries
+	-- stay in view and can be clicked.
+	local width, height = gui.screen_width, gui.screen_height
+	controls.Draw(Vector2(10, 10), Vector2(math.max(280, width * 0.5 - 180), height - 70))
 end

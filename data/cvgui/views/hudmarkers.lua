@@ -7,6 +7,7 @@ require 'cvgui.views.worldview' -- the small HUD comes first
 local Engine = require 'Engine'
 local Game = require 'Game'
 local ui = require 'CvGui'
+local hudspace = require 'cvgui.hudspace'
 local RadarWidget = require 'CvGui.Modules.RadarWidget'
 
 local gui = Engine.cvgui
@@ -26,6 +27,8 @@ local colours = {
 	nav = Color(0, 255, 120, 255),
 	combat = Color(255, 80, 60, 255),
 	label = Color(220, 230, 255, 255),
+	-- Behind each label, so that it reads over a star's glow.
+	labelBack = Color(0, 0, 0, 170),
 	contact = Color(200, 200, 200, 255),
 }
 
@@ -46,11 +49,45 @@ local function safe(f, ...)
 	return ok and result or nil
 end
 
+-- A label's places round its ring, in order of preference: right, left,
+-- above, below (offsets of the text's top-left corner; w, h its size).
+local function labelPlaces(pos, w, h)
+	local gap = markerRadius + 4
+	return {
+		Vector2(pos.x + gap, pos.y - h * 0.5),
+		Vector2(pos.x - gap - w, pos.y - h * 0.5),
+		Vector2(pos.x - w * 0.5, pos.y - gap - h),
+		Vector2(pos.x - w * 0.5, pos.y + gap),
+	}
+end
+
+-- Labels in the order given (the most important first), each at its first
+-- place that is on screen and clear of the HUD's windows and of the labels
+-- already placed; a label with no such place is left out (its ring stays).
+local function drawLabels(labels)
+	local placed = {}
+	local width, height = gui.screen_width, gui.screen_height
+	for _, l in ipairs(labels) do
+		local size = ui.CalcTextSize(l.text)
+		for _, at in ipairs(labelPlaces(l.pos, size.x, size.y)) do
+			local min, max = Vector2(at.x - 2, at.y - 1), Vector2(at.x + size.x + 2, at.y + size.y + 1)
+			if min.x >= 0 and min.y >= 0 and max.x <= width and max.y <= height
+				and not hudspace.Overlaps(min, max) and not hudspace.AnyOverlaps(placed, min, max) then
+				table.insert(placed, { min = min, max = max })
+				ui.AddRectFilled(min, max, colours.labelBack, 2, 0)
+				ui.AddText(at, colours.label, l.text)
+				break
+			end
+		end
+	end
+end
+
 local function drawMarkers(player, showLabels)
 	local nav = safe(player.GetNavTarget, player)
 	local combat = safe(player.GetCombatTarget, player)
 	local clicked = ui.IsMouseClicked(0) and not ui.IsAnyItemActive()
 	local mouse = ui.GetMousePos()
+	local labels = {}
 	for _, group in ipairs(ui.GetProjectedBodiesGrouped(collapse, markedRange)) do
 		local main = group.mainBody
 		local pos = group.screenCoordinates
@@ -65,12 +102,14 @@ local function drawMarkers(player, showLabels)
 			if group.multiple then text = text .. string.format(" +%d", #group.bodies - 1) end
 			local distance = safe(main.DistanceTo, main, player)
 			if distance then text = text .. "  " .. distanceText(distance) end
-			ui.AddText(Vector2(pos.x + markerRadius + 4, pos.y - 7), colours.label, text)
+			-- The navigation target's label is placed first.
+			table.insert(labels, group.hasNavTarget and 1 or #labels + 1, { pos = pos, text = text })
 		end
 		if clicked and (mouse - pos):length() <= markerRadius + 2 then
 			safe(player.SetNavTarget, player, main ~= nav and main or nil)
 		end
 	end
+	drawLabels(labels)
 end
 
 -- The contacts seen from above: right is the ship's right, up the ship's

@@ -4,8 +4,11 @@
 -- hyperspace target and start the jump.
 local Engine = require 'Engine'
 local Game = require 'Game'
+local Lang = require 'Lang'
 local ui = require 'CvGui'
 require 'Hyperdrive'
+
+local l = Lang.GetResource("core")
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -38,13 +41,20 @@ local function drawSearch(view)
 	end
 end
 
+-- A refused jump's message in the player's language; the drive's status
+-- names only pick the line.
+local function refusal(status)
+	local reason = l:get("JUMP_REFUSED_" .. tostring(status)) or l.JUMP_REFUSED_OTHER
+	return l.CANNOT_JUMP .. ": " .. reason
+end
+
 local function startJump(view)
 	local player = Game.player
 	local target = view:GetHyperspaceTargetSystemPath()
 	if not player then return end
 	local drive = player:GetInstalledHyperdrive()
 	if not drive then
-		message = "No hyperdrive installed"
+		message = refusal("NO_DRIVE")
 		return
 	end
 	local range = drive:GetMaximumRange(player)
@@ -54,11 +64,11 @@ local function startJump(view)
 	end
 	local duration = drive:GetDuration(player, distance, range)
 	if duration < 0 then
-		message = "Out of range"
+		message = refusal("OUT_OF_RANGE")
 		return
 	end
 	local status = player:InitiateHyperjumpTo(target, 5, duration, {})
-	message = status == "OK" and "Hyperdrive engaged" or "Cannot jump: " .. tostring(status)
+	message = status == "OK" and l.HYPERDRIVE_ENGAGED or refusal(status)
 end
 
 -- The route entry after the system the player is in (the first entry when

@@ -2,11 +2,14 @@
 -- colours and visibility once, labels the bodies the map projects, and offers
 -- the display mode, the shown system, the map's time and the planner's burn.
 local Engine = require 'Engine'
+local Format = require 'Format'
 local Game = require 'Game'
+local Lang = require 'Lang'
 local ui = require 'CvGui'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
+local l = Lang.GetResource("core")
 
 local colours = {
 	GRID = Color(40, 40, 60),
@@ -85,7 +88,7 @@ local function drawPanel(view)
 		end
 		if ui.Button("Reset view") then view:ResetViewpoint() end
 		ui.Separator()
-		ui.Text(string.format("Map time: %.0f s", view:GetOrbitPlannerTime() or 0))
+		ui.Text(l.MAP_TIME .. ": " .. Format.Date(view:GetOrbitPlannerTime() or Game.time))
 		if ui.Button("<<") then view:AccelerateTime(-100000) end
 		ui.SameLine()
 		if ui.Button("Now") then view:AccelerateTime(nil) end

@@ -5,11 +5,14 @@
 -- station as the navigation target, docking clearance and the docking
 -- autopilot. The views' other screens (station, info, death, object viewer)
 -- are plain panels with a way back. F1 goes between the world view and the
--- station screen while docked, which opens by itself on docking.
+-- station screen while docked, which opens by itself on docking; Ctrl+F1
+-- (the ship view's camera-cycle binding) steps through the cameras.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local Input = require 'Input'
 local ui = require 'CvGui'
+local hudspace = require 'cvgui.hudspace'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -56,6 +59,7 @@ local function drawDocking(player)
 	local width = gui.screen_width
 	ui.SetNextWindowPos(Vector2(width - 10, 10), "Always", Vector2(1, 0))
 	if ui.Begin("Docking", panelFlags) then
+		hudspace.AddCurrentWindow(ui)
 		ui.Text(label(station))
 		if ui.Button("Request docking clearance") then
 			local granted = station:RequestDockingClearance(player)
@@ -86,11 +90,13 @@ local function drawTimeButtons(top)
 			end
 			if current then ui.PopStyleColor(1) end
 		end
+		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()
 end
 
 handlers.WorldView = function()
+	hudspace.Clear()
 	local player = Game.player
 	if not player then return end
 	ui.SetNextWindowPos(Vector2(10, 10), "Always")
@@ -109,6 +115,7 @@ handlers.WorldView = function()
 		ui.Text("Navigation: " .. label(nav))
 		ui.Text("Combat: " .. label(combat))
 		hudBottom = ui.GetWindowPos().y + ui.GetWindowSize().y
+		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()
 	drawTimeButtons(hudBottom)
@@ -167,6 +174,27 @@ local function showStation()
 	end
 end
 
+-- The camera after each one, in the order the cycle binding steps.
+local nextCamera = { internal = "external", external = "sidereal", sidereal = "flyby", flyby = "internal" }
+
+local function cycleCamera()
+	if Game.player and Game.CurrentView() == "WorldView" then
+		Game.SetWorldCamType(nextCamera[Game.GetWorldCamType()] or "internal")
+	end
+end
+
+-- The binding belongs to the ship view's input frame, which exists once a
+-- game has made its views; one connection serves every later game.
+local cycleConnected = false
+Event.Register("onGameStart", function()
+	if cycleConnected then return end
+	local action = Input.GetActionBinding("BindCycleCameraMode")
+	if action then
+		action:OnPressed(cycleCamera)
+		cycleConnected = true
+	end
+end)
+
 Event.Register("onPlayerDocked", showStation)
 Event.Register("onGameStart", showStation)
 
@@ -186,15 +214,6 @@ handlers.InfoView = function()
 			ui.Text("Ship: " .. label(player))
 		end
 	end)
-end
-
-handlers.DeathView = function()
-	local width, height = gui.screen_width, gui.screen_height
-	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.25), "Always", Vector2(0.5, 0.5))
-	if ui.Begin("deathView", hudFlags) then
-		ui.Text("Your ship has been destroyed.")
-	end
-	ui.End()
 end
 
 handlers.ObjectViewerView = function() end

@@ -24,7 +24,7 @@ void FollowZoom(double& dist, double wanted, float frameTime, double minimum) {
     dist = std::max(dist, minimum);
 }
 
-double ReadNumber(const nlohmann::json& o, const char* key, double fallback) {
+double ReadSavedNumber(const nlohmann::json& o, const char* key, double fallback) {
     const auto it = o.find(key);
     return it != o.end() && it->is_number() && std::isfinite(it->get<double>()) ? it->get<double>()
                                                                                 : fallback;
@@ -85,7 +85,7 @@ void SiderealCameraController::SaveToJson(nlohmann::json& obj) {
 void SiderealCameraController::LoadFromJson(const nlohmann::json& obj) {
     const nlohmann::json& o = Section(obj, "sidereal");
     m_sidOrient = ReadOrient(o.value("sid_orient", nlohmann::json()));
-    m_dist = m_distTo = ReadNumber(o, "dist", 200);
+    m_dist = m_distTo = ReadSavedNumber(o, "dist", 200);
 }
 
 FlyByCameraController::FlyByCameraController(RefCountedPtr<CameraContext> context, Ship* ship)
@@ -147,7 +147,7 @@ void FlyByCameraController::SaveToJson(nlohmann::json& obj) {
 
 void FlyByCameraController::LoadFromJson(const nlohmann::json& obj) {
     const nlohmann::json& o = Section(obj, "flyby");
-    m_roll = float(ReadNumber(o, "roll", 0));
-    m_dist = m_distTo = ReadNumber(o, "dist", 500);
+    m_roll = float(ReadSavedNumber(o, "roll", 0));
+    m_dist = m_distTo = ReadSavedNumber(o, "dist", 500);
     m_flybyOrient = ReadOrient(o.value("flyby_orient", nlohmann::json()));
 }

@@ -25,10 +25,6 @@ constexpr double kFixedOne = 4294967296.0;
 // Mass in Earth masses is stored as 32.32 fixed point: keep it well inside.
 constexpr double kMaxMass = 2147483647.0;
 
-Player* ThePlayer() {
-    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
-}
-
 double FromFixed(const fixed& f) {
     return double(f.v) / kFixedOne;
 }
@@ -36,12 +32,12 @@ fixed ToFixed(double d) {
     return fixed(int64_t(d * kFixedOne));
 }
 
-matrix4x4d RotX(double a) {
+matrix4x4d RotX4(double a) {
     matrix4x4d m = matrix4x4d::Identity;
     m.RotateX(a);
     return m;
 }
-matrix4x4d RotY(double a) {
+matrix4x4d RotY4(double a) {
     matrix4x4d m = matrix4x4d::Identity;
     m.RotateY(a);
     return m;
@@ -74,7 +70,7 @@ ObjectViewerView::~ObjectViewerView() {
 }
 
 void ObjectViewerView::OnSwitchTo() {
-    m_camRot = RotX(-30 * M_PI / 180) * RotY(-15 * M_PI / 180);
+    m_camRot = RotX4(-30 * M_PI / 180) * RotY4(-15 * M_PI / 180);
 }
 
 void ObjectViewerView::Update() {
@@ -86,7 +82,7 @@ void ObjectViewerView::Update() {
     if (input && input->KeyState(SDLK_MINUS))
         m_viewDistance *= 1 + step;
     m_viewDistance = std::clamp(m_viewDistance, 10.0f, 1e12f);
-    Player* player = ThePlayer();
+    Player* player = Cv::CurrentPlayer();
     Body* target = player ? player->GetNavTarget() : nullptr;
     if (target != m_body) {
         m_body = target;
@@ -155,7 +151,7 @@ void ObjectViewerView::Draw3D() {
     Input::Manager* input = Cv::input;
     if (input && (input->mouseButton[SDL_BUTTON_RIGHT] & (Input::Manager::Pressed | Input::Manager::Held)) &&
         m_camera && Cv::player) {
-        m_camRot = RotX(-0.002 * input->mouseMotion[1]) * RotY(-0.002 * input->mouseMotion[0]) * m_camRot;
+        m_camRot = RotX4(-0.002 * input->mouseMotion[1]) * RotY4(-0.002 * input->mouseMotion[0]) * m_camRot;
         PlaceEye(*m_context, m_viewDistance);
         m_context->AttachCameraFrame();
         m_camera->CollectBodies();

@@ -20,10 +20,6 @@ SectorMapGui& InstalledGui() {
     return gui;
 }
 
-float Clamp(float value, float lo, float hi) {
-    return std::min(std::max(value, lo), hi);
-}
-
 // Exponential approach at `rate` per second that snaps when it would overshoot.
 void Approach(float& value, float goal, float rate, float frameTime) {
     const float delta = goal - value;
@@ -65,7 +61,7 @@ SectorMap::SectorMap(SectorMapContext&& context)
     m_rotX = m_rotXMovingTo = m_rotXDefault;
     m_rotZ = m_rotZMovingTo = m_rotZDefault;
     m_zoom = m_zoomMovingTo = m_zoomDefault;
-    m_zoomClamped = Clamp(m_zoom, 1.0f, 36.0f);
+    m_zoomClamped = std::clamp(m_zoom, 1.0f, 36.0f);
     InitObject();
 }
 
@@ -85,14 +81,14 @@ SectorMap::SectorMap(const nlohmann::json& sectorViewObject, SectorMapContext&& 
     const nlohmann::json& map = *found;
     // Positions beyond the galaxy would reach the integer sector window.
     const float limit = m_context.galaxy ? m_context.galaxy->GetRadius() / Sector::SIZE + 1.0f : 1.0e6f;
-    m_pos.x = Clamp(ReadNumber(map, "pos_x"), -limit, limit);
-    m_pos.y = Clamp(ReadNumber(map, "pos_y"), -limit, limit);
-    m_pos.z = Clamp(ReadNumber(map, "pos_z"), -limit, limit);
+    m_pos.x = std::clamp(ReadNumber(map, "pos_x"), -limit, limit);
+    m_pos.y = std::clamp(ReadNumber(map, "pos_y"), -limit, limit);
+    m_pos.z = std::clamp(ReadNumber(map, "pos_z"), -limit, limit);
     m_posMovingTo = m_pos;
     m_rotX = m_rotXMovingTo = ReadNumber(map, "rot_x");
     m_rotZ = m_rotZMovingTo = ReadNumber(map, "rot_z");
     m_zoom = m_zoomMovingTo = ReadNumber(map, "zoom");
-    m_zoomClamped = Clamp(m_zoom, 1.0f, 36.0f);
+    m_zoomClamped = std::clamp(m_zoom, 1.0f, 36.0f);
     const auto detail = map.find("detail_box_visible");
     if (detail == map.end())
         throw SavedGameCorruptException();
@@ -121,9 +117,9 @@ void SectorMap::SaveToJson(nlohmann::json& sectorViewObject) const {
 
 void SectorMap::InitDefaults() {
     if (m_context.config) {
-        m_rotXDefault = Clamp(m_context.config->Float("SectorViewXRotation", 0.0f), -170.0f, -10.0f);
+        m_rotXDefault = std::clamp(m_context.config->Float("SectorViewXRotation", 0.0f), -170.0f, -10.0f);
         m_rotZDefault = m_context.config->Float("SectorViewZRotation", 0.0f);
-        m_zoomDefault = Clamp(m_context.config->Float("SectorViewZoom", 0.0f), 0.1f, 5.0f);
+        m_zoomDefault = std::clamp(m_context.config->Float("SectorViewZoom", 0.0f), 0.1f, 5.0f);
     }
     m_farCentre = vector3f(2147483648.0f, 2147483648.0f, 2147483648.0f);
     m_farRadius = 0;
@@ -265,7 +261,7 @@ void SectorMap::Update(float frameTime) {
     Approach(m_rotX, m_rotXMovingTo, 10.0f, frameTime);
     Approach(m_rotZ, m_rotZMovingTo, 10.0f, frameTime);
     Approach(m_zoom, m_zoomMovingTo, 15.0f, frameTime);
-    m_zoomClamped = Clamp(m_zoom, 1.0f, 36.0f);
+    m_zoomClamped = std::clamp(m_zoom, 1.0f, 36.0f);
 
     ShrinkCache();
 

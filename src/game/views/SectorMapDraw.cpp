@@ -41,31 +41,13 @@ const Color4ub lineMiddleColour(51, 51, 51, 255);
 const Color4ub crossColour(128, 128, 128, 255);
 const Color4ub unexploredColour(100, 100, 100, 155);
 
-matrix4x4f Translation(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m[12] = x, m[13] = y, m[14] = z;
-    return m;
-}
-
-matrix4x4f Translation(const vector3f& v) {
-    return Translation(v.x, v.y, v.z);
-}
-
-matrix4x4f Scale(float s) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m[0] = m[5] = m[10] = s;
-    return m;
+matrix4x4f TranslationTo(const vector3f& v) {
+    return matrix4x4f::Translation(v.x, v.y, v.z);
 }
 
 // Counter-clockwise rotation by degrees about a unit axis.
-matrix4x4f Rotation(float degrees, float x, float y, float z) {
-    const float a = degrees * float(M_PI) / 180.0f;
-    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
-    matrix4x4f m = matrix4x4f::Identity;
-    m[0] = t * x * x + c, m[4] = t * x * y - s * z, m[8] = t * x * z + s * y;
-    m[1] = t * x * y + s * z, m[5] = t * y * y + c, m[9] = t * y * z - s * x;
-    m[2] = t * x * z - s * y, m[6] = t * y * z + s * x, m[10] = t * z * z + c;
-    return m;
+matrix4x4f RotationDegrees(float degrees, float x, float y, float z) {
+    return matrix4x4f::RotateMatrix(degrees * float(M_PI) / 180.0f, x, y, z);
 }
 
 vector3f Floor(const vector3f& v) {
@@ -125,8 +107,8 @@ void SectorMap::InitObject() {
 }
 
 matrix4x4f SectorMap::GetViewTransform() const {
-    return Translation(0.0f, 0.0f, -10.0f - 10.0f * m_zoom) * Rotation(m_rotX, 1.0f, 0.0f, 0.0f) *
-           Rotation(m_rotZ, 0.0f, 0.0f, 1.0f);
+    return matrix4x4f::Translation(0.0f, 0.0f, -10.0f - 10.0f * m_zoom) *
+           RotationDegrees(m_rotX, 1.0f, 0.0f, 0.0f) * RotationDegrees(m_rotZ, 0.0f, 0.0f, 1.0f);
 }
 
 void SectorMap::AddStarBillboard(const matrix4x4f& m, const vector3f& offset, const Color4ub& colour,
@@ -162,20 +144,21 @@ void SectorMap::Draw3D() {
 
     const matrix4x4f eye = GetViewTransform();
     const vector3f corner = Floor(m_pos);
-    const matrix4x4f t = eye * Translation((corner - m_pos) * Sector::SIZE);
+    const matrix4x4f t = eye * TranslationTo((corner - m_pos) * Sector::SIZE);
     r->SetTransform(t);
     if (m_zoomClamped <= FarZoom) {
         m_visibleFactions.clear();
         for (int i = -5; i <= 5; ++i)
             for (int j = -5; j <= 5; ++j)
                 for (int k = -5; k <= 5; ++k)
-                    DrawNearSector(int32_t(corner.x) + i, int32_t(corner.y) + j, int32_t(corner.z) + k,
-                                   t * Translation(8.0f * float(i), 8.0f * float(j), 8.0f * float(k)));
+                    DrawNearSector(
+                        int32_t(corner.x) + i, int32_t(corner.y) + j, int32_t(corner.z) + k,
+                        t * matrix4x4f::Translation(8.0f * float(i), 8.0f * float(j), 8.0f * float(k)));
     } else {
         DrawFarSectors(t);
     }
 
-    r->SetTransform(eye * Translation(m_pos * -Sector::SIZE));
+    r->SetTransform(eye * TranslationTo(m_pos * -Sector::SIZE));
     if (!m_ownerLines.IsEmpty()) {
         if (m_ownerLinesChanged) {
             m_ownerLinesDrawable.SetData(m_ownerLines.GetNumVerts(), m_ownerLines.position.data(),
@@ -244,7 +227,7 @@ void SectorMap::DrawNearSector(int32_t sx, int32_t sy, int32_t sz, const matrix4
             if (full)
                 system.population = full->GetTotalPop();
         }
-        const matrix4x4f y = s * Translation(system.pos);
+        const matrix4x4f y = s * TranslationTo(system.pos);
         if ((m_drawVerticalLines && (system.population > fixed() || m_drawUninhabitedLabels)) || marked) {
             const float d = float(baseLayer - sz) * Sector::SIZE - system.pos.z;
             m_verticalLines.Add(y * vector3f(0, 0, d), lineEndColour);
@@ -258,7 +241,8 @@ void SectorMap::DrawNearSector(int32_t sx, int32_t sy, int32_t sz, const matrix4
         }
         const size_t type = system.numStars > 0 ? size_t(system.starType[0]) : size_t(SystemBodyType::STAR_M);
         const StarLook& look = starLooks[type < starLookCount ? type : size_t(SystemBodyType::STAR_M)];
-        const matrix4x4f m = y * Rotation(-m_rotZ, 0, 0, 1) * Rotation(-m_rotX, 1, 0, 0) * Scale(look.scale);
+        const matrix4x4f m = y * RotationDegrees(-m_rotZ, 0, 0, 1) * RotationDegrees(-m_rotX, 1, 0, 0) *
+                             matrix4x4f::ScaleMatrix(look.scale, look.scale, look.scale);
         r->SetTransform(m);
         AddStarBillboard(m, vector3f(0, 0, 0), Color4ub(look.r, look.g, look.b, 255), 0.5f);
         if (!(flags & SectorMapContext::Callbacks::NoLabel))

@@ -6,38 +6,29 @@
 
 namespace {
 
-using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
-const bool registered = Input::AddBindingRegistration(&SectorMap::RegisterInputBindings);
-
-KeyChord Key(SDL_Keycode key) {
-    return KeyChord(KeyBinding::Key(key));
-}
-
-InputBindings::Axis KeyAxis(SDL_Keycode positive, SDL_Keycode negative) {
-    return InputBindings::Axis(InputBindings::JoyAxis(), Key(positive), Key(negative));
-}
+const bool sectorMapBindingsRegistered = Input::AddBindingRegistration(&SectorMap::RegisterInputBindings);
 
 } // namespace
 
 void SectorMap::RegisterInputBindings(Input::Manager* input) {
-    (void)registered;
+    (void)sectorMapBindingsRegistered;
     Input::BindingPage& page = input->bindingPages["MapControls"];
     Input::BindingGroup& general = page["GeneralViewControls"];
     input->AddActionBinding("BindResetOrientationAndZoom", general,
-                            InputBindings::Action(Key(SDLK_t), Key(0)));
-    input->AddAxisBinding("BindMapViewYaw", general, KeyAxis(SDLK_KP_4, SDLK_KP_6));
-    input->AddAxisBinding("BindMapViewPitch", general, KeyAxis(SDLK_KP_8, SDLK_KP_2));
-    input->AddAxisBinding("BindMapViewZoom", general, KeyAxis(SDLK_KP_PLUS, SDLK_KP_MINUS));
-    input->AddAxisBinding("BindMapViewMoveUp", general, KeyAxis(SDLK_r, SDLK_f));
-    input->AddAxisBinding("BindMapViewMoveLeft", general, KeyAxis(SDLK_a, SDLK_d));
-    input->AddAxisBinding("BindMapViewMoveForward", general, KeyAxis(SDLK_w, SDLK_s));
+                            InputBindings::Action(KeyChord::Key(SDLK_t), KeyChord::Key(0)));
+    input->AddAxisBinding("BindMapViewYaw", general, InputBindings::Axis::Keys(SDLK_KP_4, SDLK_KP_6));
+    input->AddAxisBinding("BindMapViewPitch", general, InputBindings::Axis::Keys(SDLK_KP_8, SDLK_KP_2));
+    input->AddAxisBinding("BindMapViewZoom", general, InputBindings::Axis::Keys(SDLK_KP_PLUS, SDLK_KP_MINUS));
+    input->AddAxisBinding("BindMapViewMoveUp", general, InputBindings::Axis::Keys(SDLK_r, SDLK_f));
+    input->AddAxisBinding("BindMapViewMoveLeft", general, InputBindings::Axis::Keys(SDLK_a, SDLK_d));
+    input->AddAxisBinding("BindMapViewMoveForward", general, InputBindings::Axis::Keys(SDLK_w, SDLK_s));
     Input::BindingGroup& sectorMap = page["SectorMapViewControls"];
     input->AddActionBinding("BindMapToggleSelectionFollowView", sectorMap,
-                            InputBindings::Action(Key(SDLK_RETURN), Key(SDLK_KP_ENTER)));
+                            InputBindings::Action(KeyChord::Key(SDLK_RETURN), KeyChord::Key(SDLK_KP_ENTER)));
     input->AddActionBinding("BindMapWarpToSelectedSystem", sectorMap,
-                            InputBindings::Action(Key(SDLK_g), Key(0)));
+                            InputBindings::Action(KeyChord::Key(SDLK_g), KeyChord::Key(0)));
 }
 
 void SectorMap::InputBinding::RegisterBindings() {

@@ -63,12 +63,12 @@ const nlohmann::json& SectorViewObject(const nlohmann::json& document) {
     return *it;
 }
 
-SectorView* gameView = nullptr;
+SectorView* gameSectorView = nullptr;
 
 } // namespace
 
 SectorView* SectorView::GetGameView() {
-    return gameView;
+    return gameSectorView;
 }
 
 std::function<void(lua_State*)>& SectorView::PlayerPusher() {
@@ -98,7 +98,7 @@ SectorView::SectorView(Game* game) : View("SectorView"), m_inputBinding(Cv::inpu
         m_map->GotoSystemPath(m_current);
     m_automaticSystemSelection = true;
     ConnectInputActions();
-    gameView = this;
+    gameSectorView = this;
 }
 
 SectorView::SectorView(const nlohmann::json& document, Game* game)
@@ -116,12 +116,12 @@ SectorView::SectorView(const nlohmann::json& document, Game* game)
         throw SavedGameCorruptException();
     m_map = std::make_unique<SectorMap>(*map, MakeSectorMapContext());
     ConnectInputActions();
-    gameView = this;
+    gameSectorView = this;
 }
 
 SectorView::~SectorView() {
-    if (gameView == this)
-        gameView = nullptr;
+    if (gameSectorView == this)
+        gameSectorView = nullptr;
     if (Cv::input) {
         Cv::input->RemoveInputFrame(&m_inputBinding);
         Cv::input->RemoveInputFrame(&m_map->GetInputBinding());

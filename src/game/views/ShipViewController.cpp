@@ -19,15 +19,8 @@ namespace {
 using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
-const bool registered = Input::AddBindingRegistration(&ShipViewController::RegisterInputBindings);
-
-KeyChord Key(SDL_Keycode key) {
-    return KeyChord(KeyBinding::Key(key));
-}
-
-InputBindings::Axis KeyAxis(SDL_Keycode positive, SDL_Keycode negative) {
-    return InputBindings::Axis(InputBindings::JoyAxis(), Key(positive), Key(negative));
-}
+const bool shipViewBindingsRegistered =
+    Input::AddBindingRegistration(&ShipViewController::RegisterInputBindings);
 
 bool Active(const InputBindings::Action* a) {
     return a && a->active;
@@ -37,31 +30,27 @@ float Value(const InputBindings::Axis* a) {
     return a ? a->value : 0.0f;
 }
 
-Player* ThePlayer() {
-    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
-}
-
 } // namespace
 
 void ShipViewController::RegisterInputBindings(Input::Manager* input) {
-    (void)registered;
+    (void)shipViewBindingsRegistered;
     Input::BindingGroup& group = input->bindingPages["ShipView"]["GeneralViewControls"];
-    input->AddAxisBinding("BindCameraRoll", group, KeyAxis(SDLK_KP_1, SDLK_KP_3));
-    input->AddAxisBinding("BindCameraPitch", group, KeyAxis(SDLK_KP_2, SDLK_KP_8));
-    input->AddAxisBinding("BindCameraYaw", group, KeyAxis(SDLK_KP_4, SDLK_KP_6));
-    input->AddAxisBinding("BindViewZoom", group, KeyAxis(SDLK_EQUALS, SDLK_MINUS));
+    input->AddAxisBinding("BindCameraRoll", group, InputBindings::Axis::Keys(SDLK_KP_1, SDLK_KP_3));
+    input->AddAxisBinding("BindCameraPitch", group, InputBindings::Axis::Keys(SDLK_KP_2, SDLK_KP_8));
+    input->AddAxisBinding("BindCameraYaw", group, InputBindings::Axis::Keys(SDLK_KP_4, SDLK_KP_6));
+    input->AddAxisBinding("BindViewZoom", group, InputBindings::Axis::Keys(SDLK_EQUALS, SDLK_MINUS));
     input->AddAxisBinding("BindLookYaw", group, InputBindings::Axis());
     input->AddAxisBinding("BindLookPitch", group, InputBindings::Axis());
-    input->AddActionBinding("BindFrontCamera", group, InputBindings::Action(Key(SDLK_KP_8)));
-    input->AddActionBinding("BindRearCamera", group, InputBindings::Action(Key(SDLK_KP_2)));
-    input->AddActionBinding("BindLeftCamera", group, InputBindings::Action(Key(SDLK_KP_4)));
-    input->AddActionBinding("BindRightCamera", group, InputBindings::Action(Key(SDLK_KP_6)));
-    input->AddActionBinding("BindTopCamera", group, InputBindings::Action(Key(SDLK_KP_9)));
-    input->AddActionBinding("BindBottomCamera", group, InputBindings::Action(Key(SDLK_KP_3)));
+    input->AddActionBinding("BindFrontCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_8)));
+    input->AddActionBinding("BindRearCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_2)));
+    input->AddActionBinding("BindLeftCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_4)));
+    input->AddActionBinding("BindRightCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_6)));
+    input->AddActionBinding("BindTopCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_9)));
+    input->AddActionBinding("BindBottomCamera", group, InputBindings::Action(KeyChord::Key(SDLK_KP_3)));
     input->AddActionBinding(
         "BindCycleCameraMode", group,
         InputBindings::Action(KeyChord(KeyBinding::Key(SDLK_F1), KeyBinding::Key(SDLK_LCTRL))));
-    input->AddActionBinding("BindResetCamera", group, InputBindings::Action(Key(SDLK_HOME)));
+    input->AddActionBinding("BindResetCamera", group, InputBindings::Action(KeyChord::Key(SDLK_HOME)));
 }
 
 void ShipViewController::InputBinding::RegisterBindings() {
@@ -112,7 +101,7 @@ void ShipViewController::ApplyCamType(int type) {
     CameraController* controllers[4] = {m_internal.get(), m_external.get(), m_sidereal.get(), m_flyby.get()};
     m_active = controllers[type];
     if (type == CameraController::INTERNAL)
-        if (Player* p = ThePlayer())
+        if (Player* p = Cv::CurrentPlayer())
             p->OnCockpitActivated();
     m_camType = type;
     if (type != CameraController::INTERNAL)
@@ -137,7 +126,7 @@ void ShipViewController::UpdatePlayerFlags() {
     else
         flags &= ~uint32_t(Body::FLAG_DRAW_EXCLUDE);
     Cv::player->SetFlags(flags);
-    if (Player* p = ThePlayer())
+    if (Player* p = Cv::CurrentPlayer())
         if (PlayerShipController* pc = p->GetPlayerController())
             pc->SetRearView(m_camType == CameraController::INTERNAL &&
                             m_internal->GetMode() == InternalCameraController::MODE_REAR);
@@ -246,7 +235,7 @@ void ShipViewController::Update() {
 void ShipViewController::Draw(Camera* camera) {
     if (m_camType != CameraController::INTERNAL)
         return;
-    Player* p = ThePlayer();
+    Player* p = Cv::CurrentPlayer();
     if (p && p->GetCockpit() && Cv::renderer)
         p->GetCockpit()->RenderCockpit(Cv::renderer, camera, m_view->GetCameraContext()->GetTempFrame());
 }

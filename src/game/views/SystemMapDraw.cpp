@@ -19,28 +19,6 @@ constexpr float FieldOfViewRadians = 0.8726646f;
 // Orbits with more lines than this would flood the grid.
 constexpr int MaxGridLines = 200;
 
-matrix4x4f Translation(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m[12] = x, m[13] = y, m[14] = z;
-    return m;
-}
-
-matrix4x4f Scale(float x, float y, float z) {
-    matrix4x4f m = matrix4x4f::Identity;
-    m[0] = x, m[5] = y, m[10] = z;
-    return m;
-}
-
-// Counter-clockwise rotation by radians about a unit axis.
-matrix4x4f Rotation(float a, float x, float y, float z) {
-    const float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
-    matrix4x4f m = matrix4x4f::Identity;
-    m[0] = t * x * x + c, m[4] = t * x * y - s * z, m[8] = t * x * z + s * y;
-    m[1] = t * x * y + s * z, m[5] = t * y * y + c, m[9] = t * y * z - s * x;
-    m[2] = t * x * z - s * y, m[6] = t * y * z + s * x, m[10] = t * z * z + c;
-    return m;
-}
-
 constexpr float Deg = 0.017453292f;
 
 Color4ub Scaled(Color4ub c, float f) {
@@ -92,7 +70,8 @@ void SystemMapViewport::DrawOrrery() {
     const float aspect = m_viewport[3] > 0 ? float(m_viewport[2]) / float(m_viewport[3]) : 1.0f;
     r->SetPerspectiveProjection(FieldOfView, aspect, 1.0f, 1500.0f);
     if (m_background) {
-        const matrix4x4f bg = Rotation(-m_rotX * Deg, 1, 0, 0) * Rotation(-m_rotZ * Deg, 0, 1, 0);
+        const matrix4x4f bg = matrix4x4f::RotateMatrix(-m_rotX * Deg, 1, 0, 0) *
+                              matrix4x4f::RotateMatrix(-m_rotZ * Deg, 0, 1, 0);
         m_background->SetIntensity(0.6f);
         m_background->Draw(matrix4x4d::FromMatrix4x4f(bg));
     }
@@ -103,9 +82,10 @@ void SystemMapViewport::DrawOrrery() {
 
     const SystemBody* viewedBody = m_viewed.type == Projectable::OBJECT ? m_viewed.GetSystemBody() : nullptr;
     const float radius = viewedBody ? float(viewedBody->GetRadius()) : 0.0f;
-    m_modelView = Translation(0, 0, -10.0f) * Translation(0, 0, -radius * m_zoom) *
-                  Rotation(m_rotX * Deg, 1, 0, 0) * Rotation(m_rotZ * Deg, 0, 1, 0) *
-                  Scale(m_zoom, m_zoom, m_zoom);
+    m_modelView = matrix4x4f::Translation(0, 0, -10.0f) * matrix4x4f::Translation(0, 0, -radius * m_zoom) *
+                  matrix4x4f::RotateMatrix(m_rotX * Deg, 1, 0, 0) *
+                  matrix4x4f::RotateMatrix(m_rotZ * Deg, 0, 1, 0) *
+                  matrix4x4f::ScaleMatrix(m_zoom, m_zoom, m_zoom);
     r->SetTransform(m_modelView);
 
     if (m_transition > 0) {
@@ -160,8 +140,8 @@ void SystemMapViewport::DrawBody(const SystemBody* body, const vector3d& q, cons
         for (int col = 0; col < 3; ++col)
             facing[4 * col + row] = float(rot[3 * row + col]);
     const float radius = float(body->GetRadius());
-    m_renderer->SetTransform(modelView * Translation(float(q.x), float(q.y), float(q.z)) * facing *
-                             Scale(radius, radius, radius));
+    m_renderer->SetTransform(modelView * matrix4x4f::Translation(float(q.x), float(q.y), float(q.z)) *
+                             facing * matrix4x4f::ScaleMatrix(radius, radius, radius));
     m_discMaterial->diffuse = m_colors[SYSTEMBODY];
     m_disk->Draw(m_renderer, m_discMaterial.Get());
     m_renderer->SetTransform(modelView);
@@ -285,6 +265,23 @@ void SystemMapViewport::LayoutAtlas(const SystemBody* body, AtlasBodyLayout& ent
         entry.radius = largestChild;
 }
 
+// The orrery's zoom that shows the whole system: the farthest a body gets
+// from the root (its orbit's farthest point plus its parents') fills 70% of
+// the half height the view sees at the camera's distance of 10 units.
+float SystemMapViewport::WholeSystemZoom() const {
+    double extent = 0.0; // AU
+    if (m_system)
+        for (const RefCountedPtr<SystemBody>& body : m_system->GetBodies()) {
+            double reach = 0.0;
+            for (const SystemBody* b = body.Get(); b; b = b->GetParent())
+                reach += b->orbMax.AsDouble();
+            extent = std::max(extent, reach);
+        }
+    if (!(extent > 0.0))
+        extent = 1.0;
+    return float(0.7 * 10.0 * std::tan(FieldOfViewRadians * 0.5) / (extent * AU));
+}
+
 void SystemMapViewport::FitAtlas() {
     const float width = m_renderer ? float(m_renderer->GetWindowWidth()) : 1.0f;
     const float height = m_renderer ? float(m_renderer->GetWindowHeight()) : 1.0f;
@@ -305,9 +302,11 @@ void SystemMapViewport::DrawAtlas() {
     const float aspect = m_viewport[3] > 0 ? float(m_viewport[2]) / float(m_viewport[3]) : 1.0f;
     r->SetPerspectiveProjection(FieldOfView, aspect, 1.0f, 1500.0f);
     if (m_background) {
-        const matrix4x4f bg = Translation(m_atlasPosX, -m_atlasPosY, 0) *
-                              Rotation(m_atlasPosX * 0.05f * Deg, 0, 1, 0) * Rotation(35.0f * Deg, 1, 0, 0) *
-                              Rotation(-5.0f * Deg, 1, 0, 0) * Rotation(-45.0f * Deg, 0, 1, 0);
+        const matrix4x4f bg = matrix4x4f::Translation(m_atlasPosX, -m_atlasPosY, 0) *
+                              matrix4x4f::RotateMatrix(m_atlasPosX * 0.05f * Deg, 0, 1, 0) *
+                              matrix4x4f::RotateMatrix(35.0f * Deg, 1, 0, 0) *
+                              matrix4x4f::RotateMatrix(-5.0f * Deg, 1, 0, 0) *
+                              matrix4x4f::RotateMatrix(-45.0f * Deg, 0, 1, 0);
         m_background->SetIntensity(0.6f);
         m_background->Draw(matrix4x4d::FromMatrix4x4f(bg));
     }
@@ -319,12 +318,12 @@ void SystemMapViewport::DrawAtlas() {
     ortho[14] = 1.001001f;
     ortho[15] = 1.0f;
     r->SetProjection(ortho);
-    const matrix4x4f view = Translation(m_atlasPosX, -m_atlasPosY, -10.0f);
+    const matrix4x4f view = matrix4x4f::Translation(m_atlasPosX, -m_atlasPosY, -10.0f);
     matrix4x4f x = matrix4x4f::Identity;
     x[5] = std::cos(90.0f * Deg), x[6] = -std::sin(90.0f * Deg), x[9] = std::sin(90.0f * Deg),
     x[10] = std::cos(90.0f * Deg);
     const float s = float(4.0 / AU);
-    r->SetTransform(view * Translation(0, 0, -1) * x * Scale(s, s, s));
+    r->SetTransform(view * matrix4x4f::Translation(0, 0, -1) * x * matrix4x4f::ScaleMatrix(s, s, s));
     const vector3d savedCenter = m_center;
     m_center = vector3d(0.0, 0.0, 0.0);
     DrawGrid(64);
@@ -337,8 +336,8 @@ void SystemMapViewport::DrawAtlasBody(const AtlasBodyLayout& entry, const vector
                                       const matrix4x4f& view) {
     const vector3f position(offset.x + entry.offsetX, offset.y - entry.offsetY, offset.z);
     if (entry.body && entry.body->type != SystemBodyType::GRAVPOINT) {
-        m_renderer->SetTransform(view * Translation(position.x, position.y, position.z) *
-                                 Scale(entry.radius, entry.radius, entry.radius));
+        m_renderer->SetTransform(view * matrix4x4f::Translation(position.x, position.y, position.z) *
+                                 matrix4x4f::ScaleMatrix(entry.radius, entry.radius, entry.radius));
         Graphics::TextureBuilder builder(entry.body->IconFile(), Graphics::LINEAR_REPEAT, true, false, false,
                                          true, true);
         Graphics::Texture* icon = builder.GetOrCreateTexture(m_renderer, "bodyicons");

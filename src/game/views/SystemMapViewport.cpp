@@ -13,15 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-template <typename T>
-T Clamp(T value, T lo, T hi) {
-    return std::min(std::max(value, lo), hi);
-}
-
-} // namespace
-
 void SystemMapViewport::InputBindings::RegisterBindings() {
     if (!manager)
         return;
@@ -72,9 +63,9 @@ void SystemMapViewport::Update(float frameTime) {
     m_orbits.clear();
     m_projected.clear();
 
-    m_zoomTo = Clamp(m_zoomTo, 1e-30f, 1e30f);
-    m_zoom = Clamp(m_zoom, 1e-30f, 1e30f);
-    m_atlasZoomTo = Clamp(m_atlasZoomTo, 0.5f, 2.0f);
+    m_zoomTo = std::clamp(m_zoomTo, 1e-30f, 1e30f);
+    m_zoom = std::clamp(m_zoom, 1e-30f, 1e30f);
+    m_atlasZoomTo = std::clamp(m_atlasZoomTo, 0.5f, 2.0f);
 
     const float oldAtlasZoom = m_atlasZoom;
     ApproachValue(m_zoom, m_zoomTo, frameTime, 10.0f, m_zoomTo / 60.0f);
@@ -87,8 +78,8 @@ void SystemMapViewport::Update(float frameTime) {
     const float width = float(m_viewport[2]), height = float(m_viewport[3]);
     if (m_atlasZoom != oldAtlasZoom && height > 0.0f && ImGui::GetCurrentContext()) {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
-        const float mx = Clamp(mouse.x, float(m_viewport[0]), float(m_viewport[0]) + width);
-        const float my = Clamp(mouse.y, float(m_viewport[1]), float(m_viewport[1]) + height);
+        const float mx = std::clamp(mouse.x, float(m_viewport[0]), float(m_viewport[0]) + width);
+        const float my = std::clamp(mouse.y, float(m_viewport[1]), float(m_viewport[1]) + height);
         const float factor = (m_atlasZoom - oldAtlasZoom) * m_atlasFitHeight / height;
         m_atlasPosX = m_atlasPosXTo = (mx - width / 2.0f) * factor + m_atlasPosXTo;
         m_atlasPosY = m_atlasPosYTo = (my - height / 2.0f) * factor + m_atlasPosYTo;
@@ -200,7 +191,7 @@ void SystemMapViewport::HandleInput(float frameTime) {
     } else if (m_zoomMode) {
         m_input->SetCapturingMouse(true);
         if (atlas)
-            m_atlasZoomTo += dy * 0.005f * speed * Clamp(m_atlasZoomTo, 0.5f, 2.0f);
+            m_atlasZoomTo += dy * 0.005f * speed * std::clamp(m_atlasZoomTo, 0.5f, 2.0f);
         else
             m_zoomTo *= std::pow(speed * 0.009f + 1.0f, -dy);
     }
@@ -215,7 +206,7 @@ void SystemMapViewport::HandleInput(float frameTime) {
         m_rotZTo += m_inputFrame.yaw->value * frameTime * 60.0f;
     if (m_inputFrame.pitch && m_inputFrame.pitch->value != 0.0f)
         m_rotXTo += m_inputFrame.pitch->value * frameTime * 60.0f;
-    m_rotXTo = Clamp(m_rotXTo, -80.0f, 80.0f);
+    m_rotXTo = std::clamp(m_rotXTo, -80.0f, 80.0f);
     const int wheel = m_input->mouseWheel;
     if (wheel != 0) {
         if (atlas) {
@@ -288,7 +279,7 @@ void SystemMapViewport::ResetViewpoint() {
     m_time = m_gameTime;
     m_rotXTo = 50.0f;
     m_rotZTo = 0.0f;
-    m_zoomTo = float(1.0 / AU);
+    m_zoomTo = WholeSystemZoom();
     m_transition = 60;
     m_centerTo = vector3d(0.0, 0.0, 0.0);
     m_viewed = Projectable();

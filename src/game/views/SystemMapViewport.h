@@ -172,6 +172,7 @@ private:
     void DrawAtlasBody(const AtlasBodyLayout& entry, const vector3f& offset, const matrix4x4f& view);
     void LayoutAtlas(const SystemBody* body, AtlasBodyLayout& entry);
     void FitAtlas();
+    float WholeSystemZoom() const;
     void MakeDrawingObjects();
 
     struct OrbitRecord {

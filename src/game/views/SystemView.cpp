@@ -20,7 +20,7 @@
 
 namespace {
 
-SystemView* gameView = nullptr;
+SystemView* gameSystemView = nullptr;
 
 // The frame itself, or its parent when it rotates.
 FrameId NonRotatingFrame(FrameId id) {
@@ -31,7 +31,7 @@ FrameId NonRotatingFrame(FrameId id) {
 } // namespace
 
 SystemView* SystemView::GetGameView() {
-    return gameView;
+    return gameSystemView;
 }
 
 SystemView::SystemView(Game* game) : View("SystemView"), m_game(game), m_planner(Cv::planner) {
@@ -39,12 +39,12 @@ SystemView::SystemView(Game* game) : View("SystemView"), m_game(game), m_planner
     m_map = std::make_unique<SystemMapViewport>(m_renderer, Cv::input);
     m_map->radiusCallback = [this](const SystemBody* starport) { return GetBodyRadius(starport); };
     RefreshShips();
-    gameView = this;
+    gameSystemView = this;
 }
 
 SystemView::~SystemView() {
-    if (gameView == this)
-        gameView = nullptr;
+    if (gameSystemView == this)
+        gameSystemView = nullptr;
     m_ships.clear();
     m_clouds.clear();
     m_map.reset();

@@ -16,23 +16,14 @@
 
 namespace {
 
-using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
-const bool registered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
-
-KeyChord Key(SDL_Keycode key) {
-    return KeyChord(KeyBinding::Key(key));
-}
-
-Player* ThePlayer() {
-    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
-}
+const bool worldViewBindingsRegistered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
 
 // Every HUD trail of the player's radar contacts.
 template <typename F>
 void ForEachTrail(F&& f) {
-    if (Player* p = ThePlayer())
+    if (Player* p = Cv::CurrentPlayer())
         for (auto& contact : p->GetSensors().GetContacts())
             if (contact.trail)
                 f(*contact.trail);
@@ -41,15 +32,19 @@ void ForEachTrail(F&& f) {
 } // namespace
 
 void WorldView::RegisterInputBindings(Input::Manager* input) {
-    (void)registered;
+    (void)worldViewBindingsRegistered;
     Input::BindingGroup& group = input->bindingPages["General"]["Miscellaneous"];
-    input->AddActionBinding("BindToggleHudMode", group, InputBindings::Action(Key(SDLK_TAB)));
-    input->AddActionBinding("BindIncreaseTimeAcceleration", group, InputBindings::Action(Key(SDLK_PAGEUP)));
-    input->AddActionBinding("BindDecreaseTimeAcceleration", group, InputBindings::Action(Key(SDLK_PAGEDOWN)));
-    input->AddAxisBinding("BindRadialHorizontalSelection", group,
-                          InputBindings::Axis(InputBindings::JoyAxis(), Key(SDLK_LEFT), Key(SDLK_RIGHT)));
-    input->AddAxisBinding("BindRadialVerticalSelection", group,
-                          InputBindings::Axis(InputBindings::JoyAxis(), Key(SDLK_UP), Key(SDLK_DOWN)));
+    input->AddActionBinding("BindToggleHudMode", group, InputBindings::Action(KeyChord::Key(SDLK_TAB)));
+    input->AddActionBinding("BindIncreaseTimeAcceleration", group,
+                            InputBindings::Action(KeyChord::Key(SDLK_PAGEUP)));
+    input->AddActionBinding("BindDecreaseTimeAcceleration", group,
+                            InputBindings::Action(KeyChord::Key(SDLK_PAGEDOWN)));
+    input->AddAxisBinding(
+        "BindRadialHorizontalSelection", group,
+        InputBindings::Axis(InputBindings::JoyAxis(), KeyChord::Key(SDLK_LEFT), KeyChord::Key(SDLK_RIGHT)));
+    input->AddAxisBinding(
+        "BindRadialVerticalSelection", group,
+        InputBindings::Axis(InputBindings::JoyAxis(), KeyChord::Key(SDLK_UP), KeyChord::Key(SDLK_DOWN)));
     input->AddActionBinding("BindFlightAssistRadial", group, InputBindings::Action());
     input->AddActionBinding("BindFixheadingRadial", group, InputBindings::Action());
     input->AddActionBinding("BindTargetRadial", group, InputBindings::Action());

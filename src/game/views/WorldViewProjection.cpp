@@ -20,9 +20,6 @@ namespace {
 // Camera-space depths closer to the eye's plane than this count as behind.
 constexpr double kEyePlane = 1e-6;
 
-Player* ThePlayer() {
-    return Cv::player && Cv::player->IsType(OBJECT_PLAYER) ? static_cast<Player*>(Cv::player) : nullptr;
-}
 } // namespace
 
 vector3d WorldView::ProjectToScreenSpace(const vector3d& p, bool sideFlag) const {
@@ -65,7 +62,7 @@ vector3d WorldView::GetTargetIndicatorScreenPosition(const Body* body) const {
 
 void WorldView::UpdateProjectedObjects() {
     const FrameId camFrame = m_cameraContext->GetTempFrame();
-    Player* player = ThePlayer();
+    Player* player = Cv::CurrentPlayer();
     Body* target = player ? player->GetCombatTarget() : nullptr;
     if (!target || !camFrame.valid() || !Frame::GetFrame(target->GetFrame())) {
         m_combatTargetIndicator = Indicator();

@@ -41,7 +41,7 @@ int32_t CheckFeature(lua_State* L, int index) {
     return n < -2147483648.0 ? INT32_MIN : n > 2147483647.0 ? INT32_MAX : int32_t(n);
 }
 
-int l_new(lua_State* L) {
+int l_face_new(lua_State* L) {
     FaceParts::FaceDescriptor face;
     if (!lua_isnoneornil(L, 1)) {
         for (const auto& f : features) {
@@ -71,7 +71,7 @@ int attr_texture_size(lua_State* L) {
 } // namespace
 
 void CvGui::Modules::RegisterFace(lua_State* L) {
-    static const luaL_Reg methods[] = {{"New", l_new}, {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"New", l_face_new}, {nullptr, nullptr}};
     static const luaL_Reg attributes[] = {
         {"textureId", attr_texture_id},
         {"textureSize", attr_texture_size},

@@ -114,4 +114,8 @@ std::string PathInDataFolder(const std::string& path) {
     }
 }
 
+ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
+    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
+}
+
 } // namespace CvGui::LuaArgs

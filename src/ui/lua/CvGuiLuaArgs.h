@@ -23,6 +23,15 @@ const char* CheckText(lua_State* L, int index, size_t* length = nullptr);
 // The same for a string the caller read itself (items of a table).
 void NoteText(const char* text, size_t length);
 
+// Pushes a boolean; answers the number of results pushed.
+inline int PushBool(lua_State* L, bool value) {
+    lua_pushboolean(L, value);
+    return 1;
+}
+
+// The window flags a script passes at index (none when absent).
+ImGuiWindowFlags WindowFlags(lua_State* L, int index);
+
 ImVec2 CheckVec2(lua_State* L, int index);
 ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue);
 void PushVec2(lua_State* L, ImVec2 v);

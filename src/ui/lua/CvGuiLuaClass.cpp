@@ -17,8 +17,7 @@ const char* LuaObject<CvGui::Instance>::s_type = "CvGui";
 template <>
 const char* LuaObject<CvGui::Instance>::s_inherit = nullptr;
 
-using namespace CvGui;
-
+namespace CvGui {
 namespace {
 
 // Attributes; each ignores the object.
@@ -90,6 +89,7 @@ const luaL_Reg flagBuilders[] = {
 };
 
 } // namespace
+} // namespace CvGui
 
 namespace CvGui::Lua {
 

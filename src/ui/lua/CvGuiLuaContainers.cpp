@@ -20,15 +20,6 @@ using Scope = CvGui::ScriptScopes::Kind;
 
 namespace {
 
-int PushBool(lua_State* L, bool b) {
-    lua_pushboolean(L, b);
-    return 1;
-}
-
-ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
-    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
-}
-
 // Pushes the result of a begin and records what it opened.
 int PushOpened(lua_State* L, bool opened, Scope scope) {
     if (opened)
@@ -208,7 +199,7 @@ int ItemList(lua_State* L) {
         // The string stays alive in the table, which the stack holds.
         lua_pop(L, 1);
         if (!item)
-            return Lua::PushError(L, "bad argument #3 (item %d is not a string)", i);
+            return ::Lua::PushError(L, "bad argument #3 (item %d is not a string)", i);
         NoteText(item, length);
         items.push_back(item);
     }
@@ -417,8 +408,8 @@ const luaL_Reg containerFunctions[] = {
     {"EndTabItem", l_end_tab_item},
     {"BeginCombo", l_begin_combo},
     {"EndCombo", l_end_combo},
-    {"Combo", Lua::RaisePushedError<ItemList<Combo>>},
-    {"ListBox", Lua::RaisePushedError<ItemList<ListBox>>},
+    {"Combo", ::Lua::RaisePushedError<ItemList<Combo>>},
+    {"ListBox", ::Lua::RaisePushedError<ItemList<ListBox>>},
     {"BeginTable", l_begin_table},
     {"EndTable", l_end_table},
     {"TableSetupColumn", l_table_setup_column},

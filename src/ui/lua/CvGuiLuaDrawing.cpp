@@ -151,7 +151,7 @@ int l_add_convex_poly_filled(lua_State* L) {
         const float value = float(lua_tonumber(L, -1));
         lua_pop(L, 1);
         if (!isNumber)
-            return Lua::PushError(L, "bad argument #1 (point coordinate %d is not a number)", i);
+            return ::Lua::PushError(L, "bad argument #1 (point coordinate %d is not a number)", i);
         if (i % 2)
             x = value;
         else
@@ -355,7 +355,7 @@ const luaL_Reg drawingFunctions[] = {
     {"AddTriangle", InWindow<l_add_triangle>},
     {"AddTriangleFilled", InWindow<l_add_triangle_filled>},
     {"AddQuad", InWindow<l_add_quad>},
-    {"AddConvexPolyFilled", InWindow<Lua::RaisePushedError<l_add_convex_poly_filled>>},
+    {"AddConvexPolyFilled", InWindow<::Lua::RaisePushedError<l_add_convex_poly_filled>>},
     {"AddBezierCurve", InWindow<l_add_bezier_curve>},
     {"AddText", InWindow<l_add_text>},
     {"AddImage", InWindow<l_add_image>},

@@ -28,11 +28,6 @@ using namespace CvGui::LuaGuards;
 
 namespace {
 
-int PushBool(lua_State* L, bool value) {
-    lua_pushboolean(L, value);
-    return 1;
-}
-
 // ImGui's mouse buttons 0 to 4; ImGui asserts on anything else.
 ImGuiMouseButton CheckMouseButton(lua_State* L, int index) {
     return CheckIntegerInRange(L, index, "mouse button", 0, ImGuiMouseButton_COUNT - 1);
@@ -83,6 +78,10 @@ int l_get_item_rect(lua_State* L) {
 
 int l_is_window_hovered(lua_State* L) {
     const ImGuiHoveredFlags flags = imguiHoveredFlags.ToNative(imguiHoveredFlags.CheckFlags(L, 1, 0));
+    // ImGui asserts on these: they are for items only.
+    if (flags & (ImGuiHoveredFlags_AllowWhenOverlapped | ImGuiHoveredFlags_AllowWhenDisabled))
+        return luaL_error(L,
+                          "IsWindowHovered: AllowWhenOverlapped and AllowWhenDisabled apply to items only");
     return PushBool(L, ImGui::IsWindowHovered(flags));
 }
 

@@ -227,7 +227,7 @@ int l_plot_histogram(lua_State* L) {
         const float v = isNumber ? float(uint32_t(lua_tointeger(L, -1))) : 0.0f;
         lua_pop(L, 1);
         if (!isNumber)
-            return Lua::PushError(L, "PlotHistogram: value %d is not a number", i);
+            return ::Lua::PushError(L, "PlotHistogram: value %d is not a number", i);
         values.push_back(v);
         low = ImMin(low, v);
         high = ImMax(high, v);
@@ -504,7 +504,7 @@ int l_radial_menu(lua_State* L) {
         const vector2d* uv1 = LuaVector2::GetFromLua(L, -1);
         lua_pop(L, 4);
         if (!uv0 || !uv1)
-            return Lua::PushError(L, "RadialMenu: icon %d needs the Vector2 fields uv0 and uv1", i);
+            return ::Lua::PushError(L, "RadialMenu: icon %d needs the Vector2 fields uv0 and uv1", i);
         textures.push_back(texture);
         uvs.emplace_back(ImVec2(float(uv0->x), float(uv0->y)), ImVec2(float(uv1->x), float(uv1->y)));
     }
@@ -514,7 +514,7 @@ int l_radial_menu(lua_State* L) {
         const Color4ub* c = LuaColor::GetFromLua(L, -1);
         lua_pop(L, 1);
         if (!c)
-            return Lua::PushError(L, "RadialMenu: colour %d is not a Color", i);
+            return ::Lua::PushError(L, "RadialMenu: colour %d is not a Color", i);
         colors.push_back(IM_COL32(c->r, c->g, c->b, c->a));
     }
     // The strings stay alive in the tooltips table on the stack.
@@ -525,7 +525,7 @@ int l_radial_menu(lua_State* L) {
         const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
         lua_pop(L, 1);
         if (!text)
-            return Lua::PushError(L, "RadialMenu: tooltip %d is not a string", i);
+            return ::Lua::PushError(L, "RadialMenu: tooltip %d is not a string", i);
         NoteText(text, length);
         tooltips.push_back(text);
     }
@@ -556,7 +556,7 @@ const luaL_Reg widgetFunctions[] = {
     {"Selectable", l_selectable},
     {"Checkbox", l_checkbox},
     {"ProgressBar", InWindow<l_progress_bar>},
-    {"PlotHistogram", Lua::RaisePushedError<l_plot_histogram>},
+    {"PlotHistogram", ::Lua::RaisePushedError<l_plot_histogram>},
     {"SliderFloat", l_slider_float},
     {"SliderInt", l_slider_int},
     {"VSliderFloat", l_vslider_float},
@@ -571,7 +571,7 @@ const luaL_Reg widgetFunctions[] = {
     {"ThrustIndicator", l_thrust_indicator},
     {"CircularSlider", l_circular_slider},
     {"IncrementDrag", l_increment_drag},
-    {"RadialMenu", InWindow<Lua::RaisePushedError<l_radial_menu>>},
+    {"RadialMenu", InWindow<::Lua::RaisePushedError<l_radial_menu>>},
     {nullptr, nullptr},
 };
 

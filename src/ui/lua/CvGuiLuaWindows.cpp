@@ -29,10 +29,6 @@ int Push(lua_State* L, float f) {
     return 1;
 }
 
-ImGuiWindowFlags WindowFlags(lua_State* L, int index) {
-    return imguiWindowFlags.ToNative(imguiWindowFlags.CheckFlags(L, index, 0));
-}
-
 ImGuiCond Condition(lua_State* L, int index) {
     const ImGuiCond cond = imguiCondTable.ToNative(imguiCondTable.CheckEnum(L, index));
     return cond < 0 ? 0 : cond;

@@ -33,7 +33,7 @@ Image* MakeImage(const char* filename, char (&error)[256]) {
     }
 }
 
-int l_new(lua_State* L) {
+int l_image_new(lua_State* L) {
     const char* filename = luaL_checkstring(L, 1);
     char error[256] = "";
     Image* image = MakeImage(filename, error);
@@ -48,7 +48,7 @@ int attr_id(lua_State* L) {
     return 1;
 }
 
-int attr_size(lua_State* L) {
+int attr_image_size(lua_State* L) {
     CvGui::LuaArgs::PushVec2(L, LuaObject<Image>::CheckFromLua(L, 1)->GetSize());
     return 1;
 }
@@ -61,10 +61,10 @@ int attr_uv(lua_State* L) {
 } // namespace
 
 void CvGui::Modules::RegisterImage(lua_State* L) {
-    static const luaL_Reg methods[] = {{"New", l_new}, {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"New", l_image_new}, {nullptr, nullptr}};
     static const luaL_Reg attributes[] = {
         {"id", attr_id},
-        {"size", attr_size},
+        {"size", attr_image_size},
         {"uv", attr_uv},
         {nullptr, nullptr},
     };

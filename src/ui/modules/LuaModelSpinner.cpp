@@ -16,11 +16,11 @@ const char* LuaObject<ModelSpinner>::s_inherit = nullptr;
 
 namespace {
 
-ModelSpinner* Self(lua_State* L) {
+ModelSpinner* SpinnerSelf(lua_State* L) {
     return LuaObject<ModelSpinner>::CheckFromLua(L, 1);
 }
 
-int l_new(lua_State* L) {
+int l_spinner_new(lua_State* L) {
     if (!Cv::renderer)
         return luaL_error(L, "ModelSpinner: no renderer to draw models with");
     LuaObject<ModelSpinner>::PushToLua(L, new ModelSpinner(Cv::renderer));
@@ -28,13 +28,13 @@ int l_new(lua_State* L) {
 }
 
 int l_set_size(lua_State* L) {
-    Self(L)->SetSize(CvGui::LuaArgs::CheckVec2(L, 2));
+    SpinnerSelf(L)->SetSize(CvGui::LuaArgs::CheckVec2(L, 2));
     return 0;
 }
 
 // The skin is a "SceneGraph.ModelSkin"; nil gives the default skin.
 int l_set_model(lua_State* L) {
-    ModelSpinner* spinner = Self(L);
+    ModelSpinner* spinner = SpinnerSelf(L);
     const char* name = luaL_checkstring(L, 2);
     const SceneGraph::ModelSkin* skin = nullptr;
     if (!lua_isnoneornil(L, 3)) {
@@ -52,18 +52,18 @@ int l_set_model(lua_State* L) {
 }
 
 int l_get_tag_pos(lua_State* L) {
-    ModelSpinner* spinner = Self(L);
+    ModelSpinner* spinner = SpinnerSelf(L);
     CvGui::LuaArgs::PushVec2(L, spinner->GetTagPos(luaL_checkstring(L, 2)));
     return 1;
 }
 
-int l_draw(lua_State* L) {
-    Self(L)->Draw();
+int l_spinner_draw(lua_State* L) {
+    SpinnerSelf(L)->Draw();
     return 0;
 }
 
-int attr_size(lua_State* L) {
-    ModelSpinner* spinner = Self(L);
+int attr_spinner_size(lua_State* L) {
+    ModelSpinner* spinner = SpinnerSelf(L);
     if (lua_gettop(L) >= 2)
         return CvGui::Modules::ReadOnly(L, "size");
     CvGui::LuaArgs::PushVec2(L, spinner->GetSize());
@@ -71,7 +71,7 @@ int attr_size(lua_State* L) {
 }
 
 int attr_spinning(lua_State* L) {
-    ModelSpinner* spinner = Self(L);
+    ModelSpinner* spinner = SpinnerSelf(L);
     if (lua_gettop(L) >= 2) {
         spinner->spinning = lua_toboolean(L, 2);
         return 0;
@@ -84,13 +84,13 @@ int attr_spinning(lua_State* L) {
 
 void CvGui::Modules::RegisterModelSpinner(lua_State* L) {
     static const luaL_Reg methods[] = {
-        {"setSize", l_set_size}, {"setModel", l_set_model}, {"getTagPos", l_get_tag_pos},
-        {"draw", l_draw},        {nullptr, nullptr},
+        {"setSize", l_set_size},  {"setModel", l_set_model}, {"getTagPos", l_get_tag_pos},
+        {"draw", l_spinner_draw}, {nullptr, nullptr},
     };
     static const luaL_Reg attributes[] = {
-        {"size", attr_size}, {"spinning", attr_spinning}, {nullptr, nullptr}};
+        {"size", attr_spinner_size}, {"spinning", attr_spinning}, {nullptr, nullptr}};
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass(LuaObject<ModelSpinner>::s_type, nullptr, methods, attributes, nullptr);
-    SetConstructor(L, LuaObject<ModelSpinner>::s_type, l_new);
+    SetConstructor(L, LuaObject<ModelSpinner>::s_type, l_spinner_new);
     lua_settop(L, top);
 }

@@ -14,23 +14,23 @@ const char* LuaObject<RadarWidget>::s_inherit = nullptr;
 
 namespace {
 
-RadarWidget* Self(lua_State* L) {
+RadarWidget* RadarSelf(lua_State* L) {
     return LuaObject<RadarWidget>::CheckFromLua(L, 1);
 }
 
-int l_new(lua_State* L) {
+int l_radar_new(lua_State* L) {
     LuaObject<RadarWidget>::PushToLua(L, new RadarWidget());
     return 1;
 }
 
-int l_draw(lua_State* L) {
-    Self(L)->Draw();
+int l_radar_draw(lua_State* L) {
+    RadarSelf(L)->Draw();
     return 0;
 }
 
 // Attributes are called with the object to read and with a value to write.
-int attr_size(lua_State* L) {
-    RadarWidget* radar = Self(L);
+int attr_radar_size(lua_State* L) {
+    RadarWidget* radar = RadarSelf(L);
     if (lua_gettop(L) >= 2) {
         radar->SetSize(CvGui::LuaArgs::CheckVec2(L, 2));
         return 0;
@@ -41,7 +41,7 @@ int attr_size(lua_State* L) {
 
 template <float RadarWidget::*Field>
 int attr_number(lua_State* L) {
-    RadarWidget* radar = Self(L);
+    RadarWidget* radar = RadarSelf(L);
     if (lua_gettop(L) >= 2) {
         radar->*Field = float(luaL_checknumber(L, 2));
         return 0;
@@ -51,7 +51,7 @@ int attr_number(lua_State* L) {
 }
 
 int attr_radius(lua_State* L) {
-    RadarWidget* radar = Self(L);
+    RadarWidget* radar = RadarSelf(L);
     if (lua_gettop(L) >= 2)
         return CvGui::Modules::ReadOnly(L, "radius");
     CvGui::LuaArgs::PushVec2(L, radar->GetRadius());
@@ -59,7 +59,7 @@ int attr_radius(lua_State* L) {
 }
 
 int attr_center(lua_State* L) {
-    RadarWidget* radar = Self(L);
+    RadarWidget* radar = RadarSelf(L);
     if (lua_gettop(L) >= 2)
         return CvGui::Modules::ReadOnly(L, "center");
     CvGui::LuaArgs::PushVec2(L, radar->GetCenter());
@@ -69,9 +69,9 @@ int attr_center(lua_State* L) {
 } // namespace
 
 void CvGui::Modules::RegisterRadarWidget(lua_State* L) {
-    static const luaL_Reg methods[] = {{"Draw", l_draw}, {nullptr, nullptr}};
+    static const luaL_Reg methods[] = {{"Draw", l_radar_draw}, {nullptr, nullptr}};
     static const luaL_Reg attributes[] = {
-        {"size", attr_size},
+        {"size", attr_radar_size},
         {"zoom", attr_number<&RadarWidget::zoom>},
         {"maxZoom", attr_number<&RadarWidget::maxZoom>},
         {"minZoom", attr_number<&RadarWidget::minZoom>},
@@ -81,6 +81,6 @@ void CvGui::Modules::RegisterRadarWidget(lua_State* L) {
     };
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass(LuaObject<RadarWidget>::s_type, nullptr, methods, attributes, nullptr);
-    SetConstructor(L, LuaObject<RadarWidget>::s_type, l_new);
+    SetConstructor(L, LuaObject<RadarWidget>::s_type, l_radar_new);
     lua_settop(L, top);
 }

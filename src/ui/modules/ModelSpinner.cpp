@@ -17,7 +17,7 @@ namespace CvGui {
 
 namespace {
 
-constexpr float QuarterPi = 0.7853982f;
+constexpr float SpinnerQuarterPi = 0.7853982f;
 constexpr float MaxTargetSize = 65535.0f;
 
 bool ValidExtent(float v) {
@@ -89,7 +89,7 @@ void ModelSpinner::CreateTargets() {
 matrix4x4f ModelSpinner::ModelMatrix() const {
     const float radius = m_model ? m_model->GetDrawClipRadius() : 0.0f;
     matrix4x4f t = matrix4x4f::Identity;
-    t[14] = -m_zoom * radius / std::sin(QuarterPi / 2.0f);
+    t[14] = -m_zoom * radius / std::sin(SpinnerQuarterPi / 2.0f);
     matrix4x4f rx = matrix4x4f::Identity;
     rx[5] = std::cos(m_rotX);
     rx[6] = -std::sin(m_rotX);
@@ -117,7 +117,7 @@ void ModelSpinner::Render() {
     m_renderer->SetAmbientColor(Color4ub(64, 64, 64, 255));
     m_renderer->ClearScreen(Color4ub(0, 0, 0, 0), true);
     m_renderer->SetProjection(
-        Graphics::PerspectiveMatrix(QuarterPi, m_size.x / m_size.y, 1.0f, 10000.0f, true));
+        Graphics::PerspectiveMatrix(SpinnerQuarterPi, m_size.x / m_size.y, 1.0f, 10000.0f, true));
     m_renderer->SetTransform(matrix4x4f::Identity);
     m_renderer->SetLights(1, &m_light);
 
@@ -165,7 +165,7 @@ ImVec2 ModelSpinner::GetTagPos(const std::string& name) const {
     // A tag in the camera's plane has no place in the image.
     if (p.z == 0.0f)
         return ImVec2(0, 0);
-    const float f = 1.0f / std::tan(QuarterPi / 2.0f);
+    const float f = 1.0f / std::tan(SpinnerQuarterPi / 2.0f);
     const float a = m_size.x / m_size.y;
     const float x = (f * p.x / -p.z * 0.5f + 0.5f) * m_size.x;
     const float y = m_size.y - (a * f * p.y / -p.z * 0.5f + 0.5f) * m_size.y;

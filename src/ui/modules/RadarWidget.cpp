@@ -10,7 +10,7 @@ namespace {
 constexpr float TwoPi = 6.2831855f;
 constexpr float RingStep = 0.06283186f; // 2π / 100
 constexpr float HalfPi = 1.5707964f;
-constexpr float QuarterPi = 0.7853982f;
+constexpr float RadarQuarterPi = 0.7853982f;
 
 // Points of the scaled scope ellipse for angles from 0 while below the end.
 void Ellipse(std::vector<ImVec2>& points, ImVec2 center, ImVec2 radius, float k, float step,
@@ -24,8 +24,8 @@ void Ellipse(std::vector<ImVec2>& points, ImVec2 center, ImVec2 radius, float k,
 void GaugeCurve(std::vector<ImVec2>& points, ImVec2 g, ImVec2 radius, float end, float step) {
     points.clear();
     for (float t = 0.0f; t < end; t += step)
-        points.emplace_back(g.x + std::sin(t - QuarterPi) * radius.x,
-                            g.y + std::cos(t - QuarterPi) * radius.y);
+        points.emplace_back(g.x + std::sin(t - RadarQuarterPi) * radius.x,
+                            g.y + std::cos(t - RadarQuarterPi) * radius.y);
 }
 
 // The filled part of the gauge as an angle, or 0 when there is nothing to
@@ -77,7 +77,7 @@ void RadarWidget::Draw() {
     draw->AddPolyline(points.data(), int(points.size()), lines, ImDrawFlags_Closed, 1.0f);
 
     for (int i = 0; i < 8; ++i) {
-        const float a = float(i) * QuarterPi;
+        const float a = float(i) * RadarQuarterPi;
         const ImVec2 from(m_center.x + std::sin(a) * 0.1f * m_radius.x,
                           m_center.y + std::cos(a) * 0.1f * m_radius.y);
         const ImVec2 to(m_center.x + std::sin(a) * m_radius.x, m_center.y + std::cos(a) * m_radius.y);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Matrix3x3.h"
+#include "core/Vector3.h"
+
+// The readers every save loader uses for values the game relies on. Each
+// checks the value's kind, range and finiteness and throws
+// SavedGameCorruptException for anything else, so that a damaged save is
+// refused while it loads rather than failing later in play.
+namespace SaveRead {
+
+// obj[key], which must be an object (obj too).
+const nlohmann::json& Object(const nlohmann::json& obj, const char* key);
+
+// A whole number in [0, limit]: integers, booleans (0 or 1) and floating
+// values without a fraction.
+uint32_t Index(const nlohmann::json& v, uint32_t limit = 0xFFFFFFFFu);
+
+// A finite number.
+double Finite(const nlohmann::json& v);
+double Finite(const nlohmann::json& obj, const char* key);
+
+// An enum's integer, which must lie in [0, last].
+int EnumValue(const nlohmann::json& v, int last);
+template <typename E>
+E Enum(const nlohmann::json& v, E last) {
+    return E(EnumValue(v, int(last)));
+}
+
+// A vector or matrix in the shared JSON form whose elements are all finite.
+vector3d Vector(const nlohmann::json& v);
+matrix3x3d Matrix(const nlohmann::json& v);
+
+} // namespace SaveRead

@@ -1,0 +1,30 @@
+#include "game/GameShipServices.h"
+
+#include "game/Game.h"
+#include "ship/BodySound.h"
+#include "ship/Player.h"
+#include "sound/Sound.h"
+#include "world/HyperspaceCloud.h"
+
+double GameShipServices::TimeAccelRate() const {
+    return Cv::game ? double(Cv::game->GetTimeAccelRate()) : 1.0;
+}
+
+double GameShipServices::GameTime() const {
+    return Cv::game ? Cv::game->GetTime() : 0.0;
+}
+
+const Body* GameShipServices::Listener() const {
+    return Cv::game ? Cv::game->GetPlayer() : nullptr;
+}
+
+void GameShipServices::PlaySfxFromBody(const char* name, const Body* body, float volume) {
+    const Body* listener = Listener();
+    if (!listener || !body)
+        return;
+    Sound::PlaySfxAtOffset(BodySound::OffsetFromListener(*listener, *body), name, volume);
+}
+
+Body* GameShipServices::MakeDepartureCloud(Ship* ship, double due) {
+    return new HyperspaceCloud(ship, due, false);
+}

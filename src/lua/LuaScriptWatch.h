@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+
+#include <lua.hpp>
+
+// Bounds one call from the engine into scripts. While a watched call runs,
+// an instruction-count hook raises a Lua error naming the running script
+// when the call has run past the limit, or when the program has been asked
+// to end (a terminate signal or a closed window): the error then takes the
+// caller's ordinary error path instead of leaving the program hung in a
+// loop. Nested watched calls share the outermost call's clock.
+class LuaScriptWatch {
+public:
+    explicit LuaScriptWatch(lua_State* L);
+    ~LuaScriptWatch();
+    LuaScriptWatch(const LuaScriptWatch&) = delete;
+    LuaScriptWatch& operator=(const LuaScriptWatch&) = delete;
+
+    // The most processor time one watched call may take (10 s); generous
+    // for any sound script, even in a sanitizer build.
+    static std::chrono::milliseconds Limit();
+    // For tests, which cannot wait for the real limit; returns the previous.
+    static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
+};

@@ -1,0 +1,157 @@
+// The player's death in the running program: from any time acceleration,
+// the pause included, the death view gives way to the tombstone and then to
+// the main menu; a Lua console open at the death is closed, so the next
+// game's interface runs.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// A mod's module: the first main menu starts a game docked at Mars; the
+// station screen's and the world view's handlers undock, sets the time acceleration given as ACCEL
+// (forced) once in flight, and destroys the player's ship once the game
+// runs at it. The next main menu ends the program.
+const char* const DeathModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local SystemPath = require 'SystemPath'
+local handlers = Engine.cvgui.handlers
+
+local menus = 0
+Event.Register('onEnterMainMenu', function()
+	menus = menus + 1
+	if menus == 1 then
+		Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
+	else
+		print('Main menu after the death')
+		Engine.Quit()
+	end
+end)
+
+Event.Register('onViewChanged', function(new)
+	if new == 'DeathView' then print('Death view shown') end
+end)
+
+Event.Register('onGameStart', function()
+	local world, station = handlers.WorldView, handlers.StationView
+	local undocking, exploded = false, false
+	local function step()
+		local player = Game.player
+		if exploded or not player then return end
+		if not undocking then
+			undocking = true
+			player:Undock()
+		elseif player:GetFlightState() == 'FLYING' then
+			if Game.GetTimeAcceleration() == 'ACCEL' then
+				print('Destroyed at ' .. Game.GetTimeAcceleration())
+				exploded = true
+				player:Explode()
+			else
+				Game.SetTimeAcceleration('ACCEL', true)
+			end
+		end
+	end
+	-- The game opens on the station screen; the world view follows the undock.
+	handlers.StationView = function(dt) station(dt) step() end
+	handlers.WorldView = function(dt) world(dt) step() end
+end)
+)";
+
+std::string WithAccel(std::string module, const std::string& accel) {
+    for (size_t at = module.find("ACCEL"); at != std::string::npos; at = module.find("ACCEL", at))
+        module.replace(at, 5, accel);
+    return module;
+}
+
+TEST(Death, ReachesTheMainMenuFromAnyTimeAcceleration) {
+    // Paused (as a loaded game starts), and a rate whose request would
+    // outlive the death's own 1x.
+    for (const char* accel : {"paused", "10000x"}) {
+        SCOPED_TRACE(accel);
+        const TestUserFolder home("death", WithAccel(DeathModule, accel));
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
+        EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
+        EXPECT_EQ(run.Stderr(), "");
+        const std::string log = run.UserFile("output.txt");
+        const size_t destroyed = log.find(std::string("Destroyed at ") + accel);
+        ASSERT_NE(destroyed, std::string::npos) << log;
+        const size_t shown = log.find("Death view shown", destroyed);
+        ASSERT_NE(shown, std::string::npos) << log;
+        const size_t ended = log.find("GameLoop::End()", shown);
+        ASSERT_NE(ended, std::string::npos) << log;
+        EXPECT_NE(log.find("Main menu after the death", ended), std::string::npos) << log;
+    }
+}
+
+// The key that opens the console also destroys the ship (a binding of the
+// mod's own on the same key), so the console is open at the death; the
+// second game's first screen reports its interface, which runs only while the
+// console is closed.
+const char* const ConsoleDeathModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local Input = require 'Input'
+local SystemPath = require 'SystemPath'
+local handlers = Engine.cvgui.handlers
+
+local function start()
+	Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
+end
+
+local games, menus = 0, 0
+Event.Register('onEnterMainMenu', function()
+	menus = menus + 1
+	if menus <= 2 then start() end
+end)
+
+local frame = Input.CreateInputFrame('ConsoleDeath')
+local action = Input.RegisterActionBinding('ConsoleDeath_Explode', 'ConsoleDeath.Keys',
+	{ activator = { key = Input.keys.backquote } })
+frame:AddAction(action)
+action:OnPressed(function()
+	if Game.player and games == 1 then Game.player:Explode() end
+end)
+
+Event.Register('onGameStart', function()
+	games = games + 1
+	frame:AddToStack()
+	local world, station, shown = handlers.WorldView, handlers.StationView, false
+	local function report()
+		if shown then return end
+		shown = true
+		print('Interface of game ' .. games)
+		if games == 2 then Engine.Quit() end
+	end
+	handlers.WorldView = function(dt) world(dt) report() end
+	handlers.StationView = function(dt) station(dt) report() end
+end)
+Event.Register('onGameEnd', function() frame:RemoveFromStack() end)
+)";
+
+TEST(Death, ClosesTheLuaConsole) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("consoledeath", ConsoleDeathModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Interface of game 1", 0)) << log();
+    const size_t from = LogSize(run);
+    ASSERT_EQ(InWindow(display, run, {"keydown", "grave"}), 0);
+    const bool taken = WaitForLogText(run, "Probe: key backquote down\n", from);
+    ASSERT_EQ(InWindow(display, run, {"keyup", "grave"}), 0);
+    ASSERT_TRUE(taken) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Interface of game 2", from)) << log();
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+}
+
+} // namespace
