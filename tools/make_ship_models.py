@@ -229,9 +229,10 @@ def courier_parts(s):
     hull.block((0, 1.0, 6.2), (0.1, 0.45, 1.6), (0.1, 0.1, -0.3))
     # Canopy over the cockpit.
     glass.block((0, 0.75, -3.4), (0.7, 0.3, 1.8), (0.2, 0.05, -0.2))
-    # Engine pods under the wing roots.
-    for x in (-1.7, 1.7):
-        metal.block((x, -0.2, 5.0), (0.6, 0.6, 3.0), (0.4, 0.4, 0.0))
+    # Engine pods on the wings, as tall as the hull allows: seen from behind,
+    # far off, they are most of what shows of the ship.
+    for x in (-2.4, 2.4):
+        metal.block((x, 0.0, 5.0), (0.9, 1.45, 3.0), (0.5, 0.8, 0.0))
 
 
 def freighter_parts(s):
@@ -255,7 +256,7 @@ SHIPS = {
     "courier": {
         "half": (4.0, 1.5, 8.0),
         "parts": courier_parts,
-        "nozzles": [((-1.7, -0.2, 8.0), 0.5), ((1.7, -0.2, 8.0), 0.5)],
+        "nozzles": [((-2.4, 0.0, 8.0), 0.7), ((2.4, 0.0, 8.0), 0.7)],
         "decal": (1.1, 0.05, 1.5, 0.7),
         "wing_tips": ((-4.0, -0.3, 4.5), (4.0, -0.3, 4.5)),
         "tail_light": (0.0, 1.45, 7.6),
