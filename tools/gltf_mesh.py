@@ -91,7 +91,7 @@ class Writer:
         self.meshes.append({"primitives": [prim]})
         return len(self.meshes) - 1
 
-    def node(self, name, mesh=None, translation=None, children=None, rotation=None):
+    def node(self, name, mesh=None, translation=None, children=None, rotation=None, scale=None):
         node = {"name": name}
         if mesh is not None:
             node["mesh"] = mesh
@@ -99,6 +99,8 @@ class Writer:
             node["translation"] = list(translation)
         if rotation:
             node["rotation"] = list(rotation)
+        if scale:
+            node["scale"] = list(scale)
         if children:
             node["children"] = list(children)
         self.nodes.append(node)
@@ -112,6 +114,17 @@ class Writer:
         v = self._accessor(translations, "VEC3", 5126, "f", 3)
         self.animations.append({"name": name, "samplers": [{"input": t, "output": v, "interpolation": "LINEAR"}],
                                 "channels": [{"sampler": 0, "target": {"node": node, "path": "translation"}}]})
+
+    def rotation_animation(self, name, nodes, times, rotations):
+        """One animation turning each of `nodes` through the same rotations
+        (quaternions x, y, z, w), key times in seconds."""
+        t = self._accessor(times, "SCALAR", 5126, "f", 1, minmax=False)
+        self.accessors[t]["min"] = [min(times)]
+        self.accessors[t]["max"] = [max(times)]
+        v = self._accessor(rotations, "VEC4", 5126, "f", 4)
+        self.animations.append({"name": name, "samplers": [{"input": t, "output": v, "interpolation": "LINEAR"}],
+                                "channels": [{"sampler": 0, "target": {"node": n, "path": "rotation"}}
+                                             for n in nodes]})
 
     def dumps(self, roots):
         data = base64.b64encode(bytes(self.blob)).decode("ascii")

@@ -2,10 +2,11 @@
 """Draws the face-part images under data/facegen from simple shapes.
 
 Deterministic: the same script always writes the same bytes. Layout: one
-background; per species, accessories and clothes (with armour); per race, the
-head, eyes, nose, mouth and hair of genders 0 and 1. Accessory 0 and armour 0
-are blank, because the face builder always draws the first accessory and never
-draws the first armour.
+background; per species, accessories and clothes (with armour); per race,
+three heads, eyes and hairstyles of each of genders 0 and 1, two noses and
+three mouths, so that faces differ in many ways. Accessory 0 and armour 0 are
+blank, because the face builder always draws the first accessory and never
+draws the first armour; the armour is a helmet open at the face.
 """
 
 import os
@@ -56,37 +57,84 @@ def save(root, path, canvas):
 
 
 SKIN = [(224, 182, 150, 255), (150, 110, 80, 255), (120, 190, 140, 255), (170, 160, 220, 255)]
-HAIR = [(60, 40, 20, 255), (200, 170, 90, 255), (30, 30, 30, 255), (160, 60, 40, 255)]
-CLOTH = [(40, 70, 140, 255), (120, 40, 50, 255), (60, 110, 60, 255)]
+HAIR = [(60, 40, 20, 255), (200, 170, 90, 255), (30, 30, 30, 255), (160, 60, 40, 255), (120, 120, 125, 255)]
+IRIS = [(60, 100, 170, 255), (90, 60, 30, 255), (60, 130, 70, 255)]
+CLOTH = [(40, 70, 140, 255), (120, 40, 50, 255), (60, 110, 60, 255), (90, 90, 100, 255)]
+BROW = (50, 35, 25, 255)
+CLEAR = (0, 0, 0, 0)
+
+# Where the face builder puts the layers: full-frame layers at the top left;
+# eyes, nose, mouth and clothes centred across at these rows.
+EYES_ROW, NOSE_ROW, MOUTH_ROW, CLOTHES_ROW = 41, 89, 155, 135
+HEAD_X, HEAD_Y = 147, 115
+# Head shapes (half width, half height, ear size) by variant.
+HEADS = [(66, 92, 12), (72, 88, 14), (60, 95, 10)]
 
 
-def race_parts(root, base, skin, hair, race):
+def shade(c, d):
+    return tuple(max(0, min(255, v + d)) for v in c[:3]) + (c[3],)
+
+
+def inside(x, y, cx, cy, rx, ry):
+    return ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1.0
+
+
+def race_parts(root, base, skin, race):
     for gender in (0, 1):
-        head = Canvas(W, H)
-        head.ellipse(147, 110, 70 - 6 * gender, 90, skin)
-        head.rect(122, 185, 172, 230, skin)  # neck
-        save(root, f"{base}/head/head_{gender}_0.png", head)
+        for i, (rx, ry, ear) in enumerate(HEADS):
+            rx -= 5 * gender
+            head = Canvas(W, H)
+            for side in (-1, 1):
+                head.ellipse(HEAD_X + side * rx, 85, ear, 2 * ear, shade(skin, -20))
+            head.rect(HEAD_X - 26, 185, HEAD_X + 26, 240, shade(skin, -15))  # neck
+            head.ellipse(HEAD_X, HEAD_Y, rx, ry, skin)
+            save(root, f"{base}/head/head_{gender}_{i}.png", head)
 
-        eyes = Canvas(120, 30)
-        for x in (30, 90):
-            eyes.ellipse(x, 15, 14, 9 - gender, (250, 250, 250, 255))
-            eyes.ellipse(x, 15, 6, 6, (40 + 60 * race, 80, 120, 255))
-        save(root, f"{base}/eyes/eyes_{gender}_0.png", eyes)
+        for i, iris in enumerate(IRIS):
+            eyes = Canvas(130, 40)
+            size = 13 + 2 * i
+            for x in (35, 95):
+                eyes.ellipse(x, 24, size, 8 - gender + i % 2, (250, 250, 250, 255))
+                eyes.ellipse(x, 24, 6, 6, iris)
+                eyes.ellipse(x, 24, 2, 2, (10, 10, 10, 255))
+                eyes.rect(x - size, 7 - i, x + size, 11 - gender, BROW)  # eyebrow
+            save(root, f"{base}/eyes/eyes_{gender}_{i}.png", eyes)
 
-        hairs = Canvas(W, H)
-        hairs.ellipse(147, 45, 75, 35 + 10 * gender, hair)
-        if gender == 1:
-            hairs.rect(75, 45, 95, 170, hair)
-            hairs.rect(200, 45, 220, 170, hair)
-        save(root, f"{base}/hair/hair_{gender}_0.png", hairs)
+        # Hair: a cap over the top of the head down to the forehead, longer at
+        # the sides by style, in a colour of its own per style.
+        for i in range(3):
+            colour = HAIR[(2 * race + 3 * gender + i) % len(HAIR)]
+            hair = Canvas(W, H)
+            forehead = (46, 40, 52)[i]
+            side_low = (95, 120, 100)[i] if gender == 0 else (160, 215, 130)[i]
+            for y in range(H):
+                for x in range(W):
+                    if not inside(x, y, HEAD_X, HEAD_Y - 6, 76, 100):
+                        continue
+                    off = abs(x - HEAD_X)
+                    if y < forehead or (off > 58 and y < side_low):
+                        hair.put(x, y, colour)
+            if i == 2 and gender == 1:
+                hair.ellipse(HEAD_X, 14, 30, 22, colour)  # a bun
+            if i == 1 and gender == 0:
+                hair.ellipse(HEAD_X, 200, 40, 16, colour)  # a beard
+                hair.ellipse(HEAD_X, 168, 30, 10, CLEAR)
+            save(root, f"{base}/hair/hair_{gender}_{i}.png", hair)
 
     # Noses and mouths serve both genders.
-    nose = Canvas(24, 40)
-    nose.ellipse(12, 28, 10, 10, tuple(max(0, v - 30) for v in skin[:3]) + (255,))
-    save(root, f"{base}/nose/nose_0.png", nose)
-    for i, width in enumerate((30, 40)):
+    for i, (rx, ry) in enumerate(((10, 10), (8, 16))):
+        nose = Canvas(30, 40)
+        nose.rect(15 - 3, 2, 15 + 3, 38 - ry, shade(skin, -10))
+        nose.ellipse(15, 38 - ry, rx, ry - 1, shade(skin, -30))
+        save(root, f"{base}/nose/nose_{i}.png", nose)
+    for i, (width, height, smile) in enumerate(((22, 6, 0), (34, 8, 0), (30, 10, 1))):
         mouth = Canvas(90, 24)
-        mouth.ellipse(45, 12, width, 8, (170, 60, 70, 255))
+        mouth.ellipse(45, 12, width, height, (170, 60, 70, 255))
+        if smile:
+            mouth.rect(45 - width, 2, 45 + width + 1, 12, CLEAR)
+            mouth.ellipse(45, 10, width - 8, 4, (240, 235, 230, 255))  # teeth
+        else:
+            mouth.rect(45 - width, 11, 45 + width + 1, 13, (110, 30, 40, 255))
         save(root, f"{base}/mouth/mouth_{i}.png", mouth)
 
 
@@ -95,22 +143,38 @@ def species_parts(root, species):
     blank = Canvas(8, 8)
     save(root, f"{base}/accessories/acc_0.png", blank)
     glasses = Canvas(W, H)
+    eye_y = EYES_ROW + 24
     for x in (117, 177):
-        glasses.ellipse(x, 96, 22, 16, (20, 20, 20, 200))
+        glasses.ellipse(x, eye_y, 23, 17, (20, 20, 20, 230))
+        glasses.ellipse(x, eye_y, 19, 13, (150, 190, 220, 70))
+    glasses.rect(140, eye_y - 3, 155, eye_y + 1, (20, 20, 20, 230))
     save(root, f"{base}/accessories/acc_1.png", glasses)
+    rings = Canvas(W, H)
+    for x in (HEAD_X - 68, HEAD_X + 68):
+        rings.ellipse(x, 118, 6, 6, (230, 190, 60, 255))
+        rings.ellipse(x, 118, 3, 3, CLEAR)
+    save(root, f"{base}/accessories/acc_2.png", rings)
     for gender in (0, 1):
-        for i, colour in enumerate(CLOTH[:2]):
+        for i in range(3):
+            colour = CLOTH[(i + 2 * gender + species) % len(CLOTH)]
             cloth = Canvas(W, 150)
-            cloth.ellipse(147, 150, 140, 90, CLOTH[(i + gender + species) % len(CLOTH)])
+            cloth.ellipse(147, 150, 140, 90, colour)
+            cloth.ellipse(147, 64, 26, 34 - 8 * i, CLEAR)  # the collar's opening
+            cloth.rect(143, 90, 151, 150, shade(colour, -40))  # a seam
             save(root, f"{base}/clothes/cloth_{gender}_{i}.png", cloth)
     save(root, f"{base}/clothes/armour_0.png", blank)
+    # A helmet open at the face behind a tinted visor, and armoured shoulders.
     armour = Canvas(W, H)
-    armour.ellipse(147, 100, 95, 100, (140, 150, 160, 255))
-    armour.rect(107, 80, 187, 115, (30, 60, 90, 230))  # visor
-    armour.ellipse(147, 270, 140, 60, (110, 120, 130, 255))
+    metal = (140, 150, 160, 255)
+    armour.ellipse(147, 270, 140, 60, shade(metal, -30))
+    armour.ellipse(147, 108, 96, 112, metal)
+    armour.ellipse(147, 120, 62, 84, CLEAR)
+    armour.ellipse(147, 120, 62, 84, (60, 110, 160, 60))
+    armour.rect(60, 100, 86, 140, shade(metal, -40))
+    armour.rect(208, 100, 234, 140, shade(metal, -40))
     save(root, f"{base}/clothes/armour_1.png", armour)
     for race in (0, 1):
-        race_parts(root, f"{base}/race_{race}", SKIN[2 * species + race], HAIR[2 * species + race], race)
+        race_parts(root, f"{base}/race_{race}", SKIN[2 * species + race], race)
 
 
 def main():

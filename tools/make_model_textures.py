@@ -7,8 +7,9 @@
 - halo.dds: a round glow fading from the centre;
 - decals/emblem.dds: a decal, a ring around a four-pointed star on clear
   ground (DXT5: its alpha matters);
-- decals/kessler.dds: the courier maker's decal, a red shield with two
-  white chevrons, on clear ground.
+- decals/kessler.dds and decals/albion.dds: the manufacturers' decals that
+  ships wear, a red arrowhead in a white disc and a blue shield with white
+  bars.
 All 64 x 64 DXT5 with a full mip chain, drawn here in plain float maths and
 encoded by ImageMagick, so the files are the same on every machine.
 """
@@ -57,16 +58,24 @@ def emblem(u, v):
 
 def kessler(u, v):
     x, y = (u - 0.5) * 2.0, (0.5 - v) * 2.0
-    # A shield: straight sides above, narrowing to a point below.
-    shield = abs(x) < 0.8 and y < 0.85 and (y > -0.1 or abs(x) < 0.8 * (y + 0.95) / 0.85)
-    if not shield:
+    r = math.hypot(x, y)
+    # An arrowhead pointing right: inside the lines from its tip, outside the notch.
+    arrow = abs(y) < 0.75 * (0.7 - x) and x > -0.55 and abs(y) > 0.9 * (-0.2 - x)
+    if r <= 0.95 and arrow:
+        return (0.85, 0.12, 0.1, 1.0)
+    if r <= 0.95:
+        return (0.95, 0.95, 0.95, 1.0 if r <= 0.88 else 0.8)
+    return (0.0, 0.0, 0.0, 0.0)
+
+
+def albion(u, v):
+    x, y = (u - 0.5) * 2.0, (0.5 - v) * 2.0
+    # A shield: straight top, sides curving to a point at the bottom.
+    inside = y <= 0.85 and (y >= 0 and abs(x) <= 0.8 or y < 0 and x * x / 0.64 + y * y / 0.9025 <= 1.0)
+    if not inside:
         return (0.0, 0.0, 0.0, 0.0)
-    border = not (abs(x) < 0.68 and y < 0.73 and (y > -0.1 or abs(x) < 0.68 * (y + 0.8) / 0.7))
-    # Two chevrons, each a band of width 0.18 along |x| - y = c.
-    chevron = any(abs((y - abs(x) * 0.9) - c) < 0.09 for c in (0.05, -0.4))
-    if border or chevron:
-        return (0.96, 0.96, 0.94, 1.0)
-    return (0.72, 0.12, 0.1, 1.0)
+    bar = any(abs(y - c) < 0.09 for c in (0.45, 0.1, -0.25))
+    return (0.95, 0.95, 0.95, 1.0) if bar else (0.12, 0.25, 0.7, 1.0)
 
 
 def render(shade):
@@ -100,6 +109,7 @@ def main():
     write_dds(render(halo), os.path.join(out, "halo.dds"))
     write_dds(render(emblem), os.path.join(out, "decals", "emblem.dds"))
     write_dds(render(kessler), os.path.join(out, "decals", "kessler.dds"))
+    write_dds(render(albion), os.path.join(out, "decals", "albion.dds"))
 
 
 if __name__ == "__main__":

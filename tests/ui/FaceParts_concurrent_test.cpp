@@ -126,7 +126,7 @@ TEST_F(FacePartsScanTest, PickedFacesRepeatWithTheirSeed) {
     EXPECT_GE(a.head, 0);
 
     // Fixed features wrap around their counts: species 0, race 1, gender 0
-    // has one head.
+    // has three heads.
     FaceDescriptor fixed;
     fixed.species = 0;
     fixed.race = 3;
@@ -137,7 +137,7 @@ TEST_F(FacePartsScanTest, PickedFacesRepeatWithTheirSeed) {
     PickFace(fixed, 99);
     EXPECT_EQ(fixed.race, 1);
     EXPECT_EQ(fixed.gender, 0);
-    EXPECT_EQ(fixed.head, 0);
+    EXPECT_EQ(fixed.head, 1);
     EXPECT_EQ(fixed.armour, 0);
     EXPECT_EQ(fixed.accessories, 1);
 

@@ -121,21 +121,24 @@ TEST_F(UiPixelsTest, ImageModuleShowsItsPicture) {
 
 namespace {
 
+// The face-part catalogue of the game data, its scan jobs run to the end.
+void LoadGameFaceParts() {
+    TaskGraph graph;
+    graph.SetWorkerThreads(2);
+    JobSet jobs(graph.GetJobQueue());
+    FaceParts::Init(&jobs);
+    for (int spins = 0; !jobs.IsEmpty() && spins < 20000; ++spins) {
+        graph.GetJobQueue()->FinishJobs();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(jobs.IsEmpty());
+}
+
 // Faces from the game data's parts, built twice with the same features and
 // seed, and shown side by side.
 TEST_F(UiPixelsTest, FacesRepeatTheirPixelsForTheirSeed) {
     Cv::renderer = s_renderer;
-    TaskGraph graph;
-    graph.SetWorkerThreads(2);
-    {
-        JobSet jobs(graph.GetJobQueue());
-        FaceParts::Init(&jobs);
-        for (int spins = 0; !jobs.IsEmpty() && spins < 20000; ++spins) {
-            graph.GetJobQueue()->FinishJobs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(jobs.IsEmpty());
-    }
+    ASSERT_NO_FATAL_FAILURE(LoadGameFaceParts());
     ASSERT_EQ(
         Run("Face = require 'CvGui.Modules.Face' "
             "features = {FEATURE_SPECIES = 0, FEATURE_RACE = 1, FEATURE_ARMOUR = 0} "
@@ -166,6 +169,52 @@ TEST_F(UiPixelsTest, FacesRepeatTheirPixelsForTheirSeed) {
     EXPECT_NE(Run("Face.New({FEATURE_HEAD = 'x'})"), "");
     EXPECT_NE(Run("Face.New(5)"), "");
     EXPECT_EQ(Run("Face.New({FEATURE_HEAD = 1e300, FEATURE_EYES = 0/0}, 3)"), "");
+    FaceParts::Uninit();
+    Cv::renderer = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// The contacts of two stations, each face drawn from the seed of its name
+// with every feature left to the seed, as the station screen does: the two
+// faces differ over much of their area, and each shows a face (skin-coloured
+// pixels in its middle, not one flat colour).
+TEST_F(UiPixelsTest, TwoContactsGetFacesThatDiffer) {
+    Cv::renderer = s_renderer;
+    ASSERT_NO_FATAL_FAILURE(LoadGameFaceParts());
+    ASSERT_EQ(
+        Run("Face = require 'CvGui.Modules.Face' "
+            "faces = {Face.New(nil, 2166136261), Face.New(nil, 16777619)} "
+            "handlers.game = function() "
+            "ui.SetNextWindowPos(Vector2(0, 0), 'Always') ui.SetNextWindowSize(Vector2(320, 200), 'Always') "
+            "ui.Begin('faces', {'NoTitleBar', 'NoScrollbar'}) "
+            "for i, f in ipairs(faces) do ui.Image(f.textureId, Vector2(118, 114), Vector2(0, 0), "
+            "f.textureSize, Color(255, 255, 255, 255)) ui.SameLine() end "
+            "ui.End() end"),
+        "");
+    Image image;
+    for (int frame = 0; frame < 2; frame++)
+        image = Frame([] { CvGui::RunHandler(0.1, "game"); });
+    // Each image 118 px wide, 8 px of item spacing between them.
+    int differing = 0;
+    for (int y = 8; y < 8 + 114; ++y)
+        for (int x = 8; x < 8 + 118; ++x)
+            differing += std::memcmp(image.At(x, y), image.At(x + 126, y), 3) != 0;
+    EXPECT_GT(differing, 118 * 114 / 4);
+    for (int left : {8, 8 + 126}) {
+        SCOPED_TRACE(left);
+        // The middle of the face, between the eyes and the mouth: not the
+        // background, and more than one colour across the face.
+        const uint8_t* middle = image.At(left + 59, 8 + 50);
+        EXPECT_NE(std::memcmp(middle, image.At(left + 2, 8 + 2), 3), 0);
+        int colours = 0;
+        for (int x = left + 30; x < left + 88; x += 2)
+            colours += std::memcmp(image.At(x, 8 + 30), middle, 3) != 0;
+        EXPECT_GT(colours, 4);
+    }
+    EXPECT_TRUE(FatalMessages().empty());
     FaceParts::Uninit();
     Cv::renderer = nullptr;
 }
