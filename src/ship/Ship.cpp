@@ -158,9 +158,13 @@ void Ship::UpdateLuaStats() {
     const unsigned level = std::min(unsigned(int64_t(PropertyNumber("thruster_power_cap"))), 3u);
     m_propulsion->SetThrustMultiplier(m_type->thrustUpgrades[level], m_type->linearThrust,
                                       m_type->angularThrust);
-    m_hyperspaceRange = m_maxHyperspaceRange = 0;
-    properties.Set("hyperspaceRange", 0.0);
-    properties.Set("maxHyperspaceRange", 0.0);
+    // The ranges the scripts last worked out from the equipment
+    // (UpdateEquipStats), kept: a loaded ship's properties hold the saved
+    // ones, and only the scripts know how the equipment gives them.
+    m_hyperspaceRange = float(PropertyNumber("hyperspaceRange"));
+    m_maxHyperspaceRange = float(PropertyNumber("maxHyperspaceRange"));
+    properties.Set("hyperspaceRange", double(m_hyperspaceRange));
+    properties.Set("maxHyperspaceRange", double(m_maxHyperspaceRange));
     m_atmoShieldLevel = whole("atmo_shield_cap");
     m_radarLevel = whole("radar_cap");
     m_fuelScoopLevel = whole("fuel_scoop_cap");

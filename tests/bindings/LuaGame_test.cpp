@@ -5,14 +5,19 @@
 
 #include "../game/GameTest.h"
 #include "../support/LuaText.h"
+#include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
+#include "bindings/LuaPlayer.h"
+#include "bindings/LuaShip.h"
+#include "bindings/LuaShipDef.h"
 #include "core/JsonUtils.h"
 #include "core/Lang.h"
 #include "core/TaskGraph.h"
 #include "game/SaveGameManager.h"
 #include "lua/LuaUtils.h"
 #include "world/BodyComponentDB.h"
+#include "world/ModelBody.h"
 
 namespace {
 
@@ -91,6 +96,47 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_TRUE(EndsWith(path, "savefiles/" + m_name)) << path;
     EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('" + m_name + "')"), "true");
     EXPECT_EQ(EvalLua(L, "Game.ListSaves()[1].mtime.year > 2000"), "true");
+}
+
+// A new game's ship, its drive fitted by script as a new game fits it,
+// shows the scripts the same properties after a save and a load: the
+// figures a loaded ship works out from its equipment included.
+TEST_F(LuaGameTest, LoadedShipShowsTheSavedProperties) {
+    // The player's own class, so that the scripts' Ship methods reach it.
+    GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* { return new ::Player(type); };
+    LuaBody::Register(L);
+    LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaShip::Register(L);
+    LuaPlayer::Register(L);
+    LuaShipDef::Register(L);
+    ASSERT_EQ(RunLua(L, "require 'Ship' ShipDef = require 'ShipDef' "
+                        "Game.StartGame(SystemPath.New(0, 0, 0, 0, 0), 0, 'courier') "
+                        "local player = Game.player "
+                        "player:setprop('hyperclass_cap', ShipDef[player.shipId].hyperdriveClass) "
+                        "player:UpdateEquipStats()"),
+              "");
+    ASSERT_EQ(EvalLua(L, "Game.player.maxHyperspaceRange > Game.player.hyperspaceRange and "
+                         "Game.player.hyperspaceRange > 0"),
+              "true");
+    const auto shown = [] {
+        nlohmann::json properties;
+        Cv::player->properties.SaveToJson(properties);
+        return properties;
+    };
+    const nlohmann::json saved = shown();
+    ASSERT_EQ(RunLua(L, "Game.SaveGame('" + m_name + "')"), "");
+    delete Cv::game;
+    Cv::game = nullptr;
+    Cv::player = nullptr;
+    ASSERT_EQ(RunLua(L, "Game.LoadGame('" + m_name + "')"), "");
+    ASSERT_NE(Cv::player, nullptr);
+    const nlohmann::json loaded = shown();
+    for (const auto& [name, value] : saved.items())
+        EXPECT_EQ(loaded.value(name, nlohmann::json()), value) << name;
+    EXPECT_EQ(loaded.size(), saved.size());
+    // The ship's own figures are the ones its properties show.
+    EXPECT_FLOAT_EQ(Cv::player->GetHyperspaceRange(), saved["hyperspaceRange"][1].get<float>());
+    EXPECT_FLOAT_EQ(Cv::player->GetMaxHyperspaceRange(), saved["maxHyperspaceRange"][1].get<float>());
 }
 
 namespace {
