@@ -6,12 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bindings/gameui/LuaHudProjection.h"
+#include "bindings/gameui/ProjectedBodies.h"
 #include "core/FileSystem.h"
 #include "core/Random.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "ui/ProjectedBodies.h"
-#include "ui/lua/CvGuiLuaProjection.h"
 #include "world/Body.h"
 
 #include <cmath>

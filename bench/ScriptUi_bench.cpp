@@ -12,6 +12,7 @@
 
 #include "app/InputManager.h"
 #include "bindings/LuaFormat.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "bindings/LuaInput.h"
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
@@ -32,7 +33,7 @@ struct Runtime {
         L = Lua::manager->GetLuaState();
         LuaFormat::Register(L);
         LuaInput::Register(L);
-        CvGui::Lua::Init();
+        CvGui::Lua::Init(CvGui::GameUi::Parts());
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;

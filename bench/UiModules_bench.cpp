@@ -2,6 +2,7 @@
 // (pick, composition and texture upload), and one model-spinner frame (the
 // placeholder model drawn into its target, resolved and shown). Needs an X
 // display (xvfb-run).
+#include "bindings/gameui/ModelSpinner.h"
 #include "core/FileSystem.h"
 #include "core/JobSet.h"
 #include "core/TaskGraph.h"
@@ -9,7 +10,6 @@
 #include "scenegraph/ModelCache.h"
 #include "ui/face/Face.h"
 #include "ui/face/FaceParts.h"
-#include "ui/modules/ModelSpinner.h"
 
 #include "../tests/support/PixelRenderer.h"
 #include "../tests/support/TestGLWindow.h"
