@@ -1,7 +1,7 @@
 // The ship models the game ships with, loaded as the game loads them, hold
 // what their ship definitions and the ship code rely on.
 
-#include "../scenegraph/SceneGraphTest.h"
+#include "ShipTest.h"
 
 #include "collision/CollMesh.h"
 #include "core/Log.h"
@@ -22,22 +22,11 @@
 
 namespace {
 
-class ShippedModels : public SceneGraphTest {
+// The game's ship definitions come loaded with the ship tests' fixture.
+class ShippedModels : public ShipTest {
 protected:
-    static void SetUpTestSuite() {
-        SceneGraphTest::SetUpTestSuite();
-        if (!ShipType::FindDefinition("courier")) {
-            ShipType::definitions.clear();
-            ShipType::playableIds.clear();
-            ShipType::staticIds.clear();
-            ShipType::missileIds.clear();
-            ShipType::loaded = false;
-            ShipType::Init();
-        }
-    }
-
     void SetUp() override {
-        SceneGraphTest::SetUp();
+        ShipTest::SetUp();
         m_listener = ScopedConnection(Log::GetLog().listeners.connect(
             [this](Time::DateTime, Log::Severity severity, std::string_view text) {
                 if (severity <= Log::Severity::Warning)
