@@ -47,10 +47,8 @@ void GasGiant::SetUpMaterials() {
     Graphics::MaterialDescriptor skyDesc;
     skyDesc.lighting = true;
     skyDesc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
-    Graphics::RenderStateDesc skyState;
-    skyState.blendMode = Graphics::BLEND_ALPHA_ONE;
-    skyState.cullMode = Graphics::CULL_NONE;
-    skyState.depthWrite = false;
+    const Graphics::RenderStateDesc skyState = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     m_atmosphereMaterial.Reset(renderer->CreateMaterial(shader, skyDesc, skyState, sky->GetVertexFormat()));
 }
 

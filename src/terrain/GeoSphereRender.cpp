@@ -63,10 +63,8 @@ void GeoSphere::CreateSkyMaterial() {
     desc.effect = 8;
     desc.lighting = true;
     desc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_FRONT;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_FRONT);
     m_atmosphereMaterial.Reset(renderer->CreateMaterial(shader, desc, state, sky->GetVertexFormat()));
 }
 

@@ -25,12 +25,8 @@ namespace Shot {
 Graphics::Material* MakeMaterial(Graphics::Renderer* r, const char* texture) {
     Graphics::MaterialDescriptor desc;
     desc.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_NONE;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     Graphics::Material* m = r->CreateMaterial(
         "unlit", desc, state, Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::UV0));
     m->IncRefCount();
