@@ -13,11 +13,6 @@
 
 using Json = nlohmann::json;
 
-Graphics::Material* Beam::s_lengthMaterial = nullptr;
-Graphics::Material* Beam::s_widthMaterial = nullptr;
-Graphics::MeshObject* Beam::s_lengthMesh = nullptr;
-Graphics::MeshObject* Beam::s_widthMesh = nullptr;
-
 void Beam::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                const vector3d& dir) {
     if (!s_lengthMaterial && Cv::renderer)
@@ -75,11 +70,10 @@ void Beam::Render(Graphics::Renderer* r, const Camera*, const vector3d& viewCoor
                   const matrix4x4d& viewTransform) {
     if (!s_lengthMaterial)
         return;
-    const Shot::Look look{s_lengthMesh, s_lengthMaterial, s_widthMesh, s_widthMaterial};
     const vector3d& from = GetInterpPosition();
     // The axis points back against the firing direction, so the meshes
     // (which run along -z) reach forward from the muzzle.
-    Shot::Draw(r, look, viewCoords, viewTransform, from, from - m_dir, m_length, 1.0f, 1.0f, m_color);
+    Shot::Draw(r, GetLook(), viewCoords, viewTransform, from, from - m_dir, m_length, 1.0f, 1.0f, m_color);
 }
 
 void Beam::BuildModel(Graphics::Renderer* r) {
@@ -92,11 +86,4 @@ void Beam::BuildModel(Graphics::Renderer* r) {
     s_widthMesh = Shot::MakeWidthMesh(r, squares);
     s_lengthMaterial = Shot::MakeMaterial(r, "textures/beam_l.dds");
     s_widthMaterial = Shot::MakeMaterial(r, "textures/projectile_w.dds");
-}
-
-void Beam::FreeModel() {
-    Shot::Release(s_lengthMaterial);
-    Shot::Release(s_widthMaterial);
-    Shot::Release(s_lengthMesh);
-    Shot::Release(s_widthMesh);
 }

@@ -1,18 +1,14 @@
 #pragma once
 
 #include "world/ShotBody.h"
-
-namespace Graphics {
-class Material;
-class MeshObject;
-} // namespace Graphics
+#include "world/ShotShared.h"
 
 // One shot of a beam weapon: a ray of fixed length from the muzzle that,
 // until it strikes, traces every step and damages the first body on it, once;
 // it drifts with the firing ship's velocity, mines asteroids like a bolt and
 // goes 0.1 s after firing. It is saved under the bolt's key, without the
 // bolt's "life_span". Main thread only.
-class Beam : public ShotBody {
+class Beam : public ShotBody, public Shot::Model<Beam> {
 public:
     static constexpr float LIFESPAN = 0.1f;
 
@@ -32,14 +28,9 @@ public:
 
     bool IsActive() const { return m_active; }
 
-    // The shared drawing resources, made by the first Add on Cv::renderer
-    // (when there is one) and released by FreeModel before the renderer goes.
+    // Makes the beams' drawing resources (Shot::Model); the first Add calls
+    // it on Cv::renderer when there is one.
     static void BuildModel(Graphics::Renderer* r);
-    static void FreeModel();
-    static Graphics::Material* s_lengthMaterial;
-    static Graphics::Material* s_widthMaterial;
-    static Graphics::MeshObject* s_lengthMesh;
-    static Graphics::MeshObject* s_widthMesh;
 
 private:
     void SaveOwnKeys(nlohmann::json& record) const override;

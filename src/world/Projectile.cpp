@@ -13,11 +13,6 @@
 
 using Json = nlohmann::json;
 
-Graphics::Material* Projectile::s_lengthMaterial = nullptr;
-Graphics::Material* Projectile::s_widthMaterial = nullptr;
-Graphics::MeshObject* Projectile::s_lengthMesh = nullptr;
-Graphics::MeshObject* Projectile::s_widthMesh = nullptr;
-
 void Projectile::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                      const vector3d& dirVel) {
     if (Space* space = World::CurrentSpace())
@@ -73,9 +68,8 @@ void Projectile::Render(Graphics::Renderer* r, const Camera*, const vector3d& vi
                         const matrix4x4d& viewTransform) {
     if (!s_lengthMaterial)
         return;
-    const Shot::Look look{s_lengthMesh, s_lengthMaterial, s_widthMesh, s_widthMaterial};
     const vector3d& from = GetInterpPosition();
-    Shot::Draw(r, look, viewCoords, viewTransform, from, from + m_dirVel, m_length, m_width,
+    Shot::Draw(r, GetLook(), viewCoords, viewTransform, from, from + m_dirVel, m_length, m_width,
                std::sqrt(LifeLeft()), m_color);
 }
 
@@ -85,11 +79,4 @@ void Projectile::BuildModel(Graphics::Renderer* r) {
     s_widthMaterial = Shot::MakeMaterial(r, "textures/projectile_w.dds");
     s_lengthMesh = Shot::MakeLengthMesh(r);
     s_widthMesh = Shot::MakeWidthMesh(r, {{0.5f, -0.1f}, {0.4f, -0.3f}, {0.3f, -0.5f}, {0.2f, -0.7f}});
-}
-
-void Projectile::FreeModel() {
-    Shot::Release(s_lengthMaterial);
-    Shot::Release(s_widthMaterial);
-    Shot::Release(s_lengthMesh);
-    Shot::Release(s_widthMesh);
 }

@@ -1,17 +1,13 @@
 #pragma once
 
 #include "world/ShotBody.h"
-
-namespace Graphics {
-class Material;
-class MeshObject;
-} // namespace Graphics
+#include "world/ShotShared.h"
 
 // One bolt of a gun: flies straight at its parent's velocity plus its own,
 // damages the first body its path meets (damage falling with age), mines
 // asteroids, and dies on a hit, below a planet's surface or past its life
 // span. Main thread only.
-class Projectile : public ShotBody {
+class Projectile : public ShotBody, public Shot::Model<Projectile> {
 public:
     // Made by the gun and handed to the running game's Space.
     static void Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
@@ -29,14 +25,9 @@ public:
     // the square root of the life left; the full damage for a life span of 0.
     float GetDamage() const;
 
-    // The shared drawing resources, made with the first projectile on
-    // Cv::renderer (when there is one) and released by FreeModel before the renderer goes.
+    // Makes the bolts' drawing resources (Shot::Model); the first projectile
+    // calls it on Cv::renderer when there is one.
     static void BuildModel(Graphics::Renderer* r);
-    static void FreeModel();
-    static Graphics::Material* s_lengthMaterial;
-    static Graphics::Material* s_widthMaterial;
-    static Graphics::MeshObject* s_lengthMesh;
-    static Graphics::MeshObject* s_widthMesh;
 
 private:
     void SaveOwnKeys(nlohmann::json& record) const override;
