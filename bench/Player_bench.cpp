@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestPlayerGame.h"
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "app/InputManager.h"
@@ -14,12 +16,11 @@
 #include "ship/PlayerShipController.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
 double s_time = 0;
-Space* s_space = nullptr;
+TestWorldGame s_world;
 IniConfig s_inputConfig;
 
 // The shared engine set-up, with the hooks to this benchmark's Space and
@@ -27,8 +28,8 @@ IniConfig s_inputConfig;
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
-        World::GetHooks().currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
+        static TestPlayerGame playerGame;
         shipGame.gameTime = [] { return s_time; };
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
         for (auto& registration : Input::GetBindingRegistrations())
@@ -50,7 +51,7 @@ Ship* Place(Space& space, Ship* ship, const vector3d& pos) {
 // or cruise control (1), the thruster arithmetic included.
 void BM_PlayerControllerStep(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_space = &space;
+    s_world.space = &space;
     auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
     Cv::input->NewFrame(); // the controller's frame starts listening
     Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 1.0f;
@@ -63,21 +64,21 @@ void BM_PlayerControllerStep(benchmark::State& state) {
     Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 0.0f;
     Cv::input->GetAxisBinding("BindAxisYaw")->value = 0.0f;
     state.SetItemsProcessed(state.iterations());
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_PlayerControllerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // An AI ship's step flying to a ship 1000 km away.
 void BM_AIFlyToStep(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_space = &space;
+    s_world.space = &space;
     Ship* target = Place(space, new Ship("freighter"), vector3d(0, 0, -1e6));
     Ship* ship = Place(space, new Ship("courier"), vector3d(0.0));
     ship->AIFlyTo(target);
     for (auto _ : state)
         ship->GetController()->StaticUpdate(1.0f / 60);
     state.SetItemsProcessed(state.iterations());
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_AIFlyToStep)->Unit(benchmark::kMicrosecond);
 
@@ -91,7 +92,7 @@ void PopulateRadar(Space& space) {
 
 void BM_SensorsUpdate(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_space = &space;
+    s_world.space = &space;
     auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
     PopulateRadar(space);
     space.GetNearFinder().Prepare();
@@ -99,19 +100,19 @@ void BM_SensorsUpdate(benchmark::State& state) {
     for (auto _ : state)
         player->GetSensors().Update(1.0f / 60);
     state.counters["contacts"] = double(player->GetSensors().GetContacts().size());
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_SensorsUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_NearFinderQuery(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_space = &space;
+    s_world.space = &space;
     Ship* player = Place(space, new Player("courier"), vector3d(0.0));
     PopulateRadar(space);
     space.GetNearFinder().Prepare();
     for (auto _ : state)
         benchmark::DoNotOptimize(space.GetNearFinder().GetBodiesMaybeNear(player, 100000).size());
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_NearFinderQuery)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
@@ -11,12 +12,11 @@
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
 double s_time = 0;
-Space* s_space = nullptr;
+TestWorldGame s_world;
 
 // The shared engine set-up with the station types and the hooks to this
 // benchmark's Space and clock.
@@ -24,7 +24,6 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
-        World::GetHooks().currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;
@@ -77,7 +76,7 @@ void Populate(Space& space, Order order) {
 // their flights; the goal compares each order with idle.
 void BM_AIShipsStep(benchmark::State& state) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
-    s_space = &space;
+    s_world.space = &space;
     Populate(space, Order(state.range(0)));
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
@@ -89,7 +88,7 @@ void BM_AIShipsStep(benchmark::State& state) {
         active += body->IsType(OBJECT_SHIP) && static_cast<Ship*>(body)->AIIsActive();
     state.counters["active_at_end"] = active;
     state.SetItemsProcessed(state.iterations() * kShips);
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_AIShipsStep)
     ->ArgName("order")

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
@@ -11,7 +12,6 @@
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -21,14 +21,13 @@ public:
 };
 
 double s_time = 0;
-Space* s_space = nullptr;
+TestWorldGame s_world;
 
 // The shared engine set-up, with the hooks to this benchmark's Space and
 // clock.
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
-        World::GetHooks().currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;
@@ -70,14 +69,14 @@ void Populate(Space& space, int ships, int bodies) {
 // is (time with ships - time without) / ships.
 void BM_ShipsBesideBareBodies(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_space = &space;
+    s_world.space = &space;
     Populate(space, int(state.range(0)), 1000);
     for (auto _ : state) {
         s_time += 1.0 / 60;
         space.TimeStep(1.0f / 60);
     }
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 

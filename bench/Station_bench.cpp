@@ -4,16 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
-Space* s_space = nullptr;
+TestWorldGame s_world;
 
 // The shared engine set-up with the station types and the hook to this
 // benchmark's Space.
@@ -21,7 +21,6 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
-        World::GetHooks().currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         return true;
     }();
@@ -36,7 +35,7 @@ RefCountedPtr<Galaxy> Setup() {
 // the stages are held where they are so every step does the same work.
 void BM_BusyStationBays(benchmark::State& state) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
-    s_space = &space;
+    s_world.space = &space;
     SpaceStation* station = nullptr;
     for (Body* body : space.GetBodies())
         if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
@@ -57,7 +56,7 @@ void BM_BusyStationBays(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ships[1]->GetPosition());
     state.SetItemsProcessed(state.iterations() * 4);
-    s_space = nullptr;
+    s_world.space = nullptr;
 }
 BENCHMARK(BM_BusyStationBays)->Unit(benchmark::kMicrosecond);
 

@@ -13,7 +13,7 @@
 #include "ship/Ship.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 void Ship::SetController(ShipController* controller) {
     m_controller.reset(controller);

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestPlayerGame.h"
 #include "../support/TestShipGame.h"
+#include "../support/TestWorldGame.h"
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
@@ -44,6 +46,8 @@ protected:
     void SetUp() override {
         SceneGraphTest::SetUp();
         m_shipGame = std::make_unique<TestShipGame>();
+        m_worldGame = std::make_unique<TestWorldGame>();
+        m_playerGame = std::make_unique<TestPlayerGame>();
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
@@ -52,6 +56,8 @@ protected:
     }
     void TearDown() override {
         Lua::Uninit();
+        m_playerGame.reset();
+        m_worldGame.reset();
         m_shipGame.reset();
         Frame::DeleteFrames();
         Cv::modelCache = nullptr;
@@ -59,6 +65,8 @@ protected:
         SceneGraphTest::TearDown();
     }
     std::unique_ptr<TestShipGame> m_shipGame;
+    std::unique_ptr<TestWorldGame> m_worldGame;
+    std::unique_ptr<TestPlayerGame> m_playerGame;
     std::unique_ptr<ModelCache> m_cache;
     lua_State* L = nullptr;
 };
