@@ -21,6 +21,7 @@ namespace {
 
 double s_time = 0;
 TestWorldGame s_world;
+Space* s_space = nullptr;
 IniConfig s_inputConfig;
 
 // The shared engine set-up, with the hooks to this benchmark's Space and
@@ -28,6 +29,7 @@ IniConfig s_inputConfig;
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
+        s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         static TestPlayerGame playerGame;
         shipGame.gameTime = [] { return s_time; };
@@ -51,7 +53,7 @@ Ship* Place(Space& space, Ship* ship, const vector3d& pos) {
 // or cruise control (1), the thruster arithmetic included.
 void BM_PlayerControllerStep(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_world.space = &space;
+    s_space = &space;
     auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
     Cv::input->NewFrame(); // the controller's frame starts listening
     Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 1.0f;
@@ -64,21 +66,21 @@ void BM_PlayerControllerStep(benchmark::State& state) {
     Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 0.0f;
     Cv::input->GetAxisBinding("BindAxisYaw")->value = 0.0f;
     state.SetItemsProcessed(state.iterations());
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_PlayerControllerStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // An AI ship's step flying to a ship 1000 km away.
 void BM_AIFlyToStep(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_world.space = &space;
+    s_space = &space;
     Ship* target = Place(space, new Ship("freighter"), vector3d(0, 0, -1e6));
     Ship* ship = Place(space, new Ship("courier"), vector3d(0.0));
     ship->AIFlyTo(target);
     for (auto _ : state)
         ship->GetController()->StaticUpdate(1.0f / 60);
     state.SetItemsProcessed(state.iterations());
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_AIFlyToStep)->Unit(benchmark::kMicrosecond);
 
@@ -92,7 +94,7 @@ void PopulateRadar(Space& space) {
 
 void BM_SensorsUpdate(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_world.space = &space;
+    s_space = &space;
     auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
     PopulateRadar(space);
     space.GetNearFinder().Prepare();
@@ -100,19 +102,19 @@ void BM_SensorsUpdate(benchmark::State& state) {
     for (auto _ : state)
         player->GetSensors().Update(1.0f / 60);
     state.counters["contacts"] = double(player->GetSensors().GetContacts().size());
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_SensorsUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_NearFinderQuery(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_world.space = &space;
+    s_space = &space;
     Ship* player = Place(space, new Player("courier"), vector3d(0.0));
     PopulateRadar(space);
     space.GetNearFinder().Prepare();
     for (auto _ : state)
         benchmark::DoNotOptimize(space.GetNearFinder().GetBodiesMaybeNear(player, 100000).size());
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_NearFinderQuery)->Unit(benchmark::kMicrosecond);
 

@@ -17,6 +17,7 @@ namespace {
 
 double s_time = 0;
 TestWorldGame s_world;
+Space* s_space = nullptr;
 
 // The shared engine set-up with the station types and the hooks to this
 // benchmark's Space and clock.
@@ -24,6 +25,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
+        s_world.currentSpace = [] { return s_space; };
+        s_world.makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;
@@ -76,7 +79,7 @@ void Populate(Space& space, Order order) {
 // their flights; the goal compares each order with idle.
 void BM_AIShipsStep(benchmark::State& state) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
-    s_world.space = &space;
+    s_space = &space;
     Populate(space, Order(state.range(0)));
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
@@ -88,7 +91,7 @@ void BM_AIShipsStep(benchmark::State& state) {
         active += body->IsType(OBJECT_SHIP) && static_cast<Ship*>(body)->AIIsActive();
     state.counters["active_at_end"] = active;
     state.SetItemsProcessed(state.iterations() * kShips);
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_AIShipsStep)
     ->ArgName("order")

@@ -22,12 +22,14 @@ public:
 
 double s_time = 0;
 TestWorldGame s_world;
+Space* s_space = nullptr;
 
 // The shared engine set-up, with the hooks to this benchmark's Space and
 // clock.
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
+        s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;
@@ -69,14 +71,14 @@ void Populate(Space& space, int ships, int bodies) {
 // is (time with ships - time without) / ships.
 void BM_ShipsBesideBareBodies(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
-    s_world.space = &space;
+    s_space = &space;
     Populate(space, int(state.range(0)), 1000);
     for (auto _ : state) {
         s_time += 1.0 / 60;
         space.TimeStep(1.0f / 60);
     }
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
 

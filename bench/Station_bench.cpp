@@ -14,6 +14,7 @@
 namespace {
 
 TestWorldGame s_world;
+Space* s_space = nullptr;
 
 // The shared engine set-up with the station types and the hook to this
 // benchmark's Space.
@@ -21,6 +22,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
+        s_world.currentSpace = [] { return s_space; };
+        s_world.makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         static TestShipGame shipGame;
         return true;
     }();
@@ -35,7 +38,7 @@ RefCountedPtr<Galaxy> Setup() {
 // the stages are held where they are so every step does the same work.
 void BM_BusyStationBays(benchmark::State& state) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
-    s_world.space = &space;
+    s_space = &space;
     SpaceStation* station = nullptr;
     for (Body* body : space.GetBodies())
         if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
@@ -56,7 +59,7 @@ void BM_BusyStationBays(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(ships[1]->GetPosition());
     state.SetItemsProcessed(state.iterations() * 4);
-    s_world.space = nullptr;
+    s_space = nullptr;
 }
 BENCHMARK(BM_BusyStationBays)->Unit(benchmark::kMicrosecond);
 

@@ -83,12 +83,12 @@ protected:
         Frame::DeleteFrames();
         BodyComponentDB::RegisterComponent<Beacon>("Beacon");
         BodyComponentDB::RegisterSerializer<Beacon>("");
+        worldGame.currentSpace = [] { return s_space; };
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
         Lua::InitModules();
         ASSERT_EQ(Run("Event = require 'Event' CargoValue = require 'CargoValue' seen = {}"), "");
         s_space = new Space(nullptr, BodyTestGalaxy(), SystemPath(0, 0, 0, 0));
-        worldGame.space = s_space;
     }
     void TearDown() override {
         delete s_space;

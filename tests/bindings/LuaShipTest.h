@@ -37,7 +37,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        m_worldGame->space = m_space.get();
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();

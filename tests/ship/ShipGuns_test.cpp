@@ -20,7 +20,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
-        m_worldGame->space = m_space.get();
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
                                              const vector3d&, const vector3d& vel) {

@@ -27,7 +27,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
-        m_worldGame->space = m_space.get();
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);

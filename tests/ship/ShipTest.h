@@ -15,6 +15,7 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/SpaceStation.h"
 #include "world/Frame.h"
 
 // A ship whose hyperjump data a test may set.
@@ -47,6 +48,8 @@ protected:
         SceneGraphTest::SetUp();
         m_shipGame = std::make_unique<TestShipGame>();
         m_worldGame = std::make_unique<TestWorldGame>();
+        // Starports get stations once a test loads the station types.
+        m_worldGame->makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         m_playerGame = std::make_unique<TestPlayerGame>();
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);

@@ -51,7 +51,7 @@ protected:
         SpaceStation::Init();
         Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        m_worldGame->space = m_space.get();
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);

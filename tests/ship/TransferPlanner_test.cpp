@@ -16,7 +16,6 @@ protected:
         ShipInSpace::SetUp();
         m_space.reset();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        m_worldGame->space = m_space.get();
     }
     // The Space leaves the player's ship to the game.
     void TearDown() override {

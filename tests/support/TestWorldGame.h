@@ -9,8 +9,8 @@
 #include "world/TerrainSphere.h"
 #include "world/WorldGame.h"
 
-// The game as world tests play it: a clock, rate and player they set, the
-// Space they run as the current one, and bodies, terrain and cargo made by
+// The game as world tests play it: a clock, rate, player and current Space
+// they set, and bodies, terrain and cargo made by
 // the factories a test gives (none by default: a system body gets no body).
 // Clouds released and expired are recorded. Registered for its lifetime.
 class TestWorldGame final : public WorldGame {
@@ -25,7 +25,7 @@ public:
     bool InHyperspace(const Game*) const override { return false; }
     bool HyperspaceDestination(const Game*, SystemPath&) const override { return false; }
     Body* Player(const Game*) const override { return player; }
-    Space* CurrentSpace() const override { return space; }
+    Space* CurrentSpace() const override { return currentSpace(); }
     Body* MakePlanet(SystemBody* body) override { return makePlanet ? makePlanet(body) : nullptr; }
     Body* MakeStation(SystemBody* body) override { return makeStation ? makeStation(body) : nullptr; }
     TerrainSphere* MakeTerrainSphere(SystemBody* body) override {
@@ -45,7 +45,7 @@ public:
     std::function<double()> gameTime = [] { return 0.0; };
     std::function<double()> timeAccelRate = [] { return 1.0; };
     Body* player = nullptr;
-    Space* space = nullptr;
+    std::function<Space*()> currentSpace = [] { return nullptr; };
     std::function<Body*(SystemBody*)> makePlanet;
     std::function<Body*(SystemBody*)> makeStation;
     std::function<TerrainSphere*(SystemBody*)> makeTerrainSphere;

@@ -20,7 +20,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         TestDynamic::RegisterRestorer();
         space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        worldGame.space = space.get();
+        worldGame.currentSpace = [this] { return space.get(); };
         worldGame.gameTime = [this] { return now; };
     }
     void TearDown() override {
