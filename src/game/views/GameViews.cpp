@@ -14,7 +14,6 @@
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
 #include "ship/Ship.h"
-#include "ship/SpaceStation.h"
 #include "world/Space.h"
 
 Game::Views::Views() = default;
@@ -183,15 +182,6 @@ void InstallHooks() {
         return true;
     });
     InstallCameraRenderHooks();
-    // A ship inside a station takes the station's interior light, and so does
-    // the player's cockpit around the camera.
-    Camera::SetInteriorLighting([](Body* station, const Body* body, Color4ub& colour, float& share) {
-        double intensity = 0;
-        if (!static_cast<const SpaceStation*>(station)->CalcInteriorLighting(body, colour, intensity))
-            return false;
-        share = float(intensity);
-        return true;
-    });
 }
 
 } // namespace GameViews
