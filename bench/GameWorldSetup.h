@@ -1,13 +1,14 @@
 #pragma once
 
 // What the game benchmarks share, made once per program: the ship world
-// (ShipWorldSetup.h) with the station types, the restorers and hooks a game
-// needs, the settings and input its player's controls read, the game's Lua
-// event queue and serializer; and games at Mars's Tharsis Spaceport, the
-// menu's start, with a number of extra ships in orbit around Mars.
+// (ShipWorldSetup.h) with the station types, the restorers and the game's
+// services a game needs (a front end without views), the settings and input its player's controls read, the
+// game's Lua event queue and serializer; and games at Mars's Tharsis Spaceport, the menu's start, with a
+// number of extra ships in orbit around Mars.
 
 #include <cmath>
 
+#include "../tests/support/TestGameFrontEnd.h"
 #include "ShipWorldSetup.h"
 
 #include "app/CvGlobals.h"
@@ -35,6 +36,8 @@ inline void SetUpGameWorld() {
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
     Game::InstallHooks();
+    // Games without views, as the headless tests run them.
+    static TestGameFrontEnd frontEnd;
     Cv::config = new GameConfig();
     static IniConfig inputConfig;
     Cv::input = new Input::Manager(&inputConfig, nullptr);

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestPlayerGame.h"
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "app/InputManager.h"
@@ -14,11 +16,11 @@
 #include "ship/PlayerShipController.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
 double s_time = 0;
+TestWorldGame s_world;
 Space* s_space = nullptr;
 IniConfig s_inputConfig;
 
@@ -27,8 +29,9 @@ IniConfig s_inputConfig;
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
-        World::GetHooks().currentSpace = [] { return s_space; };
+        s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
+        static TestPlayerGame playerGame;
         shipGame.gameTime = [] { return s_time; };
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
         for (auto& registration : Input::GetBindingRegistrations())

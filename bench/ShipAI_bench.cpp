@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
@@ -11,11 +12,11 @@
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
 double s_time = 0;
+TestWorldGame s_world;
 Space* s_space = nullptr;
 
 // The shared engine set-up with the station types and the hooks to this
@@ -24,7 +25,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
-        World::GetHooks().currentSpace = [] { return s_space; };
+        s_world.currentSpace = [] { return s_space; };
+        s_world.makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
@@ -11,7 +12,6 @@
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -21,6 +21,7 @@ public:
 };
 
 double s_time = 0;
+TestWorldGame s_world;
 Space* s_space = nullptr;
 
 // The shared engine set-up, with the hooks to this benchmark's Space and
@@ -28,7 +29,7 @@ Space* s_space = nullptr;
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
-        World::GetHooks().currentSpace = [] { return s_space; };
+        s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         shipGame.gameTime = [] { return s_time; };
         return true;

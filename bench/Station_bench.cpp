@@ -4,15 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
 
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
+TestWorldGame s_world;
 Space* s_space = nullptr;
 
 // The shared engine set-up with the station types and the hook to this
@@ -21,7 +22,8 @@ RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();
         SpaceStation::Init();
-        World::GetHooks().currentSpace = [] { return s_space; };
+        s_world.currentSpace = [] { return s_space; };
+        s_world.makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         static TestShipGame shipGame;
         return true;
     }();

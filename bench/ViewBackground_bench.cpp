@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestViewsFrontEnd.h"
 #include "GameWorldSetup.h"
 
 #include "core/TaskGraph.h"
@@ -91,8 +92,9 @@ void BM_WorldViewFrame(benchmark::State& state) {
         auto* graph = new TaskGraph();
         graph->SetWorkerThreads(3);
         BaseSphere::Init(renderer, graph->GetJobQueue());
-        Planet::InstallHooks();
+        Planet::Init();
         GameViews::InstallHooks();
+        static TestViewsFrontEnd views;
         return graph;
     }();
     Cv::amountOfBackgroundStars = 1.0f;

@@ -12,7 +12,12 @@
 #include "world/DynamicBody.h"
 #include "world/Space.h"
 
+#include "../tests/support/TestWorldGame.h"
+
 namespace {
+
+// The world's game: a clock at 0, nothing made for system bodies.
+TestWorldGame s_world;
 
 // A free container-sized body: mass 1, no model.
 class FreeBody : public DynamicBody {

@@ -19,7 +19,7 @@
 #include "world/Space.h"
 #include "world/Star.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 template <>
 const char* LuaObject<ModelBody>::s_type = "ModelBody";

@@ -8,10 +8,12 @@
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "bindings/LuaGameSaves.h"
+#include "bindings/LuaSectorView.h"
+#include "bindings/LuaSystemView.h"
 #include "core/DateTime.h"
 #include "galaxy/StarSystem.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "game/views/View.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
@@ -54,8 +56,7 @@ int l_game_end_game(lua_State*) {
 int l_game_switch_view(lua_State* L) {
     if (!Cv::game)
         return luaL_error(L, "can't switch view when no game is running");
-    if (const auto& set = GameHooks::Get().setViewByName)
-        set(Cv::player && Cv::player->IsDead() ? "DeathView" : "WorldView");
+    GameFrontEnd::Get().SetViewByName(Cv::player && Cv::player->IsDead() ? "DeathView" : "WorldView");
     return 0;
 }
 
@@ -73,8 +74,7 @@ int l_game_set_view(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     static const char* const viewNames[] = {"SectorView", "SystemView",  "WorldView",
                                             "DeathView",  "StationView", "InfoView"};
-    const auto& set = GameHooks::Get().setViewByName;
-    if (IndexOf(viewNames, name) < 0 || (set && !set(name)))
+    if (IndexOf(viewNames, name) < 0 || !GameFrontEnd::Get().SetViewByName(name))
         return luaL_error(L, "Unknown view %s", name);
     return 0;
 }
@@ -85,15 +85,13 @@ int l_game_set_world_cam_type(lua_State* L) {
     if (type < 0)
         return luaL_error(L, "Unknown world cam type %s", name);
     CheckGameArg(L);
-    if (const auto& set = GameHooks::Get().setWorldCamType)
-        set(type);
+    GameFrontEnd::Get().SetWorldCamType(type);
     return 0;
 }
 
 int l_game_get_world_cam_type(lua_State* L) {
     CheckGameArg(L);
-    const auto& get = GameHooks::Get().worldCamType;
-    const int type = get ? get() : 0;
+    const int type = GameFrontEnd::Get().WorldCamType();
     lua_pushstring(L, camTypeNames[type >= 0 && type < 4 ? type : 0]);
     return 1;
 }
@@ -235,16 +233,16 @@ int l_game_attr_system(lua_State* L) {
 }
 
 int l_game_attr_sector_view(lua_State* L) {
-    if (Cv::game && GameHooks::Get().pushSectorView)
-        GameHooks::Get().pushSectorView(L);
+    if (Cv::game)
+        LuaSectorView::PushGameView(L);
     else
         lua_pushnil(L);
     return 1;
 }
 
 int l_game_attr_system_view(lua_State* L) {
-    if (Cv::game && GameHooks::Get().pushSystemView)
-        GameHooks::Get().pushSystemView(L);
+    if (Cv::game)
+        LuaSystemView::PushGameView(L);
     else
         lua_pushnil(L);
     return 1;

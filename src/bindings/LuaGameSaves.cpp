@@ -11,7 +11,7 @@
 #include "core/SavedGameExceptions.h"
 #include "galaxy/SystemPath.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "lua/LuaEvent.h"
@@ -22,11 +22,6 @@
 using Json = nlohmann::json;
 
 namespace {
-
-void StartGame(Game* game) {
-    if (const auto& start = GameHooks::Get().startGame)
-        start(game);
-}
 
 std::string Expand(const char* templ, const char* argName, const std::string& value) {
     FormatArgT<std::string> arg(argName, value);
@@ -41,7 +36,7 @@ int StartNewGame(lua_State* L) {
     const double time = luaL_checknumber(L, 2);
     const std::string shipType = luaL_checkstring(L, 3);
     try {
-        StartGame(new Game(path, time, shipType));
+        GameFrontEnd::Get().StartGame(new Game(path, time, shipType));
     } catch (const InvalidGameStartLocation& e) {
         return Lua::PushError(L, "%s", e.what());
     } catch (const std::invalid_argument& e) {
@@ -55,7 +50,7 @@ int LoadGame(lua_State* L) {
         return Lua::PushError(L, "can't load a game while a game is already running");
     const std::string name = luaL_checkstring(L, 1);
     try {
-        StartGame(SaveGameManager::LoadGame(name));
+        GameFrontEnd::Get().StartGame(SaveGameManager::LoadGame(name));
     } catch (const SavedGameCorruptException&) {
         return Lua::PushError(L, "%s", Lang::GAME_LOAD_CORRUPT);
     } catch (const SavedGameWrongVersionException&) {

@@ -7,10 +7,11 @@
 #include "bindings/LuaPlayer.h"
 #include "core/Log.h"
 #include "game/Game.h"
+#include "game/views/GameViews.h"
+#include "game/views/WorldView.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaVector3.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
 
@@ -212,9 +213,15 @@ int l_get_heading_pitch_roll(lua_State* L) {
         Log::InfoPrintf("LuaPlayer: l_get_heading_pitch_roll called with unknown type %s\n", name);
         return 0;
     }
+    // The values the HUD shows; 0 0 0 without a world view.
     double hpr[3] = {0, 0, 0};
-    if (const auto& compute = PlayerHooks::Get().headingPitchRoll)
-        compute(reference, hpr[0], hpr[1], hpr[2]);
+    const Game::Views* views = GameViews::Current();
+    if (const WorldView* view = views ? views->worldView.get() : nullptr) {
+        const vector3d v = view->CalculateHeadingPitchRoll(reference);
+        hpr[0] = v.x;
+        hpr[1] = v.y;
+        hpr[2] = v.z;
+    }
     for (double v : hpr)
         lua_pushnumber(L, std::isnan(v) ? 0.0 : v);
     return 3;

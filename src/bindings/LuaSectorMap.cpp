@@ -6,7 +6,6 @@
 #include "galaxy/Faction.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "game/views/SectorMap.h"
 #include "game/views/SectorView.h"
 #include "graphics/Graphics.h"
@@ -269,12 +268,13 @@ void RegisterMap(lua_State*) {
         else
             lua_pushnil(L);
     };
-    GameHooks::Get().pushSectorView = [](lua_State* L) {
-        if (SectorView* view = SectorView::GetGameView())
-            LuaObject<SectorView>::PushToLua(L, view);
-        else
-            lua_pushnil(L);
-    };
+}
+
+void PushGameView(lua_State* L) {
+    if (SectorView* view = SectorView::GetGameView())
+        LuaObject<SectorView>::PushToLua(L, view);
+    else
+        lua_pushnil(L);
 }
 
 } // namespace LuaSectorView

@@ -8,7 +8,7 @@
 #include "lua/LuaObject.h"
 #include "world/Body.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 
@@ -127,9 +127,8 @@ int a_children(lua_State* L) {
 int a_nearest_jumpable(lua_State* L) {
     SystemBody* b = CheckSystemBody(L);
     double time = 0.0;
-    if (Space* space = World::CurrentSpace())
-        if (auto& clock = World::GetHooks().gameTime)
-            time = clock(space->GetGame());
+    if (const Space* space = World::CurrentSpace())
+        time = WorldGame::Get().GameTime(space->GetGame());
     LuaObject<SystemBody>::PushToLua(L, b->GetNearestJumpable(time));
     return 1;
 }

@@ -5,7 +5,6 @@
 #include "core/Log.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
-#include "game/GameHooks.h"
 #include "game/views/SystemView.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
@@ -352,12 +351,13 @@ namespace LuaSystemView {
 
 void Register(lua_State*) {
     LuaObject<SystemView>::RegisterClass();
-    GameHooks::Get().pushSystemView = [](lua_State* L) {
-        if (SystemView* view = SystemView::GetGameView())
-            LuaObject<SystemView>::PushToLua(L, view);
-        else
-            lua_pushnil(L);
-    };
+}
+
+void PushGameView(lua_State* L) {
+    if (SystemView* view = SystemView::GetGameView())
+        LuaObject<SystemView>::PushToLua(L, view);
+    else
+        lua_pushnil(L);
 }
 
 } // namespace LuaSystemView

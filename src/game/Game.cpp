@@ -9,7 +9,7 @@
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "game/GameLog.h"
 #include "game/views/View.h"
 #include "lua/LuaEvent.h"
@@ -69,8 +69,7 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
             fmt::format("Body {} of system <{},{},{} : {}> has no body to start at", int32_t(path.bodyIndex),
                         path.sectorX, path.sectorY, path.sectorZ, path.systemIndex));
 
-    const auto& make = GameHooks::Get().makePlayer;
-    std::unique_ptr<Player> player(make ? make(shipType) : new Player(shipType));
+    auto player = std::make_unique<Player>(shipType);
     m_player = player.get();
     m_space->AddBody(m_player);
     PlaceNewPlayer(startBody);
@@ -78,8 +77,7 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
 
     m_playStart = std::chrono::steady_clock::now();
     MakeCurrent();
-    if (const auto& makeViews = GameHooks::Get().makeViews)
-        m_views = makeViews(*this, nullptr);
+    m_views = GameFrontEnd::Get().MakeViews(*this, nullptr);
     m_log = std::make_unique<GameLog>();
     EmitPauseState(false);
 }
@@ -134,8 +132,7 @@ Game::~Game() {
 
 void Game::DeleteViews() {
     if (m_views) {
-        if (const auto& remove = GameHooks::Get().deleteViews)
-            remove(*this, m_views);
+        GameFrontEnd::Get().DeleteViews(*this, m_views);
         m_views = nullptr;
     }
 }
@@ -172,8 +169,7 @@ void Game::TimeStep(float step) {
 void Game::EmitPauseState(bool paused) {
     const char* name = paused ? "onGamePaused" : "onGameResumed";
     LuaEvent::Queue(name);
-    if (const auto& ui = GameHooks::Get().queueUiEvent)
-        ui(name);
+    GameFrontEnd::Get().QueueUiEvent(name);
     LuaEvent::Emit();
 }
 

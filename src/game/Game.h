@@ -27,7 +27,7 @@ struct InvalidGameStartLocation : std::runtime_error {
 
 // One running game: owns the Space of the player's system (or the empty
 // Space of hyperspace), the player's ship, the galaxy in use, the views
-// (through GameHooks) and the comms-log forwarder; holds game time, the
+// (made by its GameFrontEnd) and the comms-log forwarder; holds game time, the
 // hyperspace transit and the time acceleration. At most one exists: its
 // constructors make it Cv::game and its ship Cv::player; the game loop
 // deletes it and clears both. Main thread only.
@@ -105,13 +105,13 @@ public:
     // Whole real seconds played, this session and the ones before it.
     double GetPlayDuration() const;
 
-    // The views' own data, made by the views library through GameHooks.
+    // The views' own data, made by the GameFrontEnd.
     struct Views;
     Views* GetViews() const { return m_views; }
     void SetViews(Views* views) { m_views = views; }
 
-    // Fills the world's and the ships' hooks with this game's answers
-    // (through Cv::game); once at start-up.
+    // Registers the game's answers to the world, the ships and the player's
+    // ship (through Cv::game) and the scripts' game clock; once at start-up.
     static void InstallHooks();
 
 private:

@@ -3,7 +3,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "ship/Player.h"
 #include "sound/AmbientSounds.h"
 #include "sound/Sound.h"
@@ -52,8 +52,7 @@ AmbientSounds::AmbientSituation Situation(const Game& game) {
     s.flightState = AmbientSounds::FlightState(int(player->GetFlightState()));
     s.effectsVolume = Sound::GetSfxVolume();
     // Every camera but the internal one (0) looks at the ship from outside.
-    const auto& camType = GameHooks::Get().worldCamType;
-    s.exteriorView = camType && camType() != 0;
+    s.exteriorView = GameFrontEnd::Get().WorldCamType() != 0;
     s.inHyperspace = game.IsHyperspace();
     if (const StarSystem* system = game.GetSpace()->GetStarSystem())
         s.systemSeed = system->GetSeed();

@@ -5,7 +5,7 @@
 #include "core/Log.h"
 #include "galaxy/StarSystem.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "lua/LuaEvent.h"
 #include "ship/Player.h"
 #include "ship/TransferPlanner.h"
@@ -73,9 +73,7 @@ void Game::SwitchToHyperspace() {
     m_space->RemoveBody(m_player);
     m_space.reset();
     m_space = std::make_unique<Space>(this, m_galaxy, nullptr);
-    const GameHooks::Hooks& hooks = GameHooks::Get();
-    if (hooks.setBackgroundDrawFlags)
-        hooks.setBackgroundDrawFlags(*m_space, 1);
+    GameFrontEnd::Get().SetBackgroundDrawFlags(*m_space, 1);
 
     m_player->SetFrame(m_space->GetRootFrame());
     m_space->AddBody(m_player);
@@ -131,8 +129,7 @@ void Game::SwitchToNormalSpace() {
     m_hyperspaceClouds.clear();
 
     LuaEvent::Queue("onEnterSystem", static_cast<Body*>(m_player));
-    if (const auto& flags = GameHooks::Get().setBackgroundDrawFlags)
-        flags(*m_space, 5);
+    GameFrontEnd::Get().SetBackgroundDrawFlags(*m_space, 5);
     if (Frame* frame = Frame::GetFrame(m_player->GetFrame()))
         frame->GetCollisionSpace()->RebuildObjectTrees();
 }

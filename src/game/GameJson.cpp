@@ -7,7 +7,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "game/GameLog.h"
 #include "game/SaveGameManager.h"
 #include "lua/LuaManager.h"
@@ -125,7 +125,6 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
 } // namespace
 
 void Game::ToJson(Json& document) {
-    const GameHooks::Hooks& hooks = GameHooks::Get();
     LuaSerializer* serializer = Cv::luaSerializer;
     if (serializer) {
         serializer->InitTableRefs();
@@ -146,10 +145,10 @@ void Game::ToJson(Json& document) {
     document["hyperspace_duration"] = m_hyperspaceDuration;
     document["hyperspace_end_time"] = m_hyperspaceEndTime;
 
-    const bool detached = hooks.detachCameraFrame && hooks.detachCameraFrame(*this);
+    const bool detached = GameFrontEnd::Get().DetachCameraFrame(*this);
     ScopeGuard attach([this, detached] {
-        if (detached && GameHooks::Get().attachCameraFrame)
-            GameHooks::Get().attachCameraFrame(*this);
+        if (detached)
+            GameFrontEnd::Get().AttachCameraFrame(*this);
     });
     m_space->ToJson(document);
     document["player"] = m_space->GetIndexForBody(m_player);
@@ -160,12 +159,10 @@ void Game::ToJson(Json& document) {
         clouds.push_back(std::move(entry));
     }
     document["hyperspace_clouds"] = std::move(clouds);
-    if (hooks.saveViews) {
-        hooks.saveViews(*this, document);
-    } else {
-        document["sector_view"] = Json::object();
-        document["world_view"] = Json::object();
-    }
+    // Loading needs both entries; the views fill them in.
+    document["sector_view"] = Json::object();
+    document["world_view"] = Json::object();
+    GameFrontEnd::Get().SaveViews(*this, document);
     if (serializer) {
         Space* space = m_space.get();
         serializer->SaveComponents(document, [space](size_t index) -> LuaWrappable* {
@@ -257,8 +254,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
             throw SavedGameCorruptException();
 
         MakeCurrent();
-        if (const auto& makeViews = GameHooks::Get().makeViews)
-            m_views = makeViews(*this, &document);
+        m_views = GameFrontEnd::Get().MakeViews(*this, &document);
         m_log = std::make_unique<GameLog>();
         if (serializer) {
             Space* space = m_space.get();

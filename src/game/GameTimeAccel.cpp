@@ -2,7 +2,6 @@
 
 #include "core/PhysicsRate.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
 #include "ship/Player.h"
 #include "ship/PlayerShipController.h"

@@ -21,7 +21,7 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
+#include "game/GameFrontEnd.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "graphics/opengl/RendererOGL.h"
@@ -30,6 +30,7 @@
 #include "main/GameLoop.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
+#include "main/ProgramFrontEnd.h"
 #include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
 #include "scenegraph/FindModel.h"
@@ -51,7 +52,7 @@
 #include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
 #include "world/Sfx.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 #include <ctime>
 
@@ -105,7 +106,8 @@ bool App::OnStartup() {
         Log::Warning("Could not make the save folder {}", SaveGameManager::GetSaveDirectory());
     }
     Game::InstallHooks();
-    GameHooks::Get().startGame = [](Game* game) { StartGame(game); };
+    static ProgramFrontEnd frontEnd;
+    GameFrontEnd::Register(&frontEnd);
     ModLoader::Init();
     ModLoader::LoadMods(*config);
 

@@ -77,8 +77,7 @@ void GameLoop::Start() {
     }
 
     Cv::drawUI = true;
-    if (const auto& set = GameHooks::Get().setViewByName)
-        set("WorldView");
+    GameViews::SetViewByName("WorldView");
     LuaEvent::Queue("onGameStart");
     LuaEvent::Emit();
 
@@ -130,8 +129,7 @@ void GameLoop::HandleDeath() {
     if (!(m_deathTime > 0.0)) {
         if (Cv::luaConsole)
             Cv::luaConsole->Close();
-        if (const auto& show = GameHooks::Get().showDeathView)
-            show();
+        GameViews::ShowDeathView();
         m_deathTime = Cv::game->GetTime();
     } else if (Cv::game->GetTime() - m_deathTime > 8.0) {
         next = RefCountedPtr<Application::Lifecycle>(new TombstoneLoop(m_app));
@@ -251,8 +249,8 @@ void GameLoop::End() {
 void TombstoneLoop::Start() {
     Graphics::Renderer* renderer = m_app->GetRenderer();
     m_tombstone.reset();
-    if (const auto& make = GameHooks::Get().makeTombstone; make && renderer)
-        m_tombstone = make(renderer->GetWindowWidth(), renderer->GetWindowHeight());
+    if (renderer)
+        m_tombstone = GameViews::MakeTombstone(renderer->GetWindowWidth(), renderer->GetWindowHeight());
 }
 
 void TombstoneLoop::Update(float deltaTime) {

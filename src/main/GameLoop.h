@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "app/Application.h"
-#include "game/GameHooks.h"
 #include "game/StepClock.h"
+#include "game/views/Cutscene.h"
 #include "sigc++/connection.h"
 
 class GuiApplication;
@@ -52,7 +52,7 @@ protected:
 private:
     GuiApplication* m_app;
     double m_elapsed = 0;
-    std::unique_ptr<GameHooks::Cutscene> m_tombstone;
+    std::unique_ptr<Cutscene> m_tombstone;
 };
 
 namespace Cv {

@@ -19,7 +19,6 @@
 #include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
-#include "main/PlayerGameHooks.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
@@ -104,8 +103,6 @@ void StartupScreen::Start() {
     GameViews::InstallHooks();
     GameViews::SetSystemViewFactory(
         [](Game* game) -> std::unique_ptr<View> { return std::make_unique<SystemView>(game); });
-    // The game's player is a Player, which asks the game through its hooks.
-    InstallPlayerGameHooks();
     Background::Starfield::SetTaskGraph(application->GetTaskGraph());
     View::SetHandlerRunner(
         [](float frameTime, const std::string& name) { CvGui::RunHandler(frameTime, name); });

@@ -12,7 +12,6 @@
 #include "ship/Axes.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -91,7 +90,7 @@ void AICmdDock::GetStatusText(char* buffer) const {
                       m_target ? m_target->GetLabel().c_str() : "", m_state);
 }
 
-bool AICmdDock::TimeStepUpdate() {
+bool AICmdDock::StepCommand() {
     if (!RunChild())
         return false;
     if (!m_target)
@@ -186,7 +185,7 @@ bool AICmdDock::Approach(Ship* ship) {
     matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d angVel = m_target->GetAngVelocity();
     const double w = angVel.Length();
-    const double stepAngle = w * ShipGame::Get().StepLength();
+    const double stepAngle = w * m_step;
     if (stepAngle > 1e-16)
         R = R * matrix3x3d::Rotate(stepAngle, angVel.Normalized());
     const vector3d face = m_target->IsGroundStation()

@@ -18,7 +18,7 @@ public:
     AICmdDock(Ship* ship, SpaceStation* station);
     explicit AICmdDock(const nlohmann::json& obj);
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void GetStatusText(char* buffer) const override;
     void SaveToJson(nlohmann::json& container, Space* space) override;
     // SavedGameCorruptException for a target that is not a station.

@@ -13,7 +13,6 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -50,7 +49,7 @@ void AICmdFlyAround::Configure(Body* obstructor, double altitude, double velocit
 double AICmdFlyAround::LimitSpeed(double targetDistance, double targetAltitude) const {
     if (targetAltitude > m_alt)
         return m_vel;
-    const double step = ShipGame::Get().StepLength();
+    const double step = m_step;
     return std::min({m_vel, std::sqrt(2 * AI::ReverseThrustAccel(m_prop) * targetDistance),
                      std::max(m_alt - targetAltitude, 0.05 * m_alt) / step});
 }
@@ -85,7 +84,7 @@ void AICmdFlyAround::GetStatusText(char* buffer) const {
                       m_vel / 1000, m_mode);
 }
 
-bool AICmdFlyAround::TimeStepUpdate() {
+bool AICmdFlyAround::StepCommand() {
     // Nothing left to fly around.
     if (!m_obstructor)
         return true;
@@ -98,7 +97,7 @@ bool AICmdFlyAround::TimeStepUpdate() {
         if (!AI::PrepareToFly(ship))
             return false;
     }
-    const double step = ShipGame::Get().StepLength();
+    const double step = m_step;
     const vector3d pos = m_body->GetPosition();
     const vector3d vel = m_body->GetVelocity();
     if (m_mode == 0 && !m_hasTargetPos)

@@ -29,7 +29,7 @@ public:
     }
     void SetMode(int mode) { m_mode = mode; }
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void GetStatusText(char* buffer) const override;
     // Drops the child first: it is rebuilt at the next step.
     void SaveToJson(nlohmann::json& container, Space* space) override;

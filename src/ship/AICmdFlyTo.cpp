@@ -13,7 +13,6 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -125,7 +124,7 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
         m_prop->SetLinThrusterState(vector3d(0.0));
 }
 
-bool AICmdFlyTo::TimeStepUpdate() {
+bool AICmdFlyTo::StepCommand() {
     if (!m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
@@ -218,7 +217,7 @@ bool AICmdFlyTo::TimeStepUpdate() {
 
 bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d& dir, const vector3d& rel,
                           double targetDist, const Body* danger, double dangerRadius) {
-    const double step = ShipGame::Get().StepLength();
+    const double step = m_step;
     const vector3d pos = ship->GetPosition();
     const double forwardAccel = m_prop->GetForwardAcceleration();
 
@@ -291,7 +290,7 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
         heading = heading * along + pDir * sideAccel;
 
     if (m_state >= 3) {
-        if (ShipGame::Get().TimeAccelRate() <= 100 && m_isFlyTo) {
+        if (StepRate() <= 100 && m_isFlyTo) {
             const vector3d face =
                 m_target ? m_target->GetPositionRelTo(ship).Normalized() : -pos.Normalized();
             if (std::fabs(m_prop->TurnToFaceDirection(face)) > kFacingTolerance)

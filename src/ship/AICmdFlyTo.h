@@ -21,7 +21,7 @@ public:
     AICmdFlyTo(Ship* ship, FrameId frame, const vector3d& position, double endVelocity, bool tangent);
     explicit AICmdFlyTo(const nlohmann::json& obj);
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void GetStatusText(char* buffer) const override;
     // Drops the child first: it is rebuilt at the next step.
     void SaveToJson(nlohmann::json& container, Space* space) override;

@@ -13,7 +13,6 @@
 #include "ship/AICommandHelpers.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 
@@ -57,7 +56,7 @@ void AICmdFormation::GetStatusText(char* buffer) const {
                       m_target ? m_target->GetLabel().c_str() : "", m_offset.Length() / 1000);
 }
 
-bool AICmdFormation::TimeStepUpdate() {
+bool AICmdFormation::StepCommand() {
     Ship* ship = static_cast<Ship*>(m_body);
     if (!AI::PrepareToFly(ship))
         return false;
@@ -70,7 +69,7 @@ bool AICmdFormation::TimeStepUpdate() {
         RunChild();
         return false;
     }
-    const double step = ShipGame::Get().StepLength();
+    const double step = m_step;
     const matrix3x3d R = m_target->GetOrientRelTo(ship->GetFrame());
     const vector3d rel = R * m_offset + m_target->GetPositionRelTo(ship);
     const vector3d relVel = ship->GetVelocityRelTo(m_target);

@@ -14,7 +14,7 @@ public:
     AICmdFormation(Ship* ship, Ship* target, const vector3d& offset);
     explicit AICmdFormation(const nlohmann::json& obj);
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void GetStatusText(char* buffer) const override;
     // Drops the child first: it is rebuilt at the next step.
     void SaveToJson(nlohmann::json& container, Space* space) override;

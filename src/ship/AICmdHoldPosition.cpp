@@ -2,7 +2,7 @@
 
 #include "ship/Propulsion.h"
 
-bool AICmdHoldPosition::TimeStepUpdate() {
+bool AICmdHoldPosition::StepCommand() {
     m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0));
     return false;
 }

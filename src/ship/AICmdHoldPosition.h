@@ -9,5 +9,5 @@ public:
     explicit AICmdHoldPosition(DynamicBody* ship) : AICommand(ship, ShipAICmdName::CMD_HOLDPOSITION) {}
     explicit AICmdHoldPosition(const nlohmann::json& obj) : AICommand(obj, ShipAICmdName::CMD_HOLDPOSITION) {}
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
 };

@@ -40,7 +40,7 @@ void AICmdKamikaze::OnDeleted(const Body* body) {
         m_target = nullptr;
 }
 
-bool AICmdKamikaze::TimeStepUpdate() {
+bool AICmdKamikaze::StepCommand() {
     if (!m_target || m_target->IsDead())
         return true;
     if (m_body->IsType(OBJECT_SHIP)) {

@@ -11,7 +11,7 @@ public:
     // "index_for_target" is required: SavedGameCorruptException without it.
     explicit AICmdKamikaze(const nlohmann::json& obj);
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void SaveToJson(nlohmann::json& container, Space* space) override;
     void PostLoadFixup(Space* space) override;
     void OnDeleted(const Body* body) override;

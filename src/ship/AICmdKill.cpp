@@ -71,7 +71,7 @@ void AICmdKill::OnDeleted(const Body* body) {
     AICommand::OnDeleted(body);
 }
 
-bool AICmdKill::TimeStepUpdate() {
+bool AICmdKill::StepCommand() {
     if (!m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
@@ -96,7 +96,7 @@ bool AICmdKill::TimeStepUpdate() {
         range = shot.speed * shot.lifespan;
     }
 
-    const double step = ShipGame::Get().StepLength();
+    const double step = m_step;
     const double distance = std::sqrt(d2);
     const vector3d relVel = m_target->GetVelocityRelTo(ship);
     const vector3d toTarget = rel.Normalized();

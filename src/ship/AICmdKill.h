@@ -17,7 +17,7 @@ public:
     explicit AICmdKill(const nlohmann::json& obj);
     ~AICmdKill() override;
 
-    bool TimeStepUpdate() override;
+    bool StepCommand() override;
     void SaveToJson(nlohmann::json& container, Space* space) override;
     // SavedGameCorruptException for a target that is not a ship.
     void PostLoadFixup(Space* space) override;

@@ -1,10 +1,12 @@
 #include "ship/AICommand.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
 #include "core/EnumTables.h"
+#include "core/PhysicsRate.h"
 #include "core/SavedGameCorruptException.h"
 #include "ship/AICmdDock.h"
 #include "ship/AICmdFlyAround.h"
@@ -128,11 +130,16 @@ void AICommand::OnDeleted(const Body* body) {
         m_child->OnDeleted(body);
 }
 
+double AICommand::StepRate() const {
+    // Rates are whole; the step's single precision is not.
+    return std::round(m_step * kPhysicsRate);
+}
+
 bool AICommand::RunChild() {
     if (!m_child)
         return true;
     m_child->m_isFlyTo = false;
-    const bool finished = m_child->TimeStepUpdate();
+    const bool finished = m_child->TimeStepUpdate(m_step);
     if (finished)
         m_child.reset();
     return finished;

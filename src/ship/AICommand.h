@@ -52,8 +52,13 @@ public:
     AICommand& operator=(const AICommand&) = delete;
     virtual ~AICommand();
 
-    // One step of steering; true when the command is finished.
-    virtual bool TimeStepUpdate() = 0;
+    // One step of steering over `step` seconds of game time: the owner's
+    // physics step at the current time acceleration, 0 while paused. True
+    // when the command is finished.
+    bool TimeStepUpdate(float step) {
+        m_step = step;
+        return StepCommand();
+    }
     // A one-line description into a buffer of at least kStatusTextSize
     // bytes; a command with a child gives the child's.
     virtual void GetStatusText(char* buffer) const;
@@ -82,6 +87,10 @@ protected:
     // Runs the child once: finished without a child; a finished child is
     // deleted. The answer is the child's.
     bool RunChild();
+    // The command's own steering over m_step; true when it is finished.
+    virtual bool StepCommand() = 0;
+    // The time acceleration's rate of the current step: 0, 1, 10 ... 100000.
+    double StepRate() const;
     void SetChild(AICommand* child) { m_child.reset(child); }
     // Fills the "common_ai_command" object of the command's save object.
     void SaveCommon(nlohmann::json& obj, Space* space) const;
@@ -93,6 +102,8 @@ protected:
     Propulsion* m_prop = nullptr;
     std::unique_ptr<AICommand> m_child;
     bool m_isFlyTo = false;
+    // The step being steered over (TimeStepUpdate).
+    float m_step = 0;
     ShipAICmdName m_cmdName = ShipAICmdName::CMD_NONE;
     uint32_t m_bodyIndex = 0;
 };

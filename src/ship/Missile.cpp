@@ -13,7 +13,7 @@
 #include "ship/Ship.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ void Missile::NotifyRemoved(const Body* removed) {
 
 void Missile::StaticUpdate(float step) {
     if (m_guidance) {
-        if (m_guidance->TimeStepUpdate())
+        if (m_guidance->TimeStepUpdate(step))
             m_guidance.reset();
     } else {
         m_propulsion->ClearLinThrusterState();

@@ -15,7 +15,7 @@
 #include "lua/LuaUtils.h"
 #include "scenegraph/FindModel.h"
 #include "ship/Axes.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
 #include "ship/ShipCockpit.h"
@@ -136,7 +136,7 @@ void Player::StaticUpdate(float timeStep) {
 
 void Player::UpdateHullStress() {
     const vector3d a = GetLastForce() / GetMass();
-    m_lastJerk = (a - m_lastAcceleration) * double(PlayerHooks::InverseTimeAccelRate());
+    m_lastJerk = (a - m_lastAcceleration) * double(ShipGame::Get().InverseTimeAccelRate());
     const vector3d up = Axes::Column(GetInterpOrient(), 1);
     if (std::fabs(up.Dot(m_lastAcceleration)) > 10.0 && std::fabs(up.Dot(m_lastJerk)) > 2.5) {
         if (!m_creakSound.IsPlaying()) {
@@ -197,10 +197,7 @@ void Player::SetShipType(const ShipType::Id& shipId) {
 
 void Player::SetAlertState(AlertStatus status) {
     const AlertStatus old = GetAlertStatus();
-    const auto log = [](const char* text) {
-        if (const auto& gameLog = PlayerHooks::Get().gameLog)
-            gameLog(text);
-    };
+    const auto log = [](const char* text) { PlayerGame::Get().GameLog(text); };
     switch (status) {
     case AlertStatus::NONE:
         if (old != AlertStatus::NONE)
@@ -236,8 +233,7 @@ void Player::EnterHyperspace() {
     c->SetFlightControlState(FlightControlState::CONTROL_MANUAL);
     GetPropulsion()->ClearAngThrusterState();
     GetPropulsion()->ClearLinThrusterState();
-    if (const auto& want = PlayerHooks::Get().wantHyperspace)
-        want();
+    PlayerGame::Get().WantHyperspace();
 }
 
 void Player::OnDocked(SpaceStation* station, int port) {

@@ -8,7 +8,7 @@
 #include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/Propulsion.h"
 #include "world/Frame.h"
 
@@ -222,8 +222,7 @@ void PlayerShipController::StaticUpdate(float timeStep) {
         ApplyHeadingHold(timeStep, request);
         break;
     case FlightControlState::CONTROL_AUTOPILOT: {
-        if (const auto& request = PlayerHooks::Get().requestTimeAccel)
-            request(1, false);
+        PlayerGame::Get().RequestTimeAccel(1, false);
         propulsion->TurnToMatchAngularVelocity(vector3d(0.0), vector3d(1.0), false);
         const Frame* frame = Frame::GetFrame(ship->GetFrame());
         SetFlightControlState(frame && frame->IsRotFrame() ? FlightControlState::CONTROL_FIXSPEED

@@ -8,8 +8,9 @@
 #include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
+#include "ship/ShipGame.h"
 #include "world/Frame.h"
 
 using FlightControlState = ShipControllerFlightControlState;
@@ -58,9 +59,7 @@ vector3d PlayerShipController::GetMouseDirectionInFrame() const {
 }
 
 vector3d PlayerShipController::GetMouseDirection() const {
-    const auto& cameraOrient = PlayerHooks::Get().cameraOrient;
-    const matrix3x3d c = cameraOrient ? cameraOrient() : matrix3x3d::Identity;
-    vector3d d = GetMouseDirectionInFrame() * c;
+    vector3d d = GetMouseDirectionInFrame() * PlayerGame::Get().CameraOrient();
     if (m_rearView)
         d = -d;
     return d * (1.5 * m_ship->GetClipRadius());
@@ -106,10 +105,10 @@ void PlayerShipController::MouseSteering(int dx, int dy) {
 }
 
 void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, StepRequest& request) {
-    const PlayerHooks::View view = PlayerHooks::CurrentView();
-    if (PlayerHooks::InverseTimeAccelRate() == 0.0f || m_ship->IsDead() ||
+    const PlayerGame::View view = PlayerGame::Get().CurrentView();
+    if (ShipGame::Get().InverseTimeAccelRate() == 0.0f || m_ship->IsDead() ||
         m_ship->GetFlightState() != ShipFlightState::FLYING || !m_input.active ||
-        (view != PlayerHooks::View::World && view != PlayerHooks::View::System))
+        (view != PlayerGame::View::World && view != PlayerGame::View::System))
         return;
 
     const double p = ThrustPower();
@@ -121,7 +120,7 @@ void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, Step
         request.velocity.y = p * up;
     if (const float left = InputBindings::AxisValue(m_input.thrustLeft); left != 0.0f)
         request.velocity.x = -p * left;
-    if (view == PlayerHooks::View::System)
+    if (view == PlayerGame::View::System)
         return;
 
     GunManager* guns = m_ship->GetComponent<GunManager>();
@@ -137,14 +136,13 @@ void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, Step
     }
 
     if (guns && (Held(m_input.primaryFire) || (MouseDown(SDL_BUTTON_LEFT) && MouseDown(SDL_BUTTON_RIGHT)))) {
-        const auto& rear = PlayerHooks::Get().isRearViewActive;
-        guns->SetGroupFiring(rear && rear() ? 1 : 0, true);
+        guns->SetGroupFiring(PlayerGame::Get().IsRearViewActive() ? 1 : 0, true);
     }
 
     const vector3d axes(InputBindings::AxisValue(m_input.pitch), InputBindings::AxisValue(m_input.yaw),
                         InputBindings::AxisValue(m_input.roll));
     vector3d a = axes * p;
-    if (const float inverse = PlayerHooks::InverseTimeAccelRate(); inverse != 1.0f)
+    if (const float inverse = ShipGame::Get().InverseTimeAccelRate(); inverse != 1.0f)
         a = a * double(inverse);
     const bool mouseSteers = m_mouseActive && !m_mouseFacingDisabled;
     if (mouseSteers)

@@ -8,11 +8,11 @@
 #include "ship/Axes.h"
 #include "ship/GunManager.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 
@@ -88,8 +88,7 @@ void PlayerShipController::TargetObjectAhead() {
         return;
     vector3d offset(0.0);
     matrix3x3d orient = matrix3x3d::Identity;
-    if (const auto& camera = PlayerHooks::Get().shipCamera)
-        camera(offset, orient);
+    PlayerGame::Get().ShipCamera(offset, orient);
     auto candidates = space->BodiesInAngle(m_ship, offset, -Axes::Column(orient, 2), TargetConeCos);
     // The order is not a strict weak ordering (the frame rule is not
     // transitive), which a library sort may not be given: an insertion sort

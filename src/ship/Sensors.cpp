@@ -5,7 +5,7 @@
 #include "ship/HudTrail.h"
 #include "ship/Ship.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 Sensors::RadarContact::RadarContact(Body* body, std::unique_ptr<HudTrail> trail, IFF iff)
     : body(body), trail(std::move(trail)), iff(iff) {}

@@ -20,7 +20,7 @@
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 void Ship::SetController(ShipController* controller) {
     m_controller.reset(controller);
@@ -96,7 +96,7 @@ void Ship::AIGetStatusText(char* buffer) const {
         std::snprintf(buffer, AICommand::kStatusTextSize, "AI inactive");
 }
 
-bool Ship::AITimeStep(float) {
+bool Ship::AITimeStep(float timeStep) {
     if (m_launchLockTimeout > 0)
         return false;
     SetDecelerating(false);
@@ -109,7 +109,7 @@ bool Ship::AITimeStep(float) {
             guns->SetAllGroupsFiring(false);
         return true;
     }
-    if (!m_curAICmd->TimeStepUpdate())
+    if (!m_curAICmd->TimeStepUpdate(timeStep))
         return false;
     m_curAICmd.reset();
     SetDecelerating(false);

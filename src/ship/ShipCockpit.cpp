@@ -7,7 +7,7 @@
 #include "scenegraph/Model.h"
 #include "ship/Axes.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipGame.h"
@@ -36,12 +36,10 @@ ShipCockpit::ShipCockpit(const std::string& modelName, Player* ship) : m_ship(sh
 
 void ShipCockpit::Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                          const matrix4x4d& viewTransform) {
-    const PlayerHooks::Hooks& hooks = PlayerHooks::Get();
-    if (hooks.prepareLighting)
-        hooks.prepareLighting(camera, this);
+    const PlayerGame& game = PlayerGame::Get();
+    game.PrepareLighting(camera, this);
     RenderModel(renderer, camera, viewCoords, viewTransform);
-    if (hooks.restoreLighting)
-        hooks.restoreLighting(camera);
+    game.RestoreLighting(camera);
 }
 
 void ShipCockpit::RenderCockpit(Graphics::Renderer* renderer, const Camera* camera, FrameId frame) {
@@ -81,12 +79,11 @@ void ShipCockpit::UpdateOffset(float s, float dt) {
 }
 
 void ShipCockpit::Update(const Player* ship, float dt) {
-    const PlayerHooks::Hooks& hooks = PlayerHooks::Get();
-    if (hooks.isExteriorView && hooks.isExteriorView())
+    const PlayerGame& game = PlayerGame::Get();
+    if (game.IsExteriorView())
         return;
     double rotX = 0, rotY = 0;
-    if (hooks.internalCameraRots)
-        hooks.internalCameraRots(rotX, rotY);
+    game.InternalCameraRots(rotX, rotY);
     m_transform = matrix4x4d::Identity;
     m_transform.RotateX(rotX);
     m_transform.RotateY(rotY);

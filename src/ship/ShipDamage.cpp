@@ -18,7 +18,7 @@
 #include "world/Sfx.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 

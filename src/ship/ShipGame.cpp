@@ -15,6 +15,11 @@ float ShipGame::StepLength() const {
     return float(TimeAccelRate() * kPhysicsStep);
 }
 
+float ShipGame::InverseTimeAccelRate() const {
+    const double r = TimeAccelRate();
+    return r > 0 ? 1.0f / float(r) : 0.0f;
+}
+
 void ShipGame::Register(ShipGame* game) {
     g_registeredShipGame = game;
 }

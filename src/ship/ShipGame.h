@@ -27,6 +27,9 @@ public:
     // The length of one physics step at the current time acceleration, in
     // single precision as the steering arithmetic uses it; 0 while paused.
     float StepLength() const;
+    // 1 / the time-acceleration rate: 0 while paused, 1, 0.1 .. 0.00001, in
+    // single precision.
+    float InverseTimeAccelRate() const;
 
     // Makes game the one the ships call (null: none). The registered game
     // must outlive every ship step.

@@ -8,7 +8,7 @@
 #include "ship/Ship.h"
 #include "ship/ShipGame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 ShipJumpStatus Ship::InitiateHyperjumpTo(const SystemPath& dest, int warmupSeconds, double duration,
                                          const HyperjumpSounds& sounds, LuaRef checks) {

@@ -20,7 +20,7 @@
 #include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "ship/StationMath.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 
@@ -30,14 +30,17 @@ matrix3x3d RotationY(double a) {
 
 void SpaceStation::Init() {
     SpaceStationType::Init();
-    RegisterWorldHooks();
+    RegisterRestorer();
 }
 
-void SpaceStation::RegisterWorldHooks() {
+void SpaceStation::RegisterRestorer() {
     Body::RegisterRestorer(OBJECT_SPACESTATION, [](const nlohmann::json& obj, Space* space) -> Body* {
         return new SpaceStation(obj, space);
     });
-    World::GetHooks().makeStation = [](SystemBody* sbody) -> Body* { return new SpaceStation(sbody); };
+}
+
+SpaceStation* SpaceStation::MakeFor(SystemBody* sbody) {
+    return SpaceStationType::loaded ? new SpaceStation(sbody) : nullptr;
 }
 
 SpaceStation::SpaceStation(SystemBody* sbody) : m_sbody(sbody) {
@@ -244,9 +247,8 @@ void SpaceStation::Render(Graphics::Renderer* renderer, const Camera* camera, co
     if (ground && viewCoords.LengthSqr() >= 1e10)
         return;
     if (ground) {
-        auto& makeCity = World::GetHooks().makeCity;
-        if (!m_adjacentCity && makeCity && m_sbody) {
-            m_adjacentCity = makeCity(const_cast<Body*>(frameBody), this, m_sbody->seed);
+        if (!m_adjacentCity && m_sbody) {
+            m_adjacentCity = WorldGame::Get().MakeCity(const_cast<Body*>(frameBody), this, m_sbody->seed);
             if (m_adjacentCity)
                 SetClipRadius(m_adjacentCity->GetClipRadius());
         }

@@ -23,7 +23,7 @@ class NavLights;
 // runs each bay's DockStage machine (carrying the ship along the bay's path,
 // levelling it on the pad, holding it docked, launching it), spins, and
 // keeps four parking slots. Made by the world for each starport SystemBody
-// (through World::Hooks::makeStation, which RegisterWorldHooks fills) or from
+// (through WorldGame::MakeStation) or from
 // a save; owned by the Space. It holds raw pointers to the ships in its bays,
 // dropped in NotifyRemoved. Main thread only, inside the physics step, the
 // drawing of a frame and script calls.
@@ -45,9 +45,11 @@ public:
 
     // Loads the station types (the start-up step "SpaceStation::Init").
     static void Init();
-    // Lets Body::FromJson rebuild stations and World::Hooks::makeStation make
-    // them; once at start-up.
-    static void RegisterWorldHooks();
+    // Lets Body::FromJson rebuild stations; once at start-up.
+    static void RegisterRestorer();
+    // The station of a starport system body, owned by the caller; null while
+    // no station types are loaded.
+    static SpaceStation* MakeFor(SystemBody* sbody);
 
     explicit SpaceStation(SystemBody* sbody);
     // From a save; SavedGameCorruptException for a malformed entry.

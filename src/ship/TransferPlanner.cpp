@@ -9,16 +9,15 @@
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 TransferPlanner* Cv::planner = nullptr;
 
 namespace {
 
 Body* Player() {
-    const auto& player = World::GetHooks().player;
-    Space* space = World::CurrentSpace();
-    return player && space ? player(space->GetGame()) : nullptr;
+    const Space* space = World::CurrentSpace();
+    return space ? WorldGame::Get().Player(space->GetGame()) : nullptr;
 }
 
 // The non-rotating frame of the player's frame, or none.

@@ -10,12 +10,14 @@
 #include "terrain/GasGiant.h"
 #include "terrain/GeoSphere.h"
 #include "terrain/Planet.h"
-#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// Between Init and Uninit: planets get their spheres.
+bool s_baseSphereReady = false;
 
 std::unique_ptr<Graphics::Drawables::Sphere3D>& AtmosphereSphere() {
     static std::unique_ptr<Graphics::Drawables::Sphere3D> sphere;
@@ -36,17 +38,21 @@ void BaseSphere::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gp
     GeoSphere::Init(renderer, jobs);
     GasGiant::Init(renderer, jobs, gpuJobs);
     CreateAtmosphereSphere(renderer);
-    World::GetHooks().makeTerrainSphere = [](SystemBody* body) -> TerrainSphere* {
-        if (body->GetSuperType() == SUPERTYPE_GAS_GIANT)
-            return new GasGiant(body);
-        return new GeoSphere(body);
-    };
-    Planet::InstallHooks();
+    s_baseSphereReady = true;
+    Planet::Init();
+}
+
+BaseSphere* BaseSphere::MakeFor(SystemBody* body) {
+    if (!s_baseSphereReady)
+        return nullptr;
+    if (body->GetSuperType() == SUPERTYPE_GAS_GIANT)
+        return new GasGiant(body);
+    return new GeoSphere(body);
 }
 
 void BaseSphere::Uninit() {
-    Planet::RemoveHooks();
-    World::GetHooks().makeTerrainSphere = nullptr;
+    Planet::Uninit();
+    s_baseSphereReady = false;
     GeoSphere::Uninit();
     GasGiant::Uninit();
 }

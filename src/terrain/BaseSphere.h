@@ -38,7 +38,7 @@ public:
     virtual void SetUpMaterials() = 0;
 
     // Start-up step "BaseSphere::Init": the class-wide state of both kinds,
-    // the atmosphere sphere, and the world's terrain-sphere and planet hooks.
+    // the atmosphere sphere, and the planets (Planet::Init).
     // jobs: the application's background queue that patch and face jobs run
     // on (null: patches wait for their data); gpuJobs: its main-thread queue
     // for gas-giant faces painted by the graphics card (null: workers paint
@@ -47,6 +47,9 @@ public:
     // Shutdown, after every sphere is gone and before the renderer; the
     // atmosphere sphere stays until the program exits.
     static void Uninit();
+    // The sphere of a planet's system body, owned by the caller: a gas giant
+    // or a solid sphere; null outside Init .. Uninit.
+    static BaseSphere* MakeFor(SystemBody* body);
     // New patch contexts and terrains for the current planet detail.
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     // Every sphere's Update; once after every physics step.

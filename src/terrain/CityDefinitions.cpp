@@ -7,6 +7,8 @@
 #include "scenegraph/FindModel.h"
 #include "scenegraph/Model.h"
 #include "terrain/CityOnPlanet.h"
+#include "world/ModelBody.h"
+#include "world/TerrainBody.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +19,8 @@
 namespace {
 
 std::vector<CityOnPlanet::CityFlavour> s_flavours;
+// Between Init and Uninit: stations may grow cities.
+bool s_citiesReady = false;
 
 // Cells a length of the collision box covers (at least one).
 int CellsFor(double length) {
@@ -56,12 +60,20 @@ void CityOnPlanet::Init() {
     }
     if (s_flavours.empty())
         Log::Error("CityOnPlanet: failed to load any city definitions, no cities will be generated!");
-    InstallHook();
+    s_citiesReady = true;
 }
 
 void CityOnPlanet::Uninit() {
-    RemoveHook();
+    s_citiesReady = false;
     s_flavours.clear();
+}
+
+std::unique_ptr<StationCity> CityOnPlanet::MakeFor(Body* planet, Body* station, uint32_t seed) {
+    if (!s_citiesReady || !planet || !planet->IsType(OBJECT_TERRAINBODY) || !station ||
+        !station->IsType(OBJECT_MODELBODY))
+        return nullptr;
+    return std::make_unique<CityOnPlanet>(static_cast<TerrainBody*>(planet), static_cast<ModelBody*>(station),
+                                          seed);
 }
 
 const std::vector<CityOnPlanet::CityFlavour>& CityOnPlanet::GetFlavours() {

@@ -10,7 +10,6 @@
 #include "world/Frame.h"
 #include "world/ModelBody.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <chrono>
@@ -63,22 +62,6 @@ float CityOnPlanet::KindWeight(int32_t kind, float t, float r) {
     default:
         return r;
     }
-}
-
-void CityOnPlanet::InstallHook() {
-    World::GetHooks().makeCity = [](Body* planet, Body* station,
-                                    uint32_t seed) -> std::unique_ptr<StationCity> {
-        if (!planet || !planet->IsType(OBJECT_TERRAINBODY) || !station || !station->IsType(OBJECT_MODELBODY))
-            return nullptr;
-        return std::make_unique<CityOnPlanet>(static_cast<TerrainBody*>(planet),
-                                              static_cast<ModelBody*>(station), seed);
-    };
-    World::GetHooks().setCityModelPatterns = &SetCityModelPatterns;
-}
-
-void CityOnPlanet::RemoveHook() {
-    World::GetHooks().makeCity = nullptr;
-    World::GetHooks().setCityModelPatterns = nullptr;
 }
 
 CityOnPlanet::CityOnPlanet(TerrainBody* planet, ModelBody* station, uint32_t seed)

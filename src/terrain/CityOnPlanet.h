@@ -27,7 +27,7 @@ class Model;
 // the planet's frame; the same station seed always gives the same city. The
 // flavours (size and building definitions) are read once at start-up from
 // "configs/buildings". Made by the station on its first draw (through
-// World::Hooks::makeCity) and owned by it; the planet and its frame outlive
+// WorldGame::MakeCity) and owned by it; the planet and its frame outlive
 // it. Main thread only.
 class CityOnPlanet : public StationCity {
 public:
@@ -62,8 +62,8 @@ public:
     };
 
     // Start-up step "CityOnPlanet::Init": every "*.json" directly in
-    // "configs/buildings", in folder order, one flavour each; then the
-    // world's city and city-skin hooks. Needs the model cache.
+    // "configs/buildings", in folder order, one flavour each. Needs the
+    // model cache.
     static void Init();
     static void Uninit();
     static const std::vector<CityFlavour>& GetFlavours();
@@ -73,10 +73,9 @@ public:
     // A building kind's weight at t (0 at the city's centre, 1 at its edge),
     // times the rarity.
     static float KindWeight(int32_t kind, float t, float rarity);
-    // The hooks the stations use to get their cities and the world to skin
-    // them (Init installs them, Uninit removes them).
-    static void InstallHook();
-    static void RemoveHook();
+    // The city of a surface starport on its terrain body, grown from seed;
+    // null outside Init .. Uninit or for bodies of other kinds.
+    static std::unique_ptr<StationCity> MakeFor(Body* planet, Body* station, uint32_t seed);
 
     // Generates the city; seed is the station's system-body seed.
     CityOnPlanet(TerrainBody* planet, ModelBody* station, uint32_t seed);

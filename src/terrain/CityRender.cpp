@@ -2,6 +2,7 @@
 // instanced, and the per-system colours of the building models.
 #include "app/CvGlobals.h"
 #include "collision/Geom.h"
+#include "core/PhysicsRate.h"
 #include "galaxy/SystemPath.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
@@ -13,7 +14,7 @@
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 #include <cmath>
 
@@ -111,7 +112,7 @@ void CityOnPlanet::Render(Graphics::Renderer* renderer, const Body* station,
     }
 
     // The animation belongs to the shared model: every drawn city steps it.
-    const float step = float(World::TimeAccelRate() * (1.0 / 60.0));
+    const float step = float(World::TimeAccelRate() * kPhysicsStep);
     for (const BuildingDef& def : flavour.buildings) {
         SceneGraph::Animation* idle = def.idleAnimation;
         if (!idle || idle->GetDuration() <= 0.0)

@@ -12,7 +12,7 @@
 #include "graphics/Renderer.h"
 #include "terrain/PatchGeometry.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 #include <algorithm>
 #include <cstring>

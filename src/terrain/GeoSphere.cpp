@@ -4,7 +4,6 @@
 #include "app/GameConfig.h"
 #include "core/Job.h"
 #include "core/Log.h"
-#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,6 @@
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "terrain/Noise.h"
-#include "world/WorldHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,15 +22,26 @@ Planet::~Planet() {
     m_ringTexture.Reset();
 }
 
-void Planet::InstallHooks() {
-    World::GetHooks().makePlanet = [](SystemBody* body) -> Body* { return new Planet(body); };
+namespace {
+
+// Between Init and Uninit: planet system bodies get Planets.
+bool s_planetsReady = false;
+
+} // namespace
+
+void Planet::Init() {
+    s_planetsReady = true;
     Body::RegisterRestorer(OBJECT_PLANET, [](const nlohmann::json& save, Space* space) -> Body* {
         return new Planet(save, space);
     });
 }
 
-void Planet::RemoveHooks() {
-    World::GetHooks().makePlanet = nullptr;
+void Planet::Uninit() {
+    s_planetsReady = false;
+}
+
+Planet* Planet::MakeFor(SystemBody* body) {
+    return s_planetsReady ? new Planet(body) : nullptr;
 }
 
 void Planet::InitParams() {

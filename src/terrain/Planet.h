@@ -36,9 +36,13 @@ public:
     // The ring texture of a body: noise across the ring in the ring colour,
     // its first and last rows transparent; seeded by the body.
     static RingTexels MakeRingTexels(const SystemBody& body);
-    // The world's planet hook and save restorer (and their removal).
-    static void InstallHooks();
-    static void RemoveHooks();
+    // Lets Body::FromJson rebuild planets and MakeFor make them, until
+    // Uninit; at start-up.
+    static void Init();
+    static void Uninit();
+    // The body of a planet system body, owned by the caller; null outside
+    // Init .. Uninit.
+    static Planet* MakeFor(SystemBody* body);
 
 private:
     void InitParams();

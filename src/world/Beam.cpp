@@ -9,7 +9,7 @@
 #include "world/ModelBody.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 

@@ -9,7 +9,7 @@
 #include "scenegraph/ModelSkin.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 CargoBody::CargoBody(const char* modelName, const LuaRef& cargo, float selfDestructTimer, uint8_t quantity)
     : m_cargo(cargo), m_quantity(quantity) {

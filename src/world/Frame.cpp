@@ -6,10 +6,8 @@
 #include "collision/CollisionSpace.h"
 #include "core/Log.h"
 #include "galaxy/SystemBody.h"
-#include "world/SfxManager.h"
 
 std::vector<Frame> Frame::s_frames;
-Frame::EffectsReader Frame::s_effectsReader = &SfxManager::FromJson;
 
 namespace {
 

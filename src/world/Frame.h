@@ -18,8 +18,8 @@ class Geom;
 class Space;
 class SystemBody;
 
-// Effects held by a frame; the effects library derives from it and installs
-// the JSON reader (Frame::SetEffectsReader). Owned by its frame.
+// Effects held by a frame (the SfxManager, which Frame.h cannot include);
+// owned by its frame.
 class FrameEffects {
 public:
     virtual ~FrameEffects() = default;
@@ -124,11 +124,6 @@ public:
     static FrameId FromJson(const nlohmann::json& in, Space* space, FrameId parent, double time);
     static void PostUnserializeFixup(FrameId id, Space* space);
 
-    // The reader of a saved frame's "sfx_array", installed by the effects
-    // library; it may throw a JSON error, which reaches the loader.
-    using EffectsReader = std::unique_ptr<FrameEffects> (*)(const nlohmann::json& frameObject, Frame* frame);
-    static void SetEffectsReader(EffectsReader reader) { s_effectsReader = reader; }
-
     // How deep a saved frame tree may nest.
     static constexpr int kMaxSavedDepth = 64;
 
@@ -149,7 +144,6 @@ private:
     static FrameId FromJsonAt(const nlohmann::json& in, Space* space, FrameId parent, double time, int depth);
 
     static std::vector<Frame> s_frames;
-    static EffectsReader s_effectsReader;
 
     std::unique_ptr<FrameEffects> m_effects;
     FrameId m_id;

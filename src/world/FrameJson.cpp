@@ -7,6 +7,7 @@
 #include "core/Log.h"
 #include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
+#include "world/SfxManager.h"
 #include "world/Space.h"
 
 using Json = nlohmann::json;
@@ -79,12 +80,10 @@ FrameId Frame::FromJsonAt(const Json& in, Space* space, FrameId parent, double t
         throw SavedGameCorruptException();
     }
     Frame* f = &s_frames[id];
-    if (s_effectsReader) {
-        try {
-            f->m_effects = s_effectsReader(in, f);
-        } catch (const nlohmann::json::exception&) {
-            throw SavedGameCorruptException();
-        }
+    try {
+        f->m_effects = SfxManager::FromJson(in, f);
+    } catch (const nlohmann::json::exception&) {
+        throw SavedGameCorruptException();
     }
     f->ClearMovement();
     return id;

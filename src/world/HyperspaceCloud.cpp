@@ -12,7 +12,7 @@
 #include "graphics/VertexBuffer.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 
@@ -23,9 +23,8 @@ Graphics::MeshObject* HyperspaceCloud::s_departureMesh = nullptr;
 namespace {
 
 double GameTime() {
-    const World::Hooks& hooks = World::GetHooks();
-    Space* space = World::CurrentSpace();
-    return hooks.gameTime ? hooks.gameTime(space ? space->GetGame() : nullptr) : 0.0;
+    const Space* space = World::CurrentSpace();
+    return WorldGame::Get().GameTime(space ? space->GetGame() : nullptr);
 }
 
 } // namespace
@@ -126,12 +125,10 @@ void HyperspaceCloud::TimeStepUpdate(float dt) {
         m_ship = nullptr;
         UpdateLabel();
         // The game retargets the player and lets the ship enter the system.
-        if (const auto& released = World::GetHooks().cloudReleasedShip)
-            released(this, ship);
+        WorldGame::Get().CloudReleasedShip(this, ship);
     }
     if (now >= m_birthDate + LIFETIME) {
-        if (const auto& expired = World::GetHooks().cloudExpired)
-            expired(this);
+        WorldGame::Get().CloudExpired(this);
         if (space)
             space->KillBody(this);
         m_isBeingKilled = true;

@@ -18,7 +18,7 @@
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace Shot {
 
@@ -134,10 +134,7 @@ float SavedNumber(const nlohmann::json& v) {
 }
 
 float PhysicsStep() {
-    const World::Hooks& hooks = World::GetHooks();
-    Space* space = World::CurrentSpace();
-    const double rate = hooks.timeAccelRate ? hooks.timeAccelRate(space ? space->GetGame() : nullptr) : 1.0;
-    return float(rate * kPhysicsStep);
+    return float(World::TimeAccelRate() * kPhysicsStep);
 }
 
 bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h) {
@@ -169,11 +166,10 @@ vector3d MiningContainerVelocity(const vector3d& pos, double r1, double r2, doub
 }
 
 void SpawnMiningContainer(FrameId frame, SystemBody* asteroid, const vector3d& pos) {
-    const World::Hooks& hooks = World::GetHooks();
     Space* space = World::CurrentSpace();
-    if (!space || !hooks.miningCargo)
+    if (!space)
         return;
-    LuaRef cargo = hooks.miningCargo(asteroid);
+    LuaRef cargo = WorldGame::Get().MiningCargo(asteroid);
     if (!cargo.IsValid())
         return;
     auto* container = new CargoBody(cargo, 86400.0f, 1);

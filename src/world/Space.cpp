@@ -13,7 +13,7 @@
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, S
     m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
     m_starSystem = galaxy->GetStarSystemCache().GetOrGenerate(path);
     RefreshBackground();
-    if (auto& patterns = World::GetHooks().setCityModelPatterns)
-        patterns(path);
+    WorldGame::Get().SetCityModelPatterns(path);
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
     std::vector<vector3d> placed;
     GenBody(GameTime(), m_starSystem->GetRootBody(), m_rootFrame, placed);
@@ -45,8 +44,7 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous)
     RefreshBackground();
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
     SystemPath destination;
-    auto& hook = World::GetHooks().hyperspaceDestination;
-    if (hook && hook(m_game, destination))
+    if (WorldGame::Get().HyperspaceDestination(m_game, destination))
         UpdateStarSystemCache(galaxy, &destination);
 }
 
@@ -69,19 +67,15 @@ void Space::DeleteAll() {
 }
 
 double Space::GameTime() const {
-    auto& hook = World::GetHooks().gameTime;
-    return hook ? hook(m_game) : 0.0;
+    return WorldGame::Get().GameTime(m_game);
 }
 
 float Space::FrameStep() const {
-    auto& hook = World::GetHooks().timeAccelRate;
-    const double rate = hook ? hook(m_game) : 1.0;
-    return float(rate * kPhysicsStep);
+    return float(WorldGame::Get().TimeAccelRate(m_game) * kPhysicsStep);
 }
 
 Body* Space::Player() const {
-    auto& hook = World::GetHooks().player;
-    return hook ? hook(m_game) : nullptr;
+    return WorldGame::Get().Player(m_game);
 }
 
 void Space::AddBody(Body* b) {
@@ -205,8 +199,7 @@ Body* Space::FindNearestTo(const Body* b, PhysicsObjectType type) const {
 }
 
 Body* Space::FindBodyForPath(const SystemPath& path) const {
-    auto& hyperspace = World::GetHooks().inHyperspace;
-    if ((hyperspace && hyperspace(m_game)) || !m_starSystem)
+    if (WorldGame::Get().InHyperspace(m_game) || !m_starSystem)
         return nullptr;
     if (!m_starSystem->GetPath().IsSameSystem(path))
         return nullptr;
@@ -237,17 +230,15 @@ std::vector<std::pair<Body*, double>> Space::BodiesInAngle(const Body* b, const 
 }
 
 void Space::RefreshBackground() {
-    auto& hook = World::GetHooks().refreshBackground;
-    if (!hook)
-        return;
+    WorldGame& game = WorldGame::Get();
     if (m_starSystem) {
         const SystemPath& p = m_starSystem->GetPath();
         const uint32_t words[5] = {p.systemIndex, uint32_t(p.sectorX), uint32_t(p.sectorY),
                                    uint32_t(p.sectorZ), 0xABCD1234u};
         Random rand(words, 5);
-        hook(this, rand, &p);
+        game.RefreshBackground(this, rand, &p);
     } else {
-        hook(this, Cv::rng, nullptr);
+        game.RefreshBackground(this, Cv::rng, nullptr);
     }
 }
 

@@ -9,7 +9,7 @@
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 
@@ -89,8 +89,7 @@ void Space::Load(const Json& doc, double time) {
     RefreshBackground();
     GenSystemBodyIndex();
     if (m_starSystem)
-        if (auto& patterns = World::GetHooks().setCityModelPatterns)
-            patterns(m_starSystem->GetPath());
+        WorldGame::Get().SetCityModelPatterns(m_starSystem->GetPath());
 
     m_rootFrame = Frame::FromJson(s["frame"], this, FrameId::Invalid, time);
 

@@ -10,7 +10,6 @@
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
 
 #include "app/CvGlobals.h"
 

@@ -12,20 +12,19 @@
 #include "world/Space.h"
 #include "world/Star.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 void Space::GenBody(double time, SystemBody* sbody, FrameId parent, std::vector<vector3d>& placed) {
     Body* body = nullptr;
     if (sbody->type != SystemBodyType::GRAVPOINT) {
         const BodySuperType super = sbody->GetSuperType();
-        auto& hooks = World::GetHooks();
         if (super == SUPERTYPE_STAR) {
             body = new Star(sbody);
         } else if (sbody->type == SystemBodyType::STARPORT_ORBITAL ||
                    sbody->type == SystemBodyType::STARPORT_SURFACE) {
-            body = hooks.makeStation ? hooks.makeStation(sbody) : nullptr;
+            body = WorldGame::Get().MakeStation(sbody);
         } else {
-            body = hooks.makePlanet ? hooks.makePlanet(sbody) : nullptr;
+            body = WorldGame::Get().MakePlanet(sbody);
             placed.clear();
         }
         if (body) {

@@ -8,7 +8,7 @@ class Renderer;
 }
 
 // The city round a surface starport, made by the terrain library
-// (World::Hooks::makeCity) on the station's first draw and owned by the
+// (WorldGame::MakeCity) on the station's first draw and owned by the
 // station, which outlives nothing it holds; the planet outlives it. Main
 // thread only.
 class StationCity {

@@ -5,7 +5,7 @@
 #include "galaxy/SystemBody.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 TerrainBody::TerrainBody(SystemBody* sbody) : m_sbody(sbody) {
     InitTerrainBody();
@@ -26,8 +26,7 @@ TerrainBody::~TerrainBody() = default;
 void TerrainBody::InitTerrainBody() {
     m_mass = m_sbody->GetMassInKg();
     if (!m_sphere)
-        if (auto& make = World::GetHooks().makeTerrainSphere)
-            m_sphere.reset(make(m_sbody));
+        m_sphere.reset(WorldGame::Get().MakeTerrainSphere(m_sbody));
     m_maxFeatureRadius = m_sbody->GetRadius() * (1.0 + (m_sphere ? m_sphere->GetMaxFeatureHeight() : 0.0));
 }
 

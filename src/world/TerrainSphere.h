@@ -10,7 +10,7 @@ class Renderer;
 }
 
 // The drawn and queried surface of a terrain body, made by the terrain
-// library (World::Hooks::makeTerrainSphere) and owned by its body.
+// library (WorldGame::MakeTerrainSphere) and owned by its body.
 class TerrainSphere {
 public:
     struct Shadow {

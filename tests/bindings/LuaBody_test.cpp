@@ -1,5 +1,7 @@
 #include "BindingsTest.h"
 
+#include "../support/TestWorldGame.h"
+
 #include <map>
 
 #include "bindings/LuaBody.h"
@@ -18,7 +20,6 @@
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/Star.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ nlohmann::json Canonical(nlohmann::json j) {
 // and the event queue.
 class LuaBodyTest : public BindingsTest {
 protected:
+    TestWorldGame worldGame;
     void SetUp() override {
         BindingsTest::SetUp();
         static SyncJobQueue jobs;
@@ -81,7 +83,7 @@ protected:
         Frame::DeleteFrames();
         BodyComponentDB::RegisterComponent<Beacon>("Beacon");
         BodyComponentDB::RegisterSerializer<Beacon>("");
-        World::GetHooks().currentSpace = [] { return s_space; };
+        worldGame.currentSpace = [] { return s_space; };
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
         Lua::InitModules();
@@ -93,7 +95,6 @@ protected:
         s_space = nullptr;
         Lua::UninitModules();
         BodyComponentDB::Uninit();
-        World::GetHooks() = World::Hooks();
         BindingsTest::TearDown();
     }
 

@@ -102,8 +102,6 @@ TEST_F(LuaGameTest, WithAGame) {
 // shows the scripts the same properties after a save and a load: the
 // figures a loaded ship works out from its equipment included.
 TEST_F(LuaGameTest, LoadedShipShowsTheSavedProperties) {
-    // The player's own class, so that the scripts' Ship methods reach it.
-    GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* { return new ::Player(type); };
     LuaBody::Register(L);
     LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, nullptr);
     LuaShip::Register(L);

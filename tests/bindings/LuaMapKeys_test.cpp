@@ -36,13 +36,20 @@ protected:
         LuaInput::Register(L);
         for (const char* name : {"WorldView", "SectorView", "SystemView", "DeathView", "StationView"})
             views[name] = std::make_unique<View>(name);
-        GameHooks::Get().setViewByName = [this](const std::string& name) {
-            auto found = views.find(name);
-            if (found == views.end())
-                return false;
-            Cv::SetView(found->second.get());
-            return true;
+        // The views switch as the program switches them, by name.
+        struct SwitchingViews : TestGameFrontEnd {
+            explicit SwitchingViews(std::map<std::string, std::unique_ptr<View>>& v) : views(v) {}
+            bool SetViewByName(const std::string& name) override {
+                auto found = views.find(name);
+                if (found == views.end())
+                    return false;
+                Cv::SetView(found->second.get());
+                return true;
+            }
+            std::map<std::string, std::unique_ptr<View>>& views;
         };
+        m_frontEnd.reset();
+        m_frontEnd = std::make_unique<SwitchingViews>(views);
         NewGame();
         std::ifstream file(CORVANE_SOURCE_DIR "/data/cvgui/views/mapkeys.lua");
         const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

@@ -13,10 +13,10 @@
 #include "bindings/LuaShip.h"
 #include "bindings/LuaSpace.h"
 #include "core/Lang.h"
+#include "galaxy/SystemBody.h"
 #include "lua/LuaTimer.h"
 #include "ship/Player.h"
 #include "world/BodyComponentDB.h"
-#include "galaxy/SystemBody.h"
 #include "world/CargoBody.h"
 #include "world/ModelBody.h"
 #include "world/Star.h"
@@ -31,7 +31,6 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         Player::RegisterRestorer();
-        GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* { return new ::Player(type); };
         LuaObject<SystemPath>::RegisterClass();
         LuaObject<SystemBody>::RegisterClass();
         LuaBody::Register(L);

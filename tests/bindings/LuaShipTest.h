@@ -28,7 +28,6 @@
 #include "world/HyperspaceCloud.h"
 #include "world/ModelBody.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 class LuaShipTest : public ShipTest {
 protected:
@@ -38,7 +37,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
@@ -62,7 +61,6 @@ protected:
         Lua::SetRegistration(Lua::Registration::Ship, nullptr);
         Lua::SetRegistration(Lua::Registration::ShipDef, nullptr);
         Lua::SetRegistration(Lua::Registration::SceneGraph, nullptr);
-        World::GetHooks() = World::Hooks();
         EXPECT_TRUE(Fatals().empty()) << Fatals().front();
         Lua::SetFatalHandler(nullptr);
         // Ships that Lua owns go with the state, before the component pools.

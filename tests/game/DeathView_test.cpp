@@ -14,10 +14,10 @@ TEST_F(DeathViewTest, GameHasItsViewsAndSwitchesByName) {
     ASSERT_TRUE(views);
     for (const char* name : {"SectorView", "StationView", "InfoView", "DeathView"}) {
         ASSERT_TRUE(views->Find(name)) << name;
-        EXPECT_TRUE(GameHooks::Get().setViewByName(name)) << name;
+        EXPECT_TRUE(GameViews::SetViewByName(name)) << name;
         EXPECT_EQ(Cv::currentView->GetName(), name);
     }
-    EXPECT_FALSE(GameHooks::Get().setViewByName("ObjectViewerView"));
+    EXPECT_FALSE(GameViews::SetViewByName("ObjectViewerView"));
     EXPECT_EQ(views->stationView->GetRenderer(), nullptr);
     EXPECT_EQ(views->infoView->GetRenderer(), renderer);
 }

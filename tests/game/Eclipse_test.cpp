@@ -52,7 +52,7 @@ protected:
 // half; the curved one a little less); far aside nothing. The ship seen
 // from outside is darker in the shadow.
 TEST_F(Eclipse, EarthShadowsTheShipFromTheSun) {
-    Planet::InstallHooks();
+    Planet::Init();
     Cv::game = NewGame();
     m_sun = Named("Sol");
     m_earth = Named("Earth");

@@ -7,6 +7,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/GameAmbience.h"
+#include "game/views/GameViews.h"
 #include "ship/SpaceStation.h"
 #include "terrain/Planet.h"
 #include "world/Frame.h"
@@ -19,11 +20,10 @@ protected:
         GameTest::SetUp();
         ResetStationTypes();
         SpaceStation::Init();
-        Planet::InstallHooks();
+        Planet::Init();
     }
     void TearDown() override {
         GameTest::TearDown();
-        Planet::RemoveHooks();
         ResetStationTypes();
     }
     static void ResetStationTypes() {
@@ -68,10 +68,8 @@ TEST_F(GameAmbienceTest, DockedAtTharsisTheStationsSeedAndTheCameraCount) {
     Cv::game = NewGame(SystemPath(0, 0, 0, 0, 18));
     const Body* station = Player()->GetDockedWith();
     ASSERT_NE(station, nullptr);
-    int camType = 0;
-    GameHooks::Get().worldCamType = [&camType] { return camType; };
     for (int type : {0, 1, 2, 3}) {
-        camType = type;
+        m_frontEnd->worldCamType = type;
         const AmbientSounds::AmbientSituation s = GameAmbience::Situation(*Cv::game);
         EXPECT_EQ(s.flightState, AmbientSounds::FlightState::Docked);
         ASSERT_TRUE(s.stationSeed.has_value());
@@ -80,8 +78,7 @@ TEST_F(GameAmbienceTest, DockedAtTharsisTheStationsSeedAndTheCameraCount) {
         EXPECT_EQ(s.systemSeed, Cv::game->GetSpace()->GetStarSystem()->GetSeed());
     }
     // A game without views looks from inside.
-    GameHooks::Get().worldCamType = nullptr;
-    EXPECT_FALSE(GameAmbience::Situation(*Cv::game).exteriorView);
+    EXPECT_EQ(GameViews::WorldCamType(), 0);
 }
 
 TEST_F(GameAmbienceTest, FlyingLowOverMarsTheAirRushesAndTheSunIsHeard) {

@@ -16,14 +16,13 @@ protected:
         GameTest::SetUp();
         ResetTypes();
         SpaceStation::Init();
-        Planet::InstallHooks();
+        Planet::Init();
         // Docking events carry the station: its script class must exist.
         LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
         LuaObject<SpaceStation>::CreateClassWithPromotion(nullptr, nullptr);
     }
     void TearDown() override {
         GameTest::TearDown();
-        Planet::RemoveHooks();
         ResetTypes();
     }
     static void ResetTypes() {
@@ -86,7 +85,8 @@ TEST_F(GameStartDocked, TheAutopilotFliesUpToTheOrbitalStation) {
     // the climb out of Mars's gravity must leave fuel to reach the station.
     player->AIDock(highport);
     Cv::game->RequestTimeAccel(Game::TIMEACCEL_10X);
-    for (double t = 0; t < 3600 && player->GetFlightState() != ShipFlightState::DOCKED && !player->IsDead();) {
+    for (double t = 0;
+         t < 3600 && player->GetFlightState() != ShipFlightState::DOCKED && !player->IsDead();) {
         Cv::game->UpdateTimeAccel();
         const float step = Cv::game->GetTimeAccelRate() / 60.0f;
         Cv::game->TimeStep(step);

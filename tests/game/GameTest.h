@@ -7,22 +7,21 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/PlayerTest.h"
 #include "../ship/ShipTest.h"
+#include "../support/TestGameFrontEnd.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
 #include "game/Game.h"
-#include "game/GameHooks.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
+#include "terrain/Planet.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
-// The player's ship with its hyperjump data open to the test.
-class TestPlayerShip : public Player {
+// The hyperjump data of the game's player, open to the test.
+class PlayerHyperspace : public Player {
 public:
-    using Player::Player;
-    HyperspaceData& Hyperspace() { return m_hyperspace; }
+    static HyperspaceData& Of(::Player* player) { return player->*(&PlayerHyperspace::m_hyperspace); }
 };
 
 class GameTest : public ShipTest {
@@ -39,9 +38,7 @@ protected:
         Ship::RegisterRestorer();
         Game::InstallHooks();
         m_controls.Start();
-        GameHooks::Get().makePlayer = [](const std::string& type) -> ::Player* {
-            return new TestPlayerShip(type);
-        };
+        m_frontEnd = std::make_unique<TestGameFrontEnd>();
         LuaEvent::Init();
         m_serializer = std::make_unique<LuaSerializer>();
         Cv::luaSerializer = m_serializer.get();
@@ -61,12 +58,14 @@ protected:
         LuaEvent::Uninit();
         Cv::luaSerializer = nullptr;
         m_serializer.reset();
-        GameHooks::Get() = GameHooks::Hooks();
+        m_frontEnd.reset();
+        // Planets a test asked for end with it.
+        Planet::Uninit();
         m_controls.Stop();
-        World::GetHooks() = World::Hooks();
         ShipTest::TearDown();
     }
 
+    std::unique_ptr<TestGameFrontEnd> m_frontEnd;
     std::unique_ptr<LuaSerializer> m_serializer;
     PlayerControls m_controls;
 
@@ -75,7 +74,7 @@ protected:
     Game* NewGame(const SystemPath& at = Sun()) { return new Game(at, 0.0, "courier"); }
     // A hand-made system of the neighbouring sector (data/systems).
     static SystemPath NearbySystem() { return SystemPath(-1, 0, 0, 0); }
-    TestPlayerShip* Player() { return static_cast<TestPlayerShip*>(Cv::player); }
+    ::Player* Player() { return Cv::player; }
 
     void Record(const char* name) {
         ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);

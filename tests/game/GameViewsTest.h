@@ -2,6 +2,7 @@
 
 // A running game with its views, drawing through the tests' renderer.
 
+#include "../support/TestViewsFrontEnd.h"
 #include "GameTest.h"
 #include "ViewsGL.h"
 
@@ -21,12 +22,15 @@ protected:
         Cv::renderer = renderer;
         Cv::amountOfBackgroundStars = 0.01f;
         GameViews::InstallHooks();
+        m_frontEnd.reset();
+        m_viewsFrontEnd = std::make_unique<TestViewsFrontEnd>();
         target = MakePixelTarget(renderer, kViewSize, kViewSize);
         ASSERT_TRUE(target);
     }
     void TearDown() override {
         Cv::SetView(nullptr);
         GameTest::TearDown();
+        m_viewsFrontEnd.reset();
         Cv::renderer = nullptr;
         Cv::amountOfBackgroundStars = 1.0f;
     }
@@ -45,6 +49,7 @@ protected:
         return ReadPixelFrame(renderer, target.get());
     }
 
+    std::unique_ptr<TestViewsFrontEnd> m_viewsFrontEnd;
     WatchingRenderer* renderer = nullptr;
     std::unique_ptr<Graphics::RenderTarget> target;
 };

@@ -116,8 +116,8 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     Ship* fellow = departed(SystemPath(dest.sectorX, dest.sectorY, dest.sectorZ, dest.systemIndex, 2), 500.0);
     departed(source, 500.0);
 
-    Player()->Hyperspace().dest = dest;
-    Player()->Hyperspace().duration = 1000.0;
+    PlayerHyperspace::Of(Player()).dest = dest;
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
     game->WantHyperspace();
     game->TimeStep(1.0f / 60.0f);
     ASSERT_TRUE(game->IsHyperspace());
@@ -167,8 +167,8 @@ TEST_F(GameTest, HyperjumpDropsThePlannedBurn) {
     ASSERT_NE(planner.GetPosition(), vector3d(0.0));
     ASSERT_GT(planner.GetStartTime(), 0);
 
-    Player()->Hyperspace().dest = NearbySystem();
-    Player()->Hyperspace().duration = 1000.0;
+    PlayerHyperspace::Of(Player()).dest = NearbySystem();
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
     game->WantHyperspace();
     game->TimeStep(1.0f / 60.0f);
     Cv::planner = before;

@@ -7,7 +7,7 @@
 #include "galaxy/SystemBody.h"
 #include "game/views/Camera.h"
 #include "game/views/WorldView.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/SpaceStation.h"
 
 #include <algorithm>
@@ -77,9 +77,9 @@ TEST_F(InteriorLighting, DockedShipTakesTheStationsLight) {
     EXPECT_NEAR(light, fullLight * (1 - s), 1e-6);
 
     // The cockpit is lit as the ship is.
-    PlayerHooks::Get().prepareLighting(camera, Cv::player);
+    PlayerGame::Get().PrepareLighting(camera, Cv::player);
     EXPECT_EQ(renderer->GetAmbientColor(), lit);
-    PlayerHooks::Get().restoreLighting(camera);
+    PlayerGame::Get().RestoreLighting(camera);
     EXPECT_EQ(renderer->GetAmbientColor(), Color4ub(255, 255, 255, 255));
 
     // 5 km out of the station its light no longer reaches.

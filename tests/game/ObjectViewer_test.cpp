@@ -15,7 +15,7 @@ class ObjectViewer : public GameViewsTest {};
 // reaches (up to 2^32 - 1), it is kept at or below 2^31 - 1, never wrapping
 // to a negative mass; below 0 it is 0.
 TEST_F(ObjectViewer, MassStaysBelowTwoToThe31EarthMasses) {
-    Planet::InstallHooks();
+    Planet::Init();
     Cv::game = NewGame();
     Body* mars = nullptr;
     for (Body* b : Cv::game->GetSpace()->GetBodies())

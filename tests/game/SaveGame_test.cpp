@@ -166,12 +166,18 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
     }
 
     // A failure while the document is built: the camera frame goes back.
-    int attached = 0;
-    GameHooks::Get().detachCameraFrame = [](Game&) { return true; };
-    GameHooks::Get().attachCameraFrame = [&attached](Game&) { ++attached; };
-    GameHooks::Get().saveViews = [](Game&, Json&) { throw std::runtime_error("view"); };
+    struct FailingViews : TestGameFrontEnd {
+        bool DetachCameraFrame(Game&) override { return true; }
+        void AttachCameraFrame(Game&) override { ++attached; }
+        void SaveViews(Game&, Json&) override { throw std::runtime_error("view"); }
+        int attached = 0;
+    };
+    m_frontEnd.reset();
+    auto failing = std::make_unique<FailingViews>();
+    const FailingViews& views = *failing;
+    m_frontEnd = std::move(failing);
     EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), std::runtime_error);
-    EXPECT_EQ(attached, 1);
+    EXPECT_EQ(views.attached, 1);
     EXPECT_EQ(Bytes(Name("kept")), old);
     EXPECT_FALSE(Leftovers());
 }

@@ -17,7 +17,7 @@ class WorldViewTest : public GameViewsTest {
 protected:
     // A new game in orbit around Mars, with the world view current.
     WorldView* MarsGame() {
-        Planet::InstallHooks();
+        Planet::Init();
         RefCountedPtr<StarSystem> sol =
             TestGalaxy()->GetStarSystemCache().GetOrGenerate(SystemPath(0, 0, 0, 0));
         SystemPath mars;
@@ -85,10 +85,9 @@ TEST_F(WorldViewTest, MilkyWayIsPartOfTheSkyInPlay) {
     EXPECT_GT(brighter, kViewSize * kViewSize / 20);
     EXPECT_EQ(darker, 0);
 
-    const auto& setFlags = GameHooks::Get().setBackgroundDrawFlags;
     const std::pair<int, int> asked[] = {{1, 1}, {5, 7}, {7, 7}, {4, 6}};
     for (const auto& [game, shown] : asked) {
-        setFlags(*Cv::game->GetSpace(), game);
+        GameViews::SetBackgroundDrawFlags(*Cv::game->GetSpace(), game);
         EXPECT_EQ(background->GetDrawFlags(), shown) << game;
     }
 }

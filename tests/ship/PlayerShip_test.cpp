@@ -84,13 +84,13 @@ TEST_F(PlayerTest, AlertMessagesFollowTheOldStatus) {
         {S::NONE, nullptr},
     };
     for (const auto& step : steps) {
-        log.clear();
+        m_playerGame->log.clear();
         player->SetAlertState(step.status);
         EXPECT_EQ(player->GetAlertStatus(), step.status);
         if (step.message)
-            EXPECT_EQ(log, std::vector<std::string>{step.message}) << int(step.status);
+            EXPECT_EQ(m_playerGame->log, std::vector<std::string>{step.message}) << int(step.status);
         else
-            EXPECT_TRUE(log.empty()) << int(step.status);
+            EXPECT_TRUE(m_playerGame->log.empty()) << int(step.status);
     }
 }
 

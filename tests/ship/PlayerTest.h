@@ -13,11 +13,10 @@
 #include "app/InputManager.h"
 #include "core/IniConfig.h"
 #include "ship/Player.h"
-#include "ship/PlayerHooks.h"
 #include "ship/PlayerShipController.h"
 
 // The settings (Cv::config, defaults only) and the input manager (Cv::input)
-// of a test; the player's restorer and hooks.
+// of a test; the player's restorer.
 class PlayerControls {
 public:
     void Start() {
@@ -28,12 +27,10 @@ public:
         for (auto& registration : Input::GetBindingRegistrations())
             registration(m_input.get());
         Cv::input = m_input.get();
-        PlayerHooks::Get().gameLog = [this](const std::string& text) { log.push_back(text); };
         Player::RegisterRestorer();
     }
     // After the player is gone.
     void Stop() {
-        PlayerHooks::Get() = PlayerHooks::Hooks();
         Cv::input = nullptr;
         m_input.reset();
         Cv::config = nullptr;
@@ -53,7 +50,6 @@ public:
     std::unique_ptr<GameConfig> m_settings;
     IniConfig m_config;
     std::unique_ptr<Input::Manager> m_input;
-    std::vector<std::string> log;
 };
 
 class PlayerTest : public ShipInSpace, public PlayerControls {

@@ -66,7 +66,7 @@ TEST_F(PlayerTest, CockpitSurvivesPauseAndHalfTurns) {
     EXPECT_EQ(cockpit.GetLastGForce(), std::floor(5.0f / (1.0f / 60) / 9.8f));
     EXPECT_LT(cockpit.GetTranslate().z, 0.0);
     // Nothing while an exterior camera is active.
-    PlayerHooks::Get().isExteriorView = [] { return true; };
+    m_playerGame->exteriorView = true;
     const float before = cockpit.GetRotInterp();
     player->SetOrient(matrix3x3d::Identity);
     cockpit.Update(player, 1.0f / 60);

@@ -10,7 +10,6 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "ship/GunManager.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
-        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
                                              const vector3d&, const vector3d& vel) {
@@ -31,7 +30,6 @@ protected:
     void TearDown() override {
         GunManager::spawnProjectile = nullptr;
         m_space.reset();
-        World::GetHooks() = World::Hooks();
         ShipTest::TearDown();
     }
     Ship* Add(const char* type, const vector3d& pos) {

@@ -10,7 +10,6 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "lua/LuaEvent.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 // Holds a departed ship, as a hyperspace cloud does.
 class HoldingCloud : public Body {
@@ -28,7 +27,7 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
-        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
@@ -44,7 +43,6 @@ protected:
     void TearDown() override {
         m_space.reset();
         LuaEvent::Uninit();
-        World::GetHooks() = World::Hooks();
         ShipTest::TearDown();
     }
     Ship* Add(const char* type, const vector3d& pos = vector3d(0.0)) {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestPlayerGame.h"
 #include "../support/TestShipGame.h"
+#include "../support/TestWorldGame.h"
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/SpaceStation.h"
 #include "world/Frame.h"
 
 // A ship whose hyperjump data a test may set.
@@ -44,6 +47,10 @@ protected:
     void SetUp() override {
         SceneGraphTest::SetUp();
         m_shipGame = std::make_unique<TestShipGame>();
+        m_worldGame = std::make_unique<TestWorldGame>();
+        // Starports get stations once a test loads the station types.
+        m_worldGame->makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
+        m_playerGame = std::make_unique<TestPlayerGame>();
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
@@ -52,6 +59,8 @@ protected:
     }
     void TearDown() override {
         Lua::Uninit();
+        m_playerGame.reset();
+        m_worldGame.reset();
         m_shipGame.reset();
         Frame::DeleteFrames();
         Cv::modelCache = nullptr;
@@ -59,6 +68,8 @@ protected:
         SceneGraphTest::TearDown();
     }
     std::unique_ptr<TestShipGame> m_shipGame;
+    std::unique_ptr<TestWorldGame> m_worldGame;
+    std::unique_ptr<TestPlayerGame> m_playerGame;
     std::unique_ptr<ModelCache> m_cache;
     lua_State* L = nullptr;
 };

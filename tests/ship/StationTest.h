@@ -15,7 +15,6 @@
 #include "lua/LuaEvent.h"
 #include "ship/SpaceStation.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 // A ship whose gear a test may lower at once and that may claim to be the
 // player's.
@@ -52,7 +51,7 @@ protected:
         SpaceStation::Init();
         Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        World::GetHooks().currentSpace = [this] { return m_space.get(); };
+        m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
@@ -70,7 +69,6 @@ protected:
     void TearDown() override {
         m_space.reset();
         LuaEvent::Uninit();
-        World::GetHooks() = World::Hooks();
         SpaceStationType::stationTypes.clear();
         SpaceStationType::surfaceTypes.clear();
         SpaceStationType::orbitalTypes.clear();

@@ -16,7 +16,6 @@ protected:
         ShipInSpace::SetUp();
         m_space.reset();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        World::GetHooks().player = [this](const Game*) { return m_player; };
     }
     // The Space leaves the player's ship to the game.
     void TearDown() override {
@@ -28,6 +27,7 @@ protected:
     // orbit plane z = 0; answers the orbit's angular speed.
     double OrbitPlayer(double r) {
         m_player = Add("courier", vector3d(r, 0, 0));
+        m_worldGame->player = m_player;
         const double gm =
             DynamicBody::G * Frame::GetFrame(m_space->GetRootFrame())->GetSystemBody()->GetMassInKg();
         m_player->SetVelocity(vector3d(0, std::sqrt(gm / r), 0));

@@ -1,6 +1,8 @@
 #include "TerrainGLWindow.h"
 #include "TerrainTestBody.h"
 
+#include "../support/TestWorldGame.h"
+
 #include "app/CvGlobals.h"
 #include "collision/CollisionContact.h"
 #include "collision/CollisionSpace.h"
@@ -15,7 +17,6 @@
 #include "terrain/Planet.h"
 #include "world/Frame.h"
 #include "world/ModelBody.h"
-#include "world/WorldHooks.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +57,7 @@ fixed FixedOf(double v) {
 // planet (no terrain sphere) with a station standing on its north pole.
 class CityTest : public testing::Test {
 protected:
+    TestWorldGame worldGame;
     void SetUp() override {
         renderer = TerrainGLWindow::Get().renderer;
         ASSERT_TRUE(renderer);
@@ -109,6 +111,8 @@ protected:
 // The shipped flavours: sizes largest first, buildings by name with their
 // footprints from the collision boxes, kinds and idle animations.
 TEST_F(CityTest, ShippedDefinitionsLoad) {
+    // Stations grow cities only between Init and Uninit.
+    EXPECT_FALSE(CityOnPlanet::MakeFor(planet.get(), station.get(), 1234));
     CityOnPlanet::Init();
     const auto& flavours = CityOnPlanet::GetFlavours();
     ASSERT_EQ(flavours.size(), 2u);
@@ -135,7 +139,10 @@ TEST_F(CityTest, ShippedDefinitionsLoad) {
         EXPECT_EQ(def.idleAnimation != nullptr, expected[i].idle) << expected[i].model;
     }
     EXPECT_FLOAT_EQ(city.buildings[4].atmoRarity, 1.5f);
-    EXPECT_TRUE(World::GetHooks().makeCity);
+    EXPECT_TRUE(CityOnPlanet::MakeFor(planet.get(), station.get(), 1234));
+    EXPECT_FALSE(CityOnPlanet::MakeFor(station.get(), planet.get(), 1234));
+    CityOnPlanet::Uninit();
+    EXPECT_FALSE(CityOnPlanet::MakeFor(planet.get(), station.get(), 1234));
 }
 
 // Broken definition files: the file or the building is left out with the
@@ -343,7 +350,7 @@ TEST_F(CityTest, DetailChangeAtDrawAndIdleAnimationsFollowGameTime) {
     renderer->SetPerspectiveProjection(60.0f, 1.0f, 10.0f, 10000.0f);
 
     double rate = 0.0;
-    World::GetHooks().timeAccelRate = [&rate](const Game*) { return rate; };
+    worldGame.timeAccelRate = [&rate] { return rate; };
     SceneGraph::Animation* idle = CityOnPlanet::GetFlavours()[0].buildings[2].idleAnimation;
     ASSERT_TRUE(idle);
     idle->SetProgress(0.0);
@@ -360,6 +367,5 @@ TEST_F(CityTest, DetailChangeAtDrawAndIdleAnimationsFollowGameTime) {
     rate = 10.0;
     city.Render(renderer, station.get(), down * toCamera);
     EXPECT_NEAR(idle->GetProgress() - one, 10.0 * one, 1e-6);
-    World::GetHooks().timeAccelRate = nullptr;
     renderer->FlushCommandBuffers();
 }

@@ -1,6 +1,8 @@
 #include "TerrainGLWindow.h"
 #include "TerrainTestBody.h"
 
+#include "../support/TestWorldGame.h"
+
 #include "app/CvGlobals.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
@@ -57,6 +59,7 @@ TEST(PlanetRings, TextureMatchesTheModel) {
 // Radii: the physical radius includes the air; the clip radius is the rings'
 // even when they lie inside the air.
 TEST(Planet, RadiiIncludeAirAndRings) {
+    TestWorldGame world; // planets ask it for their (here no) sphere
     auto body = RingedBody();
     const double R = body->GetRadius();
     body->atmosHeight = 2.0 * R;
@@ -77,6 +80,7 @@ TEST(Planet, RadiiIncludeAirAndRings) {
 // Pressure and density: zero at the top of the air and above, the surface
 // values below the radius, the body's profile between.
 TEST(Planet, AtmosphericStateByHeight) {
+    TestWorldGame world; // planets ask it for their (here no) sphere
     auto body = MakeBody(SystemBodyType::PLANET_TERRESTRIAL, 3);
     body->atmosDensity = Fixed(1.2);
     body->atmosPressure = 1.0;
@@ -112,6 +116,7 @@ TEST(Planet, AtmosphericStateByHeight) {
 // Seen from above, the rings fill an annulus round the (undrawn) body: the
 // hole and the corners stay black. A body without rings makes nothing.
 TEST(PlanetRings, DrawnFromAboveAsAnAnnulus) {
+    TestWorldGame world; // planets ask it for their (here no) sphere
     Graphics::RendererOGL* renderer = TerrainGLWindow::Get().renderer;
     ASSERT_TRUE(renderer);
     constexpr int kSize = TerrainGLWindow::kSize;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestWorldGame.h"
 #include "collision/CollisionContact.h"
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
@@ -15,6 +16,7 @@ namespace {
 // state (no event queue: the events are checked with the scripts' classes).
 class CargoTest : public SceneGraphTest {
 protected:
+    TestWorldGame worldGame;
     void SetUp() override {
         SceneGraphTest::SetUp();
         Frame::DeleteFrames();

@@ -9,7 +9,6 @@
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 // The Space of a star system (its stars but no planets) that the hooks name as the running
 // game's, with a game clock the test sets; ships are TestDynamic bodies.
@@ -21,13 +20,11 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         TestDynamic::RegisterRestorer();
         space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        World::Hooks& hooks = World::GetHooks();
-        hooks.currentSpace = [this] { return space.get(); };
-        hooks.gameTime = [this](const Game*) { return now; };
+        worldGame.currentSpace = [this] { return space.get(); };
+        worldGame.gameTime = [this] { return now; };
     }
     void TearDown() override {
         space.reset();
-        World::GetHooks() = World::Hooks();
         FramesTest::TearDown();
     }
 

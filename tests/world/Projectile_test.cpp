@@ -162,7 +162,7 @@ TEST_F(ShotTest, MiningContainerVelocity) {
     }
 
     // Spawning takes the cargo from the hook and the next three draws.
-    World::GetHooks().miningCargo = [this](SystemBody*) {
+    worldGame.miningCargo = [this](SystemBody*) {
         return Value("return { GetName = function() return 'Ore' end }");
     };
     Cv::rng.seed(2024);

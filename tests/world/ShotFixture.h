@@ -4,6 +4,7 @@
 
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestWorldGame.h"
 #include "WorldTestBodies.h"
 #include "collision/CollisionSpace.h"
 #include "core/SyncJobQueue.h"
@@ -12,7 +13,6 @@
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 // A crate-shaped stand-in for a ship (the "cargo" model's 1.2 m box) that
 // counts the hits it takes.
@@ -37,6 +37,7 @@ public:
 // the shipped models, a game Lua state and a GL renderer for their drawing.
 class ShotTest : public SceneGraphTest {
 protected:
+    TestWorldGame worldGame;
     void SetUp() override {
         SceneGraphTest::SetUp();
         Frame::DeleteFrames();
@@ -49,16 +50,14 @@ protected:
         Body::RegisterRestorer(OBJECT_SHIP,
                                [](const nlohmann::json& o, Space* s) -> Body* { return new Target(o, s); });
         space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
-        World::Hooks& hooks = World::GetHooks();
-        hooks.currentSpace = [this] { return space.get(); };
-        hooks.gameTime = [this](const Game*) { return now; };
+        worldGame.currentSpace = [this] { return space.get(); };
+        worldGame.gameTime = [this] { return now; };
         frame = Frame::CreateFrame(space->GetRootFrame(), "far out", Frame::FLAG_DEFAULT, 1e6);
         Frame::GetFrame(frame)->SetPosition(vector3d(1e13, 0, 0));
         Frame::GetFrame(frame)->UpdateRootRelativeVars();
     }
     void TearDown() override {
         space.reset();
-        World::GetHooks() = World::Hooks();
         Lua::Uninit();
         Frame::DeleteFrames();
         Cv::modelCache = nullptr;

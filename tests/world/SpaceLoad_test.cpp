@@ -9,7 +9,6 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -26,14 +25,10 @@ protected:
         FramesTest::SetUp();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        World::GetHooks().makePlanet = [](SystemBody* s) -> Body* { return new SavedPlanet(s); };
+        worldGame.makePlanet = [](SystemBody* s) -> Body* { return new SavedPlanet(s); };
         Body::RegisterRestorer(
             OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new SavedPlanet(o, s); });
         TestDynamic::RegisterRestorer();
-    }
-    void TearDown() override {
-        World::GetHooks() = World::Hooks();
-        FramesTest::TearDown();
     }
 };
 

@@ -11,7 +11,6 @@
 #include "world/ShieldsComponent.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
 
 namespace {
 
@@ -31,7 +30,7 @@ protected:
         // them, and a Space's end cancels them.
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        World::GetHooks().makePlanet = [](SystemBody* s) -> Body* {
+        worldGame.makePlanet = [](SystemBody* s) -> Body* {
             auto* p = new TestPlanet(s);
             p->SetPhysRadius(p->GetMaxFeatureRadius());
             return p;
@@ -39,10 +38,6 @@ protected:
         Body::RegisterRestorer(
             OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new TestPlanet(o, s); });
         TestDynamic::RegisterRestorer();
-    }
-    void TearDown() override {
-        World::GetHooks() = World::Hooks();
-        FramesTest::TearDown();
     }
     // The home system: stars, planets with moons and starports.
     static SystemPath Home() { return SystemPath(0, 0, 0, 0); }

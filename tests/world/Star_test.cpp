@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestWorldGame.h"
 #include "galaxy/SystemBody.h"
 #include "world/Star.h"
 
@@ -15,7 +16,11 @@ RefCountedPtr<SystemBody> MakeStar(SystemBodyType::BodyType type, Color4ub color
     return s;
 }
 
-using StarTest = SceneGraphTest;
+// Stars are terrain bodies, which ask the game for their (here no) sphere.
+class StarTest : public SceneGraphTest {
+protected:
+    TestWorldGame worldGame;
+};
 
 } // namespace
 

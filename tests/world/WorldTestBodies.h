@@ -3,6 +3,8 @@
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 
+#include "../support/TestWorldGame.h"
+
 // Bodies for the world's tests: drawn by nobody.
 class PointMass : public Body {
 public:
@@ -37,6 +39,7 @@ public:
 // Frames are global: every test starts and ends with none.
 class FramesTest : public testing::Test {
 protected:
+    TestWorldGame worldGame;
     void SetUp() override { Frame::DeleteFrames(); }
     void TearDown() override { Frame::DeleteFrames(); }
 };

@@ -158,13 +158,13 @@ private:
 // the stars alone of hyperspace stay as they are.
 int InPlayDrawFlags(int gameFlags);
 
-// The background of the running game's Space, made by Space::RefreshBackground
-// through the world's hook (InstallSpaceHook), with the in-play draw flags
-// of a star system's sky; null for another Space or none.
+// The background of the running game's Space, made by RefreshForSpace, with
+// the in-play draw flags of a star system's sky; null for another Space or
+// none.
 Container* ForSpace(const Space* space);
-// Fills the world's refreshBackground hook: a new container for the Space,
-// replacing the one of the previous Space.
-void InstallSpaceHook();
+// A new container for the Space (none without a renderer), replacing the one
+// of the previous Space; the game's answer to WorldGame::RefreshBackground.
+void RefreshForSpace(Space* space, Random& rand, const SystemPath* path);
 // Deletes the kept container (game end, shutdown).
 void ReleaseSpaceBackground();
 

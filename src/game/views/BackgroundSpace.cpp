@@ -5,7 +5,6 @@
 #include "galaxy/StarSystem.h"
 #include "graphics/Graphics.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
 
 #include <memory>
 
@@ -43,22 +42,20 @@ Container* ForSpace(const Space* space) {
     return space && k.space == space ? k.container.get() : nullptr;
 }
 
-void InstallSpaceHook() {
-    World::GetHooks().refreshBackground = [](Space* space, Random& rand, const SystemPath* path) {
-        Kept& k = SpaceBackground();
-        k.container.reset();
-        k.space = nullptr;
-        if (!Cv::renderer)
-            return;
-        k.container = std::make_unique<Container>(Cv::renderer, rand);
-        k.space = space;
-        RefCountedPtr<Galaxy> galaxy;
-        if (path && space->GetStarSystem())
-            galaxy.Reset(space->GetStarSystem()->GetGalaxy());
-        k.container->GetStarfield().Fill(rand, path, galaxy);
-        if (path)
-            k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
-    };
+void RefreshForSpace(Space* space, Random& rand, const SystemPath* path) {
+    Kept& k = SpaceBackground();
+    k.container.reset();
+    k.space = nullptr;
+    if (!Cv::renderer)
+        return;
+    k.container = std::make_unique<Container>(Cv::renderer, rand);
+    k.space = space;
+    RefCountedPtr<Galaxy> galaxy;
+    if (path && space->GetStarSystem())
+        galaxy.Reset(space->GetStarSystem()->GetGalaxy());
+    k.container->GetStarfield().Fill(rand, path, galaxy);
+    if (path)
+        k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
 }
 
 void ReleaseSpaceBackground() {

@@ -13,7 +13,7 @@
 #include "world/SfxManager.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 #include "world/WorldRender.h"
 
 #include <SDL_mutex.h>
@@ -150,8 +150,7 @@ void Camera::DrawScene(const Body* excluded) {
         if (pressure >= 0.001 && d > 0) {
             const vector3f up = -p / d;
             Space* space = m_space;
-            const auto& playerHook = World::GetHooks().player;
-            const Body* player = playerHook ? playerHook(space->GetGame()) : nullptr;
+            const Body* player = WorldGame::Get().Player(space->GetGame());
             float sum = 0;
             for (size_t i = 0; i < m_lights.size(); i++) {
                 const vector3f L = m_lights[i].light.position.Normalized();

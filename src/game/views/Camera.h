@@ -10,7 +10,6 @@
 #include "world/TerrainSphere.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class Body;
@@ -48,12 +47,6 @@ public:
         float srad = 0;
         float lrad = 0;
     };
-    // A station answers whether the body is inside it, with the interior
-    // colour and its share of the light (the stations install it).
-    using InteriorLighting =
-        std::function<bool(Body* station, const Body* body, Color4ub& colour, float& share)>;
-    static void SetInteriorLighting(InteriorLighting fn);
-
     Camera(RefCountedPtr<CameraContext> context, Graphics::Renderer* renderer);
     ~Camera();
 

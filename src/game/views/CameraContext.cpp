@@ -4,7 +4,7 @@
 #include "graphics/Graphics.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +19,8 @@ float ClampFov(float degrees) {
 }
 
 double CurrentGameTime() {
-    Space* space = World::CurrentSpace();
-    const auto& hook = World::GetHooks().gameTime;
-    return space && hook ? hook(space->GetGame()) : 0.0;
+    const Space* space = World::CurrentSpace();
+    return space ? WorldGame::Get().GameTime(space->GetGame()) : 0.0;
 }
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "ship/Ship.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 #include <cmath>
 

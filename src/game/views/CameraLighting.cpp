@@ -5,6 +5,7 @@
 
 #include "galaxy/SystemBody.h"
 #include "graphics/Renderer.h"
+#include "ship/SpaceStation.h"
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -24,11 +25,6 @@ std::vector<Camera::ShadowCaster>& Scratch() {
     return list;
 }
 
-Camera::InteriorLighting& InteriorHook() {
-    static Camera::InteriorLighting fn;
-    return fn;
-}
-
 double SystemBodyRadius(const Body* b) {
     const SystemBody* sb = b->GetSystemBody();
     return sb ? sb->GetRadius() : b->GetPhysRadius();
@@ -38,10 +34,6 @@ double ReceiverRadius(const Body* b) {
     return b->IsType(OBJECT_TERRAINBODY) ? SystemBodyRadius(b) : b->GetPhysRadius();
 }
 } // namespace
-
-void Camera::SetInteriorLighting(InteriorLighting fn) {
-    InteriorHook() = std::move(fn);
-}
 
 void Camera::GatherShadows(int i, const Body* body, std::vector<ShadowCaster>& out) const {
     if (i < 0 || size_t(i) >= m_lights.size() || !m_space)
@@ -154,12 +146,16 @@ void Camera::PrepareLighting(const Body* body, bool atmosphereLighting, bool int
         AtmosphereLightingAt(body, ambient, intensity);
     float s = 0;
     Color4ub interior(255, 255, 255, 255);
-    if (interiorLighting && InteriorHook()) {
+    // A body inside a station takes the station's interior light.
+    if (interiorLighting) {
         for (Body* station : m_stations) {
             const double reach = station->GetClipRadius() + body->GetClipRadius();
+            double share = 0;
             if (reach * reach > station->GetPositionRelTo(body).LengthSqr() &&
-                InteriorHook()(station, body, interior, s))
+                static_cast<const SpaceStation*>(station)->CalcInteriorLighting(body, interior, share)) {
+                s = float(share);
                 break;
+            }
         }
     }
     const float ambientP = float(ambient * (1 - s) + s);

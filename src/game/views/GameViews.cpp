@@ -1,7 +1,6 @@
 #include "game/views/GameViews.h"
 
 #include "core/SavedGameCorruptException.h"
-#include "game/GameHooks.h"
 #include "game/views/Background.h"
 #include "game/views/BackgroundHooks.h"
 #include "game/views/Camera.h"
@@ -14,9 +13,7 @@
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
-#include "ship/PlayerHooks.h"
 #include "ship/Ship.h"
-#include "ship/SpaceStation.h"
 #include "world/Space.h"
 
 Game::Views::Views() = default;
@@ -100,79 +97,81 @@ Game::Views* Make(Game& game, const nlohmann::json* document) {
     return views.release();
 }
 
-void InstallHooks() {
-    GameHooks::Hooks& h = GameHooks::Get();
-    h.makeViews = [](Game& game, const nlohmann::json* document) { return Make(game, document); };
-    h.deleteViews = [](Game&, Game::Views* views) {
-        if (views && Cv::currentView) {
-            for (int i = 0; i < Game::Views::kCount; i++)
-                if (views->At(i) == Cv::currentView)
-                    Cv::SetView(nullptr);
-        }
-        delete views;
-    };
-    h.saveViews = [](Game& game, nlohmann::json& document) {
-        if (Game::Views* v = game.GetViews()) {
-            if (v->sectorView)
-                v->sectorView->SaveToJson(document);
-            if (v->worldView)
-                v->worldView->SaveToJson(document);
-        }
-    };
-    h.detachCameraFrame = [](Game& game) {
-        Game::Views* v = game.GetViews();
-        if (!v || !v->worldView || !v->worldView->GetCameraContext()->IsAttached())
-            return false;
-        v->worldView->GetCameraContext()->DetachCameraFrame();
-        return true;
-    };
-    h.attachCameraFrame = [](Game& game) {
-        if (Game::Views* v = game.GetViews(); v && v->worldView)
-            v->worldView->GetCameraContext()->AttachCameraFrame();
-    };
-    h.worldCamType = [] {
-        Game::Views* v = Current();
-        return v && v->worldView ? v->worldView->GetShipViewController()->GetCamType() : 0;
-    };
-    h.setWorldCamType = [](int type) {
-        if (Game::Views* v = Current(); v && v->worldView)
-            v->worldView->GetShipViewController()->SetCamType(type);
-    };
-    h.makeTombstone = [](int width, int height) -> std::unique_ptr<GameHooks::Cutscene> {
-        struct Scene : GameHooks::Cutscene {
-            Scene(int w, int h) : stone(Cv::renderer, w, h) {}
-            void Draw(float time) override { stone.Draw(time); }
-            Tombstone stone;
-        };
-        if (!Cv::renderer)
-            return nullptr;
-        return std::make_unique<Scene>(width, height);
-    };
-    h.showDeathView = [] {
-        if (Game::Views* v = Current(); v && v->deathView) {
-            v->deathView->Init();
-            Cv::SetView(v->deathView.get());
-        }
-    };
-    h.setBackgroundDrawFlags = [](Space& space, int flags) {
-        if (Background::Container* bg = Background::ForSpace(&space))
-            bg->SetDrawFlags(Background::InPlayDrawFlags(flags));
-    };
-    h.setViewByName = [](const std::string& name) {
-        static const char* const names[] = {"WorldView", "StationView", "InfoView",
-                                            "DeathView", "SectorView",  "SystemView"};
-        Game::Views* views = Current();
-        for (const char* n : names)
-            if (name == n) {
-                View* v = views ? views->Find(name) : nullptr;
-                if (!v)
-                    return false;
-                Cv::SetView(v);
-                return true;
-            }
+void Delete(Game::Views* views) {
+    if (views && Cv::currentView) {
+        for (int i = 0; i < Game::Views::kCount; i++)
+            if (views->At(i) == Cv::currentView)
+                Cv::SetView(nullptr);
+    }
+    delete views;
+}
+
+void Save(Game& game, nlohmann::json& document) {
+    if (Game::Views* v = game.GetViews()) {
+        if (v->sectorView)
+            v->sectorView->SaveToJson(document);
+        if (v->worldView)
+            v->worldView->SaveToJson(document);
+    }
+}
+
+bool DetachCameraFrame(Game& game) {
+    Game::Views* v = game.GetViews();
+    if (!v || !v->worldView || !v->worldView->GetCameraContext()->IsAttached())
         return false;
-    };
-    Background::InstallSpaceHook();
+    v->worldView->GetCameraContext()->DetachCameraFrame();
+    return true;
+}
+
+void AttachCameraFrame(Game& game) {
+    if (Game::Views* v = game.GetViews(); v && v->worldView)
+        v->worldView->GetCameraContext()->AttachCameraFrame();
+}
+
+int WorldCamType() {
+    Game::Views* v = Current();
+    return v && v->worldView ? v->worldView->GetShipViewController()->GetCamType() : 0;
+}
+
+void SetWorldCamType(int type) {
+    if (Game::Views* v = Current(); v && v->worldView)
+        v->worldView->GetShipViewController()->SetCamType(type);
+}
+
+std::unique_ptr<Cutscene> MakeTombstone(int width, int height) {
+    if (!Cv::renderer)
+        return nullptr;
+    return std::make_unique<Tombstone>(Cv::renderer, width, height);
+}
+
+void ShowDeathView() {
+    if (Game::Views* v = Current(); v && v->deathView) {
+        v->deathView->Init();
+        Cv::SetView(v->deathView.get());
+    }
+}
+
+void SetBackgroundDrawFlags(Space& space, int flags) {
+    if (Background::Container* bg = Background::ForSpace(&space))
+        bg->SetDrawFlags(Background::InPlayDrawFlags(flags));
+}
+
+bool SetViewByName(const std::string& name) {
+    static const char* const names[] = {"WorldView", "StationView", "InfoView",
+                                        "DeathView", "SectorView",  "SystemView"};
+    Game::Views* views = Current();
+    for (const char* n : names)
+        if (name == n) {
+            View* v = views ? views->Find(name) : nullptr;
+            if (!v)
+                return false;
+            Cv::SetView(v);
+            return true;
+        }
+    return false;
+}
+
+void InstallHooks() {
     Background::SetHyperspaceQuery([](Background::HyperspaceView& out) {
         if (!Cv::game || !Cv::player || Cv::player->GetFlightState() != Ship::FlightState::HYPERSPACE)
             return false;
@@ -183,20 +182,6 @@ void InstallHooks() {
         return true;
     });
     InstallCameraRenderHooks();
-    // A ship inside a station takes the station's interior light, and so does
-    // the player's cockpit around the camera.
-    Camera::SetInteriorLighting([](Body* station, const Body* body, Color4ub& colour, float& share) {
-        double intensity = 0;
-        if (!static_cast<const SpaceStation*>(station)->CalcInteriorLighting(body, colour, intensity))
-            return false;
-        share = float(intensity);
-        return true;
-    });
-    PlayerHooks::Hooks& player = PlayerHooks::Get();
-    player.prepareLighting = [](const Camera* camera, const Body* body) {
-        camera->PrepareLighting(body, true, true);
-    };
-    player.restoreLighting = [](const Camera* camera) { camera->RestoreLighting(); };
 }
 
 } // namespace GameViews

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+class Cutscene;
 class DeathView;
 class SectorView;
+class Space;
 class View;
 class WorldView;
 
@@ -45,9 +47,32 @@ void SetSystemViewFactory(SystemViewFactory factory);
 // The running game's views, or null.
 Game::Views* Current();
 
-// Fills the game's view hooks (making, deleting, saving, switching, the
-// camera frame around saving, the background's draw flags) and the world's
-// background and shadow hooks; once at start-up.
+// Deletes views made by Make, first leaving any of them that is current.
+void Delete(Game::Views* views);
+// Writes the sector and world views' "sector_view" and "world_view".
+void Save(Game& game, nlohmann::json& document);
+// Takes the world view's camera frame out of the frame tree around saving;
+// answers whether it was attached. Attach puts it back.
+bool DetachCameraFrame(Game& game);
+void AttachCameraFrame(Game& game);
+// The running world view's camera kind, 0 internal to 3 flyby (0 without
+// one); setting it without a world view does nothing.
+int WorldCamType();
+void SetWorldCamType(int type);
+// Makes the named view of the running game current: "WorldView",
+// "DeathView", "SectorView", "SystemView", "StationView", "InfoView"; false
+// for any other name or a view the game lacks.
+bool SetViewByName(const std::string& name);
+// Initialises the death view and makes it current after the player died.
+void ShowDeathView();
+// The death screen's cutscene for a picture of that size (null without a
+// renderer).
+std::unique_ptr<Cutscene> MakeTombstone(int width, int height);
+// The in-play draw flags of a Space's sky (1 stars only, 5 the whole sky).
+void SetBackgroundDrawFlags(Space& space, int flags);
+
+// Fills the world's drawing hooks: the sky in hyperspace, shadows and a
+// station's interior light; once at start-up.
 void InstallHooks();
 
 } // namespace GameViews

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "game/Game.h"
+
+class Space;
+
+// What the game and the scripts' game calls ask of the program around the
+// game: the game's views, the UI's event queue and the switch to the game
+// loop. The program implements every member once and registers the object
+// at start-up; tests register one that makes no views. The game does not own
+// it. Main thread only.
+class GameFrontEnd {
+public:
+    virtual ~GameFrontEnd() = default;
+
+    // Makes the game's views: for a new game (null document) or from the
+    // save's "sector_view" and "world_view" (SavedGameCorruptException for
+    // malformed ones). Null: the game has no views.
+    virtual Game::Views* MakeViews(Game& game, const nlohmann::json* document) = 0;
+    // Deletes views made by MakeViews, in their order.
+    virtual void DeleteViews(Game& game, Game::Views* views) = 0;
+    // Writes "sector_view" and "world_view" into the save.
+    virtual void SaveViews(Game& game, nlohmann::json& document) = 0;
+    // Takes the world view's camera frame out of the frame tree for saving;
+    // answers whether it was attached. Attach puts it back.
+    virtual bool DetachCameraFrame(Game& game) = 0;
+    virtual void AttachCameraFrame(Game& game) = 0;
+    // The sky of a Space: 1 stars only, 5 the whole sky.
+    virtual void SetBackgroundDrawFlags(Space& space, int drawFlags) = 0;
+    // The world view's camera kind, 0 internal to 3 flyby (0 without one).
+    virtual int WorldCamType() const = 0;
+    virtual void SetWorldCamType(int type) = 0;
+    // Makes the named view of the running game current: "WorldView",
+    // "DeathView", "SectorView", "SystemView", "StationView", "InfoView";
+    // false for any other name or a view the game lacks.
+    virtual bool SetViewByName(const std::string& name) = 0;
+
+    // Queues an event without arguments for the UI's scripts.
+    virtual void QueueUiEvent(const char* name) = 0;
+    // Makes a new or loaded game the running one and switches the program to
+    // the game loop after the frame; the program takes the game.
+    virtual void StartGame(Game* game) = 0;
+
+    // Makes frontEnd the one the game calls (null: none). It must outlive
+    // every game.
+    static void Register(GameFrontEnd* frontEnd);
+    // The registered one; a call without one is a programming error and
+    // stops the program with a message.
+    static GameFrontEnd& Get();
+};

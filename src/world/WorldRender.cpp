@@ -1,0 +1,10 @@
+#include "world/WorldRender.h"
+
+namespace World {
+
+RenderHooks& GetRenderHooks() {
+    static RenderHooks hooks;
+    return hooks;
+}
+
+} // namespace World

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/GameFrontEnd.h"
+
+// The program around a game as game tests play it: no views (a test that
+// wants them uses TestViewsFrontEnd); UI events, started games and the views
+// asked for recorded, every view name taken. Registered for its lifetime; a
+// started game stays the test's to delete. A test may override a member.
+class TestGameFrontEnd : public GameFrontEnd {
+public:
+    TestGameFrontEnd() { GameFrontEnd::Register(this); }
+    ~TestGameFrontEnd() override { GameFrontEnd::Register(nullptr); }
+    TestGameFrontEnd(const TestGameFrontEnd&) = delete;
+    TestGameFrontEnd& operator=(const TestGameFrontEnd&) = delete;
+
+    Game::Views* MakeViews(Game&, const nlohmann::json*) override { return nullptr; }
+    void DeleteViews(Game&, Game::Views*) override {}
+    void SaveViews(Game&, nlohmann::json&) override {}
+    bool DetachCameraFrame(Game&) override { return false; }
+    void AttachCameraFrame(Game&) override {}
+    void SetBackgroundDrawFlags(Space&, int) override {}
+    int WorldCamType() const override { return worldCamType; }
+    void SetWorldCamType(int type) override { worldCamType = type; }
+    bool SetViewByName(const std::string& name) override {
+        viewsAsked.push_back(name);
+        return true;
+    }
+    void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void StartGame(Game* game) override { started.push_back(game); }
+
+    int worldCamType = 0;
+    std::vector<std::string> viewsAsked;
+    std::vector<std::string> uiEvents;
+    std::vector<Game*> started;
+};

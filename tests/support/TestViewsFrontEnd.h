@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game/views/GameViewsFrontEnd.h"
+
+// The program around a game as view tests play it: the game's real views;
+// UI events and started games recorded. Registered for its lifetime; a
+// started game stays the test's to delete.
+class TestViewsFrontEnd final : public GameViewsFrontEnd {
+public:
+    TestViewsFrontEnd() { GameFrontEnd::Register(this); }
+    ~TestViewsFrontEnd() override { GameFrontEnd::Register(nullptr); }
+    TestViewsFrontEnd(const TestViewsFrontEnd&) = delete;
+    TestViewsFrontEnd& operator=(const TestViewsFrontEnd&) = delete;
+
+    void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void StartGame(Game* game) override { started.push_back(game); }
+
+    std::vector<std::string> uiEvents;
+    std::vector<Game*> started;
+};
