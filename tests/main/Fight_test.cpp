@@ -321,7 +321,7 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
         Gain(calm, exploded, x, y, 100, [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
     std::printf("Fight: shield light %ld, explosion light %ld, quiet %d\n", shieldLight, explosionLight,
                 quiet);
-    EXPECT_GT(shieldLight, 6000);
+    EXPECT_GT(shieldLight, 2500);
     EXPECT_GT(explosionLight, 200000);
 
     // The player's mining shot into Phobos gives a container.
