@@ -12,12 +12,14 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 #include "scenegraph/Animation.h"
+#include "scenegraph/FindModel.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
 #include "ship/AICommand.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/ShipController.h"
+#include "world/ShieldsComponent.h"
 
 static_assert(EnumTables::ValueOf(EnumTables::ShipFlightState, "HYPERSPACE") ==
               int(ShipFlightState::HYPERSPACE));
@@ -44,6 +46,7 @@ const ShipType& DefinedType(const ShipType::Id& id) {
 Ship::Ship(const ShipType::Id& shipId) {
     const ShipType& type = DefinedType(shipId);
     m_propulsion = AddComponent<Propulsion>();
+    m_shields = AddComponent<Shields>();
     m_guns = AddComponent<GunManager>();
     properties.Set("flightState", std::string("FLYING"));
     properties.Set("alertStatus", std::string("NONE"));
@@ -55,6 +58,7 @@ Ship::Ship(const ShipType::Id& shipId) {
     SetAIError(0);
     SetDecelerating(false);
     SetModelForType();
+    InitShieldModel();
     // Thruster colours: each direction names where its exhaust points.
     SceneGraph::Model* model = GetModel();
     if (m_type->hasGlobalThrusterColor)
@@ -117,6 +121,21 @@ void Ship::Init() {
         if (const SceneGraph::Tag* tag = model->FindTagByName("tag_landing"))
             m_landingMinOffset = tag->GetTransform().GetTranslate().y;
     InitMaterials();
+}
+
+void Ship::InitShieldModel() {
+    // Without a model cache (tools, tests of the physics) a ship has no
+    // models; an empty name (a missile's) names none.
+    SceneGraph::Model* shield = Cv::modelCache && !m_type->shieldModelName.empty()
+                                    ? Cv::FindModel(m_type->shieldModelName, false)
+                                    : nullptr;
+    if (!shield) {
+        m_shieldModel.reset();
+        m_shields->ClearShields();
+        return;
+    }
+    m_shieldModel.reset(shield->MakeInstance());
+    m_shields->CollectShieldNodes(m_shieldModel.get());
 }
 
 void Ship::InitMaterials() {
@@ -230,6 +249,7 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
 void Ship::SetShipType(const ShipType::Id& shipId) {
     SetShipTypeFields(shipId);
     SetModelForType();
+    InitShieldModel();
     // A new gun manager: mounts and groups start anew with the new model.
     RemoveComponent<GunManager>();
     m_guns = AddComponent<GunManager>();
@@ -290,5 +310,11 @@ void Ship::Render(Graphics::Renderer* renderer, const Camera* camera, const vect
     if (IsDead())
         return;
     m_propulsion->Render();
+    // The shield shows for a moment after each hit while it holds.
+    const bool shieldsUp = m_shieldCooldown > 0.01f && m_shieldMassLeft > 0.01f * m_shieldMass;
+    m_shields->SetEnabled(shieldsUp);
+    m_shields->Update(m_shieldCooldown, GetShieldsPercent() / 100.0f);
     RenderModel(renderer, camera, viewCoords, viewTransform);
+    if (shieldsUp && m_shieldModel)
+        m_shieldModel->Render(ModelViewTransform(viewTransform));
 }

@@ -21,11 +21,13 @@ class GunManager;
 class Missile;
 struct MissileDef;
 class Propulsion;
+class Shields;
 class ShipController;
 class SpaceStation;
 namespace SceneGraph {
 class Animation;
-}
+class Model;
+} // namespace SceneGraph
 
 // Where a ship is (script enum "ShipFlightState").
 enum class ShipFlightState : int32_t {
@@ -191,6 +193,11 @@ public:
     Propulsion* GetPropulsion() const { return m_propulsion; }
     // The ship's GunManager component; replaced by a type change.
     GunManager* GetGuns() const { return m_guns; }
+    // The ship's Shields component and the instance of its type's shield
+    // model they light up (null when the type has none); both owned by the
+    // ship.
+    const Shields* GetShields() const { return m_shields; }
+    const SceneGraph::Model* GetShieldModel() const { return m_shieldModel.get(); }
     float GetHullMassLeft() const { return m_hullMassLeft; }
     float GetShieldMass() const { return m_shieldMass; }
     float GetShieldMassLeft() const { return m_shieldMassLeft; }
@@ -273,6 +280,7 @@ protected:
     float m_ecmRecharge = 0;
     HyperspaceData m_hyperspace;
     Propulsion* m_propulsion = nullptr;
+    Shields* m_shields = nullptr;
     GunManager* m_guns = nullptr;
     bool m_invulnerable = false;
     float m_shieldCooldown = 0;
@@ -294,12 +302,17 @@ private:
     Body* FramePlanet() const;
     void UpdateFuelScoop(float dt);
     void UpdateWeaponSounds(const GunManager& guns);
+    // The engine sounds of the player's ship, from its thruster levels.
+    void UpdateThrusterSounds();
     void UpdateHyperspace(float dt);
     void SpawnQueuedCargo();
     bool ScoopCargo(CargoBody* cargo);
     // Shields first, then the hull; sets the shield cooldown.
     void TakeHullDamage(float tonnes);
     void Init();
+    // A new instance of the type's shield model, whose meshes the shields
+    // take; none (shields cleared) when the model cache has no such model.
+    void InitShieldModel();
     void InitMaterials();
     void SetFlightStateProperty();
     void SetMassProperties();
@@ -322,6 +335,7 @@ private:
     int m_hullAutorepairLevel = 0;
     const ShipType* m_type = nullptr;
     SceneGraph::ModelSkin m_skin;
+    std::unique_ptr<SceneGraph::Model> m_shieldModel;
     SceneGraph::Animation* m_landingGearAnimation = nullptr;
     double m_landingMinOffset = 0;
     std::string m_shipName;

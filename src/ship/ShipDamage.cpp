@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 #include "collision/CollisionContact.h"
 #include "core/Random.h"
@@ -17,6 +18,7 @@
 #include "world/CargoBody.h"
 #include "world/Sfx.h"
 #include "world/SfxManager.h"
+#include "world/ShieldsComponent.h"
 #include "world/Space.h"
 #include "world/WorldGame.h"
 
@@ -88,7 +90,7 @@ void Ship::TakeHullDamage(float tonnes) {
     properties.Set("hullPercent", double(GetHullPercent()));
 }
 
-bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact&) {
+bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) {
     if (m_invulnerable) {
         ShipGame::Get().PlaySfxFromBody("Hull_hit_Small", this, 0.5f);
         return true;
@@ -98,6 +100,7 @@ bool Ship::OnDamage(Body* attacker, float kilograms, const CollisionContact&) {
     const float d = kilograms * 0.001f;
     const float before = m_shieldMassLeft;
     TakeHullDamage(d);
+    m_shields->AddHit(GetOrient().Transpose() * (contact.pos - GetPosition()));
     const float hullDamage = std::max(0.0f, d - before);
     if (m_hullMassLeft < 0) {
         if (attacker)
@@ -118,6 +121,12 @@ bool Ship::DoDamage(float amount) {
         return true;
     const float d = amount * 0.01f;
     TakeHullDamage(d);
+    // Heat and pressure strike nowhere in particular: a point within the
+    // hull's reach, drawn anew each second of the wall clock.
+    Random where(uint32_t(std::time(nullptr)));
+    const double first = 2 * where.NextUnit() - 1, second = 2 * where.NextUnit() - 1,
+                 third = 2 * where.NextUnit() - 1;
+    m_shields->AddHit(vector3d(third, second, first) * (0.75 * GetPhysRadius()));
     if (m_hullMassLeft < 0)
         Explode();
     else if (d > Cv::rng.NextUnit())

@@ -15,6 +15,7 @@
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "world/ShieldsComponent.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -51,12 +52,14 @@ void Ship::SaveToJson(json& obj, Space* space) {
         m_curAICmd->SaveToJson(s, space);
     s["controller_type"] = m_controller->GetType();
     m_controller->SaveToJson(s, space);
+    m_shields->SaveToJson(s["shields"]);
     s["name"] = m_shipName;
     obj["ship"] = std::move(s);
 }
 
 Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
     m_propulsion = AddComponent<Propulsion>();
+    m_shields = AddComponent<Shields>();
     m_guns = AddComponent<GunManager>();
     try {
         const json& s = obj.at("ship");
@@ -104,6 +107,7 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_shieldCooldown = float(SaveRead::Finite(s, "shield_cooldown"));
         SetAIError(int(SaveRead::Enum(s.at("ai_message"), ShipAIError::ORBIT_IMPOSSIBLE)));
         m_curAICmd.reset(AICommand::LoadFromJson(s));
+        InitShieldModel();
         properties.Set("flightState", std::string(EnumTables::ShipFlightState[int(m_flightState)].name));
         properties.Set("alertStatus", std::string(EnumTables::ShipAlertStatus[int(m_alertStatus)].name));
         SetMassProperties();
@@ -117,6 +121,9 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
             SetController(new ShipController());
         }
         m_controller->LoadFromJson(s);
+        // Saves made before the shields were kept load with fresh ones.
+        if (s.contains("shields"))
+            m_shields->LoadFromJson(s["shields"]);
         SetShipName(s.at("name").get<std::string>());
     } catch (const json::exception&) {
         throw SavedGameCorruptException();

@@ -13,6 +13,7 @@
 #include "ship/Axes.h"
 #include "ship/BodySound.h"
 #include "ship/GunManager.h"
+#include "ship/PlayerHooks.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
@@ -39,6 +40,16 @@ const char* FuelStatusName(PropulsionFuelStatus s) {
     }
 }
 
+// Ramps a looping engine sound toward its gains; one that is not playing
+// starts silent first, so that it swells in.
+void RampThrusterLoop(Sound::Handle& handle, const char* name, float left, float right, float rate) {
+    handle.RampVolume(left, right, rate, rate);
+    if (handle.IsPlaying())
+        return;
+    handle.Play(name, 0.0f, 0.0f, Sound::OpRepeat);
+    handle.RampVolume(left, right, rate, rate);
+}
+
 } // namespace
 
 Body* Ship::FramePlanet() const {
@@ -48,6 +59,8 @@ Body* Ship::FramePlanet() const {
 }
 
 void Ship::StaticUpdate(float dt) {
+    if (IsType(OBJECT_PLAYER))
+        UpdateThrusterSounds();
     if (IsDead())
         return;
     m_controller->StaticUpdate(dt);
@@ -101,6 +114,27 @@ void Ship::StaticUpdate(float dt) {
         properties.Set("hullPercent", double(GetHullPercent()));
     }
     UpdateHyperspace(dt);
+}
+
+void Ship::UpdateThrusterSounds() {
+    // One sound of each kind for the whole program: only the player's ship
+    // is heard by its engines. Quieter from the cockpit.
+    static Sound::Handle large, small;
+    const auto& exterior = PlayerHooks::Get().isExteriorView;
+    const float volume = Sound::GetSfxVolume() * (exterior && exterior() ? 1.0f : 0.5f);
+    // The main engines: up, down, forward and back on both sides; sideways
+    // thrust on the side it pushes from.
+    const vector3d& linear = m_propulsion->linearThrusterLevels;
+    const float base = float(0.5 * std::abs(linear.y) + 0.5 * std::abs(linear.z));
+    float left = base, right = base;
+    if (linear.x > 0)
+        left = base + 0.5f * float(linear.x);
+    else
+        right = base - 0.5f * float(linear.x);
+    RampThrusterLoop(large, "Thruster_large", std::clamp(left, 0.0f, 1.0f) * volume,
+                     std::clamp(right, 0.0f, 1.0f) * volume, 4.0f);
+    const float turning = float(m_propulsion->angularThrusterLevels.Length()) * volume * 0.1f;
+    RampThrusterLoop(small, "Thruster_Small", turning, turning, 5.0f);
 }
 
 void Ship::UpdateWeaponSounds(const GunManager& guns) {

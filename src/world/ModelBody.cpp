@@ -134,9 +134,13 @@ void ModelBody::RenderModel(Graphics::Renderer*, const Camera*, const vector3d&,
     if (!m_model)
         return;
     m_model->GetRenderData().time = Cv::elapsedTime;
+    m_model->Render(ModelViewTransform(viewTransform));
+}
+
+matrix4x4f ModelBody::ModelViewTransform(const matrix4x4d& viewTransform) const {
     matrix4x4d b = OrientTransform(GetInterpOrient());
     b.SetTranslate(GetInterpPosition());
-    m_model->Render(matrix4x4f::FromMatrix4x4d(viewTransform * b));
+    return matrix4x4f::FromMatrix4x4d(viewTransform * b);
 }
 
 void ModelBody::SaveToJson(nlohmann::json& obj, Space* space) {

@@ -38,6 +38,9 @@ public:
     void SetModel(const char* name);
     void RenderModel(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                      const matrix4x4d& viewTransform);
+    // Where the model is drawn: the view transform times the body's
+    // interpolated place. Models drawn with the body's own use it too.
+    matrix4x4f ModelViewTransform(const matrix4x4d& viewTransform) const;
     SceneGraph::Model* GetModel() const { return m_model; }
 
     // Takes a collision mesh that no model gives, and rebuilds the geoms. and rebuilds the geoms from it.

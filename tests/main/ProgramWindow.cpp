@@ -263,6 +263,10 @@ bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
     return PollUntil(ProgramDeadlineSeconds, [&] { return std::filesystem::exists(path); });
 }
 
+bool WaitUntil(const std::function<bool()>& holds, int seconds) {
+    return PollUntil(seconds, holds);
+}
+
 bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
     return InWindow(display, run, {"type", text}) == 0;
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -61,6 +62,9 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
+
+// Waits until the condition on what the program wrote holds.
+bool WaitUntil(const std::function<bool()>& holds, int seconds = ProgramDeadlineSeconds);
 
 // A widget's rectangle in the window's pixels, corners included.
 struct WidgetRect {

@@ -184,6 +184,8 @@ TEST_F(Ships, CorruptSavesAreRefused) {
         {"negative port", "docked_with_port", -2},
         {"wheel state", "wheel_state", 3},
         {"test_landed not a bool", "test_landed", 1},
+        {"shields not an object", "shields", 3},
+        {"shields without their list", "shields", {{"enabled", true}}},
     };
     for (const Case& c : cases) {
         nlohmann::json bad = good;
