@@ -18,12 +18,7 @@ Axes3D::Axes3D(Renderer* renderer) {
     va.Add(vector3f(0, 0, 0), blue);
     va.Add(vector3f(0, 0, 1), blue);
     m_mesh.Reset(renderer->CreateMeshObjectFromArray(&va, nullptr, BUFFER_USAGE_STATIC));
-    RenderStateDesc state;
-    state.blendMode = BLEND_SOLID;
-    state.cullMode = CULL_NONE;
-    state.primitiveType = PRIMITIVE_LINES;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const RenderStateDesc state = DepthTestedState(BLEND_SOLID, PRIMITIVE_LINES, CULL_NONE);
     m_material.Reset(renderer->CreateMaterial("vtxColor", MaterialDescriptor(), state, m_mesh->GetFormat()));
 }
 

@@ -43,6 +43,27 @@ struct RenderStateDesc {
     bool operator==(const RenderStateDesc& other) const = default;
 };
 
+// The shared cases. A draw that nearer surfaces hide but that writes no depth
+// itself: blended effects, sprites and lines in the scene.
+constexpr RenderStateDesc DepthTestedState(BlendMode blend, PrimitiveType primitive,
+                                           FaceCullMode cull = CULL_BACK) {
+    RenderStateDesc state;
+    state.blendMode = blend;
+    state.cullMode = cull;
+    state.primitiveType = primitive;
+    state.depthWrite = false;
+    return state;
+}
+
+// A draw over everything drawn before it that leaves the depth buffer alone:
+// backgrounds, overlays and the UI.
+constexpr RenderStateDesc OverlayState(BlendMode blend, PrimitiveType primitive,
+                                       FaceCullMode cull = CULL_BACK) {
+    RenderStateDesc state = DepthTestedState(blend, primitive, cull);
+    state.depthTest = false;
+    return state;
+}
+
 // A rectangle in pixels, origin bottom-left: viewports, scissor and blit rectangles.
 struct ViewportExtents {
     int32_t x = 0;

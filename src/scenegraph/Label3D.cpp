@@ -15,12 +15,8 @@ RefCountedPtr<Graphics::Material> MakeMaterial(Graphics::Renderer* renderer, Tex
     descriptor.alphaTest = true;
     descriptor.lighting = true;
     descriptor.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA;
-    state.cullMode = Graphics::CULL_BACK;
-    state.depthTest = true;
-    state.depthWrite = false;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES);
     RefCountedPtr<Graphics::Material> material(renderer->CreateMaterial(
         "label", descriptor, state, Graphics::VertexFormatDesc::FromAttribSet(LABEL_ATTRIBS)));
     material->SetTexture(Graphics::NameHash("texture0"), font ? font->GetTexture() : nullptr);

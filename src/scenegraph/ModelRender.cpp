@@ -63,13 +63,8 @@ void Model::Render(const matrix4x4f& transform, const RenderData* rd) {
     if (!m_debugMesh)
         return;
     if (!m_debugMaterial) {
-        Graphics::RenderStateDesc state;
-        state.blendMode = Graphics::BLEND_SOLID;
-        state.cullMode = Graphics::CULL_BACK;
-        state.primitiveType = Graphics::PRIMITIVE_LINES;
-        state.depthTest = true;
-        state.depthWrite = false;
-        state.scissorTest = false;
+        const Graphics::RenderStateDesc state =
+            Graphics::DepthTestedState(Graphics::BLEND_SOLID, Graphics::PRIMITIVE_LINES);
         m_debugMaterial.Reset(m_renderer->CreateMaterial("vtxColor", Graphics::MaterialDescriptor(), state,
                                                          m_debugMesh->GetFormat()));
     }

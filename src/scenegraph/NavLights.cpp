@@ -70,10 +70,8 @@ void NavLights::Init(Graphics::Renderer* renderer) {
     Graphics::MaterialDescriptor descriptor;
     descriptor.effect = 16; // sprite-atlas billboards
     descriptor.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ADDITIVE;
-    state.primitiveType = Graphics::PRIMITIVE_POINTS;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ADDITIVE, Graphics::PRIMITIVE_POINTS);
     shared.material.Reset(renderer->CreateMaterial(
         "billboards", descriptor, state,
         Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL)));

@@ -42,10 +42,8 @@ uint32_t Shields::Now() {
 void Shields::Init(Graphics::Renderer* renderer) {
     Graphics::MaterialDescriptor descriptor;
     descriptor.lighting = true;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA;
-    state.cullMode = Graphics::CULL_NONE;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
 
     s_shieldBuffer.Reset(renderer->CreateUniformBuffer(HIT_BLOCK_SIZE, Graphics::BUFFER_USAGE_STATIC));
     const uint8_t zeros[HIT_BLOCK_SIZE] = {};

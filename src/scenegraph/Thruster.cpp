@@ -20,12 +20,8 @@ constexpr uint32_t MESH_ATTRIBS = Graphics::POSITION | Graphics::NORMAL | Graphi
 RefCountedPtr<Graphics::Material> MakeMaterial(Graphics::Renderer* renderer, const char* textureFile) {
     Graphics::MaterialDescriptor descriptor;
     descriptor.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_NONE;
-    state.depthTest = true;
-    state.depthWrite = false;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     RefCountedPtr<Graphics::Material> material(renderer->CreateMaterial(
         "thruster", descriptor, state, Graphics::VertexFormatDesc::FromAttribSet(MESH_ATTRIBS)));
     Graphics::Texture* texture = Graphics::TextureBuilder(textureFile, Graphics::LINEAR_CLAMP, true, false,

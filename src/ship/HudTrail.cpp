@@ -33,12 +33,8 @@ std::vector<Color4ub>& Colours() {
 HudTrail::HudTrail(Body* body, Color4ub colour) : m_body(body), m_frame(body->GetFrame()), m_colour(colour) {
     if (!Cv::renderer)
         return;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_LINE_STRIP;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_LINE_STRIP);
     m_material.Reset(Cv::renderer->CreateMaterial("vtxColor", Graphics::MaterialDescriptor(), state,
                                                   m_lines.GetVertexFormat()));
 }

@@ -49,12 +49,8 @@ SpeedLines::SpeedLines(Ship* ship) : m_ship(ship) {
         return;
     Graphics::MaterialDescriptor desc;
     desc.vertexColors = true;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_LINES;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_LINES);
     const auto format = Graphics::VertexFormatDesc::FromAttribSet(m_vertices->GetAttributeSet());
     m_material.Reset(r->CreateMaterial("unlit", desc, state, format));
     Graphics::VertexBuffer* vb =

@@ -1,6 +1,7 @@
 #include "terrain/BaseSphere.h"
 
 #include "app/CvGlobals.h"
+#include "app/GameConfig.h"
 #include "graphics/Drawables.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
@@ -72,6 +73,11 @@ void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {
 
 Graphics::Drawables::Sphere3D* BaseSphere::GetAtmosphereSphere() {
     return AtmosphereSphere().get();
+}
+
+const char* BaseSphere::SkyShader() {
+    const int scattering = Cv::config ? Cv::config->Int("RealisticScattering", 0) : 0;
+    return scattering == 1 ? "rayleigh_fast" : scattering == 2 ? "rayleigh_accurate" : "geosphere_sky";
 }
 
 void BaseSphere::SetMaterialParameters(const matrix4x4d& transform, float radius,

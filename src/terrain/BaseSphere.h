@@ -55,6 +55,8 @@ public:
     // 3); nothing without a renderer.
     static void CreateAtmosphereSphere(Graphics::Renderer* renderer);
     static Graphics::Drawables::Sphere3D* GetAtmosphereSphere();
+    // The sky's shader, as the setting "RealisticScattering" picks it.
+    static const char* SkyShader();
 
     // Hands the shaders' block and the shadow count to the surface material,
     // and to the sky material when there is one and the body has air.

@@ -31,14 +31,7 @@ Graphics::MaterialDescriptor GenFaceQuad::Descriptor(uint32_t type) {
 }
 
 Graphics::RenderStateDesc GenFaceQuad::RenderState() {
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLE_STRIP;
-    state.depthTest = false;
-    state.depthWrite = false;
-    state.scissorTest = false;
-    return state;
+    return Graphics::OverlayState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLE_STRIP);
 }
 
 const char* GenFaceQuad::RampFile(uint32_t kind) {

@@ -1,6 +1,5 @@
 // A gas giant's materials and its drawing each frame.
 #include "app/CvGlobals.h"
-#include "app/GameConfig.h"
 #include "graphics/Drawables.h"
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
@@ -40,18 +39,13 @@ void GasGiant::SetUpMaterials() {
     Graphics::Drawables::Sphere3D* sky = GetAtmosphereSphere();
     if (!sky)
         return;
-    const int scattering = Cv::config ? Cv::config->Int("RealisticScattering", 0) : 0;
-    const char* shader = scattering == 1   ? "rayleigh_fast"
-                         : scattering == 2 ? "rayleigh_accurate"
-                                           : "geosphere_sky";
     Graphics::MaterialDescriptor skyDesc;
     skyDesc.lighting = true;
     skyDesc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
-    Graphics::RenderStateDesc skyState;
-    skyState.blendMode = Graphics::BLEND_ALPHA_ONE;
-    skyState.cullMode = Graphics::CULL_NONE;
-    skyState.depthWrite = false;
-    m_atmosphereMaterial.Reset(renderer->CreateMaterial(shader, skyDesc, skyState, sky->GetVertexFormat()));
+    const Graphics::RenderStateDesc skyState = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
+    m_atmosphereMaterial.Reset(
+        renderer->CreateMaterial(SkyShader(), skyDesc, skyState, sky->GetVertexFormat()));
 }
 
 void GasGiant::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

@@ -1,7 +1,6 @@
 // A terrain sphere's materials and its drawing each frame.
 
 #include "app/CvGlobals.h"
-#include "app/GameConfig.h"
 #include "graphics/Drawables.h"
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
@@ -55,19 +54,13 @@ void GeoSphere::CreateSkyMaterial() {
     Graphics::Drawables::Sphere3D* sky = GetAtmosphereSphere();
     if (!renderer || !sky)
         return;
-    const int scattering = Cv::config ? Cv::config->Int("RealisticScattering", 0) : 0;
-    const char* shader = scattering == 1   ? "rayleigh_fast"
-                         : scattering == 2 ? "rayleigh_accurate"
-                                           : "geosphere_sky";
     Graphics::MaterialDescriptor desc;
     desc.effect = 8;
     desc.lighting = true;
     desc.quality = Graphics::MATERIAL_QUALITY_ECLIPSE;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_FRONT;
-    state.depthWrite = false;
-    m_atmosphereMaterial.Reset(renderer->CreateMaterial(shader, desc, state, sky->GetVertexFormat()));
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_FRONT);
+    m_atmosphereMaterial.Reset(renderer->CreateMaterial(SkyShader(), desc, state, sky->GetVertexFormat()));
 }
 
 void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

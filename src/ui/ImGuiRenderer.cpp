@@ -62,14 +62,10 @@ void ImGuiRenderer::Init() {
     Graphics::MaterialDescriptor descriptor;
     descriptor.textures = 1;
     descriptor.alphaTest = true;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA;
-    state.cullMode = Graphics::CULL_NONE;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
     // Drawn over the finished frame: the reversed depth buffer (cleared to 0,
     // passing greater depths) would hide every UI triangle at depth 0.
-    state.depthTest = false;
-    state.depthWrite = false;
+    Graphics::RenderStateDesc state =
+        Graphics::OverlayState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     state.scissorTest = true;
     delete m_material;
     m_material = m_renderer->CreateMaterial("ui", descriptor, state, UiVertexFormat());

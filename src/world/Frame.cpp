@@ -191,40 +191,43 @@ void Frame::UpdateInterpTransform(double alpha) {
         s_frames[m_children[i]].UpdateInterpTransform(alpha);
 }
 
-vector3d Frame::GetPositionRelTo(FrameId relTo) const {
+const Frame::PoseMembers Frame::s_currentPose{&Frame::m_pos, &Frame::m_orient, &Frame::m_rootPos,
+                                              &Frame::m_rootOrient};
+const Frame::PoseMembers Frame::s_interpPose{&Frame::m_interpPos, &Frame::m_interpOrient,
+                                             &Frame::m_rootInterpPos, &Frame::m_rootInterpOrient};
+
+// Near relations (parent, child, sibling) read the frames' own members,
+// which are exact; others go through the root.
+vector3d Frame::PositionRelTo(FrameId relTo, const PoseMembers& pose) const {
     if (m_id == relTo)
         return vector3d(0.0);
     if (m_parent == relTo)
-        return m_pos;
+        return this->*pose.pos;
     const Frame& t = s_frames[relTo];
     if (t.m_parent == m_id) {
-        const vector3d v = -t.m_pos;
-        return t.IsRotFrame() ? t.m_orient.Transpose() * v : v;
+        const vector3d v = -(t.*pose.pos);
+        return t.IsRotFrame() ? (t.*pose.orient).Transpose() * v : v;
     }
     if (t.m_parent == m_parent) {
-        const vector3d v = m_pos - t.m_pos;
-        return t.IsRotFrame() ? t.m_orient.Transpose() * v : v;
+        const vector3d v = this->*pose.pos - t.*pose.pos;
+        return t.IsRotFrame() ? (t.*pose.orient).Transpose() * v : v;
     }
-    const vector3d v = m_rootPos - t.m_rootPos;
-    return t.IsRotFrame() ? t.m_rootOrient.Transpose() * v : v;
+    const vector3d v = this->*pose.rootPos - t.*pose.rootPos;
+    return t.IsRotFrame() ? (t.*pose.rootOrient).Transpose() * v : v;
+}
+
+matrix3x3d Frame::OrientRelTo(FrameId relTo, const PoseMembers& pose) const {
+    if (m_id == relTo)
+        return matrix3x3d::Identity;
+    return (s_frames[relTo].*pose.rootOrient).Transpose() * (this->*pose.rootOrient);
+}
+
+vector3d Frame::GetPositionRelTo(FrameId relTo) const {
+    return PositionRelTo(relTo, s_currentPose);
 }
 
 vector3d Frame::GetInterpPositionRelTo(FrameId relTo) const {
-    if (m_id == relTo)
-        return vector3d(0.0);
-    if (m_parent == relTo)
-        return m_interpPos;
-    const Frame& t = s_frames[relTo];
-    if (t.m_parent == m_id) {
-        const vector3d v = -t.m_interpPos;
-        return t.IsRotFrame() ? t.m_interpOrient.Transpose() * v : v;
-    }
-    if (t.m_parent == m_parent) {
-        const vector3d v = m_interpPos - t.m_interpPos;
-        return t.IsRotFrame() ? t.m_interpOrient.Transpose() * v : v;
-    }
-    const vector3d v = m_rootInterpPos - t.m_rootInterpPos;
-    return t.IsRotFrame() ? t.m_rootInterpOrient.Transpose() * v : v;
+    return PositionRelTo(relTo, s_interpPose);
 }
 
 vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
@@ -236,15 +239,11 @@ vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
 }
 
 matrix3x3d Frame::GetOrientRelTo(FrameId relTo) const {
-    if (m_id == relTo)
-        return matrix3x3d::Identity;
-    return s_frames[relTo].m_rootOrient.Transpose() * m_rootOrient;
+    return OrientRelTo(relTo, s_currentPose);
 }
 
 matrix3x3d Frame::GetInterpOrientRelTo(FrameId relTo) const {
-    if (m_id == relTo)
-        return matrix3x3d::Identity;
-    return s_frames[relTo].m_rootInterpOrient.Transpose() * m_rootInterpOrient;
+    return OrientRelTo(relTo, s_interpPose);
 }
 
 void Frame::GetFrameTransform(FrameId from, FrameId to, matrix4x4d& out) {

@@ -133,6 +133,19 @@ public:
     static constexpr int kMaxSavedDepth = 64;
 
 private:
+    // The members a relation to another frame reads: the current ones or
+    // those interpolated for drawing.
+    struct PoseMembers {
+        vector3d Frame::*pos;
+        matrix3x3d Frame::*orient;
+        vector3d Frame::*rootPos;
+        matrix3x3d Frame::*rootOrient;
+    };
+    static const PoseMembers s_currentPose;
+    static const PoseMembers s_interpPose;
+    vector3d PositionRelTo(FrameId relTo, const PoseMembers& pose) const;
+    matrix3x3d OrientRelTo(FrameId relTo, const PoseMembers& pose) const;
+
     static FrameId FromJsonAt(const nlohmann::json& in, Space* space, FrameId parent, double time, int depth);
 
     static std::vector<Frame> s_frames;

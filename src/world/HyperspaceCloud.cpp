@@ -178,12 +178,8 @@ void HyperspaceCloud::InitGraphics(Graphics::Renderer* r) {
     FreeGraphics();
     Graphics::MaterialDescriptor desc;
     desc.vertexColors = true;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLE_FAN;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLE_FAN);
     s_material =
         r->CreateMaterial("unlit", desc, state,
                           Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::DIFFUSE));

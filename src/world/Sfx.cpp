@@ -72,12 +72,7 @@ Graphics::Material* MakeMaterial(Graphics::Renderer* r, int32_t effect, Graphics
     Graphics::MaterialDescriptor desc;
     desc.effect = effect;
     desc.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = blend;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_POINTS;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(blend, Graphics::PRIMITIVE_POINTS);
     Graphics::Material* m =
         r->CreateMaterial("billboards", desc, state,
                           Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL));

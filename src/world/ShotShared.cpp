@@ -25,12 +25,8 @@ namespace Shot {
 Graphics::Material* MakeMaterial(Graphics::Renderer* r, const char* texture) {
     Graphics::MaterialDescriptor desc;
     desc.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_ONE;
-    state.cullMode = Graphics::CULL_NONE;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLES;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
+        Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     Graphics::Material* m = r->CreateMaterial(
         "unlit", desc, state, Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::UV0));
     m->IncRefCount();
@@ -51,6 +47,18 @@ Graphics::MeshObject* Upload(Graphics::Renderer* r, const Graphics::VertexArray&
     return mesh;
 }
 
+// One textured quad as the triangles p1 p2 p3 and p3 p4 p1, the texture's
+// corners (0, 1), (1, 1), (1, 0), (0, 0) in that order.
+void AddShotQuad(Graphics::VertexArray& va, const vector3f& p1, const vector3f& p2, const vector3f& p3,
+                 const vector3f& p4) {
+    va.Add(p1, vector2f(0, 1));
+    va.Add(p2, vector2f(1, 1));
+    va.Add(p3, vector2f(1, 0));
+    va.Add(p3, vector2f(1, 0));
+    va.Add(p4, vector2f(0, 0));
+    va.Add(p1, vector2f(0, 1));
+}
+
 } // namespace
 
 Graphics::MeshObject* MakeLengthMesh(Graphics::Renderer* r) {
@@ -61,12 +69,7 @@ Graphics::MeshObject* MakeLengthMesh(Graphics::Renderer* r) {
         return vector3f(p.x * cosA - p.y * sinA, p.x * sinA + p.y * cosA, p.z);
     };
     for (int i = 0; i < 4; i++) {
-        va.Add(a, vector2f(0, 1));
-        va.Add(b, vector2f(1, 1));
-        va.Add(c, vector2f(1, 0));
-        va.Add(c, vector2f(1, 0));
-        va.Add(d, vector2f(0, 0));
-        va.Add(a, vector2f(0, 1));
+        AddShotQuad(va, a, b, c, d);
         a = turn(a), b = turn(b), c = turn(c), d = turn(d);
     }
     return Upload(r, va);
@@ -75,15 +78,8 @@ Graphics::MeshObject* MakeLengthMesh(Graphics::Renderer* r) {
 Graphics::MeshObject* MakeWidthMesh(Graphics::Renderer* r,
                                     const std::vector<std::pair<float, float>>& squares) {
     Graphics::VertexArray va(Graphics::POSITION | Graphics::UV0, int(squares.size() * 6));
-    for (const auto& [h, z] : squares) {
-        const vector3f p1(-h, -h, z), p2(-h, h, z), p3(h, h, z), p4(h, -h, z);
-        va.Add(p1, vector2f(0, 1));
-        va.Add(p2, vector2f(1, 1));
-        va.Add(p3, vector2f(1, 0));
-        va.Add(p3, vector2f(1, 0));
-        va.Add(p4, vector2f(0, 0));
-        va.Add(p1, vector2f(0, 1));
-    }
+    for (const auto& [h, z] : squares)
+        AddShotQuad(va, vector3f(-h, -h, z), vector3f(-h, h, z), vector3f(h, h, z), vector3f(h, -h, z));
     return Upload(r, va);
 }
 

@@ -17,9 +17,9 @@ class MeshObject;
 class Renderer;
 } // namespace Graphics
 
-// What bolts (Projectile) and beams (Beam) share: their drawing resources,
-// their drawing, the mining rule and the physics step they interpolate over.
-// Main thread only.
+// What bolts (Projectile) and beams (Beam) share besides their body
+// (ShotBody): their drawing resources and drawing, the pieces of the mining
+// rule and the physics step they interpolate over. Main thread only.
 namespace Shot {
 
 // An "unlit" additive material with one billboard texture; the caller holds
@@ -55,6 +55,27 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
 // The alphas Draw gives the lengthwise and crosswise meshes when the view
 // direction and the axis meet at |cosine| c.
 void Alphas(float c, float length, float width, float fade, uint8_t& lengthAlpha, uint8_t& widthAlpha);
+
+// The drawing resources all shots of one kind share: made by the kind's
+// BuildModel (which frees the old ones first) and released by FreeModel
+// before the renderer goes.
+template <typename Kind>
+class Model {
+public:
+    static void FreeModel() {
+        Release(s_lengthMaterial);
+        Release(s_widthMaterial);
+        Release(s_lengthMesh);
+        Release(s_widthMesh);
+    }
+    static inline Graphics::Material* s_lengthMaterial = nullptr;
+    static inline Graphics::Material* s_widthMaterial = nullptr;
+    static inline Graphics::MeshObject* s_lengthMesh = nullptr;
+    static inline Graphics::MeshObject* s_widthMesh = nullptr;
+
+protected:
+    static Look GetLook() { return {s_lengthMesh, s_lengthMaterial, s_widthMesh, s_widthMaterial}; }
+};
 
 // A saved number of a shot's record: any JSON number, or a boolean as 1 or 0.
 float SavedNumber(const nlohmann::json& v);

@@ -16,12 +16,8 @@
 void Star::BuildHaloBuffer(Graphics::Renderer* renderer) {
     Graphics::MaterialDescriptor descriptor;
     descriptor.vertexColors = true;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA;
-    state.cullMode = Graphics::CULL_BACK;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLE_FAN;
-    state.depthTest = true;
-    state.depthWrite = false;
+    const Graphics::RenderStateDesc state =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLE_FAN);
     const uint32_t attribs = Graphics::POSITION | Graphics::DIFFUSE;
     m_haloMaterial.Reset(renderer->CreateMaterial("vtxColor", descriptor, state,
                                                   Graphics::VertexFormatDesc::FromAttribSet(attribs)));

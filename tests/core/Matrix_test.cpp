@@ -85,6 +85,22 @@ TEST(Matrix4x4, RotateXAndYUseSinglePrecisionAngles) {
     EXPECT_NEAR(p.z, 0, 1e-6);
 }
 
+// Worked by hand: a quarter turn about +x takes y to z; a third of a turn
+// about the diagonal (1, 1, 1) takes x to y, y to z and z to x; the
+// translation column stays empty.
+TEST(Matrix4x4, RotateMatrixAboutAnAxis) {
+    const matrix4x4d qx = matrix4x4d::RotateMatrix(M_PI / 2, 1, 0, 0);
+    ExpectNear(qx * vector3d(0, 1, 0), {0, 0, 1});
+    ExpectNear(qx * vector3d(0, 0, 1), {0, -1, 0});
+    const double k = 1 / std::sqrt(3.0);
+    const matrix4x4d third = matrix4x4d::RotateMatrix(2 * M_PI / 3, k, k, k);
+    ExpectNear(third * vector3d(1, 0, 0), {0, 1, 0});
+    ExpectNear(third * vector3d(0, 1, 0), {0, 0, 1});
+    ExpectNear(third * vector3d(0, 0, 1), {1, 0, 0});
+    ExpectNear(third * vector3d(0, 0, 0), {0, 0, 0});
+    EXPECT_EQ(third[15], 1.0);
+}
+
 TEST(Matrix4x4, ConversionsBetweenFloatAndDouble) {
     matrix4x4d d = Translation(0.1, 2, 3);
     const matrix4x4f f = matrix4x4f::FromMatrix4x4d(d);

@@ -2,6 +2,8 @@
 
 #include "WorldTestBodies.h"
 
+#include <vector>
+
 using Frames = FramesTest;
 
 TEST_F(Frames, RelationsBetweenFrames) {
@@ -92,4 +94,58 @@ TEST_F(Frames, BodyEntersAnOffsetChildOnlyInsideItsSphere) {
         body.UpdateFrame();
         EXPECT_EQ(body.GetFrame(), c.inside ? child : root) << c.position.x << ", " << c.position.y;
     }
+}
+
+// The drawn (interpolated) relations read the poses of the last step's start
+// at alpha 0 and the current poses at alpha 1, for every kind of relation:
+// itself, parent, child, sibling and distant frames, rotating or not.
+TEST_F(Frames, InterpolatedRelationsFollowTheStep) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId a = Frame::CreateFrame(root, "a", Frame::FLAG_HAS_ROT, 1e6);
+    const FrameId aRot = Frame::CreateFrame(a, "a rot", Frame::FLAG_ROTATING, 1e5);
+    const FrameId moon = Frame::CreateFrame(aRot, "moon", 0, 1e4);
+    const FrameId b = Frame::CreateFrame(root, "b", Frame::FLAG_ROTATING, 1e6);
+    const FrameId all[] = {root, a, aRot, moon, b};
+    Frame::GetFrame(aRot)->SetOrient(matrix3x3d::Rotate(0.7, vector3d(0, 1, 0)), 0.0);
+    Frame::GetFrame(b)->SetOrient(matrix3x3d::Rotate(-1.2, vector3d(0, 1, 0)), 0.0);
+    const auto place = [&](double k) {
+        Frame::GetFrame(a)->SetPosition(vector3d(100, 0, 0) * k);
+        Frame::GetFrame(aRot)->SetPosition(vector3d(5, 1, 0) * k);
+        Frame::GetFrame(moon)->SetPosition(vector3d(0, 30, 2) * k);
+        Frame::GetFrame(b)->SetPosition(vector3d(-50, 20, 3) * k);
+        for (FrameId f : all)
+            Frame::GetFrame(f)->UpdateRootRelativeVars();
+    };
+    struct Relations {
+        std::vector<vector3d> positions;
+        std::vector<matrix3x3d> orients;
+    };
+    const auto relations = [&](bool interpolated) {
+        Relations out;
+        for (FrameId from : all)
+            for (FrameId to : all) {
+                const Frame* f = Frame::GetFrame(from);
+                out.positions.push_back(interpolated ? f->GetInterpPositionRelTo(to)
+                                                     : f->GetPositionRelTo(to));
+                out.orients.push_back(interpolated ? f->GetInterpOrientRelTo(to) : f->GetOrientRelTo(to));
+            }
+        return out;
+    };
+
+    place(1.0);
+    for (FrameId f : all)
+        Frame::GetFrame(f)->ClearMovement();
+    const Relations before = relations(false);
+    place(3.0);
+    const Relations after = relations(false);
+    ASSERT_NE(before.positions, after.positions);
+
+    Frame::GetFrame(root)->UpdateInterpTransform(0.0);
+    const Relations atStart = relations(true);
+    EXPECT_EQ(atStart.positions, before.positions);
+    EXPECT_EQ(atStart.orients, before.orients);
+    Frame::GetFrame(root)->UpdateInterpTransform(1.0);
+    const Relations atEnd = relations(true);
+    EXPECT_EQ(atEnd.positions, after.positions);
+    EXPECT_EQ(atEnd.orients, after.orients);
 }

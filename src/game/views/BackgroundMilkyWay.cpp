@@ -44,14 +44,9 @@ MilkyWay::MilkyWay(Graphics::Renderer* renderer) : m_renderer(renderer) {
     m_vertexCount = both.GetNumVerts();
     m_mesh.Reset(renderer->CreateMeshObjectFromArray(&both, nullptr, BUFFER_USAGE_STATIC));
 
-    RenderStateDesc rsd;
     // Added to what is behind: the faint band brightens the skybox instead of
     // painting its dark edges over it.
-    rsd.blendMode = BLEND_ADDITIVE;
-    rsd.cullMode = CULL_BACK;
-    rsd.primitiveType = PRIMITIVE_TRIANGLE_STRIP;
-    rsd.depthTest = false;
-    rsd.depthWrite = false;
+    const RenderStateDesc rsd = OverlayState(BLEND_ADDITIVE, PRIMITIVE_TRIANGLE_STRIP);
     m_material.Reset(renderer->CreateMaterial("starfield", MaterialDescriptor(), rsd,
                                               VertexFormatDesc::FromAttribSet(POSITION | DIFFUSE)));
     if (m_material)

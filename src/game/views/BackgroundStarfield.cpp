@@ -25,15 +25,6 @@ float ClampColour(float v) {
     return std::clamp(v, 0.2f, 1.0f);
 }
 
-Graphics::RenderStateDesc BackgroundState(Graphics::PrimitiveType primitive) {
-    Graphics::RenderStateDesc rsd;
-    rsd.blendMode = Graphics::BLEND_ALPHA;
-    rsd.primitiveType = primitive;
-    rsd.depthTest = false;
-    rsd.depthWrite = false;
-    return rsd;
-}
-
 // Runs a set on the task graph and waits, or runs its tasks here.
 void RunTasks(std::vector<Task*>& tasks) {
     if (s_taskGraph) {
@@ -68,15 +59,15 @@ void Starfield::Init() {
 
     MaterialDescriptor desc;
     desc.textures = 1;
-    m_material.Reset(m_renderer->CreateMaterial("starfield", desc, BackgroundState(PRIMITIVE_POINTS),
-                                                m_points->GetVertexFormat()));
+    m_material.Reset(m_renderer->CreateMaterial(
+        "starfield", desc, OverlayState(BLEND_ALPHA, PRIMITIVE_POINTS), m_points->GetVertexFormat()));
     if (m_material) {
         TextureBuilder builder("textures/star_point.png", LINEAR_CLAMP, true, false, false, true, false);
         m_material->SetTexture(NameHash("texture0"), builder.GetOrCreateTexture(m_renderer, "billboard"));
         m_material->emissive = Color4ub(255, 255, 255, 255);
     }
     m_hyperMaterial.Reset(m_renderer->CreateMaterial("vtxColor", MaterialDescriptor(),
-                                                     BackgroundState(PRIMITIVE_LINES),
+                                                     OverlayState(BLEND_ALPHA, PRIMITIVE_LINES),
                                                      VertexFormatDesc::FromAttribSet(POSITION | DIFFUSE)));
     if (m_hyperMaterial)
         m_hyperMaterial->emissive = Color4ub(255, 255, 255, 255);

@@ -52,12 +52,7 @@ void UniverseBox::Init() {
     }
     m_mesh.Reset(m_renderer->CreateMeshObjectFromArray(&box, nullptr, BUFFER_USAGE_STATIC));
 
-    RenderStateDesc rsd;
-    rsd.blendMode = BLEND_SOLID;
-    rsd.cullMode = CULL_BACK;
-    rsd.primitiveType = PRIMITIVE_TRIANGLES;
-    rsd.depthTest = false;
-    rsd.depthWrite = false;
+    const RenderStateDesc rsd = OverlayState(BLEND_SOLID, PRIMITIVE_TRIANGLES);
     m_material.Reset(m_renderer->CreateMaterial("skybox", MaterialDescriptor(), rsd,
                                                 VertexFormatDesc::FromAttribSet(POSITION | UV0)));
     if (m_material) {

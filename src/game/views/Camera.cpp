@@ -27,12 +27,7 @@ Camera::Camera(RefCountedPtr<CameraContext> context, Graphics::Renderer* rendere
     m_lights.reserve(4);
     MaterialDescriptor desc;
     desc.textures = 1;
-    RenderStateDesc rsd;
-    rsd.blendMode = BLEND_ALPHA_ONE;
-    rsd.cullMode = CULL_BACK;
-    rsd.primitiveType = PRIMITIVE_POINTS;
-    rsd.depthTest = true;
-    rsd.depthWrite = false;
+    const RenderStateDesc rsd = DepthTestedState(BLEND_ALPHA_ONE, PRIMITIVE_POINTS);
     m_billboardMaterial.Reset(renderer->CreateMaterial("billboards", desc, rsd,
                                                        VertexFormatDesc::FromAttribSet(POSITION | NORMAL)));
     if (m_billboardMaterial) {

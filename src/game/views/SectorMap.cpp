@@ -266,11 +266,8 @@ void SectorMap::Update(float frameTime) {
     ShrinkCache();
 
     if (!m_fresnelSphere && m_context.renderer) {
-        Graphics::RenderStateDesc state;
-        state.blendMode = Graphics::BLEND_ALPHA;
-        state.cullMode = Graphics::CULL_NONE;
-        state.depthTest = false;
-        state.depthWrite = false;
+        const Graphics::RenderStateDesc state =
+            Graphics::OverlayState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
         m_fresnelSphere = std::make_unique<Graphics::Drawables::Sphere3D>(
             m_context.renderer, 4, 1.0f, Graphics::POSITION | Graphics::NORMAL | Graphics::UV0);
         m_fresnelMaterial.Reset(m_context.renderer->CreateMaterial(

@@ -83,25 +83,19 @@ void SectorMap::InitObject() {
                           Graphics::VertexFormatDesc::FromAttribSet(m_starVerts.GetAttributeSet())));
     Graphics::MaterialDescriptor coloured;
     coloured.vertexColors = true;
-    Graphics::RenderStateDesc points;
-    points.blendMode = Graphics::BLEND_ALPHA;
-    points.cullMode = Graphics::CULL_NONE;
-    points.depthWrite = false;
+    const Graphics::RenderStateDesc points =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     m_farStarMaterial.Reset(
         r->CreateMaterial("unlit", coloured, points, m_farStarsDrawable.GetVertexFormat()));
-    Graphics::RenderStateDesc lines = points;
-    lines.primitiveType = Graphics::PRIMITIVE_LINES;
+    const Graphics::RenderStateDesc lines =
+        Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_LINES, Graphics::CULL_NONE);
     m_lineMaterial.Reset(r->CreateMaterial("vtxColor", Graphics::MaterialDescriptor(), lines,
                                            m_ownerLinesDrawable.GetVertexFormat()));
     // The labels: ImGui output tested against the map's depth.
     Graphics::MaterialDescriptor labels;
     labels.textures = 1;
     labels.alphaTest = true;
-    Graphics::RenderStateDesc labelState;
-    labelState.blendMode = Graphics::BLEND_ALPHA;
-    labelState.cullMode = Graphics::CULL_NONE;
-    labelState.depthTest = true;
-    labelState.depthWrite = false;
+    Graphics::RenderStateDesc labelState = points;
     labelState.scissorTest = true;
     m_labelMaterial.Reset(r->CreateMaterial("ui", labels, labelState, LabelVertexFormat()));
 }

@@ -320,8 +320,7 @@ void SystemMapViewport::DrawAtlas() {
     r->SetProjection(ortho);
     const matrix4x4f view = matrix4x4f::Translation(m_atlasPosX, -m_atlasPosY, -10.0f);
     matrix4x4f x = matrix4x4f::Identity;
-    x[5] = std::cos(90.0f * Deg), x[6] = -std::sin(90.0f * Deg), x[9] = std::sin(90.0f * Deg),
-    x[10] = std::cos(90.0f * Deg);
+    x.RotateX(90.0f * Deg);
     const float s = float(4.0 / AU);
     r->SetTransform(view * matrix4x4f::Translation(0, 0, -1) * x * matrix4x4f::ScaleMatrix(s, s, s));
     const vector3d savedCenter = m_center;

@@ -92,11 +92,7 @@ void WorldView::InitObject() {
     m_labelsOn = true;
     Renderer* r = Cv::renderer;
     if (r) {
-        RenderStateDesc rsd;
-        rsd.blendMode = BLEND_ALPHA;
-        rsd.depthTest = false;
-        rsd.depthWrite = false;
-        rsd.primitiveType = PRIMITIVE_LINES;
+        const RenderStateDesc rsd = OverlayState(BLEND_ALPHA, PRIMITIVE_LINES);
         m_indicatorMaterial.Reset(
             r->CreateMaterial("vtxColor", MaterialDescriptor(), rsd, m_indicatorLines.GetVertexFormat()));
     }

@@ -122,9 +122,8 @@ RefCountedPtr<Graphics::Material> BaseLoader::GetDecalMaterial(unsigned number) 
         Graphics::MaterialDescriptor descriptor;
         descriptor.lighting = true;
         descriptor.textures = 1;
-        Graphics::RenderStateDesc state;
-        state.blendMode = Graphics::BLEND_ALPHA;
-        state.depthWrite = false;
+        const Graphics::RenderStateDesc state =
+            Graphics::DepthTestedState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES);
         slot.Reset(m_renderer->CreateMaterial(
             "multi", descriptor, state,
             Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL | Graphics::UV0 |
