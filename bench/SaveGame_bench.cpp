@@ -5,13 +5,16 @@
 // with a flush to disk, and as the safe replace saves use (temporary file,
 // flush to disk, rename). Loading reads
 // the file, decompresses, decodes and builds the game. The whole save and
-// the whole load run the game's own functions end to end.
+// the whole load run the game's own functions end to end; the first whole
+// save of a process is timed beside its second.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "GameWorldSetup.h"
@@ -133,6 +136,38 @@ void BM_SaveWhole(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The first save of a game in a process beside the second, each timed once
+// (counters *_ms, and *_faults: the page faults meanwhile): the first may
+// pay for memory the process touches for the first time. Meaningful only as the
+// first benchmark of its process: run it alone with
+// --benchmark_filter=BM_FirstSave/3000 (a new process for each count).
+void BM_FirstSave(benchmark::State& state) {
+    Game* game = GameWith(int(state.range(0)));
+    // Milliseconds, and the page faults of the process meanwhile.
+    auto save = [&](const char* name) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto start = std::chrono::steady_clock::now();
+        Json document = Json::object();
+        game->ToJson(document);
+        if (!JsonUtils::WriteJsonSaveFile(document, "first", Folder(), "first"))
+            state.SkipWithError("save failed");
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        getrusage(RUSAGE_SELF, &after);
+        state.counters[std::string(name) + "_ms"] = ms;
+        state.counters[std::string(name) + "_faults"] = double(after.ru_minflt - before.ru_minflt);
+        return ms;
+    };
+    for (auto _ : state) {
+        const double first = save("first");
+        const double second = save("second");
+        state.SetIterationTime((first + second) / 1000.0);
+        state.counters["first_per_second"] = first / second;
+    }
+}
+BENCHMARK(BM_FirstSave)->Arg(1000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The save file of the game with extra ships; the game is ended, as before
 // a load.

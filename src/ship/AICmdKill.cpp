@@ -46,8 +46,8 @@ AICmdKill::~AICmdKill() {
 }
 
 GunManager* AICmdKill::Guns() const {
-    // Looked up each time: a type change replaces the component.
-    return m_body ? m_body->GetComponent<GunManager>() : nullptr;
+    // Asked of the ship each time: a type change replaces the component.
+    return m_body && m_body->IsType(OBJECT_SHIP) ? static_cast<Ship*>(m_body)->GetGuns() : nullptr;
 }
 
 void AICmdKill::SaveToJson(json& container, Space* space) {

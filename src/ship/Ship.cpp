@@ -159,6 +159,15 @@ double Ship::PropertyNumber(const char* name) const {
     return 0.0;
 }
 
+void Ship::SetNumberProperty(const StringName& name, double value) {
+    // Most steps change nothing; comparing with the stored value also
+    // corrects whatever a script wrote over it.
+    const Property& shown = properties.GetEntry(name.hash()).value;
+    const double* number = std::get_if<double>(&shown);
+    if (!number || *number != value)
+        properties.Set(name, value);
+}
+
 void Ship::UpdateLuaStats() {
     auto whole = [this](const char* name) {
         const double v = std::trunc(PropertyNumber(name));
@@ -193,9 +202,9 @@ void Ship::UpdateLuaStats() {
 
 void Ship::UpdateFuelStats() {
     m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
-    // Set every step: the name is made once.
+    // Called every step: the name is made once.
     static const StringName fuelMassLeft("fuelMassLeft");
-    properties.Set(fuelMassLeft, double(m_fuelMassLeft));
+    SetNumberProperty(fuelMassLeft, double(m_fuelMassLeft));
     // The mass never reaches 0: a type's hull mass is at least 1 t.
     SetMass(std::max(1.0, (double(m_fuelMassLeft) + m_staticMass) * 1000.0));
 }

@@ -300,6 +300,8 @@ private:
     // below half a tank, else a quarter of the tank.
     void SetAIReserveFuel();
     Body* FramePlanet() const;
+    // Writes a number property only when it differs from the stored value.
+    void SetNumberProperty(const StringName& name, double value);
     void UpdateFuelScoop(float dt);
     void UpdateWeaponSounds(const GunManager& guns);
     // The engine sounds of the player's ship, from its thruster levels.

@@ -105,8 +105,8 @@ bool Ship::AITimeStep(float timeStep) {
             return true;
         m_propulsion->ClearLinThrusterState();
         m_propulsion->ClearAngThrusterState();
-        if (GunManager* guns = GetComponent<GunManager>())
-            guns->SetAllGroupsFiring(false);
+        if (m_guns)
+            m_guns->SetAllGroupsFiring(false);
         return true;
     }
     if (!m_curAICmd->TimeStepUpdate(timeStep))

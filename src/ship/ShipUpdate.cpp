@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <variant>
 
 #include "core/PhysicsRate.h"
 #include "core/Random.h"
@@ -190,7 +189,9 @@ void Ship::TimeStepUpdate(float dt) {
     AddRelForce(vector3d(lin.x * raw.x, lin.y * raw.y, lin.z * raw.z));
     AddRelTorque(m_propulsion->angularThrusterLevels * double(m_propulsion->angularThrust));
     AddTorque(CalcAtmosphericTorque());
-    if (m_landingGearAnimation) {
+    // The gear's animation follows the wheel state only while that moves or
+    // after it was set outright.
+    if (m_landingGearAnimation && (m_wheelTransition != 0 || m_forceWheelUpdate)) {
         m_landingGearAnimation->SetProgress(m_wheelState);
         if (m_forceWheelUpdate) {
             m_landingGearAnimation->Interpolate();
@@ -203,13 +204,8 @@ void Ship::TimeStepUpdate(float dt) {
     DynamicBody::TimeStepUpdate(dt);
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
-    // Written only when it differs, as most steps burn no fuel; comparing with
-    // the stored value also corrects whatever a script wrote over it.
     static const StringName fuel("fuel");
-    const double fuelPercent = m_propulsion->thrusterFuel * 100;
-    const Property& shownFuel = properties.GetEntry(fuel.hash()).value;
-    if (!std::holds_alternative<double>(shownFuel) || std::get<double>(shownFuel) != fuelPercent)
-        properties.Set(fuel, fuelPercent);
+    SetNumberProperty(fuel, m_propulsion->thrusterFuel * 100);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
 }

@@ -1,5 +1,7 @@
 #include "world/Body.h"
 
+#include <cmath>
+
 #include "core/Log.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
@@ -100,9 +102,17 @@ void Body::UpdateFrame() {
         SwitchToFrame(f->GetParent());
         return;
     }
-    const std::vector<FrameId> children = f->GetChildren();
-    for (FrameId c : children) {
+    // The distance to a child's origin is at least the difference of the
+    // body's and the child's distances from this frame's origin: a child that
+    // difference already clears needs no full transform. The margin keeps
+    // rounding on the safe side.
+    const double fromOrigin = m_pos.Length();
+    for (FrameId c : f->GetChildren()) {
         const Frame* child = Frame::GetFrame(c);
+        const double childDistance = f->GetPositionRelTo(c).Length();
+        const double margin = 1e-9 * (fromOrigin + childDistance + child->GetRadius());
+        if (std::abs(fromOrigin - childDistance) > child->GetRadius() + margin)
+            continue;
         if (GetPositionRelTo(c).Length() < child->GetRadius()) {
             SwitchToFrame(c);
             Log::Verbose("{} enters frame{}\n", m_label, Frame::GetFrame(c)->GetLabel());

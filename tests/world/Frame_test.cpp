@@ -68,6 +68,34 @@ TEST_F(Frames, BodySwitchesIntoAndOutOfARotatingFrame) {
     EXPECT_NEAR(body.GetVelocity().z, 25.0 - 0.5 * 150, 1e-9);
 }
 
+// A child frame off its parent's origin: the body enters it only inside its
+// sphere, however its distance from the parent's origin compares.
+TEST_F(Frames, BodyEntersAnOffsetChildOnlyInsideItsSphere) {
+    struct Case {
+        vector3d position;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{1e8 + 60, 0, 0}, true},   // farther out than the child's origin
+        {{1e8 - 99, 0, 0}, true},   // nearer in
+        {{1e8, 99, 0}, true},       // beside it, at the same distance
+        {{0, 1e8, 0}, false},       // the same distance, elsewhere
+        {{1e8 + 101, 0, 0}, false}, // just beyond the sphere
+    };
+    for (const Case& c : cases) {
+        Frame::DeleteFrames();
+        const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+        const FrameId child = Frame::CreateFrame(root, "child", 0, 100);
+        Frame::GetFrame(child)->SetPosition(vector3d(1e8, 0, 0));
+        Frame::UpdateOrbitRails(0.0, 1.0 / 60);
+        TestDynamic body;
+        body.SetFrame(root);
+        body.SetPosition(c.position);
+        body.UpdateFrame();
+        EXPECT_EQ(body.GetFrame(), c.inside ? child : root) << c.position.x << ", " << c.position.y;
+    }
+}
+
 // The drawn (interpolated) relations read the poses of the last step's start
 // at alpha 0 and the current poses at alpha 1, for every kind of relation:
 // itself, parent, child, sibling and distant frames, rotating or not.
