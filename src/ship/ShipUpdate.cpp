@@ -12,7 +12,7 @@
 #include "ship/Axes.h"
 #include "ship/BodySound.h"
 #include "ship/GunManager.h"
-#include "ship/PlayerHooks.h"
+#include "ship/PlayerGame.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
@@ -119,8 +119,7 @@ void Ship::UpdateThrusterSounds() {
     // One sound of each kind for the whole program: only the player's ship
     // is heard by its engines. Quieter from the cockpit.
     static Sound::Handle large, small;
-    const auto& exterior = PlayerHooks::Get().isExteriorView;
-    const float volume = Sound::GetSfxVolume() * (exterior && exterior() ? 1.0f : 0.5f);
+    const float volume = Sound::GetSfxVolume() * (PlayerGame::Get().IsExteriorView() ? 1.0f : 0.5f);
     // The main engines: up, down, forward and back on both sides; sideways
     // thrust on the side it pushes from.
     const vector3d& linear = m_propulsion->linearThrusterLevels;

@@ -10,7 +10,7 @@
 #include "world/SfxManager.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldHooks.h"
+#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 

@@ -56,7 +56,7 @@ TEST_F(PlayerEngineSounds, GainsFollowTheThrustersAndTheCamera) {
     uint32_t largeId = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(&c - cases);
-        PlayerHooks::Get().isExteriorView = [&c] { return c.exterior; };
+        m_playerGame->exteriorView = c.exterior;
         Sound::SetSfxVolume(c.sfxVolume);
         player->GetPropulsion()->linearThrusterLevels = c.linear;
         player->GetPropulsion()->angularThrusterLevels = c.angular;
