@@ -1,55 +1,16 @@
 // End-to-end runs of the game mode into the scripts' main menu, in a real
 // window on the test's X display.
 
+#include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
-
-namespace {
-
-// An image as R,G,B bytes per pixel, top row first.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgb;
-
-    const uint8_t* At(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
-    // The share of the rectangle's pixels whose colour differs from the one given.
-    double ShareUnlike(const uint8_t* colour, int x0, int y0, int x1, int y1) const {
-        int unlike = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x)
-                unlike += !std::equal(colour, colour + 3, At(x, y));
-        return double(unlike) / double((x1 - x0) * (y1 - y0));
-    }
-};
-
-Image LoadPng(const std::string& path) {
-    Image image;
-    SDL_Surface* loaded = IMG_Load(path.c_str());
-    if (!loaded)
-        return image;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
-    SDL_FreeSurface(loaded);
-    image.width = rgb->w;
-    image.height = rgb->h;
-    for (int y = 0; y < rgb->h; ++y) {
-        const auto* row = static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch;
-        image.rgb.insert(image.rgb.end(), row, row + rgb->w * 3);
-    }
-    SDL_FreeSurface(rgb);
-    return image;
-}
-
-} // namespace
 
 TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     const OwnDisplay display;
