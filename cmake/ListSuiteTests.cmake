@@ -1,7 +1,7 @@
 # Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
-# suites and adds a test for each. Tests never open a message box, and SDL
-# leaves signals alone.
-function(corvane_list_suite_tests program working_dir processors timeout)
+# suites (or each suite's tests) and adds a test for each. Tests never open a
+# message box, and SDL leaves signals alone.
+function(corvane_list_suite_tests program working_dir each_test processors timeout)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
     return()
@@ -14,24 +14,35 @@ function(corvane_list_suite_tests program working_dir processors timeout)
     add_test("${program}_LISTING" "${program}" --gtest_list_tests)
     return()
   endif()
-  # Each suite carries its program's name as a label: ctest -L main_tests.
+  # Each test carries its program's name as a label: ctest -L main_tests.
   get_filename_component(label "${program}" NAME)
   string(REPLACE "\n" ";" lines "${listing}")
   foreach(line IN LISTS lines)
-    # A suite's line is its name and a dot, unindented; tests are indented.
+    # A suite's line is its name and a dot, unindented; its tests follow,
+    # indented.
+    set(name "")
     if(line MATCHES "^([A-Za-z0-9_/]+)\\.( *#.*)?$")
       set(suite "${CMAKE_MATCH_1}")
-      add_test("${suite}" "${program}" "--gtest_filter=${suite}.*")
-      set_tests_properties("${suite}" PROPERTIES
+      if(NOT each_test)
+        set(name "${suite}")
+        set(filter "${suite}.*")
+      endif()
+    elseif(each_test AND line MATCHES "^  ([A-Za-z0-9_/]+)( *#.*)?$")
+      set(name "${suite}.${CMAKE_MATCH_1}")
+      set(filter "${name}")
+    endif()
+    if(name)
+      add_test("${name}" "${program}" "--gtest_filter=${filter}")
+      set_tests_properties("${name}" PROPERTIES
         WORKING_DIRECTORY "${working_dir}"
         ENVIRONMENT "CORVANE_HEADLESS=1"
         ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1"
         LABELS "${label}")
       if(processors)
-        set_tests_properties("${suite}" PROPERTIES PROCESSORS "${processors}")
+        set_tests_properties("${name}" PROPERTIES PROCESSORS "${processors}")
       endif()
       if(timeout)
-        set_tests_properties("${suite}" PROPERTIES TIMEOUT "${timeout}")
+        set_tests_properties("${name}" PROPERTIES TIMEOUT "${timeout}")
       endif()
     endif()
   endforeach()

@@ -21,6 +21,10 @@ std::chrono::nanoseconds ScriptWatchNow() {
 // script even in a sanitizer build.
 constexpr int kScriptWatchInstructions = 100000;
 constexpr std::chrono::milliseconds kScriptWatchDefaultLimit{10000};
+// How long a call may still run once the program is asked to end: an
+// ordinary call finishes well within it and the program then ends in order,
+// without an error from a script that was merely busy at the time.
+constexpr std::chrono::milliseconds kScriptWatchQuitGrace{1000};
 
 // Scripts run on the main thread only.
 int s_watchDepth = 0;
@@ -38,8 +42,9 @@ bool QuitRequested() {
 void ScriptWatchHook(lua_State* L, lua_Debug* hookInfo) {
     if (s_watchDepth == 0 || hookInfo->event != LUA_HOOKCOUNT)
         return;
-    const bool quit = QuitRequested();
-    if (!quit && ScriptWatchNow() - s_watchStart <= s_watchLimit)
+    const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
+    const bool quit = ran > kScriptWatchQuitGrace && QuitRequested();
+    if (!quit && ran <= s_watchLimit)
         return;
     // The message is pushed before the error unwinds past this frame (a
     // longjmp in Lua built as C), so no string of this function is alive then.

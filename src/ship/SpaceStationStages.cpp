@@ -105,16 +105,13 @@ void SpaceStation::DockingUpdate(double dt) {
                 SwitchToStage(bay, DockStage::REPOSITION);
             break;
         case DockStage::REPOSITION:
-            if (record.fromPos.LengthSqr() > record.maxOffset) {
-                // Within one move of the centre the ship is there: no
-                // stepping back and forth across it.
-                if (record.fromPos.Length() <= double(0.1f))
-                    record.fromPos = vector3d(0.0);
-                else
-                    record.fromPos -= record.fromPos.Normalized() * double(0.1f);
-            } else {
+            // Ports take whole-metre ship sizes, so the docking circle's
+            // radius is at least 0.2 m and a 0.1 m move never crosses the
+            // centre.
+            if (record.fromPos.LengthSqr() > record.maxOffset)
+                record.fromPos -= record.fromPos.Normalized() * double(0.1f);
+            else
                 SwitchToStage(bay, DockStage::JUST_DOCK);
-            }
             break;
         case DockStage::DOCKED:
             break;

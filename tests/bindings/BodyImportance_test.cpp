@@ -30,7 +30,8 @@ TEST(BodyImportance, KindsThenLabels) {
                                             &ship,  &ship2, &cloud,    &cargo,  &missile,   &shot};
     for (size_t i = 0; i < order.size(); i++)
         for (size_t j = 0; j < order.size(); j++)
-            if (i != j)
+            if (i != j) {
                 EXPECT_EQ(CvGui::IsMoreImportantThan(order[i], order[j]), i < j)
                     << order[i]->GetLabel() << " vs " << order[j]->GetLabel();
+            }
 }

@@ -151,13 +151,15 @@ TEST_F(LuaGalaxyClassesTest, ErrorsInsideBindingsReleaseWhatTheyHeld) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto before = held();
-        if (c.constructor)
+        if (c.constructor) {
             ASSERT_EQ(Run(std::string("package.core.") + c.constructor +
                           ".Constructor = function() error({'expected'}) end"),
                       "");
+        }
         EXPECT_EQ(Eval(std::string("select(2, pcall(function() return ") + c.call + " end))[1]"), "expected");
-        if (c.constructor)
+        if (c.constructor) {
             ASSERT_EQ(Run(std::string("package.core.") + c.constructor + ".Constructor = nil"), "");
+        }
         EXPECT_EQ(held(), before);
     }
 }

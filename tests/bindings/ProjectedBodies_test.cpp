@@ -262,10 +262,12 @@ TEST(BodyImportance, IsAStrictWeakOrderOverEveryKind) {
             ASSERT_FALSE(less(x.get(), y.get()) && less(y.get(), x.get()))
                 << x->GetType() << ":" << x->GetLabel() << " " << y->GetType() << ":" << y->GetLabel();
             for (const auto& z : bodies) {
-                if (less(x.get(), y.get()) && less(y.get(), z.get()))
+                if (less(x.get(), y.get()) && less(y.get(), z.get())) {
                     ASSERT_TRUE(less(x.get(), z.get()));
-                if (tied(x.get(), y.get()) && tied(y.get(), z.get()))
+                }
+                if (tied(x.get(), y.get()) && tied(y.get(), z.get())) {
                     ASSERT_TRUE(tied(x.get(), z.get()));
+                }
             }
         }
 }

@@ -235,8 +235,9 @@ TEST_F(GalaxyObjectCacheTest, WorkersLookUpSectorsWhileTheyDie) {
     for (int i = 0; i < 10000; i++) {
         RefCountedPtr<Sector> held = Cache().GetOrGenerate(paths[i % 2]);
         EXPECT_EQ(held->sz, paths[i % 2].sectorZ);
-        if (i % 3 == 0)
+        if (i % 3 == 0) {
             EXPECT_EQ(Cache().GetOrGenerate(paths[i % 2]), held);
+        }
     }
     stop = true;
     for (std::thread& t : workers)

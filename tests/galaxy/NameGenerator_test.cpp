@@ -103,8 +103,9 @@ TEST(Polit, GovernmentTable) {
         const SysPolit polit{c.govType, fixed(0)};
         // The texts are the language's own buffers, so they follow it.
         EXPECT_STREQ(Polit::GovernmentDescOf(polit), c.description) << c.govType;
-        if (c.govType > 0 && c.govType < GOV_MAX)
+        if (c.govType > 0 && c.govType < GOV_MAX) {
             EXPECT_EQ(Polit::GovernmentDescOf(polit), c.description) << c.govType;
+        }
         EXPECT_EQ(Polit::EconomyNameOf(polit), c.economy) << c.govType;
         EXPECT_EQ(Polit::BaseLawlessnessOf(c.govType).v, c.lawlessness) << c.govType;
     }

@@ -113,10 +113,12 @@ TEST_F(Populate, InhabitedSystemsGetNamedPortsAfterTheirPlanets) {
             firstPort = std::min(firstPort, port->GetPath().bodyIndex);
         }
         for (const auto& body : system->GetBodies()) {
-            if (body->GetPath().bodyIndex >= firstPort)
+            if (body->GetPath().bodyIndex >= firstPort) {
                 EXPECT_EQ(body->GetSuperType(), SUPERTYPE_STARPORT);
-            if (body->GetSuperType() == SUPERTYPE_ROCKY_PLANET && body->population.v > 0)
+            }
+            if (body->GetSuperType() == SUPERTYPE_ROCKY_PLANET && body->population.v > 0) {
                 EXPECT_EQ(body->name.rfind("World ", 0), 0u);
+            }
         }
         EXPECT_FALSE(system->GetSpaceStations().empty());
         EXPECT_NE(system->GetSysPolit().govType, GOV_INVALID);

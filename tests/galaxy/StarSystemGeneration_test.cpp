@@ -199,8 +199,9 @@ TEST_F(StarSystemGeneration, DumpIsRepeatable) {
 TEST_F(StarSystemGeneration, EmptySectorDump) {
     const std::string text = WriteToString([&](FILE* f) { galaxy->Dump(f, 0, 0, 0, 0); });
     RefCountedPtr<Sector> sector = galaxy->GetSectorCache().GetOrGenerate(SystemPath(0, 0, 0));
-    if (sector->systems.empty())
+    if (sector->systems.empty()) {
         EXPECT_EQ(text, "Sector(0,0,0) {\n\t0 systems\n}\n\n");
+    }
 }
 
 TEST_F(StarSystemGeneration, DumpReportsWriteErrors) {

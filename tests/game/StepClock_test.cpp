@@ -32,10 +32,12 @@ TEST(StepClock, StepsPerFrameAndDroppedBacklog) {
         });
         EXPECT_EQ(runs, c.runs);
         EXPECT_EQ(counted, c.counted);
-        if (runs)
+        if (runs) {
             EXPECT_EQ(length, c.rate / 60.0f);
-        if (c.rate > 0)
+        }
+        if (c.rate > 0) {
             EXPECT_NEAR(clock.GetAlpha(), c.alpha, 1e-5);
+        }
     }
 }
 

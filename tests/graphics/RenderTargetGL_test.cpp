@@ -50,11 +50,13 @@ TEST_F(RenderTargetGL, CreationMakesTheAttachmentsTheDescriptionAsksFor) {
         EXPECT_EQ(target->GetColorTexture() != nullptr, c.color);
         EXPECT_EQ(target->GetDepthTexture() != nullptr, c.depthTexture);
         EXPECT_EQ(target->GetDepthRenderbuffer() != 0, c.renderbuffer);
-        if (c.depthTexture)
+        if (c.depthTexture) {
             EXPECT_EQ(target->GetDepthTexture()->GetDescriptor().format, TEXTURE_DEPTH);
-        if (c.desc.numSamples)
+        }
+        if (c.desc.numSamples) {
             EXPECT_EQ(static_cast<OGL::TextureGL*>(target->GetColorTexture())->GetTarget(),
                       GLuint(GL_TEXTURE_2D_MULTISAMPLE));
+        }
     }
 }
 

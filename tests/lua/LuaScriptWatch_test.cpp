@@ -60,6 +60,8 @@ TEST_F(LuaScriptWatchTest, AQuitRequestStopsARunningScript) {
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     // No time limit in the way: only the quit request can end the loop.
     LuaScriptWatch::SetLimit(std::chrono::hours(1));
+    // A call that is merely busy when the request comes runs to its end.
+    EXPECT_EQ(CallChecked(L, "local n = 0 for i = 1, 300000 do n = n + i end", "busy.lua"), "");
     const std::string fatal = CallChecked(L, "while true do end", "spin.lua");
     EXPECT_NE(fatal.find("spin.lua:1: script stopped: the program is ending"), std::string::npos) << fatal;
     SDL_FlushEvent(SDL_QUIT);

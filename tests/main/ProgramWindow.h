@@ -15,12 +15,8 @@
 #include <sys/types.h>
 #include <vector>
 
-// A windowed run: the window's GL libraries keep a few allocations that the
-// leak checker cannot trace to a library (no frame pointers there), so it is
-// not leak-checked; the program's own objects are by the in-process tests.
-// SDL turns the terminate signal into a quit event.
-inline const ProgramRun::EnvChanges WindowedRun = {{"ASAN_OPTIONS", "detect_leaks=0"},
-                                                   {"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
+// A windowed run: SDL turns the terminate signal into a quit event.
+inline const ProgramRun::EnvChanges WindowedRun = {{"SDL_NO_SIGNAL_HANDLERS", std::nullopt}};
 
 // The log line of the main menu's first frame.
 inline const char* const FirstMenuFrame = "Main menu's first frame drawn";

@@ -14,23 +14,34 @@ N = 20000
 
 
 def burn(ve, m, F, amax, v_from, v_to, decel):
-    """Integrates a burn between two speeds: (time, distance, end mass)."""
-    def g(v, y):
-        t, x, mm = y
-        a = min(F / mm, amax)
-        return (1 / a, v / a, -mm / ve)
+    """Integrates a burn between two speeds: (time, distance, end mass).
+
+    The RK4 stages are written out per component (the tuple forms ran the
+    bisection for half a minute); the arithmetic is the same, term by term.
+    """
     sgn = -1 if decel else 1
     h = abs(v_to - v_from) / N
-    y = (0.0, 0.0, m)
+    h2, h6 = h / 2, h / 6
+    t, x, mm = 0.0, 0.0, m
     v = v_from
     for _ in range(N):
-        k1 = g(v, y)
-        k2 = g(v + sgn * h / 2, tuple(y[i] + h / 2 * k1[i] for i in range(3)))
-        k3 = g(v + sgn * h / 2, tuple(y[i] + h / 2 * k2[i] for i in range(3)))
-        k4 = g(v + sgn * h, tuple(y[i] + h * k3[i] for i in range(3)))
-        y = tuple(y[i] + h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]) for i in range(3))
+        a = min(F / mm, amax)
+        k1t, k1x, k1m = 1 / a, v / a, -mm / ve
+        vm = v + sgn * h / 2
+        m2 = mm + h2 * k1m
+        a = min(F / m2, amax)
+        k2t, k2x, k2m = 1 / a, vm / a, -m2 / ve
+        m3 = mm + h2 * k2m
+        a = min(F / m3, amax)
+        k3t, k3x, k3m = 1 / a, vm / a, -m3 / ve
+        m4 = mm + h * k3m
+        a = min(F / m4, amax)
+        k4t, k4x, k4m = 1 / a, (v + sgn * h) / a, -m4 / ve
+        t = t + h6 * (k1t + 2 * k2t + 2 * k3t + k4t)
+        x = x + h6 * (k1x + 2 * k2x + 2 * k3x + k4x)
+        mm = mm + h6 * (k1m + 2 * k2m + 2 * k3m + k4m)
         v += sgn * h
-    return y
+    return (t, x, mm)
 
 
 def state_in_time(ve, m, F, amax, v0, t, decel):

@@ -86,12 +86,14 @@ TEST(FractalHeights, EveryClassGivesFiniteHeightsWithinItsRange) {
         int positive = 0;
         for (double v : h) {
             ASSERT_TRUE(std::isfinite(v));
-            if (!c.folds)
+            if (!c.folds) {
                 ASSERT_GE(v, 0.0);
+            }
             positive += v > 0.0;
         }
-        if (std::string(c.name) != "Flat")
+        if (std::string(c.name) != "Flat") {
             EXPECT_GT(positive, 0) << "no relief at all";
+        }
         // One at a time gives the same as the whole array.
         double single = NAN;
         t->GetHeights(&dirs[77], &single, 1);

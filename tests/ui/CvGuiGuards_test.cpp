@@ -217,10 +217,11 @@ TEST_F(CvGuiGuardsTest, MisuseIsALuaErrorOrARepairNeverAnAbort) {
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
         else
             EXPECT_EQ(error, "");
-        if (c.warning)
+        if (c.warning) {
             EXPECT_TRUE(Logged(Log::Severity::Warning, c.warning));
-        else if (!c.error)
+        } else if (!c.error) {
             EXPECT_FALSE(Logged(Log::Severity::Warning, ""));
+        }
         EXPECT_TRUE(FatalMessages().empty());
     }
 }

@@ -86,8 +86,9 @@ TEST_F(ImGuiRendererTest, ScissorsFollowClipRectanglesWithBottomLeftOrigin) {
         MakeList({c.clip});
         Render(ImVec2(0, 0), ImVec2(320, 200));
         ASSERT_EQ(s_renderer->draws.size(), c.drawn ? 1u : 0u);
-        if (c.drawn)
+        if (c.drawn) {
             EXPECT_EQ(s_renderer->draws[0].scissor, c.scissor);
+        }
         EXPECT_EQ(s_renderer->flushes, 1);
     }
 }

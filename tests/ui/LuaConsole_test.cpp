@@ -123,8 +123,9 @@ TEST_F(LuaConsoleTest, TabCompletesNames) {
         SCOPED_TRACE(c.text);
         console->currentLine = c.text;
         EXPECT_EQ(console->Complete(c.backwards), c.result != nullptr);
-        if (c.result)
+        if (c.result) {
             EXPECT_EQ(console->currentLine, c.result);
+        }
     }
 }
 
