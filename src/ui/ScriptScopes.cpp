@@ -20,8 +20,10 @@ struct Entry {
     ImGuiWindow* window;
     // The size of ImGui's own stack for the scope right after it opened.
     int depth;
-    // The table or tab bar, as an identity.
-    const void* object;
+    // The table's or tab bar's ImGui ID. Not its address: ImGui keeps them
+    // in pools that move when a new one is added (a nested table or tab
+    // bar), and finds the open ones again by index.
+    ImGuiID id;
     // The style mirrors' depths when the scope opened (for the scopes that
     // end a window: windows and scrolling tables).
     int colors;
@@ -168,7 +170,7 @@ bool Live(const Entry& e) {
         return true;
     case Kind::Table: {
         const ImGuiTable* table = g.CurrentTable;
-        if (!table || table != e.object || table->InnerWindow != window || window->IDStack.Size != e.depth ||
+        if (!table || table->ID != e.id || table->InnerWindow != window || window->IDStack.Size != e.depth ||
             window->IDStack.back() != table->ID + ImGuiID(table->InstanceCurrent))
             return false;
         const ImGuiWindow* outer = table->OuterWindow;
@@ -176,7 +178,8 @@ bool Live(const Entry& e) {
                outer->DC.ItemWidthStack.Size >= table->TempData->HostBackupItemWidthStackSize;
     }
     case Kind::TabBar:
-        return g.CurrentTabBar == e.object && InWindow(e) && window->IDStack.Size == e.depth;
+        return g.CurrentTabBar && g.CurrentTabBar->ID == e.id && InWindow(e) &&
+               window->IDStack.Size == e.depth;
     case Kind::TabItem:
         return g.CurrentTabBar && g.CurrentTabBar->LastTabItemIdx >= 0 && InWindow(e) &&
                window->IDStack.Size == e.depth;
@@ -205,9 +208,10 @@ void Append(std::string* messages, const char* separator, const std::string& tex
     messages->append(text);
 }
 
-// A table that scrolls draws into a child window of its own, which ends with it.
+// A table that scrolls draws into a child window of its own, which ends with
+// it. Only for a live entry: its table is ImGui's current one.
 bool HasOwnWindow(const Entry& e) {
-    const ImGuiTable* table = static_cast<const ImGuiTable*>(e.object);
+    const ImGuiTable* table = Context().CurrentTable;
     return e.kind == Kind::Table && table->InnerWindow != table->OuterWindow;
 }
 
@@ -387,7 +391,7 @@ bool TryClose(const char* function, Kind kind, char* error, size_t size) {
 void Opened(Kind kind) {
     ImGuiContext& g = Context();
     ImGuiWindow* window = g.CurrentWindow;
-    Entry e{kind, window, 0, nullptr, StyleStack::ColorDepth(), StyleStack::StyleVarDepth()};
+    Entry e{kind, window, 0, 0, StyleStack::ColorDepth(), StyleStack::StyleVarDepth()};
     switch (kind) {
     case Kind::Window:
     case Kind::Child:
@@ -397,11 +401,11 @@ void Opened(Kind kind) {
         e.depth = g.CurrentWindowStack.Size;
         break;
     case Kind::Table:
-        e.object = g.CurrentTable;
+        e.id = g.CurrentTable->ID;
         e.depth = window->IDStack.Size;
         break;
     case Kind::TabBar:
-        e.object = g.CurrentTabBar;
+        e.id = g.CurrentTabBar->ID;
         e.depth = window->IDStack.Size;
         break;
     case Kind::TabItem:

@@ -1,26 +1,33 @@
 // The player's death in the running program: from any time acceleration,
 // the pause included, the death view gives way to the tombstone and then to
-// the main menu; a Lua console open at the death is closed, so the next
-// game's interface runs.
+// the main menu; a death just after the launch from a planet's port shows
+// the ground; a Lua console open at the death is closed, so the next game's
+// interface runs.
 
+#include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <string>
+#include <vector>
 
 namespace {
 
 // A mod's module: the first main menu starts a game docked at Mars; the
 // station screen's and the world view's handlers undock, sets the time acceleration given as ACCEL
 // (forced) once in flight, and destroys the player's ship once the game
-// runs at it. The next main menu ends the program.
+// runs at it, reporting a second of game time into the death. The next main
+// menu ends the program.
 const char* const DeathModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local SystemPath = require 'SystemPath'
+local Timer = require 'Timer'
 local handlers = Engine.cvgui.handlers
 
 local menus = 0
@@ -52,6 +59,7 @@ Event.Register('onGameStart', function()
 				print('Destroyed at ' .. Game.GetTimeAcceleration())
 				exploded = true
 				player:Explode()
+				Timer:CallAt(Game.time + 1, function() print('A second into the death') end)
 			else
 				Game.SetTimeAcceleration('ACCEL', true)
 			end
@@ -88,6 +96,45 @@ TEST(Death, ReachesTheMainMenuFromAnyTimeAcceleration) {
         ASSERT_NE(ended, std::string::npos) << log;
         EXPECT_NE(log.find("Main menu after the death", ended), std::string::npos) << log;
     }
+}
+
+// Destroyed just after the launch from Tharsis Spaceport, the wreck lies
+// near Mars's ground, and the death view shows that ground around the port.
+// A second into the death the program is stopped while its window is read
+// back from the X server. Each frame runs at most two physics steps, so the
+// death view has drawn thirty frames by then, and the death screen is still
+// more than two hundred frames away.
+TEST(Death, TheGroundShowsAroundAWreckOnAPlanet) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("grounddeath", WithAccel(DeathModule, "1x"));
+    ASSERT_FALSE(home.Path().empty());
+    std::vector<std::string> args = WindowedGameArgs();
+    for (std::string& arg : args)
+        if (arg.rfind("MaxPhysicsCyclesPerRender=", 0) == 0)
+            arg = "MaxPhysicsCyclesPerRender=3";
+    ProgramRun run(args, WindowedEnv(display, home));
+    ASSERT_TRUE(WaitForLogText(run, "A second into the death", 0)) << run.UserFile("output.txt");
+    run.Signal(SIGSTOP);
+    const std::string shot = run.Dir() + "/death.png";
+    const int captured = RunCommand({"import", "-display", display.Name(), "-window", "Corvane", shot});
+    run.Signal(SIGCONT);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    ASSERT_EQ(captured, 0);
+    const Image image = LoadPng(shot);
+    ASSERT_EQ(image.width, 960) << IMG_GetError();
+    ASSERT_EQ(image.height, 600);
+    // The sky is the Milky Way's blue-green and the white stars; the ground
+    // (dark red at this hour), the port and the wreck are neither. Hardly any
+    // sky may show: the camera looks down on the ground.
+    int sky = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.At(x, y);
+            sky += p[1] >= p[0] + 6 || std::min({p[0], p[1], p[2]}) > 100;
+        }
+    EXPECT_LT(double(sky) / (image.width * image.height), 0.05);
 }
 
 // The key that opens the console also destroys the ship (a binding of the

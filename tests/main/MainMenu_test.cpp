@@ -1,6 +1,7 @@
 // End-to-end runs of the game mode into the scripts' main menu, in a real
 // window on the test's X display.
 
+#include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 #include "ScreenImage.h"

@@ -77,7 +77,12 @@ TEST_F(DefinitionFiles, BothGrammarsReportTheirErrors) {
         {"version 2\nanim \"a\" 5 1\nlod 1 { mesh \"a.gltf\" }\n", true,
          "Animation frames for anim 'a' seem wrong"},
         {"mesh a.gltf\n", true, ""},
-        {"\xEF\xBB\xBFversion 2\nmesh a.gltf\n", false, "Error parsing line 1:"},
+        // The reason follows the line number on the first line of the message.
+        {"\xEF\xBB\xBFversion 2\nmesh a.gltf\n", false,
+         "Error parsing line 1: Unknown model file version '2': a model file is either the line format or "
+         "begins with the bytes \"version 2\"\nversion 2"},
+        {"version 3\nmesh a.gltf\n", false, "Error parsing line 1: Unknown model file version '3':"},
+        {"mesh a.gltf\nversion\n", false, "Error parsing line 2: Unknown model file version '':"},
         {"material\nmesh a.gltf\n", false, "Expected material name, got nothing"},
         {"mesh # a.gltf\n", false, "Expected file name, got comment"},
         {"lod\n", false, "Detail level must specify a pixel size"},
@@ -85,7 +90,7 @@ TEST_F(DefinitionFiles, BothGrammarsReportTheirErrors) {
          "Animation definition must come after a mesh definition"},
         {"mesh a.gltf\nanim a 10 5\n", false, "Animation start/end frames seem wrong"},
         {"mesh a.gltf\nbound capsule a b\n", false, "Malformed boundary"},
-        {"mesh a.gltf\nfrobnicate\n", false, "Error parsing line 2:\nfrobnicate\n\nUnknown instruction"},
+        {"mesh a.gltf\nfrobnicate\r\n", false, "Error parsing line 2: Unknown instruction\nfrobnicate"},
         {"material m\n", false, "No meshes defined"},
         {"mesh ../../../etc/passwd\n", false, "lies outside the data folder"},
     };

@@ -77,11 +77,27 @@ const Case s_cases[] = {
      nullptr, "EndTable: closed what the script left open in 'w/t_"},
     {"ui.Begin('w') ui.BeginChild('c', Vector2(40, 40)) ui.BeginGroup() ui.EndChild() ui.End()", nullptr,
      "EndChild: closed what the script left open in 'w/c_"},
+    // Tab bars and tables nested deep enough that ImGui moves the open ones
+    // to a larger pool while they are open: each still ends, or is closed
+    // with its window.
+    {"ui.Begin('w') for i = 1, 100 do assert(ui.BeginTabBar('deep' .. i)) end "
+     "for i = 1, 100 do ui.EndTabBar() end ui.End()",
+     nullptr, nullptr},
+    {"ui.Begin('w') for i = 1, 100 do assert(ui.BeginTabBar('open' .. i)) end ui.End()", nullptr,
+     "Missing EndTabBar(), Missing EndTabBar()"},
+    {"ui.Begin('w') for i = 1, 40 do assert(ui.BeginTable('deep' .. i, 1)) ui.TableNextRow() "
+     "ui.TableNextColumn() end for i = 1, 40 do ui.EndTable() end ui.End()",
+     nullptr, nullptr},
+    {"ui.Begin('w') for i = 1, 40 do assert(ui.BeginTable('open' .. i, 1)) ui.TableNextRow() "
+     "ui.TableNextColumn() end ui.End()",
+     nullptr, "Missing EndTable(), Missing EndTable()"},
     // An error half-way: the handler's recovery closes in the order opened.
     {"ui.Begin('w') assert(ui.BeginTable('t', 2)) ui.PushID('a') error('half-way')", "half-way",
      "UI handler game left ImGui unbalanced: Missing PopID()Missing EndTable()Missing End() for 'w'"},
     // Calls outside their context.
     {"ui.Begin('w') ui.BeginTabItem('x')", "BeginTabItem: missing BeginTabBar()", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) ui.EndTabBar() ui.BeginTabItem('x')",
+     "BeginTabItem: missing BeginTabBar()", nullptr},
     {"ui.Begin('w') ui.TableHeader('x')", "TableHeader: missing BeginTable()", nullptr},
     {"ui.Begin('w') ui.TableHeadersRow()", "TableHeadersRow: missing BeginTable()", nullptr},
     {"ui.Begin('w') ui.TableAngledHeadersRow()", "TableAngledHeadersRow: missing BeginTable()", nullptr},
@@ -125,6 +141,20 @@ const Case s_cases[] = {
     {"ui.Begin('w') ui.ColorEdit('c', Color(1, 2, 3, 4), {'InputHSV'}) ui.End()", nullptr, nullptr},
     {"ui.Begin('w') ui.InputText('i', 'x', {'CallbackAlways'})", "InputText: callback flags", nullptr},
     {"ui.Begin('')", "Begin: the window name is empty", nullptr},
+    // Tab bars and items of odd argument shapes: the label is a string (a
+    // number reads as one), and these calls take no flags.
+    {"ui.Begin('w') ui.BeginTabBar()", "bad argument #1 to 'BeginTabBar' (string expected, got no value)",
+     nullptr},
+    {"ui.Begin('w') ui.BeginTabBar({})", "bad argument #1 to 'BeginTabBar' (string expected, got table)",
+     nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar(7, {'Reorderable'})) ui.EndTabBar() "
+     "assert(ui.BeginTabBar('', 'flags')) ui.EndTabBar() ui.End()",
+     nullptr, nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) ui.BeginTabItem(nil)",
+     "bad argument #1 to 'BeginTabItem' (string expected, got nil)", nullptr},
+    {"ui.Begin('w') assert(ui.BeginTabBar('t')) if ui.BeginTabItem(3, true) then ui.EndTabItem() end "
+     "ui.EndTabBar() ui.End()",
+     nullptr, nullptr},
     {"ui.Begin('w') ui.IsWindowHovered({'AllowWhenOverlapped'})", "IsWindowHovered: AllowWhenOverlapped",
      nullptr},
     {"ui.Begin('w') ui.IsWindowHovered({'AllowWhenDisabled', 'ChildWindows'})", "IsWindowHovered: Allow",

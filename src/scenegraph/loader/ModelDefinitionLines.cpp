@@ -64,13 +64,14 @@ void LineParser::Parse(ModelDefinition& def) {
             text[end + 1] == '\n')
             ++next;
         const std::string_view line = text.substr(0, end == std::string_view::npos ? text.size() : end);
-        const std::string_view raw = text.substr(0, next);
         text.remove_prefix(next);
         try {
             ParseLine(line);
         } catch (const ParseError& e) {
+            // The reason on the first line, where a log reader looks; the
+            // line's text after it.
             std::ostringstream message;
-            message << "Error parsing line " << lineNumber << ":\n" << raw << "\n" << e.what();
+            message << "Error parsing line " << lineNumber << ": " << e.what() << "\n" << line;
             throw ParseError(message.str());
         }
     }
@@ -148,6 +149,14 @@ void LineParser::ParseLine(std::string_view line) {
             throw ParseError("Unknown boundary kind");
         m_def->boundDefs.push_back(bound);
         return;
+    }
+    if (word == "version") {
+        // Only a file whose very first bytes read "version 2" is read in
+        // that format; any other version line lands here.
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        throw ParseError("Unknown model file version '" + rest +
+                         "': a model file is either the line format or begins with the bytes \"version 2\"");
     }
     if (!m_inMaterial)
         throw ParseError("Unknown instruction");
