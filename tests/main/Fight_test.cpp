@@ -8,7 +8,7 @@
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
-#include "ScreenImage.h"
+#include "PngImage.h"
 
 #include <gtest/gtest.h>
 

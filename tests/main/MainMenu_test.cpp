@@ -4,7 +4,6 @@
 #include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
-#include "ScreenImage.h"
 
 #include <gtest/gtest.h>
 
