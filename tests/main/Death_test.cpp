@@ -77,26 +77,31 @@ std::string WithAccel(std::string module, const std::string& accel) {
     return module;
 }
 
-TEST(Death, ReachesTheMainMenuFromAnyTimeAcceleration) {
-    // Paused (as a loaded game starts), and a rate whose request would
-    // outlive the death's own 1x.
-    for (const char* accel : {"paused", "10000x"}) {
-        SCOPED_TRACE(accel);
-        const TestUserFolder home("death", WithAccel(DeathModule, accel));
-        ASSERT_FALSE(home.Path().empty());
-        ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-        EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
-        EXPECT_EQ(run.Stderr(), "");
-        const std::string log = run.UserFile("output.txt");
-        const size_t destroyed = log.find(std::string("Destroyed at ") + accel);
-        ASSERT_NE(destroyed, std::string::npos) << log;
-        const size_t shown = log.find("Death view shown", destroyed);
-        ASSERT_NE(shown, std::string::npos) << log;
-        const size_t ended = log.find("GameLoop::End()", shown);
-        ASSERT_NE(ended, std::string::npos) << log;
-        EXPECT_NE(log.find("Main menu after the death", ended), std::string::npos) << log;
-    }
+// Paused (as a loaded game starts), and a rate whose request would outlive
+// the death's own 1x: one program run each, so each is a test of its own.
+class DeathFrom : public testing::TestWithParam<const char*> {};
+
+TEST_P(DeathFrom, TimeAccelerationReachesTheMainMenu) {
+    const std::string accel = GetParam();
+    const TestUserFolder home("death", WithAccel(DeathModule, accel));
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+    const std::string log = run.UserFile("output.txt");
+    const size_t destroyed = log.find("Destroyed at " + accel);
+    ASSERT_NE(destroyed, std::string::npos) << log;
+    const size_t shown = log.find("Death view shown", destroyed);
+    ASSERT_NE(shown, std::string::npos) << log;
+    const size_t ended = log.find("GameLoop::End()", shown);
+    ASSERT_NE(ended, std::string::npos) << log;
+    EXPECT_NE(log.find("Main menu after the death", ended), std::string::npos) << log;
 }
+
+INSTANTIATE_TEST_SUITE_P(Accel, DeathFrom, testing::Values("paused", "10000x"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == 'p' ? "Paused" : "Rate10000");
+                         });
 
 // Destroyed just after the launch from Tharsis Spaceport, the wreck lies
 // near Mars's ground, and the death view shows that ground around the port.
