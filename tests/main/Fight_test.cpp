@@ -29,8 +29,8 @@ namespace {
 // middle of the screen: the target, given shields and charged at 100x. An
 // attacker with pulse lasers waits beside it. Each press of F6 moves on:
 // attack (paused at the first hit on the target), let the shield cool down
-// (paused), explode the target (paused while it burns), arm the player's
-// mining lasers. The test holds Space to fire them.
+// (paused), run until all is quiet, explode the target (paused while it
+// burns), arm the player's mining lasers. The test holds Space to fire them.
 const char* const FightModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -135,7 +135,13 @@ function advance.hit()
 	state = 'cooling'
 end
 function advance.calm()
+	-- Sounds that loop (engines, the hull's creak) hold their level while
+	-- the game is paused: they settle only while it runs.
 	Game.SetTimeAcceleration('1x')
+	print('Fight: running until quiet')
+	state = 'quieting'
+end
+function advance.quieting()
 	explodedAt = Game.time
 	target:Explode()
 	state = 'exploding'
@@ -303,6 +309,8 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     ASSERT_TRUE(WaitForLogText(run, "Fight: shield down", 0)) << log();
     const Image calm = Screenshot(display, run);
     ASSERT_GT(calm.width, 0) << log();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: running until quiet", 0)) << log();
     ASSERT_TRUE(WaitUntil([&] { return audio.RecentPeak() <= loud; }));
     from = audio.Size();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
