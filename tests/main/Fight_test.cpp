@@ -29,7 +29,7 @@ namespace {
 // middle of the screen: the target, given shields and charged at 100x. An
 // attacker with pulse lasers waits beside it. Each press of F6 moves on:
 // attack (paused at the first hit on the target), let the shield cool down
-// (paused), run until all is quiet, explode the target (paused while it
+// (paused), run again, explode the target (paused while it
 // burns), arm the player's mining lasers. The test holds Space to fire them.
 const char* const FightModule = R"(
 local Engine = require 'Engine'
@@ -135,10 +135,10 @@ function advance.hit()
 	state = 'cooling'
 end
 function advance.calm()
-	-- Sounds that loop (engines, the hull's creak) hold their level while
-	-- the game is paused: they settle only while it runs.
+	-- Sounds that loop (engines, the ambience) hold their level while the
+	-- game is paused: the explosion is heard against them while it runs.
 	Game.SetTimeAcceleration('1x')
-	print('Fight: running until quiet')
+	print('Fight: running again')
 	state = 'quieting'
 end
 function advance.quieting()
@@ -304,17 +304,20 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const Image hit = Screenshot(display, run);
     ASSERT_GT(hit.width, 0) << log();
 
-    // Cooled down, the shield gone; then the explosion once all is quiet.
+    // Cooled down, the shield gone; then the explosion, louder than the ambience.
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Fight: shield down", 0)) << log();
     const Image calm = Screenshot(display, run);
     ASSERT_GT(calm.width, 0) << log();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Fight: running until quiet", 0)) << log();
-    ASSERT_TRUE(WaitUntil([&] { return audio.RecentPeak() <= loud; }));
+    ASSERT_TRUE(WaitForLogText(run, "Fight: running again", 0)) << log();
+    // The ambient sound fades in over many seconds and then loops at its
+    // own level: the explosion has to stand well above what sounds now.
+    const int ambient = audio.RecentPeak();
     from = audio.Size();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    EXPECT_TRUE(WaitUntil([&] { return audio.PeakFrom(from) > loud; })) << "the explosion was not heard";
+    EXPECT_TRUE(WaitUntil([&] { return audio.PeakFrom(from) > std::max(loud, 3 * ambient); }))
+        << "the explosion was not heard";
     ASSERT_TRUE(WaitForLogText(run, "Fight: exploded", 0)) << log();
     const Image exploded = Screenshot(display, run);
     ASSERT_GT(exploded.width, 0) << log();
