@@ -56,7 +56,7 @@ Engine.cvgui.event_queue.Register('onGamePaused', function() print('Fight: the U
 
 local state, tries, camera = 'settling', 0, nil
 local photographed = { hit = true, calm = true, exploded = true }
-local target, candidate, attacker, lastHit, explodedAt, where
+local target, candidate, attacker, lastHit, explodedAt, where, quietFrames
 
 -- Where the target shows, taken when it is ready: it stays there.
 local function report(what)
@@ -111,6 +111,11 @@ function steps.cooling()
 		state = 'calm'
 	end
 end
+-- Some frames on, the key that moved on is let go and the ambience sounds alone.
+function steps.quieting()
+	quietFrames = quietFrames + 1
+	if quietFrames == 30 then print('Fight: running again') end
+end
 function steps.exploding()
 	if Game.time > explodedAt + 0.3 then
 		pause('exploded')
@@ -138,7 +143,7 @@ function advance.calm()
 	-- Sounds that loop (engines, the ambience) hold their level while the
 	-- game is paused: the explosion is heard against them while it runs.
 	Game.SetTimeAcceleration('1x')
-	print('Fight: running again')
+	quietFrames = 0
 	state = 'quieting'
 end
 function advance.quieting()
