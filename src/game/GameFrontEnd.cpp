@@ -1,22 +1,12 @@
 #include "game/GameFrontEnd.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-GameFrontEnd* g_registeredFrontEnd = nullptr;
-
-} // namespace
+#include "core/RegisteredService.h"
 
 void GameFrontEnd::Register(GameFrontEnd* frontEnd) {
-    g_registeredFrontEnd = frontEnd;
+    RegisteredService<GameFrontEnd>::Set(frontEnd);
 }
 
 GameFrontEnd& GameFrontEnd::Get() {
-    if (!g_registeredFrontEnd) {
-        std::fputs("The game asked for its front end before one was registered\n", stderr);
-        std::abort();
-    }
-    return *g_registeredFrontEnd;
+    return RegisteredService<GameFrontEnd>::Get(
+        "The game asked for its front end before one was registered\n");
 }

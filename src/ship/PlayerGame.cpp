@@ -1,22 +1,12 @@
 #include "ship/PlayerGame.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-PlayerGame* g_registeredPlayerGame = nullptr;
-
-} // namespace
+#include "core/RegisteredService.h"
 
 void PlayerGame::Register(PlayerGame* game) {
-    g_registeredPlayerGame = game;
+    RegisteredService<PlayerGame>::Set(game);
 }
 
 PlayerGame& PlayerGame::Get() {
-    if (!g_registeredPlayerGame) {
-        std::fputs("The player's ship asked for the game before one was registered\n", stderr);
-        std::abort();
-    }
-    return *g_registeredPlayerGame;
+    return RegisteredService<PlayerGame>::Get(
+        "The player's ship asked for the game before one was registered\n");
 }

@@ -1,15 +1,7 @@
 #include "ship/ShipGame.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/PhysicsRate.h"
-
-namespace {
-
-ShipGame* g_registeredShipGame = nullptr;
-
-} // namespace
+#include "core/RegisteredService.h"
 
 float ShipGame::StepLength() const {
     return float(TimeAccelRate() * kPhysicsStep);
@@ -21,13 +13,9 @@ float ShipGame::InverseTimeAccelRate() const {
 }
 
 void ShipGame::Register(ShipGame* game) {
-    g_registeredShipGame = game;
+    RegisteredService<ShipGame>::Set(game);
 }
 
 ShipGame& ShipGame::Get() {
-    if (!g_registeredShipGame) {
-        std::fputs("A ship asked for the game before one was registered\n", stderr);
-        std::abort();
-    }
-    return *g_registeredShipGame;
+    return RegisteredService<ShipGame>::Get("A ship asked for the game before one was registered\n");
 }

@@ -1,26 +1,14 @@
 #include "world/WorldGame.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "core/RegisteredService.h"
 #include "world/Space.h"
 
-namespace {
-
-WorldGame* g_registeredWorldGame = nullptr;
-
-} // namespace
-
 void WorldGame::Register(WorldGame* game) {
-    g_registeredWorldGame = game;
+    RegisteredService<WorldGame>::Set(game);
 }
 
 WorldGame& WorldGame::Get() {
-    if (!g_registeredWorldGame) {
-        std::fputs("The world asked for the game before one was registered\n", stderr);
-        std::abort();
-    }
-    return *g_registeredWorldGame;
+    return RegisteredService<WorldGame>::Get("The world asked for the game before one was registered\n");
 }
 
 namespace World {
