@@ -90,7 +90,6 @@ bool StartProgram(std::string& error) {
     static std::string failure = [] {
         try {
             setenv("SDL_AUDIODRIVER", "dummy", 1);
-            std::filesystem::current_path(CORVANE_SOURCE_DIR);
             MessageBox::SetHeadless(true);
             Cv::Init({{"DisableSound", "1"}, {"ScrWidth", "1280"}, {"ScrHeight", "720"}}, false);
             RunUntil(Cv::app->mainMenu, "the main menu never came");
@@ -169,9 +168,10 @@ BENCHMARK(BM_HudUiParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
-// The program's user folder is fixed when the process starts, so the run
-// starts itself again with one of its own (removed at the end), never
-// touching the player's. The program ends with the run, as the player quits.
+// The program's folders are fixed when the process starts, so the run
+// starts itself again in the repository (the data folder) with a user folder
+// of its own (removed at the end), never touching the player's. The program
+// ends with the run, as the player quits.
 int main(int argc, char** argv) {
     static const char* const kUserVariable = "CORVANE_HUD_BENCH_HOME";
     const char* own = std::getenv(kUserVariable);
@@ -181,6 +181,8 @@ int main(int argc, char** argv) {
             return 1;
         setenv(kUserVariable, folder.c_str(), 1);
         setenv("XDG_DATA_HOME", folder.c_str(), 1);
+        if (chdir(CORVANE_SOURCE_DIR) != 0)
+            return 1;
         execv("/proc/self/exe", argv);
         return 1;
     }
