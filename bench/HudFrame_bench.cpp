@@ -7,7 +7,9 @@
 // BM_InGameFrame runs whole frames of the program; the game loop's own
 // stopwatch splits each into the physics, the world view's scene (update,
 // 3-D draw, flush) and the UI (new frame, script handlers, ImGui, render of
-// the draw lists); uiShare is the UI's part of the frame's wall time.
+// the draw lists); uiShare is the UI's part of the frame's wall time,
+// uiShareOfCpu its part of the main thread's processor time (the UI's wall
+// time against it: an upper bound).
 // BM_HudUiParts runs the UI alone, between frames of the same game: the
 // handlers with ImGui's widget building, then ImGui's render and the
 // renderer bridge.
@@ -17,6 +19,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,14 @@ using Ms = std::chrono::duration<double, std::milli>;
 // models are made in the first ones).
 constexpr int kStartFrames = 20000;
 constexpr int kSettleFrames = 120;
+
+// The main thread's processor time: the frame's wall time also waits for
+// the software renderer's threads.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 void RunFrame() {
     if (!Cv::app->RunFrames(1))
@@ -116,11 +127,13 @@ void BM_InGameFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    double physics = 0.0, scene = 0.0, ui = 0.0, frames = 0.0;
+    double physics = 0.0, scene = 0.0, ui = 0.0, frames = 0.0, cpu = 0.0;
     for (auto _ : state) {
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         RunFrame();
         frames += Ms(Clock::now() - start).count();
+        cpu += ThreadCpuMs() - cpuStart;
         const GameLoop::FrameTimes& times = Cv::app->gameLoop->GetFrameTimes();
         physics += times.physicsMs;
         scene += times.sceneMs;
@@ -131,6 +144,7 @@ void BM_InGameFrame(benchmark::State& state) {
     state.counters["scene_ms"] = scene / n;
     state.counters["ui_ms"] = ui / n;
     state.counters["uiShare"] = ui / frames;
+    state.counters["uiShareOfCpu"] = ui / cpu;
 }
 BENCHMARK(BM_InGameFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
