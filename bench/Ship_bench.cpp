@@ -17,6 +17,10 @@ namespace {
 
 class FreeBody : public DynamicBody {
 public:
+    FreeBody() = default;
+    // With a ship's model: its collision geom moves with it in the frame's
+    // collision space, as a ship's does.
+    explicit FreeBody(const char* model) { SetModel(model); }
     void Render(Graphics::Renderer*, const Camera*, const vector3d&, const matrix4x4d&) override {}
 };
 
@@ -45,8 +49,8 @@ public:
 };
 
 // n ships under thrust with radar (alert scans) and n bare bodies, spread
-// over 200 km.
-void Populate(Space& space, int ships, int bodies) {
+// over 200 km; the bare bodies with a ship's collision geom when `geoms`.
+void Populate(Space& space, int ships, int bodies, bool geoms) {
     Random rng(1234);
     auto place = [&](Body* b) {
         b->SetFrame(space.GetRootFrame());
@@ -64,15 +68,19 @@ void Populate(Space& space, int ships, int bodies) {
         ship->GetPropulsion()->SetAngThrusterState(vector3d(0, 0.05, 0));
     }
     for (int i = 0; i < bodies; i++)
-        place(new FreeBody);
+        place(geoms ? new FreeBody(i % 2 ? "courier" : "freighter") : new FreeBody);
 }
 
-// Arg: ships; always 1000 bare bodies beside them. The ships' cost per body
-// is (time with ships - time without) / ships.
+// Args: ships, and whether the bare bodies carry collision geoms; always
+// 1000 bare bodies beside the ships. The ships' cost per body is (time with
+// ships - time without) / ships; a bare body's is the time without / 1000.
+// With geoms a bare body pays what any body with a model pays in a frame's
+// collision space (its geom moved, the moving tree rebuilt over it, its pairs
+// sought), so the ratio shows what a ship adds to a body of its shape.
 void BM_ShipsBesideBareBodies(benchmark::State& state) {
     Space space(nullptr, Setup(), nullptr);
     s_space = &space;
-    Populate(space, int(state.range(0)), 1000);
+    Populate(space, int(state.range(0)), 1000, state.range(1) != 0);
     for (auto _ : state) {
         s_time += 1.0 / 60;
         space.TimeStep(1.0f / 60);
@@ -80,7 +88,10 @@ void BM_ShipsBesideBareBodies(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
     s_space = nullptr;
 }
-BENCHMARK(BM_ShipsBesideBareBodies)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShipsBesideBareBodies)
+    ->ArgNames({"ships", "geoms"})
+    ->ArgsProduct({{0, 1000, 3000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ShipSave(benchmark::State& state) {
     Setup();

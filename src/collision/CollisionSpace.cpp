@@ -118,8 +118,9 @@ void CollisionSpace::Collide(CollisionCallback callback) {
 
 void CollisionSpace::TraceGeom(const Geom& geom, const vector3d& start, const vector3d& dir, double length,
                                CollisionContact* c) {
-    const vector3f localStart(geom.GetInvTransform() * start);
-    const vector3f localDir(geom.GetInvTransform().ApplyRotationOnly(dir));
+    const matrix4x4d inv = geom.GetInvTransform();
+    const vector3f localStart(inv * start);
+    const vector3f localDir(inv.ApplyRotationOnly(dir));
     const GeomTree& tree = *geom.GetGeomTree();
     GeomTree::Hit best{-1, float(c->dist)};
     tree.TraceRay(localStart, localDir, best);

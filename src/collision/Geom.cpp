@@ -14,21 +14,19 @@ void Geom::MoveTo(const matrix4x4d& orient, const vector3d& pos) {
     m_transform = orient;
     m_transform.SetTranslate(pos);
     m_pos = pos;
-    m_invTransform = m_transform.Inverse();
 }
 
 void Geom::MoveTo(const matrix4x4d& m) {
     m_transform = m;
     m_pos = m.GetTranslate();
-    m_invTransform = m_transform.Inverse();
 }
 
 std::vector<CollisionContact> Geom::Collide(const Geom& b) const {
     std::vector<CollisionContact> contacts;
     contacts.reserve(kMaxContacts);
-    CollideEdgesWithTriangles(contacts, kMaxContacts, b, b.m_invTransform * m_transform);
+    CollideEdgesWithTriangles(contacts, kMaxContacts, b, b.GetInvTransform() * m_transform);
     if (contacts.size() < kMaxContacts)
-        b.CollideEdgesWithTriangles(contacts, kMaxContacts, *this, m_invTransform * b.m_transform);
+        b.CollideEdgesWithTriangles(contacts, kMaxContacts, *this, GetInvTransform() * b.m_transform);
     return contacts;
 }
 

@@ -22,7 +22,9 @@ public:
 
     const vector3d& GetPosition() const { return m_pos; }
     const matrix4x4d& GetTransform() const { return m_transform; }
-    const matrix4x4d& GetInvTransform() const { return m_invTransform; }
+    // Worked out on each call: only pair tests and rays need it, and a geom
+    // that moves every step would otherwise write it every step.
+    matrix4x4d GetInvTransform() const { return m_transform.Inverse(); }
     // Kept for the owner (an animated part's own transform); unused here.
     const matrix4x4d& GetAnimTransform() const { return m_animTransform; }
     void SetAnimTransform(const matrix4x4d& m) { m_animTransform = m; }
@@ -51,12 +53,13 @@ public:
                                   const Geom& other, int edgeIndex, uint32_t triNode) const;
 
 private:
+    // What the collision space reads of every geom each step comes first,
+    // in one cache line.
     vector3d m_pos;
     GeomTree* m_geomTree;
-    matrix4x4d m_transform;
-    matrix4x4d m_invTransform;
-    matrix4x4d m_animTransform = matrix4x4d::Identity;
     void* m_userData;
     int m_group = 0;
     bool m_enabled = true;
+    matrix4x4d m_transform;
+    matrix4x4d m_animTransform = matrix4x4d::Identity;
 };

@@ -42,6 +42,44 @@ bool SegmentCrosses(const BvhBox& b, const vector3d& s, const vector3d& inv, dou
     return tfar >= 0 && len > tnear && tfar >= tnear;
 }
 
+// Fingerprint of a tree's shape and of its self-overlap pairs, in order.
+inline uint64_t TreeFingerprint(const SingleBVHTreeBase& tree, size_t* pairCount) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; i++) {
+            h ^= (v >> (8 * i)) & 0xff;
+            h *= 1099511628211ull;
+        }
+    };
+    for (const BvhNode& node : tree.GetNodes()) {
+        mix(node.first);
+        mix(node.second);
+        mix(uint32_t(node.object));
+    }
+    std::vector<BvhPair> pairs;
+    tree.FindSelfOverlaps(pairs);
+    for (const BvhPair& p : pairs) {
+        mix(p.query);
+        mix(p.object);
+    }
+    *pairCount = pairs.size();
+    return h;
+}
+
+// Geoms as a step sees them: 3 000 spheres of 10 to 400 m in a 20 km cube,
+// many of them overlapping.
+inline std::vector<BvhBox> ShipLikeBoxes() {
+    std::mt19937 rng(44);
+    std::uniform_real_distribution<double> pos(-1e4, 1e4), radius(10, 400);
+    std::vector<BvhBox> boxes;
+    for (int i = 0; i < 3000; i++) {
+        const vector3d p(pos(rng), pos(rng), pos(rng));
+        const double r = radius(rng);
+        boxes.push_back({p - vector3d(r), p + vector3d(r)});
+    }
+    return boxes;
+}
+
 std::unique_ptr<SingleBVHTreeBase> MakeTree(bool binned) {
     if (binned)
         return std::make_unique<BinnedAreaBVHTree>();
@@ -134,6 +172,26 @@ TEST(BvhTree, InvariantsAndQueriesOnRandomBoxes) {
                 EXPECT_EQ(hits.size(), crossed.size());
             }
         }
+}
+
+// The shape of both kinds of tree and the order of the pairs they find, over
+// many overlapping geoms, pinned from a build of this code: the pair order is
+// the order of the collision responses, so a faster build must keep it.
+TEST(BvhTree, BuildsTheSameTreesAsBefore) {
+    const std::vector<BvhBox> boxes = ShipLikeBoxes();
+    const struct {
+        bool binned;
+        uint64_t fingerprint;
+        uint32_t depth;
+    } cases[] = {{false, 0x9d672baa78d243a7ull, 15}, {true, 0x82edfb5eb34f13ffull, 15}};
+    for (const auto& c : cases) {
+        auto tree = MakeTree(c.binned);
+        tree->Build(Union(boxes), boxes.data(), uint32_t(boxes.size()));
+        size_t pairs = 0;
+        EXPECT_EQ(TreeFingerprint(*tree, &pairs), c.fingerprint) << c.binned;
+        EXPECT_EQ(pairs, 429u);
+        EXPECT_EQ(tree->GetMaxDepth(), c.depth);
+    }
 }
 
 TEST(BvhTree, OneObjectIsARootLeaf) {
