@@ -53,7 +53,7 @@ void RefreshForSpace(Space* space, Random& rand, const SystemPath* path) {
     RefCountedPtr<Galaxy> galaxy;
     if (path && space->GetStarSystem())
         galaxy.Reset(space->GetStarSystem()->GetGalaxy());
-    k.container->GetStarfield().Fill(rand, path, galaxy);
+    k.container->GetStarfield().FillInBackground(rand, path, galaxy);
     if (path)
         k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
 }
