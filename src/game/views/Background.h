@@ -189,9 +189,9 @@ int InPlayDrawFlags(int gameFlags);
 // none.
 Container* ForSpace(const Space* space);
 // A new container for the Space (none without a renderer), replacing the one
-// of the previous Space, its stars filled in the background; the game's
-// answer to WorldGame::RefreshBackground.
-void RefreshForSpace(Space* space, Random& rand, const SystemPath* path);
+// of the previous Space, its stars filled at once or in the background; the
+// game's answer to WorldGame::RefreshBackground.
+void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool inBackground);
 // Deletes the kept container (game end, shutdown).
 void ReleaseSpaceBackground();
 
