@@ -115,16 +115,16 @@ handlers.game = function(dt)
 end
 )lua";
 
-// The log's lines written in frame n: after the mark of frame n - 1 up to
-// the mark of frame n + 1, whose handler sees frame n's time.
+// The log's lines written in frame n: after the mark of frame n - 1 (for
+// the first frame, from the game loop's start, which it includes) up to the
+// mark of frame n + 1, whose handler sees frame n's time.
 std::string LinesOfFrame(const std::string& log, int n) {
-    const std::string before = "Frame: " + std::to_string(n - 1) + "\n";
-    const std::string after = "Frame: " + std::to_string(n + 1) + "\n";
-    size_t from = n > 1 ? log.find(before) : log.find("Frame: 1\n");
+    size_t from =
+        log.find(n > 1 ? "Frame: " + std::to_string(n - 1) + "\n" : std::string("GameLoop::Start()"));
     if (from == std::string::npos)
         return {};
     from = log.find('\n', from) + 1;
-    const size_t to = log.find(after, from);
+    const size_t to = log.find("Frame: " + std::to_string(n + 1) + "\n", from);
     std::string lines;
     std::istringstream in(log.substr(from, to == std::string::npos ? std::string::npos : to - from));
     for (std::string line; std::getline(in, line);)
