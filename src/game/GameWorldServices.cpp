@@ -58,7 +58,10 @@ void GameWorldServices::SetCityModelPatterns(const SystemPath& path) {
 }
 
 void GameWorldServices::RefreshBackground(Space* space, Random& rand, const SystemPath* path) {
-    Background::RefreshForSpace(space, rand, path);
+    // A game being made or loaded shows its sky from its first frame; the
+    // running game's new sky (a jump, a changed setting) fills while it
+    // plays on.
+    Background::RefreshForSpace(space, rand, path, Cv::game && space->GetGame() == Cv::game);
 }
 
 // The player's target on an arrival cloud moves to the ship it released.

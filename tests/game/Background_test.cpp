@@ -151,4 +151,50 @@ TEST_F(BackgroundGL, PicksStarsFromTheGalaxyOnWorkers) {
     }
 }
 
+// A fill in the background makes the very stars of a fill at once, from a
+// copy of the generator, and hands them over only when the job queue
+// finishes its jobs; until then the starfield shows none. A starfield
+// destroyed with its fill still out gives the job up.
+TEST_F(BackgroundGL, FillsInTheBackgroundTheStarsOfAFillAtOnce) {
+    TaskGraph graph;
+    graph.SetWorkerThreads(3);
+    Background::Starfield::SetTaskGraph(&graph);
+    Cv::amountOfBackgroundStars = 0.004f;
+    RefCountedPtr<Galaxy> galaxy = TestGalaxy();
+    const SystemPath sol(0, 0, 0, 0);
+
+    Random now(5);
+    Background::Starfield atOnce(renderer);
+    atOnce.Init();
+    atOnce.Fill(now, &sol, galaxy);
+
+    const Random later(5);
+    Background::Starfield inBackground(renderer);
+    inBackground.Init();
+    inBackground.FillInBackground(later, &sol, galaxy);
+    {
+        Background::Starfield givenUp(renderer);
+        givenUp.Init();
+        givenUp.FillInBackground(later, &sol, galaxy);
+        EXPECT_TRUE(givenUp.IsFilling());
+    }
+    EXPECT_EQ(inBackground.GetStarCount(), 0u);
+    while (inBackground.IsFilling())
+        graph.GetJobQueue()->FinishJobs();
+    Background::Starfield::SetTaskGraph(nullptr);
+
+    ASSERT_EQ(inBackground.GetStarCount(), 2000u);
+    EXPECT_GT(inBackground.GetPickedCount(), 0u);
+    EXPECT_EQ(inBackground.GetPickedCount(), atOnce.GetPickedCount());
+    EXPECT_EQ(inBackground.GetSamplingTasks(), atOnce.GetSamplingTasks());
+    const Graphics::VertexArray& a = atOnce.GetPoints().GetVertices();
+    const Graphics::VertexArray& b = inBackground.GetPoints().GetVertices();
+    ASSERT_EQ(a.GetNumVerts(), b.GetNumVerts());
+    for (uint32_t i = 0; i < a.GetNumVerts(); i++) {
+        ASSERT_EQ(a.position[i], b.position[i]) << i;
+        ASSERT_EQ(a.diffuse[i], b.diffuse[i]) << i;
+        ASSERT_EQ(a.normal[i].x, b.normal[i].x) << i;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "core/Job.h"
 #include "core/Matrix4x4.h"
 #include "core/RefCounted.h"
 #include "core/Vector3.h"
@@ -23,7 +24,8 @@ class TaskGraph;
 // The space behind every 3-D scene: a skybox, the Milky Way band and a field
 // of star points. One Container per Space (Background::ForSpace) and one per
 // cutscene; made, filled and drawn on the main thread only (filling the
-// starfield runs tasks on the task graph and waits for them).
+// starfield runs tasks on the task graph and waits for them, or leaves the
+// work to a job and takes its stars on the main thread).
 namespace Background {
 
 // The faint noisy band of the galaxy's disc around the viewer.
@@ -80,6 +82,18 @@ struct StarSample {
     std::vector<float> sizes;
 };
 
+// Everything one fill makes before the renderer gets it: the star points,
+// the hyperspace stars and how they came about.
+struct StarSet {
+    std::vector<vector3f> positions;
+    std::vector<Color4ub> colours;
+    std::vector<float> sizes;
+    std::unique_ptr<vector3f[]> hyperPositions;
+    std::unique_ptr<Color4ub[]> hyperColours;
+    uint32_t picked = 0;
+    int samplingTasks = 0;
+};
+
 // The star points: the galaxy's real systems around the current one, topped
 // up with random stars, and the streaks shown in hyperspace.
 class Starfield {
@@ -91,11 +105,22 @@ public:
     ~Starfield();
     void Init();
     // Rebuilds every star from the setting AmountOfBackgroundStars; path
-    // and galaxy are null in hyperspace. Drops the galaxy reference.
+    // and galaxy are null in hyperspace. Drops the galaxy reference. A
+    // background fill still running is given up.
     void Fill(Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy);
+    // The same stars as Fill with a copy of rand (the caller's generator
+    // does not move on), made by a job on the task graph's job queue and
+    // handed to the renderer on the main thread once they are done; until
+    // then the stars shown before stay (none, in a new starfield).
+    // Destroying the starfield gives the job up. Without a task graph it
+    // fills at once.
+    void FillInBackground(const Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy);
+    // Whether a background fill has yet to hand its stars over.
+    bool IsFilling() const { return m_filling.HasJob(); }
     void Draw();
 
-    // The task graph that samples stars; none runs them on the caller.
+    // The task graph that samples stars and runs background fills; none
+    // runs them on the caller.
     static void SetTaskGraph(TaskGraph* graph);
     // How many stars Fill makes for an amount 0..1.
     static int64_t StarCount(float amount);
@@ -108,9 +133,9 @@ public:
     float rMin = 0.6f, rMax = 1.0f, gMin = 0.6f, gMax = 1.0f, bMin = 0.6f, bMax = 1.0f;
 
 private:
-    void PickFromGalaxy(int64_t count, const SystemPath& path, RefCountedPtr<Galaxy> galaxy,
-                        std::vector<vector3f>& positions, std::vector<Color4ub>& colours,
-                        std::vector<float>& sizes);
+    class FillJob;
+    // Builds the streak mesh and hands the stars to the points (main thread).
+    void TakeStars(StarSet&& stars);
 
     Graphics::Renderer* m_renderer;
     RefCountedPtr<Graphics::Material> m_material;
@@ -122,6 +147,7 @@ private:
     uint32_t m_starCount = 0;
     uint32_t m_picked = 0;
     int m_tasks = 0;
+    Job::Handle m_filling;
 };
 
 // Owns the three pieces and draws them under its draw flags.
@@ -163,8 +189,9 @@ int InPlayDrawFlags(int gameFlags);
 // none.
 Container* ForSpace(const Space* space);
 // A new container for the Space (none without a renderer), replacing the one
-// of the previous Space; the game's answer to WorldGame::RefreshBackground.
-void RefreshForSpace(Space* space, Random& rand, const SystemPath* path);
+// of the previous Space, its stars filled at once or in the background; the
+// game's answer to WorldGame::RefreshBackground.
+void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool inBackground);
 // Deletes the kept container (game end, shutdown).
 void ReleaseSpaceBackground();
 

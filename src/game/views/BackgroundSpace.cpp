@@ -42,7 +42,7 @@ Container* ForSpace(const Space* space) {
     return space && k.space == space ? k.container.get() : nullptr;
 }
 
-void RefreshForSpace(Space* space, Random& rand, const SystemPath* path) {
+void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool inBackground) {
     Kept& k = SpaceBackground();
     k.container.reset();
     k.space = nullptr;
@@ -53,7 +53,10 @@ void RefreshForSpace(Space* space, Random& rand, const SystemPath* path) {
     RefCountedPtr<Galaxy> galaxy;
     if (path && space->GetStarSystem())
         galaxy.Reset(space->GetStarSystem()->GetGalaxy());
-    k.container->GetStarfield().Fill(rand, path, galaxy);
+    if (inBackground)
+        k.container->GetStarfield().FillInBackground(rand, path, galaxy);
+    else
+        k.container->GetStarfield().Fill(rand, path, galaxy);
     if (path)
         k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
 }

@@ -1,5 +1,7 @@
 #include "game/views/BackgroundStarTasks.h"
 
+#include "core/Log.h"
+#include "core/Random.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/Sector.h"
 
@@ -98,6 +100,145 @@ void SortStarsTask::OnExecute(TaskRange) {
         const float k = std::min(1.0f, a * f) / f;
         c = Color4ub(uint8_t(int(r * k * 255)), uint8_t(int(g * k * 255)), uint8_t(int(b * k * 255)), 255);
     }
+}
+
+namespace {
+
+// Runs a set on the task graph and waits, or runs its tasks here.
+void RunStarTasks(std::vector<Task*>& tasks, TaskGraph* graph) {
+    if (graph) {
+        TaskSet* set = new TaskSet;
+        for (Task* t : tasks)
+            set->AddTask(t);
+        TaskSet* handle = graph->QueueTaskSet(set);
+        graph->WaitForTaskSet(handle);
+    } else {
+        for (Task* t : tasks) {
+            t->OnExecute(t->GetRange());
+            delete t;
+        }
+    }
+    tasks.clear();
+}
+
+// Appends the galaxy's systems around the path, at most about count, cut
+// into slabs sampled by up to 8 tasks; answers the number of tasks.
+int PickFromGalaxy(const StarFillSettings& settings, const SystemPath& path,
+                   const RefCountedPtr<Galaxy>& galaxy, TaskGraph* graph, StarSet& out) {
+    const int64_t count = settings.count;
+    SampleLimits limits;
+    limits.path = path;
+    const double r = std::cbrt(double(count) * 3.0 / (4.0 * M_PI) / 6.0);
+    const int R = std::min(int(r * 8.0), 500);
+    const float w = float(R) / 8.0f;
+    limits.lowest = int(-w);
+    limits.highest = int(w);
+    limits.radiusSqr = R * R;
+    auto byte = [](float v) { return uint8_t(int(v * 255)); };
+    limits.lowColour = Color4ub(byte(settings.rMin), byte(settings.gMin), byte(settings.bMin), 255);
+    limits.highColour = Color4ub(byte(settings.rMax), byte(settings.gMax), byte(settings.bMax), 255);
+    limits.sizeScale = settings.sizeScale;
+
+    const int H = limits.highest;
+    const unsigned span = unsigned(H - limits.lowest);
+    const unsigned T = std::min({settings.samplers, 8u, span});
+    // A radius under one sector leaves no slab to sample.
+    if (T == 0 || H <= 0)
+        return 0;
+    const double density = double(count) / (4.0 / 3.0 * M_PI * double(H) * H * H);
+
+    std::vector<StarSample> samples(T);
+    std::vector<double> brightness(T, 0.0);
+    std::vector<Task*> tasks;
+    const float width = float(span) / float(T);
+    int64_t left = count;
+    int J = 0;
+    for (unsigned j = 1; j <= T; j++) {
+        int b = std::max(int(float(j) * width), J + 1);
+        int64_t quota;
+        if (j == T) {
+            b = int(span);
+            quota = left;
+        } else {
+            const double h = b - J;
+            quota = int64_t(M_PI * h / 6.0 *
+                            (3.0 * (double(H) * H - double(H - b) * (H - b)) +
+                             3.0 * (double(H) * H - double(H - J) * (H - J)) + h * h) *
+                            density);
+            left -= quota;
+        }
+        samples[j - 1].positions.reserve(size_t(std::max<int64_t>(quota, 0)));
+        tasks.push_back(new SampleStarsTask(uint32_t(J), uint32_t(b - 1), galaxy, limits, quota,
+                                            &samples[j - 1], &brightness[j - 1]));
+        J = b;
+    }
+    RunStarTasks(tasks, graph);
+
+    double M = 0;
+    for (double v : brightness)
+        M += v;
+    M /= double(T);
+    for (StarSample& s : samples)
+        tasks.push_back(new SortStarsTask(limits, &s, M));
+    RunStarTasks(tasks, graph);
+
+    for (StarSample& s : samples) {
+        out.positions.insert(out.positions.end(), s.positions.begin(), s.positions.end());
+        out.colours.insert(out.colours.end(), s.colours.begin(), s.colours.end());
+        out.sizes.insert(out.sizes.end(), s.sizes.begin(), s.sizes.end());
+    }
+    return int(T);
+}
+
+} // namespace
+
+StarSet MakeStars(const StarFillSettings& settings, Random& rand, const SystemPath* path,
+                  const RefCountedPtr<Galaxy>& galaxy, TaskGraph* graph) {
+    const int64_t count = settings.count;
+    constexpr int kHyper = Starfield::kHyperspaceStars;
+    StarSet out;
+    out.hyperPositions = std::make_unique<vector3f[]>(3 * kHyper);
+    out.hyperColours = std::make_unique<Color4ub[]>(3 * kHyper);
+    std::fill_n(out.hyperColours.get(), 3 * kHyper, Color4ub(0, 0, 0, 255));
+
+    out.positions.reserve(size_t(count));
+    out.colours.reserve(size_t(count));
+    out.sizes.reserve(size_t(count));
+    if (path && galaxy)
+        out.samplingTasks = PickFromGalaxy(settings, *path, galaxy, graph, out);
+    const int64_t picked = std::min<int64_t>(int64_t(out.positions.size()), count);
+    Log::Info("Stars picked from galaxy: {}\n", picked);
+    out.positions.resize(size_t(count), vector3f(0.0f));
+    out.colours.resize(size_t(count), Color4ub(0, 0, 0, 255));
+    out.sizes.resize(size_t(count), 0.0f);
+
+    Log::Info("Generating {} random stars\n", count - picked);
+    for (int64_t i = picked; i < count; i++) {
+        const double u0 = rand.NextUnit(), u1 = rand.NextUnit(), u2 = rand.NextUnit();
+        const double u3 = rand.NextUnit(), u4 = rand.NextUnit(), u5 = rand.NextUnit();
+        const float brightness = float(0.2 + 0.7 * u0);
+        const uint8_t F = uint8_t(int(brightness * 255));
+        auto channel = [F](float lo, float hi, double u) { return uint8_t(int((lo + u * (hi - lo)) * F)); };
+        const uint8_t b = channel(settings.bMin, settings.bMax, u1);
+        const uint8_t g = channel(settings.gMin, settings.gMax, u2);
+        const uint8_t r = channel(settings.rMin, settings.rMax, u3);
+        out.colours[size_t(i)] = Color4ub(r, g, b, 255);
+        const double theta = 2 * M_PI * u4, z = 2 * u5 - 1, s = std::sqrt(1 - z * z);
+        out.positions[size_t(i)] =
+            vector3f(float(1000 * std::cos(theta) * s), float(1000 * z), float(400 * std::sin(theta) * s));
+        out.sizes[size_t(i)] = brightness;
+    }
+
+    for (int i = 0; i < kHyper; i++) {
+        const double theta = 2 * M_PI * rand.NextUnit(), z = 2 * rand.NextUnit() - 1,
+                     s = std::sqrt(1 - z * z);
+        out.hyperPositions[2 * kHyper + i] =
+            vector3f(float(1000 * std::cos(theta) * s), float(400 * z), float(1000 * std::sin(theta) * s));
+        out.hyperColours[2 * kHyper + i] = Color4ub(204, 204, 204, 204);
+    }
+    Log::Info("Final stars number: {}\n", count);
+    out.picked = uint32_t(picked);
+    return out;
 }
 
 } // namespace Background

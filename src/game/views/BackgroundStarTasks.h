@@ -9,10 +9,31 @@
 
 #include <cstdint>
 
+class Random;
+
 // The starfield's two kinds of task: sampling the real systems of a slab of
 // sectors around the current one, and scaling the samples by a reference
-// brightness. Each writes only its own sample and slot.
+// brightness. Each writes only its own sample and slot. And the making of a
+// whole fill's stars from them, on any thread.
 namespace Background {
+
+// What one fill takes from the settings and the starfield, read on the main
+// thread before the stars are made.
+struct StarFillSettings {
+    int64_t count = 0;
+    float rMin = 0, rMax = 0, gMin = 0, gMax = 0, bMin = 0, bMax = 0;
+    float sizeScale = 0;
+    // Threads that could sample at once: the workers and the main thread.
+    unsigned samplers = 1;
+};
+
+// Makes a fill's stars (count above 1): picked from the galaxy when path and
+// galaxy are both given, then random ones drawn from rand, then the
+// hyperspace stars. With a graph (main thread only) the sampling tasks run
+// on it; with none they run one after another on the calling thread, with
+// the same result.
+StarSet MakeStars(const StarFillSettings& settings, Random& rand, const SystemPath* path,
+                  const RefCountedPtr<Galaxy>& galaxy, TaskGraph* graph);
 
 struct SampleLimits {
     SystemPath path;

@@ -25,23 +25,42 @@ float ClampColour(float v) {
     return std::clamp(v, 0.2f, 1.0f);
 }
 
-// Runs a set on the task graph and waits, or runs its tasks here.
-void RunTasks(std::vector<Task*>& tasks) {
-    if (s_taskGraph) {
-        TaskSet* set = new TaskSet;
-        for (Task* t : tasks)
-            set->AddTask(t);
-        TaskSet* handle = s_taskGraph->QueueTaskSet(set);
-        s_taskGraph->WaitForTaskSet(handle);
-    } else {
-        for (Task* t : tasks) {
-            t->OnExecute(t->GetRange());
-            delete t;
-        }
-    }
-    tasks.clear();
+StarFillSettings FillSettingsOf(const Starfield& field) {
+    StarFillSettings settings;
+    settings.count = Starfield::StarCount(Cv::amountOfBackgroundStars);
+    settings.rMin = field.rMin, settings.rMax = field.rMax;
+    settings.gMin = field.gMin, settings.gMax = field.gMax;
+    settings.bMin = field.bMin, settings.bMax = field.bMax;
+    settings.sizeScale = Cv::starFieldStarSizeFactor / 7.0f;
+    settings.samplers = s_taskGraph ? s_taskGraph->GetNumWorkerThreads() + 1 : 1;
+    return settings;
 }
 } // namespace
+
+// Makes the stars on a worker, sampling one slab after another, and hands
+// them to its starfield on the main thread. Holds the galaxy until the
+// queue deletes it on the main thread.
+class Starfield::FillJob : public Job {
+public:
+    FillJob(Starfield* target, const StarFillSettings& settings, const Random& rand, const SystemPath* path,
+            RefCountedPtr<Galaxy> galaxy)
+        : m_target(target), m_settings(settings), m_rand(rand), m_hasPath(path != nullptr),
+          m_path(path ? *path : SystemPath()), m_galaxy(std::move(galaxy)) {}
+
+    void OnRun() override {
+        m_stars = MakeStars(m_settings, m_rand, m_hasPath ? &m_path : nullptr, m_galaxy, nullptr);
+    }
+    void OnFinish() override { m_target->TakeStars(std::move(m_stars)); }
+
+private:
+    Starfield* m_target;
+    const StarFillSettings m_settings;
+    Random m_rand;
+    const bool m_hasPath;
+    const SystemPath m_path;
+    const RefCountedPtr<Galaxy> m_galaxy;
+    StarSet m_stars;
+};
 
 void Starfield::SetTaskGraph(TaskGraph* graph) {
     s_taskGraph = graph;
@@ -83,131 +102,39 @@ void Starfield::Init() {
 }
 
 void Starfield::Fill(Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy) {
-    using namespace Graphics;
-    const int64_t count = StarCount(Cv::amountOfBackgroundStars);
+    m_filling = Job::Handle();
+    const StarFillSettings settings = FillSettingsOf(*this);
     m_streaks.Reset();
-    if (count <= 1)
+    if (settings.count <= 1)
         return;
+    StarSet stars = MakeStars(settings, rand, path, galaxy, s_taskGraph);
+    galaxy.Reset();
+    TakeStars(std::move(stars));
+}
 
-    m_hyperPositions = std::make_unique<vector3f[]>(3 * kHyperspaceStars);
-    m_hyperColours = std::make_unique<Color4ub[]>(3 * kHyperspaceStars);
-    std::fill_n(m_hyperColours.get(), 3 * kHyperspaceStars, Color4ub(0, 0, 0, 255));
+void Starfield::FillInBackground(const Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy) {
+    const StarFillSettings settings = FillSettingsOf(*this);
+    if (!s_taskGraph || settings.count <= 1) {
+        Random own(rand);
+        Fill(own, path, std::move(galaxy));
+        return;
+    }
+    m_filling = s_taskGraph->GetJobQueue()->Queue(new FillJob(this, settings, rand, path, std::move(galaxy)));
+}
+
+void Starfield::TakeStars(StarSet&& stars) {
+    using namespace Graphics;
+    const uint32_t count = uint32_t(stars.positions.size());
+    m_hyperPositions = std::move(stars.hyperPositions);
+    m_hyperColours = std::move(stars.hyperColours);
     VertexArray streaks(POSITION | DIFFUSE, 2 * kHyperspaceStars);
     for (int i = 0; i < 2 * kHyperspaceStars; i++)
         streaks.Add(vector3f(0.0f), Color4ub(0, 0, 0, 255));
     m_streaks.Reset(m_renderer->CreateMeshObjectFromArray(&streaks, nullptr, BUFFER_USAGE_DYNAMIC));
-
-    std::vector<vector3f> positions;
-    std::vector<Color4ub> colours;
-    std::vector<float> sizes;
-    positions.reserve(size_t(count));
-    colours.reserve(size_t(count));
-    sizes.reserve(size_t(count));
-    m_tasks = 0;
-    if (path && galaxy)
-        PickFromGalaxy(count, *path, galaxy, positions, colours, sizes);
-    galaxy.Reset();
-    const int64_t picked = std::min<int64_t>(int64_t(positions.size()), count);
-    Log::Info("Stars picked from galaxy: {}\n", picked);
-    positions.resize(size_t(count), vector3f(0.0f));
-    colours.resize(size_t(count), Color4ub(0, 0, 0, 255));
-    sizes.resize(size_t(count), 0.0f);
-
-    Log::Info("Generating {} random stars\n", count - picked);
-    for (int64_t i = picked; i < count; i++) {
-        const double u0 = rand.NextUnit(), u1 = rand.NextUnit(), u2 = rand.NextUnit();
-        const double u3 = rand.NextUnit(), u4 = rand.NextUnit(), u5 = rand.NextUnit();
-        const float brightness = float(0.2 + 0.7 * u0);
-        const uint8_t F = uint8_t(int(brightness * 255));
-        auto channel = [F](float lo, float hi, double u) { return uint8_t(int((lo + u * (hi - lo)) * F)); };
-        const uint8_t b = channel(bMin, bMax, u1), g = channel(gMin, gMax, u2), r = channel(rMin, rMax, u3);
-        colours[size_t(i)] = Color4ub(r, g, b, 255);
-        const double theta = 2 * M_PI * u4, z = 2 * u5 - 1, s = std::sqrt(1 - z * z);
-        positions[size_t(i)] =
-            vector3f(float(1000 * std::cos(theta) * s), float(1000 * z), float(400 * std::sin(theta) * s));
-        sizes[size_t(i)] = brightness;
-    }
-
-    for (int i = 0; i < kHyperspaceStars; i++) {
-        const double theta = 2 * M_PI * rand.NextUnit(), z = 2 * rand.NextUnit() - 1,
-                     s = std::sqrt(1 - z * z);
-        m_hyperPositions[2 * kHyperspaceStars + i] =
-            vector3f(float(1000 * std::cos(theta) * s), float(400 * z), float(1000 * std::sin(theta) * s));
-        m_hyperColours[2 * kHyperspaceStars + i] = Color4ub(204, 204, 204, 204);
-    }
-
-    Log::Info("Final stars number: {}\n", count);
-    m_starCount = uint32_t(count);
-    m_picked = uint32_t(picked);
-    m_points->SetData(uint32_t(count), std::move(positions), std::move(colours), sizes.data());
-}
-
-void Starfield::PickFromGalaxy(int64_t count, const SystemPath& path, RefCountedPtr<Galaxy> galaxy,
-                               std::vector<vector3f>& positions, std::vector<Color4ub>& colours,
-                               std::vector<float>& sizes) {
-    SampleLimits limits;
-    limits.path = path;
-    const double r = std::cbrt(double(count) * 3.0 / (4.0 * M_PI) / 6.0);
-    const int R = std::min(int(r * 8.0), 500);
-    const float w = float(R) / 8.0f;
-    limits.lowest = int(-w);
-    limits.highest = int(w);
-    limits.radiusSqr = R * R;
-    auto byte = [](float v) { return uint8_t(int(v * 255)); };
-    limits.lowColour = Color4ub(byte(rMin), byte(gMin), byte(bMin), 255);
-    limits.highColour = Color4ub(byte(rMax), byte(gMax), byte(bMax), 255);
-    limits.sizeScale = Cv::starFieldStarSizeFactor / 7.0f;
-
-    const int H = limits.highest;
-    const unsigned span = unsigned(H - limits.lowest);
-    const unsigned workers = s_taskGraph ? s_taskGraph->GetNumWorkerThreads() + 1 : 1;
-    const unsigned T = std::min({workers, 8u, span});
-    // A radius under one sector leaves no slab to sample.
-    if (T == 0 || H <= 0)
-        return;
-    m_tasks = int(T);
-    const double density = double(count) / (4.0 / 3.0 * M_PI * double(H) * H * H);
-
-    std::vector<StarSample> samples(T);
-    std::vector<double> brightness(T, 0.0);
-    std::vector<Task*> tasks;
-    const float width = float(span) / float(T);
-    int64_t left = count;
-    int J = 0;
-    for (unsigned j = 1; j <= T; j++) {
-        int b = std::max(int(float(j) * width), J + 1);
-        int64_t quota;
-        if (j == T) {
-            b = int(span);
-            quota = left;
-        } else {
-            const double h = b - J;
-            quota = int64_t(M_PI * h / 6.0 *
-                            (3.0 * (double(H) * H - double(H - b) * (H - b)) +
-                             3.0 * (double(H) * H - double(H - J) * (H - J)) + h * h) *
-                            density);
-            left -= quota;
-        }
-        samples[j - 1].positions.reserve(size_t(std::max<int64_t>(quota, 0)));
-        tasks.push_back(new SampleStarsTask(uint32_t(J), uint32_t(b - 1), galaxy, limits, quota,
-                                            &samples[j - 1], &brightness[j - 1]));
-        J = b;
-    }
-    RunTasks(tasks);
-
-    double M = 0;
-    for (double v : brightness)
-        M += v;
-    M /= double(T);
-    for (StarSample& s : samples)
-        tasks.push_back(new SortStarsTask(limits, &s, M));
-    RunTasks(tasks);
-
-    for (StarSample& s : samples) {
-        positions.insert(positions.end(), s.positions.begin(), s.positions.end());
-        colours.insert(colours.end(), s.colours.begin(), s.colours.end());
-        sizes.insert(sizes.end(), s.sizes.begin(), s.sizes.end());
-    }
+    m_starCount = count;
+    m_picked = stars.picked;
+    m_tasks = stars.samplingTasks;
+    m_points->SetData(count, std::move(stars.positions), std::move(stars.colours), stars.sizes.data());
 }
 
 void Starfield::Draw() {

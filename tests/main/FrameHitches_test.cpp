@@ -1,0 +1,180 @@
+// Every frame of a player's first minutes, timed: New game at Mars, the
+// station screen, Launch, a hyperjump to Barnard's Star and the arrival. A
+// mod's module notes each frame's time as the program measured it (from the
+// game's first frame on, the world view's, then the station screen's), with
+// the view, the flight state and what the scripts heard in it, and once the player has arrived it writes the
+// median and the worst frames to the log. The test checks only that the journey happened; the figures are for
+// reading. It prints, for each of the worst frames, the program's log lines written in that frame: what was
+// made then.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each frame's handler marks the log ("Frame: <n>"); the frame's record gets
+// its time at the next frame, which the program measures as its last
+// frame's. Once flying it raises the landing gear and, once it is up,
+// starts the jump; some frames after the arrival it reports.
+const char* const HitchesModule = R"lua(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local SystemPath = require 'SystemPath'
+local handlers = Engine.cvgui.handlers
+
+local frames, current, arrivedAt, reported, raising, jumped = {}, nil, nil, false, false, false
+local framesAfterArrival = 120
+
+local function note(what)
+	if current then
+		current.events = current.events and (current.events .. ", " .. what) or what
+	end
+	print("Frames: " .. what)
+end
+
+Event.Register("onViewChanged", function(view) note("view " .. view) end)
+Event.Register("onPlayerUndocked", function() note("undocked") end)
+Event.Register("onLeaveSystem", function(ship)
+	if ship == Game.player then note("left " .. Game.system.name) end
+end)
+Event.Register("onEnterSystem", function(ship)
+	if ship == Game.player then
+		note("arrived in " .. Game.system.name)
+		arrivedAt = #frames
+	end
+end)
+
+-- Barnard's Star among the systems of its sector.
+local function barnard()
+	for i = 0, 20 do
+		local ok, system = pcall(function() return SystemPath.New(0, -1, 0, i):GetStarSystem() end)
+		if ok and system and system.name == "Barnard's Star" then return system.path end
+	end
+end
+
+local function jump(player)
+	local target = barnard()
+	local drive = player:GetInstalledHyperdrive()
+	local range = drive:GetMaximumRange(player)
+	local duration = drive:GetDuration(player, Game.system.path:DistanceTo(target), range)
+	note("jump " .. player:InitiateHyperjumpTo(target, 5, duration, {}))
+end
+
+local function report()
+	local times = {}
+	for i, f in ipairs(frames) do times[i] = f.ms end
+	table.sort(times)
+	local median = times[math.floor((#times + 1) / 2)]
+	print(string.format("Frames: %d frames, median %.1f ms, worst %.1f ms (%.1fx the median)",
+		#times, median, times[#times], times[#times] / median))
+	local order = {}
+	for i = 1, #frames do order[i] = i end
+	table.sort(order, function(a, b) return frames[a].ms > frames[b].ms end)
+	for k = 1, math.min(10, #order) do
+		local f = frames[order[k]]
+		print(string.format("Frames: worst %d: frame %d %.1f ms (%.1fx) in %s, %s%s", k, f.index, f.ms,
+			f.ms / median, f.view, f.state, f.events and (": " .. f.events) or ""))
+	end
+	print("Frames: reported")
+end
+
+local inner = handlers.game
+handlers.game = function(dt)
+	inner(dt)
+	local player = Game.player
+	if reported or not player then return end
+	if current then current.ms = Engine.frameTime * 1000 end
+	local view = Game.CurrentView()
+	if arrivedAt and #frames - arrivedAt >= framesAfterArrival then
+		reported = true
+		report()
+		return
+	end
+	local state = player:GetFlightState()
+	if not jumped and state == "FLYING" then
+		if not raising and player:GetWheelState() > 0 then
+			raising = true
+			player:ToggleWheelState()
+		elseif player:GetWheelState() == 0 then
+			jumped = true
+			jump(player)
+		end
+	end
+	current = { index = #frames + 1, view = view, state = state }
+	frames[#frames + 1] = current
+	print("Frame: " .. current.index)
+end
+)lua";
+
+// The log's lines written in frame n: after the mark of frame n - 1 (for
+// the first frame, from the game loop's start, which it includes) up to the
+// mark of frame n + 1, whose handler sees frame n's time.
+std::string LinesOfFrame(const std::string& log, int n) {
+    size_t from =
+        log.find(n > 1 ? "Frame: " + std::to_string(n - 1) + "\n" : std::string("GameLoop::Start()"));
+    if (from == std::string::npos)
+        return {};
+    from = log.find('\n', from) + 1;
+    const size_t to = log.find("Frame: " + std::to_string(n + 1) + "\n", from);
+    std::string lines;
+    std::istringstream in(log.substr(from, to == std::string::npos ? std::string::npos : to - from));
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Frame: ") == std::string::npos)
+            lines += "      " + line + "\n";
+    return lines;
+}
+
+// The frame numbers of the report's worst frames.
+std::vector<int> WorstFrames(const std::string& log) {
+    std::vector<int> worst;
+    for (size_t at = log.find("Frames: worst "); at != std::string::npos;
+         at = log.find("Frames: worst ", at + 1)) {
+        const size_t frame = log.find(": frame ", at);
+        if (frame != std::string::npos)
+            worst.push_back(std::stoi(log.substr(frame + 8)));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("hitches", HitchesModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    auto log = [&run] { return run.UserFile("output.txt"); };
+
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: view StationView", 0)) << log();
+    const size_t docked = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Launch")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: undocked", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: jump OK", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: left Sol", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: arrived in Barnard's Star", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Frames: reported", docked)) << log();
+
+    const std::string text = log();
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)
+            std::cout << line << "\n";
+    for (int n : WorstFrames(text))
+        std::cout << "  frame " << n << ":\n" << LinesOfFrame(text, n);
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+}
