@@ -73,7 +73,7 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     long steps = 0;
     for (auto _ : state) {
         now += 1.0 / 60;
-        guns.StaticUpdate(1.0f / 60);
+        guns.StaticUpdate(StepContext{1.0f / 60, now, 1});
         ++steps;
     }
     state.counters["allocations_per_step"] = double(s_allocations.load() - before) / double(steps);
