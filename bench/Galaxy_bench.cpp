@@ -3,13 +3,16 @@
 // repository root (the density map is read from data/).
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
+#include "core/OS.h"
 #include "core/TaskGraph.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/Sector.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,6 +23,8 @@ RefCountedPtr<Galaxy> BenchGalaxy() {
         // The custom-system and faction scripts name enum values.
         EnumStrings::Init();
         FileSystem::Init();
+        // As the program does before it starts its workers.
+        OS::KeepFreedHeapMemory();
         GalaxyGenerator::Init("legacy", -1);
         return GalaxyGenerator::GetGalaxy();
     }();
@@ -64,23 +69,63 @@ void BM_CubeSerial(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
 
+// The same, with the cube held until it is complete (released untimed), as a
+// cache fill holds it: the fair one-thread yardstick for the fill, since a
+// cube of live sectors no longer fits the processor's caches.
+void BM_CubeSerialHeld(benchmark::State& state) {
+    RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
+    RefCountedPtr<GalaxyGenerator> generator = galaxy->GetGenerator();
+    const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
+    std::vector<RefCountedPtr<Sector>> held;
+    held.reserve(paths.size());
+    for (auto _ : state) {
+        for (const SystemPath& path : paths)
+            held.push_back(generator->BuildSector(galaxy, path, nullptr));
+        state.PauseTiming();
+        held.clear();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+}
+
+double ProcessCpuSeconds(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 // A slave of the sector cache filled in the background; the slave is dropped
 // (untimed) after each fill so that every iteration generates the whole cube
-// again.
+// again. On a shared machine the wall time depends on what else runs: the
+// processor time of all threads and the page faults per fill show the cost
+// the fill itself adds to the serial work. The main thread polls for finished
+// jobs as the game does once a frame, sleeping in between: spinning, it would
+// take a core's share from the workers it waits for.
 void BM_CubeCacheFill(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
     TaskGraph graph;
     graph.SetWorkerThreads(unsigned(state.range(2)));
     GalaxyCacheJobs::SetQueue(graph.GetJobQueue());
+    double cpuSeconds = 0.0;
+    double workerSeconds = 0.0;
+    long faults = 0;
     for (auto _ : state) {
+        rusage before{}, after{}, mainBefore{}, mainAfter{};
+        getrusage(RUSAGE_SELF, &before);
+        getrusage(RUSAGE_THREAD, &mainBefore);
         RefCountedPtr<Galaxy::SectorCache::Slave> slave = galaxy->GetSectorCache().CreateSlave();
         bool done = false;
         slave->QueueFill(paths, [&done] { done = true; });
         while (!done) {
             graph.GetJobQueue()->FinishJobs();
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
+        getrusage(RUSAGE_THREAD, &mainAfter);
+        getrusage(RUSAGE_SELF, &after);
+        const double fillSeconds = ProcessCpuSeconds(after) - ProcessCpuSeconds(before);
+        cpuSeconds += fillSeconds;
+        workerSeconds += fillSeconds - (ProcessCpuSeconds(mainAfter) - ProcessCpuSeconds(mainBefore));
+        faults += after.ru_minflt - before.ru_minflt;
         // Releasing the cube is not part of filling it.
         state.PauseTiming();
         slave.Reset();
@@ -88,6 +133,9 @@ void BM_CubeCacheFill(benchmark::State& state) {
     }
     GalaxyCacheJobs::SetQueue(nullptr);
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+    state.counters["cpu_ms/fill"] = cpuSeconds * 1e3 / double(state.iterations());
+    state.counters["worker_cpu_ms/fill"] = workerSeconds * 1e3 / double(state.iterations());
+    state.counters["faults/fill"] = double(faults) / double(state.iterations());
 }
 
 void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
@@ -105,6 +153,9 @@ void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
 BENCHMARK(BM_CubeSerial)->ArgNames({"centre", "radius"})->Apply([](auto* b) {
                                                             CubeArgs(b, false);
                                                         }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubeSerialHeld)->ArgNames({"centre", "radius"})->Apply([](auto* b) {
+                                                                CubeArgs(b, false);
+                                                            }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CubeCacheFill)
     ->ArgNames({"centre", "radius", "workers"})
     ->Apply([](auto* b) { CubeArgs(b, true); }) -> Unit(benchmark::kMillisecond) -> UseRealTime();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -112,6 +113,17 @@ const char* GetIconFilename() {
 
 void DisableFPE() {
     fedisableexcept(FE_ALL_EXCEPT);
+}
+
+void KeepFreedHeapMemory() {
+#ifdef __GLIBC__
+    // glibc raises its thresholds up to these values on its own, but only
+    // after large blocks were mapped and freed; small objects never get it
+    // there.
+    constexpr int kMmapThreshold = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, 2 * kMmapThreshold);
+#endif
 }
 
 ProcessMemory GetProcessMemory() {

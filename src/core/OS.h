@@ -22,6 +22,14 @@ const char* GetIconFilename();
 // Masks every floating-point exception.
 void DisableFPE();
 
+// Keeps freed heap memory in the process, up to the ceilings the C
+// library's own adaptive thresholds would reach, instead of handing it back
+// to the system as soon as it is free. Background fills release whole caches
+// built in the workers' heaps; given back, the next fill faults every page in
+// again, which on a virtual machine costs more than the generation itself.
+// Call once at start-up, before the workers start.
+void KeepFreedHeapMemory();
+
 struct ProcessMemory {
     uint64_t workingSetKB = 0;     // resident now
     uint64_t peakWorkingSetKB = 0; // highest resident so far

@@ -159,6 +159,7 @@ bool App::OnStartup() {
 
 void App::StartWorkerThreads() {
     const auto start = std::chrono::steady_clock::now();
+    OS::KeepFreedHeapMemory();
     // A setting of 0 (or a negative one) means one worker per processor
     // beside the main thread.
     const int setting = config->Int("WorkerThreads", 0);

@@ -6,9 +6,9 @@
 // Ctrl+F1. A mod's module stages each step and reports it in the log; the
 // test moves it on with a key once it has heard or seen what it waits for.
 
+#include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
-#include "PngImage.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ namespace {
 // heading is down it spawns ships round the player until one shows near the
 // middle of the screen: the target, given shields and charged at 100x. An
 // attacker with pulse lasers waits beside it. Each press of F6 moves on:
-// attack (paused at the first hit on the target), let the shield cool down
+// attack (paused at the first hit on the target), hide the target's shield
+// (still paused: the same frame without it), let the shield cool down
 // (paused), run again, explode the target (paused while it
 // burns), arm the player's mining lasers. The test holds Space to fire them.
 const char* const FightModule = R"(
@@ -55,8 +56,8 @@ end)
 Engine.cvgui.event_queue.Register('onGamePaused', function() print('Fight: the UI saw the pause') end)
 
 local state, tries, camera = 'settling', 0, nil
-local photographed = { hit = true, calm = true, exploded = true }
-local target, candidate, attacker, lastHit, explodedAt, where, quietFrames
+local photographed = { hit = true, unshielding = true, unshielded = true, calm = true, exploded = true }
+local target, candidate, attacker, lastHit, explodedAt, where, quietFrames, hiddenFrames
 
 -- Where the target shows, taken when it is ready: it stays there.
 local function report(what)
@@ -105,6 +106,14 @@ function steps.charging(player)
 	report('ready')
 	state = 'ready'
 end
+-- A few frames drawn without the shield before the test takes its picture.
+function steps.unshielding()
+	hiddenFrames = hiddenFrames + 1
+	if hiddenFrames == 3 then
+		print('Fight: shield hidden')
+		state = 'unshielded'
+	end
+end
 function steps.cooling()
 	if Game.time > lastHit + 1.5 and #Space.GetBodies('Projectile') == 0 then
 		pause('shield down')
@@ -134,7 +143,17 @@ function advance.ready()
 	attacker:AIKill(target)
 	state = 'attacking'
 end
+-- A shield is drawn only while it holds more than a hundredth of its
+-- capacity: a vast capacity hides it without touching anything else.
 function advance.hit()
+	target:setprop('shield_cap', 1e9)
+	target:UpdateEquipStats()
+	hiddenFrames = 0
+	state = 'unshielding'
+end
+function advance.unshielded()
+	target:setprop('shield_cap', 100)
+	target:UpdateEquipStats()
 	attacker:CancelAI()
 	Game.SetTimeAcceleration('1x')
 	state = 'cooling'
@@ -269,6 +288,24 @@ long Gain(const Image& before, const Image& after, int x, int y, int half, Measu
     return sum;
 }
 
+// Pixels that `with` shows tinted towards the shield's light blue (blue and
+// green over red, blue the most) against `without`, the same frame without
+// the shield. The frames are drawn from one paused scene, so nothing else
+// changes between them.
+long ShieldTinted(const Image& without, const Image& with) {
+    constexpr int kTint = 12;
+    long count = 0;
+    for (int y = 0; y < with.height; ++y)
+        for (int x = 0; x < with.width; ++x) {
+            const uint8_t* a = without.At(x, y);
+            const uint8_t* b = with.At(x, y);
+            const int blue = (int(b[2]) - int(b[0])) - (int(a[2]) - int(a[0]));
+            const int green = (int(b[1]) - int(b[0])) - (int(a[1]) - int(a[0]));
+            count += blue >= kTint && green >= 0 && blue > green;
+        }
+    return count;
+}
+
 TEST(Fight, HeardAndSeenBesideThePlayer) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
@@ -308,6 +345,12 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     EXPECT_TRUE(WaitForLogText(run, "Fight: the UI saw the pause", 0)) << log();
     const Image hit = Screenshot(display, run);
     ASSERT_GT(hit.width, 0) << log();
+    // The same paused frame with the shield hidden: whatever differs is the
+    // shield's light.
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: shield hidden", 0)) << log();
+    const Image unshielded = Screenshot(display, run);
+    ASSERT_EQ(unshielded.width, hit.width) << log();
 
     // Cooled down, the shield gone; then the explosion, louder than the ambience.
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
@@ -327,17 +370,16 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const Image exploded = Screenshot(display, run);
     ASSERT_GT(exploded.width, 0) << log();
 
-    // Round the target: the shield's blue-green light while it was hit,
+    // The shield's light blue, anywhere on the screen; round the target,
     // the explosion's light once it blew up.
+    const long shieldPixels = ShieldTinted(unshielded, hit);
     int x = 0, y = 0;
     ASSERT_TRUE(ReportedAt(run, "Fight: shield hit", &x, &y)) << log();
-    const long shieldLight =
-        Gain(calm, hit, x, y, 100, [](const uint8_t* p) { return int(p[1]) - int(p[0]); });
     const long explosionLight =
         Gain(calm, exploded, x, y, 100, [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
-    std::printf("Fight: shield light %ld, explosion light %ld, quiet %d\n", shieldLight, explosionLight,
+    std::printf("Fight: shield pixels %ld, explosion light %ld, quiet %d\n", shieldPixels, explosionLight,
                 quiet);
-    EXPECT_GT(shieldLight, 2500);
+    EXPECT_GT(shieldPixels, 50);
     EXPECT_GT(explosionLight, 200000);
 
     // The player's mining shot into Phobos gives a container.
