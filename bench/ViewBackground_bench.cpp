@@ -18,7 +18,6 @@
 #include "galaxy/StarSystem.h"
 #include "game/views/Background.h"
 #include "game/views/Camera.h"
-#include "game/views/GameViews.h"
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
@@ -93,7 +92,6 @@ void BM_WorldViewFrame(benchmark::State& state) {
         graph->SetWorkerThreads(3);
         BaseSphere::Init(renderer, graph->GetJobQueue());
         Planet::Init();
-        GameViews::InstallHooks();
         static TestViewsFrontEnd views;
         return graph;
     }();

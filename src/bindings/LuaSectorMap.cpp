@@ -262,12 +262,6 @@ namespace LuaSectorView {
 void RegisterMap(lua_State*) {
     LuaObject<SectorMap>::RegisterClass();
     SectorMapGui::Install(UiServices());
-    SectorView::PlayerPusher() = [](lua_State* L) {
-        if (Cv::player)
-            LuaObject<Body>::PushToLua(L, Cv::player);
-        else
-            lua_pushnil(L);
-    };
 }
 
 void PushGameView(lua_State* L) {
