@@ -82,7 +82,6 @@ SectorMapContext SectorView::MakeSectorMapContext() {
     context.input = Cv::input;
     context.config = Cv::config;
     context.renderer = m_renderer;
-    context.gui = SectorMapGui::Installed();
     context.callbacks = std::make_unique<MapCallbacks>(this);
     return context;
 }
