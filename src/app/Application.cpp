@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <limits>
 #include <stdexcept>
 
 Application::Application() = default;
@@ -97,23 +98,29 @@ void Application::Run() {
     if (m_queue.empty())
         throw std::runtime_error(
             "Application::Run must have a queued lifecycle object (did you forget to queue one?)");
+    while (RunFrames(std::numeric_limits<int>::max())) {
+    }
+}
 
+bool Application::RunFrames(int count) {
     using Clock = std::chrono::steady_clock;
-    const auto first = Clock::now();
-    auto previous = Clock::now();
-    running = true;
-    totalTime = std::chrono::duration<double>(previous - first).count();
-    double elapsed = totalTime;
-
-    for (;;) {
+    if (!m_looping) {
+        // The clock starts with the loop.
+        m_firstFrame = Clock::now();
+        m_looping = true;
+        running = true;
+        totalTime = 0.0;
+    }
+    for (int frame = 0; frame < count; frame++) {
         const auto now = Clock::now();
-        elapsed += std::chrono::duration<double>(now - previous).count();
-        previous = now;
+        const double elapsed = std::chrono::duration<double>(now - m_firstFrame).count();
         deltaTime = float(elapsed - totalTime);
         totalTime = elapsed;
 
-        if (!m_current && (!StartLifecycle() || !m_current))
-            return;
+        if (!m_current && (!StartLifecycle() || !m_current)) {
+            m_looping = false;
+            return false;
+        }
 
         BeginFrame();
         PreUpdate();
@@ -124,10 +131,13 @@ void Application::Run() {
 
         if (m_current->endRequested || !running) {
             EndLifecycle();
-            if (!running)
-                return;
+            if (!running) {
+                m_looping = false;
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void Application::HandleJobs() {

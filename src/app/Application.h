@@ -7,6 +7,7 @@
 
 #include "core/RefCounted.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 
@@ -50,6 +51,10 @@ public:
     bool Startup();
     // The main loop; returns when the program is to end.
     void Run();
+    // At most count frames of the main loop (a benchmark drives the program
+    // frame by frame); false once the program is to end. The loop's clock
+    // starts with its first frame, after Startup or after the loop ended.
+    bool RunFrames(int count);
     // OnShutdown, then the worker threads are stopped and joined, then SDL.
     void Shutdown();
 
@@ -93,4 +98,7 @@ private:
     std::deque<RefCountedPtr<Lifecycle>> m_queue;
     std::unique_ptr<TaskGraph> m_taskGraph;
     std::unique_ptr<SyncJobQueue> m_syncJobQueue;
+    // Whether the main loop runs: between its first frame and its end.
+    bool m_looping = false;
+    std::chrono::steady_clock::time_point m_firstFrame;
 };

@@ -138,11 +138,13 @@ void GameLoop::HandleDeath() {
 }
 
 void GameLoop::Update(float deltaTime) {
-    const auto frameStart = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    using Ms = std::chrono::duration<float, std::milli>;
+    const auto frameStart = Clock::now();
     ++m_frameCount;
     m_app->PollEvents();
     StepPhysics(deltaTime);
-    const auto physicsEnd = std::chrono::steady_clock::now();
+    const auto physicsEnd = Clock::now();
     HandleDeath();
 
     Graphics::Renderer* renderer = m_app->GetRenderer();
@@ -160,7 +162,10 @@ void GameLoop::Update(float deltaTime) {
     }
     if (renderer)
         renderer->FlushCommandBuffers();
+    const auto sceneEnd = Clock::now();
     DrawUi(deltaTime);
+    m_frameTimes = {Ms(physicsEnd - frameStart).count(), Ms(sceneEnd - physicsEnd).count(),
+                    Ms(Clock::now() - sceneEnd).count()};
 
     if (Cv::game->UpdateTimeAccel())
         m_clock.Drop();
@@ -169,13 +174,11 @@ void GameLoop::Update(float deltaTime) {
     Cv::musicPlayer.Update();
 
     if (Cv::perfInfo) {
-        using Ms = std::chrono::duration<float, std::milli>;
         Cv::perfInfo->Update(deltaTime);
-        Cv::perfInfo->SetUpdateTime(PerfInfo::UpdateTime, Ms(physicsEnd - frameStart).count());
-        Cv::perfInfo->SetUpdateTime(PerfInfo::GuiTime,
-                                    Ms(std::chrono::steady_clock::now() - physicsEnd).count());
+        Cv::perfInfo->SetUpdateTime(PerfInfo::UpdateTime, m_frameTimes.physicsMs);
+        Cv::perfInfo->SetUpdateTime(PerfInfo::GuiTime, m_frameTimes.uiMs);
     }
-    if (profile && std::chrono::steady_clock::now() - m_profileStart > std::chrono::milliseconds(m_profileMs))
+    if (profile && Clock::now() - m_profileStart > std::chrono::milliseconds(m_profileMs))
         profile = false;
     Report();
 }

@@ -17,7 +17,17 @@ class GuiApplication;
 
 class GameLoop : public Application::Lifecycle {
 public:
+    // Milliseconds of the last frame's parts: the physics steps, the view's
+    // update and 3-D scene (queued and flushed), and the UI from its new
+    // frame to its render. The performance window shows the first and last.
+    struct FrameTimes {
+        float physicsMs = 0.0f;
+        float sceneMs = 0.0f;
+        float uiMs = 0.0f;
+    };
+
     explicit GameLoop(GuiApplication* app);
+    const FrameTimes& GetFrameTimes() const { return m_frameTimes; }
 
 protected:
     void Start() override;
@@ -38,6 +48,7 @@ private:
     uint32_t m_lastReportTicks = 0;
     int m_profileMs = 0;
     std::chrono::steady_clock::time_point m_profileStart;
+    FrameTimes m_frameTimes;
     sigc::connection m_docked, m_undocked, m_landed, m_camType;
 };
 

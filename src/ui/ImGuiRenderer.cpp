@@ -121,10 +121,11 @@ void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* materi
         return;
     data->ScaleClipRects(io.DisplayFramebufferScale);
 
-    std::vector<ImDrawVert> vertices;
-    std::vector<ImDrawIdx> indices;
-    vertices.reserve(1024);
-    indices.reserve(1024);
+    // One frame's lists end to end, in storage kept from frame to frame.
+    std::vector<ImDrawVert>& vertices = m_vertices;
+    std::vector<ImDrawIdx>& indices = m_indices;
+    vertices.clear();
+    indices.clear();
 
     static constexpr uint64_t textureName = Graphics::NameHash("texture0");
     for (int n = 0; n < data->CmdListsCount; n++) {

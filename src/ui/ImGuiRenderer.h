@@ -2,12 +2,11 @@
 
 #include "graphics/NameHash.h"
 
+#include <imgui.h>
+
 #include <cstdint>
 #include <map>
 #include <vector>
-
-struct ImDrawData;
-struct ImDrawList;
 
 namespace Graphics {
 class Renderer;
@@ -56,6 +55,8 @@ private:
     Graphics::VertexBuffer* m_vertexBuffer = nullptr;
     Graphics::IndexBuffer* m_indexBuffer = nullptr;
     Graphics::Texture* m_fontTexture = nullptr;
+    std::vector<ImDrawVert> m_vertices;
+    std::vector<ImDrawIdx> m_indices;
 };
 
 } // namespace CvGui

@@ -190,7 +190,12 @@ void Instance::UpdateMouseCursor(ImGuiMouseCursor cursor) {
         return;
     }
     SDL_Cursor* shape = cursor >= 0 && cursor < ImGuiMouseCursor_COUNT ? m_cursors[cursor] : nullptr;
-    SDL_SetCursor(shape ? shape : m_cursors[ImGuiMouseCursor_Arrow]);
+    if (!shape)
+        shape = m_cursors[ImGuiMouseCursor_Arrow];
+    // Setting a cursor talks to the window system even when it is the same
+    // one: only a change is passed on, not one per frame.
+    if (SDL_GetCursor() != shape)
+        SDL_SetCursor(shape);
     SDL_ShowCursor(SDL_TRUE);
 }
 

@@ -120,25 +120,31 @@ T LuaFlags<T>::ToNative(T value) const {
                 return entry.native;
         return T(-1);
     }
-    // Named sets first (largest first), so that a set this ImGui spells
-    // differently, like "NoInputs", keeps its meaning; then single bits.
-    std::vector<const Entry*> order;
-    for (const Entry& entry : m_entries)
-        if (entry.value != T(0))
-            order.push_back(&entry);
-    std::stable_sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) {
-        return std::popcount(unsigned(a->value)) > std::popcount(unsigned(b->value));
-    });
     T native = T(0);
     T remaining = value;
-    for (const Entry* entry : order) {
-        if ((remaining & entry->value) != entry->value)
+    for (const size_t index : m_setOrder) {
+        const Entry& entry = m_entries[index];
+        if ((remaining & entry.value) != entry.value)
             continue;
-        remaining = T(remaining & ~entry->value);
-        if (entry->native != T(-1))
-            native = T(native | entry->native);
+        remaining = T(remaining & ~entry.value);
+        if (entry.native != T(-1))
+            native = T(native | entry.native);
     }
     return native;
+}
+
+// Named sets come first so that a set this ImGui spells differently, like
+// "NoInputs", keeps its meaning.
+template <typename T>
+std::vector<size_t> LuaFlags<T>::SetOrder(const std::vector<Entry>& entries) {
+    std::vector<size_t> order;
+    for (size_t i = 0; i < entries.size(); i++)
+        if (entries[i].value != T(0))
+            order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&entries](size_t a, size_t b) {
+        return std::popcount(unsigned(entries[a].value)) > std::popcount(unsigned(entries[b].value));
+    });
+    return order;
 }
 
 template class LuaFlags<int>;

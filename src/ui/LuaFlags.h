@@ -20,7 +20,8 @@ public:
     };
     enum Kind { ENUM, FLAGS };
 
-    LuaFlags(Kind kind, std::vector<Entry> entries) : m_kind(kind), m_entries(std::move(entries)) {}
+    LuaFlags(Kind kind, std::vector<Entry> entries)
+        : m_kind(kind), m_entries(std::move(entries)), m_setOrder(SetOrder(m_entries)) {}
 
     // Builds the name-to-value table in the registry; throws std::runtime_error when done twice.
     void Register(lua_State* L, const char* typeName);
@@ -42,8 +43,13 @@ public:
     bool IsRegistered() const { return m_ref != LUA_NOREF; }
 
 private:
+    // Indices of the entries with a value, named sets first (largest first),
+    // then single bits: the order in which ToNative takes them.
+    static std::vector<size_t> SetOrder(const std::vector<Entry>& entries);
+
     Kind m_kind;
     std::vector<Entry> m_entries;
+    std::vector<size_t> m_setOrder;
     std::string m_typeName;
     int m_ref = LUA_NOREF;
 };

@@ -185,6 +185,26 @@ TEST_F(ApplicationTest, QuitEndsTheActiveLifecycleAndStartsNoOther) {
     EXPECT_FALSE(app.running);
 }
 
+// Frames run in batches go on where the last batch stopped, hand over as the
+// whole loop does, and report the end.
+TEST_F(ApplicationTest, FramesInBatchesContinueTheLoop) {
+    auto menu = MakePhase(app, "menu", EndAfter(3));
+    auto game = MakePhase(app, "game", EndAfter(2));
+    app.QueueLifecycle(menu);
+    app.QueueLifecycle(game);
+    EXPECT_TRUE(app.RunFrames(2));
+    EXPECT_EQ(menu->updates, 2);
+    EXPECT_EQ(game->updates, 0);
+    EXPECT_TRUE(app.RunFrames(2));
+    EXPECT_EQ(menu->updates, 3);
+    EXPECT_EQ(game->updates, 1);
+    // The game's last frame, then nothing is left to start.
+    EXPECT_FALSE(app.RunFrames(5));
+    EXPECT_EQ(game->updates, 2);
+    EXPECT_EQ(app.trace.back(), "game.stop");
+    EXPECT_GE(app.totalTime, 0.0);
+}
+
 TEST_F(ApplicationTest, EndingWhilePrioritisedSlotIsFullThrows) {
     // "a" ends handing over to "b"; during the same frame another piece of
     // code has put "c" before the queue: the hand-over cannot take place.
