@@ -75,7 +75,7 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     long steps = 0;
     for (auto _ : state) {
         now += 1.0 / 60;
-        guns.StaticUpdate(1.0f / 60);
+        guns.StaticUpdate(StepContext{1.0f / 60, now, 1});
         fired += long(guns.GetFiredThisUpdate().count());
         ++steps;
     }

@@ -7,6 +7,7 @@
 #include "../tests/terrain/TerrainTestBody.h"
 #include "app/CvGlobals.h"
 #include "core/FileSystem.h"
+#include "core/StepContext.h"
 #include "core/TaskGraph.h"
 #include "graphics/Graphics.h"
 #include "graphics/TextureBuilder.h"
@@ -79,7 +80,7 @@ static void BM_LowOrbitPlanetFrame(benchmark::State& state) {
             Graphics::PerspectiveMatrix(float(M_PI / 3), 4.0f / 3.0f, 10.0f, 1e8f, false));
         auto frame = [&] {
             graph.GetJobQueue()->FinishJobs();
-            sphere.Update();
+            sphere.Update(StepContext::AtRate(1).length);
             sphere.Render(renderer, modelView, campos, float(radius), {});
         };
         // Let the patch tree refine round the camera and settle.

@@ -62,7 +62,7 @@ void BM_PlayerControllerStep(benchmark::State& state) {
     if (state.range(0) == 1)
         c->SetFlightControlState(ShipControllerFlightControlState::CONTROL_FIXSPEED);
     for (auto _ : state)
-        c->StaticUpdate(1.0f / 60);
+        c->StaticUpdate(StepContext::AtRate(1));
     Cv::input->GetAxisBinding("BindAxisThrustForward")->value = 0.0f;
     Cv::input->GetAxisBinding("BindAxisYaw")->value = 0.0f;
     state.SetItemsProcessed(state.iterations());
@@ -78,7 +78,7 @@ void BM_AIFlyToStep(benchmark::State& state) {
     Ship* ship = Place(space, new Ship("courier"), vector3d(0.0));
     ship->AIFlyTo(target);
     for (auto _ : state)
-        ship->GetController()->StaticUpdate(1.0f / 60);
+        ship->GetController()->StaticUpdate(StepContext::AtRate(1));
     state.SetItemsProcessed(state.iterations());
     s_space = nullptr;
 }

@@ -3,7 +3,8 @@
 // builds the document, encodes it as CBOR, compresses it with gzip and
 // writes it; the write is measured in place (truncate and write), in place
 // with a flush to disk, and as the safe replace saves use (temporary file,
-// flush to disk, rename). Loading reads
+// flush to disk, rename). The file of a built document is made from whole
+// buffers beside the streamed way saves make it. Loading reads
 // the file, decompresses, decodes and builds the game. The whole save and
 // the whole load run the game's own functions end to end; the first whole
 // save of a process is timed beside its second.
@@ -122,6 +123,28 @@ void BM_SaveWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveWrite)
     ->ArgsProduct({{0, 1000}, {InPlace, InPlaceFlushed, SafeReplace}})
+    ->ArgNames({"ships", "kind"})
+    ->Unit(benchmark::kMillisecond);
+
+enum FileKind { WholeBuffers, Streamed };
+
+// The save file of a built document: the CBOR form and the compressed file
+// made whole in memory before the safe replace (WholeBuffers), or encoded,
+// compressed and written in pieces as saves do (Streamed).
+void BM_SaveFile(benchmark::State& state) {
+    const Json document = Document(int(state.range(0)));
+    const auto kind = FileKind(state.range(1));
+    for (auto _ : state) {
+        const bool ok =
+            kind == Streamed
+                ? JsonUtils::WriteJsonSaveFile(document, "file", Folder(), "file")
+                : Folder().WriteFileAtomic("file", gzip::CompressGZip(Cbor(document), "file.json"));
+        if (!ok)
+            state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_SaveFile)
+    ->ArgsProduct({{1000, 3000}, {WholeBuffers, Streamed}})
     ->ArgNames({"ships", "kind"})
     ->Unit(benchmark::kMillisecond);
 

@@ -41,7 +41,7 @@ RefCountedPtr<Galaxy> Setup() {
 // Keeps the thrust the benchmark set, as the player's controls would.
 class HeldThrust : public ShipController {
 public:
-    void StaticUpdate(float) override {}
+    void StaticUpdate(const StepContext&) override {}
 };
 
 // n ships under thrust with radar (alert scans) and n bare bodies, spread

@@ -54,8 +54,8 @@ void BM_BusyStationBays(benchmark::State& state) {
     ships[0]->Undock();
     ships[2]->Undock();
     for (auto _ : state) {
-        station->StaticUpdate(0.0f);
-        station->TimeStepUpdate(1.0f / 60);
+        station->StaticUpdate(StepContext{});
+        station->TimeStepUpdate(StepContext::AtRate(1));
     }
     benchmark::DoNotOptimize(ships[1]->GetPosition());
     state.SetItemsProcessed(state.iterations() * 4);

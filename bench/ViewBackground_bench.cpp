@@ -14,6 +14,7 @@
 #include "../tests/support/TestViewsFrontEnd.h"
 #include "GameWorldSetup.h"
 
+#include "core/StepContext.h"
 #include "core/TaskGraph.h"
 #include "galaxy/StarSystem.h"
 #include "game/views/Background.h"
@@ -129,7 +130,7 @@ void BM_WorldViewFrame(benchmark::State& state) {
     };
     // Until Mars's terrain has settled to its detail from here.
     for (int i = 0; i < 200; ++i) {
-        BaseSphere::UpdateAllBaseSphereDerivatives();
+        BaseSphere::UpdateAllBaseSphereDerivatives(StepContext::AtRate(1).length);
         workers->GetJobQueue()->FinishJobs();
         frame();
         renderer->FlushCommandBuffers();

@@ -116,7 +116,7 @@ int l_set_fuel_percent(lua_State* L) {
     // Not a number empties the tank rather than storing a fuel no save takes.
     s->GetPropulsion()->thrusterFuel = std::isnan(percent) ? 0.0 : std::clamp(percent * 0.01, 0.0, 1.0);
     // A step of no time refreshes the fuel and total masses.
-    s->TimeStepUpdate(0.0f);
+    s->TimeStepUpdate(StepContext{});
     return 0;
 }
 

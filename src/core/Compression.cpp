@@ -29,11 +29,6 @@ uint32_t Crc32(const char* data, size_t length) {
     return uint32_t(crc);
 }
 
-void AppendLE32(std::string& out, uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out += char((value >> (8 * i)) & 0xff);
-}
-
 uint32_t ReadLE32(const unsigned char* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -46,47 +41,92 @@ void GrowTo(std::string& out, size_t size) {
     out.swap(bigger);
 }
 
+constexpr size_t GZipChunkSize = 65536;
+
 } // namespace
 
-std::string CompressGZip(const std::string& data, const std::string& fileName) {
-    std::string out("\x1f\x8b\x08\x0a\x00\x00\x00\x00\x00\xff", 10);
-    // A name cannot hold the byte that ends it.
-    out.append(fileName.c_str());
-    out += '\0';
-    const uint32_t headerCrc = Crc32(out.data(), out.size());
-    out += char(headerCrc & 0xff);
-    out += char((headerCrc >> 8) & 0xff);
-
+struct GZipWriter::Deflater {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    bool started = false;
+    ~Deflater() {
+        if (started)
+            deflateEnd(&stream);
+    }
+};
+
+GZipWriter::GZipWriter(const std::string& fileName, Sink sink)
+    : m_sink(std::move(sink)), m_deflater(std::make_unique<Deflater>()), m_chunk(new char[GZipChunkSize]),
+      m_crc(Crc32(nullptr, 0)) {
+    std::string header("\x1f\x8b\x08\x0a\x00\x00\x00\x00\x00\xff", 10);
+    // A name cannot hold the byte that ends it.
+    header.append(fileName.c_str());
+    header += '\0';
+    const uint32_t headerCrc = Crc32(header.data(), header.size());
+    header += char(headerCrc & 0xff);
+    header += char((headerCrc >> 8) & 0xff);
+    if (deflateInit2(&m_deflater->stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
         throw CompressionFailedException();
-    size_t produced = out.size();
-    out.resize(produced + deflateBound(&stream, uLong(std::min<size_t>(data.size(), 1u << 30))) + 64);
-    size_t consumed = 0;
-    int flush = Z_NO_FLUSH;
-    int status = Z_OK;
-    do {
-        const size_t chunk = std::min<size_t>(data.size() - consumed, 1u << 30);
-        flush = consumed + chunk == data.size() ? Z_FINISH : Z_NO_FLUSH;
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + consumed));
-        stream.avail_in = uInt(chunk);
-        do {
-            if (out.size() - produced < 65536)
-                out.resize(out.size() + std::max<size_t>(65536, out.size() / 2));
-            stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-            stream.avail_out = uInt(std::min<size_t>(out.size() - produced, 1u << 30));
-            const uInt room = stream.avail_out;
-            status = deflate(&stream, flush);
-            produced += room - stream.avail_out;
-        } while (status != Z_STREAM_ERROR && stream.avail_out == 0);
-        consumed += chunk;
-    } while (status != Z_STREAM_ERROR && flush != Z_FINISH);
-    deflateEnd(&stream);
-    if (status != Z_STREAM_END)
-        throw CompressionFailedException();
-    out.resize(produced);
-    AppendLE32(out, Crc32(data.data(), data.size()));
-    AppendLE32(out, uint32_t(data.size()));
+    m_deflater->started = true;
+    m_sink(header);
+}
+
+GZipWriter::~GZipWriter() = default;
+
+void GZipWriter::Write(const char* data, size_t size) {
+    m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(data), size));
+    m_size += uint32_t(size);
+    z_stream& stream = m_deflater->stream;
+    while (size > 0) {
+        const size_t piece = std::min<size_t>(size, 1u << 30);
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+        stream.avail_in = uInt(piece);
+        Deflate(Z_NO_FLUSH);
+        data += piece;
+        size -= piece;
+    }
+}
+
+void GZipWriter::Finish() {
+    z_stream& stream = m_deflater->stream;
+    stream.next_in = nullptr;
+    stream.avail_in = 0;
+    Deflate(Z_FINISH);
+    char trailer[8];
+    for (int i = 0; i < 4; ++i) {
+        trailer[i] = char((m_crc >> (8 * i)) & 0xff);
+        trailer[4 + i] = char((m_size >> (8 * i)) & 0xff);
+    }
+    if (GZipChunkSize - m_chunkUsed < sizeof(trailer)) {
+        m_sink({m_chunk.get(), m_chunkUsed});
+        m_chunkUsed = 0;
+    }
+    std::memcpy(m_chunk.get() + m_chunkUsed, trailer, sizeof(trailer));
+    m_sink({m_chunk.get(), m_chunkUsed + sizeof(trailer)});
+    m_chunkUsed = 0;
+}
+
+void GZipWriter::Deflate(int flush) {
+    z_stream& stream = m_deflater->stream;
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(m_chunk.get() + m_chunkUsed);
+        stream.avail_out = uInt(GZipChunkSize - m_chunkUsed);
+        const int status = deflate(&stream, flush);
+        m_chunkUsed = GZipChunkSize - stream.avail_out;
+        if (status == Z_STREAM_ERROR || (flush == Z_FINISH && status != Z_STREAM_END && stream.avail_out > 0))
+            throw CompressionFailedException();
+        if (stream.avail_out > 0)
+            return; // all input taken (or, finishing, the stream ended)
+        m_sink({m_chunk.get(), GZipChunkSize});
+        m_chunkUsed = 0;
+    }
+}
+
+std::string CompressGZip(const std::string& data, const std::string& fileName) {
+    std::string out;
+    GZipWriter writer(fileName, [&out](std::string_view chunk) { out.append(chunk); });
+    writer.Write(data.data(), data.size());
+    writer.Finish();
     return out;
 }
 

@@ -4,6 +4,9 @@
 // raw deflate streams (binary model files).
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,6 +21,38 @@ struct DecompressionFailedException : GZipException {};
 // One gzip member: header 1f 8b 08 0a, MTIME 0, XFL 0, OS 255, the file name,
 // a header CRC, the raw deflate data, then the CRC-32 and length of data.
 std::string CompressGZip(const std::string& data, const std::string& fileName);
+
+// Writes the member CompressGZip makes while its payload is still being
+// produced: the payload comes in any number of Write calls and the member's
+// bytes leave through the sink in chunks of up to 64 KiB, so neither is ever
+// held whole. The bytes are the same however the payload is split. Throws
+// CompressionFailedException when the compressor fails. One thread at a time.
+class GZipWriter {
+public:
+    using Sink = std::function<void(std::string_view chunk)>;
+
+    // Hands the header to the sink at once.
+    GZipWriter(const std::string& fileName, Sink sink);
+    ~GZipWriter();
+    GZipWriter(const GZipWriter&) = delete;
+    GZipWriter& operator=(const GZipWriter&) = delete;
+
+    void Write(const char* data, size_t size);
+    // The rest of the deflate data and the trailer; nothing may follow.
+    void Finish();
+
+private:
+    struct Deflater;
+    // Runs the compressor over the pending input, handing on every full chunk.
+    void Deflate(int flush);
+
+    Sink m_sink;
+    std::unique_ptr<Deflater> m_deflater;
+    std::unique_ptr<char[]> m_chunk;
+    size_t m_chunkUsed = 0;
+    uint32_t m_crc;
+    uint32_t m_size = 0;
+};
 // At least 18 bytes starting with 1f 8b.
 bool IsGZip(const char* data, size_t length);
 // The payload of one gzip member. Throws DecompressionFailedException for a

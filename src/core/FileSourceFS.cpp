@@ -240,19 +240,35 @@ FileSourceFS::WriteCalls FileSourceFS::RealWriteCalls() {
 }
 
 bool FileSourceFS::WriteFileAtomic(const std::string& path, std::string_view contents) {
+    return WriteFileAtomic(path, [contents](const ChunkWriter& write) { return write(contents); });
+}
+
+bool FileSourceFS::WriteFileAtomic(const std::string& path,
+                                   const std::function<bool(const ChunkWriter&)>& produce) {
     const std::string host = MapPath(path, Access::Write);
     std::string temp = host + ".tmp-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < contents.size();) {
-        const long n = writeCalls.write(fd, contents.data() + done, contents.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += size_t(n);
+    bool written = true;
+    const ChunkWriter write = [&](std::string_view chunk) {
+        for (size_t done = 0; written && done < chunk.size();) {
+            const long n = writeCalls.write(fd, chunk.data() + done, chunk.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            written = n > 0;
+            if (written)
+                done += size_t(n);
+        }
+        return written;
+    };
+    bool ok = false;
+    try {
+        ok = produce(write) && written;
+    } catch (...) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
     }
     struct stat old;
     const mode_t mode = ::stat(host.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;

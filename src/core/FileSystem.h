@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,6 +174,12 @@ public:
     // same folder, which is then renamed over the old one, so a failure never
     // leaves a half-written file behind. False on any failure.
     bool WriteFileAtomic(const std::string& path, std::string_view contents);
+    // The same for contents made while they are written: `produce` hands them
+    // to its argument piece by piece (each call false once a write failed) and
+    // answers whether it made them all. An exception from it removes the
+    // temporary file and passes on.
+    using ChunkWriter = std::function<bool(std::string_view chunk)>;
+    bool WriteFileAtomic(const std::string& path, const std::function<bool(const ChunkWriter&)>& produce);
     // The system calls WriteFileAtomic writes and renames with: the real ones,
     // which tests swap for failing ones (a full disk, a failed rename).
     struct WriteCalls {

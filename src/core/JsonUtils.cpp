@@ -1,6 +1,8 @@
 #include "core/JsonUtils.h"
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -140,6 +142,39 @@ private:
     size_t m_depth = 0;
 };
 
+// Takes the library's CBOR output, which comes mostly a byte at a time, and
+// hands it on to the compressor a buffer at a time.
+class CborIntoGZip : public nlohmann::detail::output_adapter_protocol<std::uint8_t> {
+public:
+    explicit CborIntoGZip(gzip::GZipWriter& gzip) : m_gzip(gzip) {}
+
+    void write_character(std::uint8_t c) override {
+        if (m_used == sizeof(m_buffer))
+            Flush();
+        m_buffer[m_used++] = char(c);
+    }
+    void write_characters(const std::uint8_t* s, std::size_t length) override {
+        if (length > sizeof(m_buffer) - m_used) {
+            Flush();
+            if (length >= sizeof(m_buffer)) {
+                m_gzip.Write(reinterpret_cast<const char*>(s), length);
+                return;
+            }
+        }
+        std::memcpy(m_buffer + m_used, s, length);
+        m_used += length;
+    }
+    void Flush() {
+        m_gzip.Write(m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    gzip::GZipWriter& m_gzip;
+    char m_buffer[65536];
+    size_t m_used = 0;
+};
+
 } // namespace
 
 Json LoadJson(RefCountedPtr<FileSystem::FileData> data) {
@@ -223,10 +258,18 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source) {
 
 bool WriteJsonSaveFile(const Json& document, const std::string& name, FileSystem::FileSourceFS& dest,
                        const std::string& path) {
-    const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
-    const std::string compressed = gzip::CompressGZip(std::string(cbor.begin(), cbor.end()), name + ".json");
+    // The document goes through the encoder and the compressor into the file
+    // in pieces: neither its CBOR form nor the compressed file is held whole.
+    const auto encode = [&](const FileSystem::FileSourceFS::ChunkWriter& write) {
+        gzip::GZipWriter gzip(name + ".json", [&write](std::string_view chunk) { write(chunk); });
+        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
+        nlohmann::detail::binary_writer<Json, std::uint8_t>(cbor).write_cbor(document);
+        cbor->Flush();
+        gzip.Finish();
+        return true;
+    };
     try {
-        return dest.WriteFileAtomic(path, compressed);
+        return dest.WriteFileAtomic(path, encode);
     } catch (const std::invalid_argument&) {
         return false;
     }

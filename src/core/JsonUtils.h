@@ -40,7 +40,9 @@ nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource&
 // Writes a saved game: the document as CBOR in one gzip member whose file
 // name is name + ".json", replacing the file at path whole, so a failure
 // leaves the old save intact. False when the file cannot be written; the
-// compressor's gzip::CompressionFailedException passes through.
+// compressor's gzip::CompressionFailedException passes through. The file is
+// written while the document is encoded: no whole copy of its CBOR form or of
+// the compressed bytes is held.
 bool WriteJsonSaveFile(const nlohmann::json& document, const std::string& name,
                        FileSystem::FileSourceFS& dest, const std::string& path);
 

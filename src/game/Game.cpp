@@ -4,6 +4,7 @@
 
 #include "core/FormatString.h"
 #include "core/Log.h"
+#include "core/StepContext.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GeometryHelpers.h"
 #include "galaxy/Sector.h"
@@ -150,7 +151,7 @@ void Game::TimeStep(float step) {
     if (m_state == State::HYPERSPACE && m_time >= m_hyperspaceEndTime)
         m_time = m_hyperspaceEndTime;
 
-    m_space->TimeStep(step);
+    m_space->TimeStep(StepContext{step, m_time, GetTimeAccelRate()});
     SfxManager::TimeStepAll(step, m_space->GetRootFrame());
 
     if (m_state == State::HYPERSPACE) {

@@ -6,10 +6,6 @@
 #include "sound/Sound.h"
 #include "world/HyperspaceCloud.h"
 
-double GameShipServices::TimeAccelRate() const {
-    return Cv::game ? double(Cv::game->GetTimeAccelRate()) : 1.0;
-}
-
 double GameShipServices::GameTime() const {
     return Cv::game ? Cv::game->GetTime() : 0.0;
 }

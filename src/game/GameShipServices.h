@@ -6,7 +6,6 @@
 // the listener of their sounds and its hyperspace clouds.
 class GameShipServices final : public ShipGame {
 public:
-    double TimeAccelRate() const override;
     double GameTime() const override;
     const Body* Listener() const override;
     void PlaySfxFromBody(const char* name, const Body* body, float volume) override;

@@ -19,10 +19,6 @@ double GameWorldServices::GameTime(const Game* game) const {
     return game ? game->GetTime() : 0.0;
 }
 
-double GameWorldServices::TimeAccelRate(const Game* game) const {
-    return game ? double(game->GetTimeAccelRate()) : 1.0;
-}
-
 bool GameWorldServices::InHyperspace(const Game* game) const {
     return game && game->IsHyperspace();
 }

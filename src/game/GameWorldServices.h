@@ -8,7 +8,6 @@
 class GameWorldServices final : public WorldGame {
 public:
     double GameTime(const Game* game) const override;
-    double TimeAccelRate(const Game* game) const override;
     bool InHyperspace(const Game* game) const override;
     bool HyperspaceDestination(const Game* game, SystemPath& destination) const override;
     Body* Player(const Game* game) const override;

@@ -101,7 +101,7 @@ void GameLoop::StepPhysics(float deltaTime) {
     if (rate > 0.0f) {
         m_physicsCount += m_clock.Advance(deltaTime, rate, [game](float step) {
             game->TimeStep(step);
-            BaseSphere::UpdateAllBaseSphereDerivatives();
+            BaseSphere::UpdateAllBaseSphereDerivatives(step);
         });
         const Ship::FlightState state = game->GetPlayer()->GetFlightState();
         Cv::gameTickAlpha = state == Ship::FlightState::DOCKING || state == Ship::FlightState::UNDOCKING ||
@@ -109,7 +109,7 @@ void GameLoop::StepPhysics(float deltaTime) {
                                 ? 1.0
                                 : m_clock.GetAlpha();
     } else {
-        BaseSphere::UpdateAllBaseSphereDerivatives();
+        BaseSphere::UpdateAllBaseSphereDerivatives(0.0f);
     }
 }
 

@@ -176,9 +176,9 @@ bool AICmdDock::Approach(Ship* ship) {
         ship->SetAIError(int(ShipAIError::GRAV_TOO_HIGH));
         return true;
     }
-    const double ideal = IdealClosingSpeed(distance, 0, lift);
+    const double ideal = IdealClosingSpeed(distance, 0, lift, m_step);
     const vector3d change = dir * ideal - relVel;
-    m_prop->ThrustAlongVelocityChange(change * ship->GetOrient());
+    m_prop->ThrustAlongVelocityChange(change * ship->GetOrient(), m_step);
     if (change.Dot(dir) < 0)
         ship->SetDecelerating(true);
 
@@ -191,9 +191,9 @@ bool AICmdDock::Approach(Ship* ship) {
     const vector3d face = m_target->IsGroundStation()
                               ? ship->GetPosition().Cross(Axes::Column(ship->GetOrient(), 0))
                               : R * m_dockDir;
-    double angle = m_prop->TurnToFaceDirection(face, 0);
+    double angle = m_prop->TurnToFaceDirection(face, 0, m_step);
     if (angle < 0.01)
-        angle = m_prop->RollToUpDirection(R * m_dockUpDir, w) - stepAngle;
+        angle = m_prop->RollToUpDirection(R * m_dockUpDir, w, m_step) - stepAngle;
     if (m_state < 5 && angle < 0.01 && ship->GetWheelState() >= 1.0f)
         ++m_state;
     return false;

@@ -115,17 +115,18 @@ bool AICmdFlyAround::StepCommand() {
         const vector3d tangentDir = oDir.Cross(tdiff).Cross(oDir).Normalized();
         const vector3d tangentVel = tangentDir * speed;
         if (m_obstructor->GetPhysRadius() > d) {
-            if (m_prop->TurnToFaceDirection(-oDir) < 0.05)
-                m_prop->ThrustToMatchVelocity(-oDir * 1000, vector3d(1.0));
+            if (m_prop->TurnToFaceDirection(-oDir, 0, m_step) < 0.05)
+                m_prop->ThrustToMatchVelocity(-oDir * 1000, vector3d(1.0), m_step);
             else
-                m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0));
+                m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0), m_step);
             return false;
         }
         const double predicted = (o + tangentVel * step).Length();
-        const double radialSpeed = IdealClosingSpeed(predicted - m_alt, 0, AI::WeakestThrustAccel(m_prop));
-        m_prop->ThrustToMatchVelocity(oDir * radialSpeed + tangentVel, vector3d(1.0));
-        m_prop->TurnToFaceDirection(tangentDir);
-        m_prop->RollToUpDirection(-oDir);
+        const double radialSpeed =
+            IdealClosingSpeed(predicted - m_alt, 0, AI::WeakestThrustAccel(m_prop), m_step);
+        m_prop->ThrustToMatchVelocity(oDir * radialSpeed + tangentVel, vector3d(1.0), m_step);
+        m_prop->TurnToFaceDirection(tangentDir, 0, m_step);
+        m_prop->RollToUpDirection(-oDir, 0, m_step);
         if (m_mode >= 2 && m_prop->linearThrusterLevels.LengthSqr() < 0.01) {
             ++m_mode;
             if (m_mode >= 4) {

@@ -116,8 +116,8 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
     const double s = std::clamp(targetDistance > 1 ? rel.Dot(n1) / targetDistance : 0.0, -0.02, 0.02);
     const double sign =
         DynamicBody::G * bodyMass / pos.LengthSqr() > 0.9 * AI::UpThrustAccel(m_prop) ? 1.0 : -1.0;
-    const double angle = m_prop->TurnToFaceDirection(vel * double(float(sign)));
-    m_prop->RollToUpDirection(n2);
+    const double angle = m_prop->TurnToFaceDirection(vel * double(float(sign)), 0, m_step);
+    m_prop->RollToUpDirection(n2, 0, m_step);
     if (angle < 0.05)
         m_prop->SetLinThrusterState(vector3d(sign * s * 50, 1, -1));
     else
@@ -188,10 +188,10 @@ bool AICmdFlyTo::StepCommand() {
             m_child.reset();
         } else if (hazard == 1) {
             const vector3d pos = ship->GetPosition();
-            if (m_prop->TurnToFaceDirection(pos) < 0.05)
-                m_prop->ThrustToMatchVelocity(pos.Normalized() * 1000, vector3d(1.0));
+            if (m_prop->TurnToFaceDirection(pos, 0, m_step) < 0.05)
+                m_prop->ThrustToMatchVelocity(pos.Normalized() * 1000, vector3d(1.0), m_step);
             else
-                m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0));
+                m_prop->ThrustToMatchVelocity(vector3d(0.0), vector3d(1.0), m_step);
             m_state = -1;
             return false;
         } else {
@@ -250,14 +250,14 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     double sideAccel = pLength / (0.5 * T);
 
     if (closing - m_endVel > (T + step) * decel || sideAccel > decel) {
-        m_prop->TurnToFaceDirection(relVel);
-        m_prop->ThrustToMatchVelocity(targetVel, vector3d(1.0));
+        m_prop->TurnToFaceDirection(relVel, 0, m_step);
+        m_prop->ThrustToMatchVelocity(targetVel, vector3d(1.0), m_step);
         m_state = -5;
         return false;
     }
 
     const double along = std::sqrt(decel * decel - sideAccel * sideAccel);
-    double ideal = along < 1e-10 ? 0.0 : IdealClosingSpeed(targetDist, m_endVel, along);
+    double ideal = along < 1e-10 ? 0.0 : IdealClosingSpeed(targetDist, m_endVel, along, m_step);
     double usable = m_prop->GetUsableDeltaV();
     if (targetShip)
         usable -= ship->GetVelocityRelTo(AI::RootFrame(ship->GetFrame())).Length();
@@ -272,9 +272,9 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     const bool decelerating = delta <= 0;
     ship->SetDecelerating(decelerating);
     if (decelerating)
-        m_prop->ThrustForVelocityChange(change * ship->GetOrient(), vector3d(1.0));
+        m_prop->ThrustForVelocityChange(change * ship->GetOrient(), vector3d(1.0), m_step);
     else
-        m_prop->ThrustAlongVelocityChange(change * ship->GetOrient());
+        m_prop->ThrustAlongVelocityChange(change * ship->GetOrient(), m_step);
 
     vector3d heading = dir;
     if (m_state == 0 && !(delta < -1.2 * along * step)) {
@@ -293,15 +293,15 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
         if (StepRate() <= 100 && m_isFlyTo) {
             const vector3d face =
                 m_target ? m_target->GetPositionRelTo(ship).Normalized() : -pos.Normalized();
-            if (std::fabs(m_prop->TurnToFaceDirection(face)) > kFacingTolerance)
+            if (std::fabs(m_prop->TurnToFaceDirection(face, 0, m_step)) > kFacingTolerance)
                 return false;
         }
-        m_prop->TurnToMatchAngularVelocity(vector3d(0.0), vector3d(1.0), false);
+        m_prop->TurnToMatchAngularVelocity(vector3d(0.0), vector3d(1.0), false, m_step);
         return true;
     }
-    m_prop->TurnToFaceDirection(heading);
+    m_prop->TurnToFaceDirection(heading, 0, m_step);
     if (danger && danger->IsType(OBJECT_PLANET) && 2 * dangerRadius * dangerRadius > pos.LengthSqr())
-        m_prop->RollToUpDirection(pos);
+        m_prop->RollToUpDirection(pos, 0, m_step);
 
     if (m_endVel > 0)
         return dir.Dot(m_refDir) < 0.9;

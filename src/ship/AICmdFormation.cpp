@@ -78,11 +78,11 @@ bool AICmdFormation::StepCommand() {
     const vector3d targetAccel = Frame::GetFrame(m_target->GetFrame())->GetOrientRelTo(ship->GetFrame()) *
                                  m_target->GetLastForce() / m_target->GetMass();
     const double decel = std::max(0.0, m_prop->GetForwardAcceleration() + dir.Dot(targetAccel));
-    const double ideal = IdealClosingSpeed(distance, 0, decel);
+    const double ideal = IdealClosingSpeed(distance, 0, decel, m_step);
     const vector3d change = dir * ideal - (relVel - targetAccel * step);
-    m_prop->ThrustAlongVelocityChange(change * ship->GetOrient());
+    m_prop->ThrustAlongVelocityChange(change * ship->GetOrient(), m_step);
     if (m_target->GetDecelerating())
         ship->SetDecelerating(true);
-    m_prop->TurnToFaceDirection(-vector3d(R[2], R[5], R[8]));
+    m_prop->TurnToFaceDirection(-vector3d(R[2], R[5], R[8]), 0, m_step);
     return false;
 }

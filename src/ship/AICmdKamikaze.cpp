@@ -58,7 +58,7 @@ bool AICmdKamikaze::StepCommand() {
     const vector3d desired = dir * closingSpeed + m_target->GetVelocityRelTo(m_body->GetFrame());
     m_prop->ClearLinThrusterState();
     m_prop->ClearAngThrusterState();
-    m_prop->TurnToFaceDirection((desired - m_body->GetVelocity()).Normalized());
-    m_prop->ThrustToMatchBodyVelocity(desired * m_body->GetOrient());
+    m_prop->TurnToFaceDirection((desired - m_body->GetVelocity()).Normalized(), 0, m_step);
+    m_prop->ThrustToMatchBodyVelocity(desired * m_body->GetOrient(), m_step);
     return false;
 }

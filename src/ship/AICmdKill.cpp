@@ -118,7 +118,7 @@ bool AICmdKill::StepCommand() {
         Aim(ship, lead, toTarget, forward, distance, range, now);
     m_aimOffset += m_aimDrift * step;
     m_prop->TurnToFaceDirection((lead + m_aimOffset).Normalized(),
-                                (lead - toTarget).Dot((lead - forward).Normalized()));
+                                (lead - toTarget).Dot((lead - forward).Normalized()), m_step);
 
     double y = 0;
     const double x = Evade(ship, toTarget, forward, relVel, distance, now, y);

@@ -11,6 +11,7 @@
 
 #include "core/Color.h"
 #include "core/LuaWrappable.h"
+#include "core/StepContext.h"
 #include "core/StringName.h"
 #include "core/Vector2.h"
 #include "core/Vector3.h"
@@ -94,7 +95,7 @@ public:
     ~GunManager() override;
 
     void Init(Body* owner);
-    void StaticUpdate(float timeStep);
+    void StaticUpdate(const StepContext& step);
     void PostLoadFixup(Space* space);
 
     // Saved form of the component; LoadFromJson throws nlohmann::json errors

@@ -5,7 +5,6 @@
 
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
-#include "ship/ShipGame.h"
 #include "world/Beam.h"
 #include "world/Body.h"
 #include "world/DynamicBody.h"
@@ -29,7 +28,8 @@ const matrix4x4f& MountTransform(const GunManager::WeaponMount* mount) {
 
 } // namespace
 
-void GunManager::StaticUpdate(float timeStep) {
+void GunManager::StaticUpdate(const StepContext& step) {
+    const float timeStep = step.length;
     m_stoppedFiring = m_stoppedFiringPending;
     m_stoppedFiringPending.reset();
     m_firedThisUpdate.reset();
@@ -38,7 +38,7 @@ void GunManager::StaticUpdate(float timeStep) {
         return;
     }
     const matrix3x3d& orient = m_owner->GetOrient();
-    const double now = ShipGame::Get().GameTime();
+    const double now = step.time;
     bool anyFiring = false;
     for (uint32_t i = 0; i < m_weapons.size(); ++i) {
         Weapon& weapon = m_weapons[i];

@@ -121,32 +121,32 @@ void Missile::NotifyRemoved(const Body* removed) {
         m_owner = nullptr;
 }
 
-void Missile::StaticUpdate(float step) {
+void Missile::StaticUpdate(const StepContext& step) {
     if (m_guidance) {
-        if (m_guidance->TimeStepUpdate(step))
+        if (m_guidance->TimeStepUpdate(step.length))
             m_guidance.reset();
     } else {
         m_propulsion->ClearLinThrusterState();
         m_propulsion->ClearAngThrusterState();
     }
-    s_smokeTimer += step;
+    s_smokeTimer += step.length;
     const vector3d& levels = m_propulsion->linearThrusterLevels;
     if (levels == vector3d(0.0))
         return;
-    if (!(s_smokeTimer > 4) && !(step > 0.1 * Cv::rng.NextUnit()))
+    if (!(s_smokeTimer > 4) && !(step.length > 0.1 * Cv::rng.NextUnit()))
         return;
     s_smokeTimer = 0;
     const double speed = std::min(100.0, GetVelocity().Length() * 10 * std::max(1.0, std::fabs(levels.z)));
     SfxManager::AddThrustSmoke(this, float(speed), GetOrient() * vector3d(0, 0, 5));
 }
 
-void Missile::TimeStepUpdate(float step) {
+void Missile::TimeStepUpdate(const StepContext& step) {
     const vector3d& lin = m_propulsion->linearThrusterLevels;
     const vector3d raw = m_propulsion->GetRawThrust(lin);
     AddRelForce(vector3d(lin.x * raw.x, lin.y * raw.y, lin.z * raw.z));
     AddRelTorque(m_propulsion->angularThrusterLevels * double(m_propulsion->angularThrust));
     DynamicBody::TimeStepUpdate(step);
-    m_propulsion->UpdateFuel(step);
+    m_propulsion->UpdateFuel(step.length);
     if (IsDead())
         return;
     if (!m_owner)

@@ -46,8 +46,8 @@ public:
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     bool OnDamage(Body* attacker, float damage, const CollisionContact& contact) override;
     void NotifyRemoved(const Body* removed) override;
-    void StaticUpdate(float step) override;
-    void TimeStepUpdate(float step) override;
+    void StaticUpdate(const StepContext& step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
     void SaveToJson(nlohmann::json& obj, Space* space) override;

@@ -127,16 +127,16 @@ void Player::NotifyRemoved(const Body* removed) {
     Ship::NotifyRemoved(removed);
 }
 
-void Player::StaticUpdate(float timeStep) {
-    Ship::StaticUpdate(timeStep);
-    UpdateHullStress();
+void Player::StaticUpdate(const StepContext& step) {
+    Ship::StaticUpdate(step);
+    UpdateHullStress(step.InverseRate());
     if (m_cockpit)
-        m_cockpit->Update(this, timeStep);
+        m_cockpit->Update(this, step.length);
 }
 
-void Player::UpdateHullStress() {
+void Player::UpdateHullStress(float inverseRate) {
     const vector3d a = GetLastForce() / GetMass();
-    m_lastJerk = (a - m_lastAcceleration) * double(ShipGame::Get().InverseTimeAccelRate());
+    m_lastJerk = (a - m_lastAcceleration) * double(inverseRate);
     const vector3d up = Axes::Column(GetInterpOrient(), 1);
     if (std::fabs(up.Dot(m_lastAcceleration)) > 10.0 && std::fabs(up.Dot(m_lastJerk)) > 2.5) {
         if (!m_creakSound.IsPlaying()) {
@@ -151,9 +151,9 @@ void Player::UpdateHullStress() {
     m_lastAcceleration = a;
 }
 
-void Player::TimeStepUpdate(float timeStep) {
-    Ship::TimeStepUpdate(timeStep);
-    m_sensors.Update(timeStep);
+void Player::TimeStepUpdate(const StepContext& step) {
+    Ship::TimeStepUpdate(step);
+    m_sensors.Update(step.length);
 }
 
 void Player::SetFrame(FrameId f) {

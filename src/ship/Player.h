@@ -30,8 +30,8 @@ public:
     bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLAYER || Ship::IsType(t); }
     bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
     void NotifyRemoved(const Body* removed) override;
-    void StaticUpdate(float timeStep) override;
-    void TimeStepUpdate(float timeStep) override;
+    void StaticUpdate(const StepContext& step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void SetFrame(FrameId f) override;
     bool DoDamage(float amount) override;
     bool SetWheelState(bool down) override;
@@ -90,7 +90,8 @@ public:
 
 private:
     void Init();
-    void UpdateHullStress();
+    // The jerk of the last step at the rate's reciprocal, and the creaking it makes.
+    void UpdateHullStress(float inverseRate);
     void LowHullWarning();
 
     std::unique_ptr<ShipCockpit> m_cockpit;

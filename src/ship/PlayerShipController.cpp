@@ -166,7 +166,8 @@ void PlayerShipController::SetFlightControlState(FlightControlState state) {
     onChangeFlightControlState.emit();
 }
 
-void PlayerShipController::StaticUpdate(float timeStep) {
+void PlayerShipController::StaticUpdate(const StepContext& step) {
+    const float timeStep = step.length;
     Ship* ship = m_ship;
     if (ship->AIIsActive()) {
         ship->AITimeStep(timeStep);
@@ -200,14 +201,14 @@ void PlayerShipController::StaticUpdate(float timeStep) {
     Propulsion* propulsion = ship->GetPropulsion();
     switch (m_flightControlState) {
     case FlightControlState::CONTROL_MANUAL:
-        ApplyManualInput(timeStep, dx, dy, request);
+        ApplyManualInput(step, dx, dy, request);
         ApplySpeedLimiter(timeStep, request);
         if (m_followTarget && m_followMode == FollowMode::FOLLOW_ORI)
             request.angularVelocity += m_followTarget->GetAngVelocity() * ship->GetOrient();
         request.damped = m_rotationDamping || (m_followTarget && m_followMode == FollowMode::FOLLOW_ORI);
         break;
     case FlightControlState::CONTROL_FIXSPEED:
-        ApplyManualInput(timeStep, dx, dy, request);
+        ApplyManualInput(step, dx, dy, request);
         ApplyCruiseControl(timeStep, request);
         break;
     case FlightControlState::CONTROL_FIXHEADING_FORWARD:
@@ -217,13 +218,13 @@ void PlayerShipController::StaticUpdate(float timeStep) {
     case FlightControlState::CONTROL_FIXHEADING_RADIALLY_INWARD:
     case FlightControlState::CONTROL_FIXHEADING_RADIALLY_OUTWARD:
     case FlightControlState::CONTROL_FIXHEADING_KILLROT:
-        ApplyManualInput(timeStep, dx, dy, request);
+        ApplyManualInput(step, dx, dy, request);
         ApplySpeedLimiter(timeStep, request);
         ApplyHeadingHold(timeStep, request);
         break;
     case FlightControlState::CONTROL_AUTOPILOT: {
         PlayerGame::Get().RequestTimeAccel(1, false);
-        propulsion->TurnToMatchAngularVelocity(vector3d(0.0), vector3d(1.0), false);
+        propulsion->TurnToMatchAngularVelocity(vector3d(0.0), vector3d(1.0), false, timeStep);
         const Frame* frame = Frame::GetFrame(ship->GetFrame());
         SetFlightControlState(frame && frame->IsRotFrame() ? FlightControlState::CONTROL_FIXSPEED
                                                            : FlightControlState::CONTROL_MANUAL);
@@ -235,10 +236,11 @@ void PlayerShipController::StaticUpdate(float timeStep) {
     }
 
     if (request.matchVelocity)
-        propulsion->ThrustToMatchVelocity(request.velocity, request.thrustLimits);
+        propulsion->ThrustToMatchVelocity(request.velocity, request.thrustLimits, timeStep);
     else if (ship->GetLaunchLockTimeout() <= 0)
         propulsion->SetLinThrusterState(request.velocity);
     else if (request.velocity.LengthSqr() != 0)
         GetPlayer()->EndLaunchLock();
-    propulsion->TurnToMatchAngularVelocity(request.angularVelocity, request.angularLimits, !request.damped);
+    propulsion->TurnToMatchAngularVelocity(request.angularVelocity, request.angularLimits, !request.damped,
+                                           timeStep);
 }

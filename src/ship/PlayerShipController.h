@@ -86,7 +86,7 @@ public:
     // or a state, cruise direction or follow mode outside its enum.
     void LoadFromJson(const nlohmann::json& shipObject) override;
     void PostLoadFixup(Space* space) override;
-    void StaticUpdate(float timeStep) override;
+    void StaticUpdate(const StepContext& step) override;
     void SetFlightControlState(FlightControlState state) override;
     FlightControlState GetFlightControlState() const override { return m_flightControlState; }
     double GetCruiseSpeed() const override { return m_cruiseSpeed; }
@@ -143,7 +143,7 @@ public:
     void ApplyCruiseControl(float timeStep, StepRequest& request);
 
     // The manual input of one step with the mouse motion (dx, dy) in pixels.
-    void ApplyManualInput(float timeStep, int dx, int dy, StepRequest& request);
+    void ApplyManualInput(const StepContext& step, int dx, int dy, StepRequest& request);
     // The angular velocity (body axes) that turns the nose towards a unit
     // direction in the ship's frame axes, braking in time.
     vector3d TurnRateTowards(float timeStep, const vector3d& direction, const vector3d& limits) const;

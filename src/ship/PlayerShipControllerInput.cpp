@@ -10,7 +10,6 @@
 #include "ship/Player.h"
 #include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
-#include "ship/ShipGame.h"
 #include "world/Frame.h"
 
 using FlightControlState = ShipControllerFlightControlState;
@@ -104,11 +103,11 @@ void PlayerShipController::MouseSteering(int dx, int dy) {
     }
 }
 
-void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, StepRequest& request) {
+void PlayerShipController::ApplyManualInput(const StepContext& step, int dx, int dy, StepRequest& request) {
     const PlayerGame::View view = PlayerGame::Get().CurrentView();
-    if (ShipGame::Get().InverseTimeAccelRate() == 0.0f || m_ship->IsDead() ||
-        m_ship->GetFlightState() != ShipFlightState::FLYING || !m_input.active ||
-        (view != PlayerGame::View::World && view != PlayerGame::View::System))
+    const float inverseRate = step.InverseRate();
+    if (inverseRate == 0.0f || m_ship->IsDead() || m_ship->GetFlightState() != ShipFlightState::FLYING ||
+        !m_input.active || (view != PlayerGame::View::World && view != PlayerGame::View::System))
         return;
 
     const double p = ThrustPower();
@@ -142,11 +141,11 @@ void PlayerShipController::ApplyManualInput(float timeStep, int dx, int dy, Step
     const vector3d axes(InputBindings::AxisValue(m_input.pitch), InputBindings::AxisValue(m_input.yaw),
                         InputBindings::AxisValue(m_input.roll));
     vector3d a = axes * p;
-    if (const float inverse = ShipGame::Get().InverseTimeAccelRate(); inverse != 1.0f)
-        a = a * double(inverse);
+    if (inverseRate != 1.0f)
+        a = a * double(inverseRate);
     const bool mouseSteers = m_mouseActive && !m_mouseFacingDisabled;
     if (mouseSteers)
-        a += TurnRateTowards(timeStep, GetMouseDirectionInFrame(), request.angularLimits);
+        a += TurnRateTowards(step.length, GetMouseDirectionInFrame(), request.angularLimits);
 
     if (Held(m_input.killRot) && m_flightControlState != FlightControlState::CONTROL_FIXSPEED)
         SetFlightControlState(FlightControlState::CONTROL_FIXHEADING_KILLROT);

@@ -178,8 +178,8 @@ void Propulsion::Render() {
     m_model->GetRenderData().time = ShipGame::Get().GameTime();
 }
 
-void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target) {
-    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
+void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {
+    const double k = SafeDiv(step, m_body->GetMass());
     const vector3d r = target - m_body->GetVelocity() * m_body->GetOrient();
     const double rv[3] = {r.x, r.y, r.z};
     double out[3];
@@ -193,8 +193,8 @@ void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target) {
     linearThrusterLevels = {out[0], out[1], out[2]};
 }
 
-bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& maxLevels) {
-    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
+bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& maxLevels, float step) {
+    const double k = SafeDiv(step, m_body->GetMass());
     const vector3d e = (m_body->GetExternalForce() * k) * m_body->GetOrient();
     const vector3d r = dv - e;
     const double rv[3] = {r.x, r.y, r.z};
@@ -210,8 +210,8 @@ bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& max
     return fits;
 }
 
-vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv) {
-    const double k = SafeDiv(ShipGame::Get().StepLength(), m_body->GetMass());
+vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv, float step) {
+    const double k = SafeDiv(step, m_body->GetMass());
     const vector3d ext = m_body->GetExternalForce() * m_body->GetOrient();
     const vector3d thrust = GetThrust(dv);
     const vector3d signedThrust(dv.x > 0 ? thrust.x : -thrust.x, dv.y > 0 ? thrust.y : -thrust.y,
@@ -225,27 +225,27 @@ vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv) {
         if (ci > rv[i])
             c = c * (rv[i] / ci);
     }
-    ThrustForVelocityChange(c, vector3d(1.0));
+    ThrustForVelocityChange(c, vector3d(1.0), step);
     return m_body->GetOrient() * (dv - c);
 }
 
-bool Propulsion::ThrustToMatchVelocity(const vector3d& target, const vector3d& maxLevels) {
-    return ThrustForVelocityChange((target - m_body->GetVelocity()) * m_body->GetOrient(), maxLevels);
+bool Propulsion::ThrustToMatchVelocity(const vector3d& target, const vector3d& maxLevels, float step) {
+    return ThrustForVelocityChange((target - m_body->GetVelocity()) * m_body->GetOrient(), maxLevels, step);
 }
 
 double Propulsion::MaxAngularAccel() const {
     return SafeDiv(angularThrust, m_body->GetAngularInertia());
 }
 
-double Propulsion::TurnToFaceDirection(const vector3d& direction, double bonus) {
-    const double h = ShipGame::Get().StepLength();
+double Propulsion::TurnToFaceDirection(const vector3d& direction, double bonus, float step) {
+    const double h = step;
     const double a = MaxAngularAccel();
     vector3d n = (direction * m_body->GetOrient()).Normalized();
     vector3d w(0.0);
     double angle = 0;
     if (n.z > -0.99999999) {
         angle = std::acos(std::clamp(-n.z, -1.0, 1.0));
-        const double speed = IdealTurnRate(angle, 0, a) + bonus;
+        const double speed = IdealTurnRate(angle, 0, a, step) + bonus;
         if (n.z > 0.999999)
             n.x = 1;
         const double l = std::sqrt(n.x * n.x + n.y * n.y);
@@ -261,7 +261,7 @@ double Propulsion::TurnToFaceDirection(const vector3d& direction, double bonus) 
     return angle;
 }
 
-double Propulsion::RollToUpDirection(const vector3d& up, double bonus) {
+double Propulsion::RollToUpDirection(const vector3d& up, double bonus, float step) {
     const vector3d u = up * m_body->GetOrient();
     if (u.z > 0.99999)
         return 0;
@@ -271,19 +271,19 @@ double Propulsion::RollToUpDirection(const vector3d& up, double bonus) {
     double angle = 0, s = 0;
     if (u.y / l < 0.99999999) {
         angle = std::acos(std::clamp(u.y / l, -1.0, 1.0));
-        s = IdealTurnRate(angle, 0, MaxAngularAccel()) + bonus;
+        s = IdealTurnRate(angle, 0, MaxAngularAccel(), step) + bonus;
         if (u.x / l > 0)
             s = -s;
     }
     const double c = (m_body->GetAngVelocity() * m_body->GetOrient()).z;
-    angularThrusterLevels.z = Clamp1(SafeDiv(s - c, ShipGame::Get().StepLength() * MaxAngularAccel()));
+    angularThrusterLevels.z = Clamp1(SafeDiv(s - c, step * MaxAngularAccel()));
     return angle;
 }
 
 void Propulsion::TurnToMatchAngularVelocity(const vector3d& desired, const vector3d& maxLevels,
-                                            bool onlyNonZero) {
+                                            bool onlyNonZero, float step) {
     const vector3d c = m_body->GetAngVelocity() * m_body->GetOrient();
-    const double ha = ShipGame::Get().StepLength() * MaxAngularAccel();
+    const double ha = step * MaxAngularAccel();
     const double d[3] = {desired.x, desired.y, desired.z};
     const double cv[3] = {c.x, c.y, c.z};
     const double mv[3] = {maxLevels.x, maxLevels.y, maxLevels.z};
@@ -334,18 +334,18 @@ void Propulsion::LoadFromJson(const nlohmann::json& object) {
     reserveFuel = reserve;
 }
 
-double IdealClosingSpeed(double distance, double speed, double acceleration) {
+double IdealClosingSpeed(double distance, double speed, double acceleration, float step) {
     if (distance < 0)
-        return -IdealClosingSpeed(-distance, -speed, acceleration);
-    const double h = ShipGame::Get().StepLength();
+        return -IdealClosingSpeed(-distance, -speed, acceleration, step);
+    const double h = step;
     const double v = 0.9 * std::sqrt(2 * acceleration * distance + speed * speed);
     if (v - h * acceleration <= 0)
         return SafeDiv(distance, h);
     return (v + (v - h * acceleration)) / 2;
 }
 
-double IdealTurnRate(double angle, double speed, double acceleration) {
-    const double h = ShipGame::Get().StepLength();
+double IdealTurnRate(double angle, double speed, double acceleration, float step) {
+    const double h = step;
     const double v = 0.9 * std::sqrt(2 * acceleration * angle + speed * speed);
     if (v - h * acceleration <= 0)
         return SafeDiv(angle, h);

@@ -67,16 +67,17 @@ public:
     // Hands the levels to the model's thruster flames (drawing).
     void Render();
 
-    // Steering within one physics step; h is ShipGame::StepLength. A zero
-    // divisor (paused game, no thrust, no angular thrust) gives level 0.
-    void ThrustToMatchBodyVelocity(const vector3d& targetVelocityBody);
-    bool ThrustForVelocityChange(const vector3d& deltaVBody, const vector3d& maxLevels);
-    vector3d ThrustAlongVelocityChange(const vector3d& deltaVBody);
-    bool ThrustToMatchVelocity(const vector3d& targetVelocity, const vector3d& maxLevels);
-    double TurnToFaceDirection(const vector3d& direction, double angularSpeedBonus = 0.0);
-    double RollToUpDirection(const vector3d& up, double angularSpeedBonus = 0.0);
+    // Steering within one physics step of `step` game seconds (h), the step
+    // the owner is handed. A zero divisor (a step of no time, no thrust, no
+    // angular thrust) gives level 0.
+    void ThrustToMatchBodyVelocity(const vector3d& targetVelocityBody, float step);
+    bool ThrustForVelocityChange(const vector3d& deltaVBody, const vector3d& maxLevels, float step);
+    vector3d ThrustAlongVelocityChange(const vector3d& deltaVBody, float step);
+    bool ThrustToMatchVelocity(const vector3d& targetVelocity, const vector3d& maxLevels, float step);
+    double TurnToFaceDirection(const vector3d& direction, double angularSpeedBonus, float step);
+    double RollToUpDirection(const vector3d& up, double angularSpeedBonus, float step);
     void TurnToMatchAngularVelocity(const vector3d& desiredBody, const vector3d& maxLevels,
-                                    bool onlyNonZeroAxes);
+                                    bool onlyNonZeroAxes, float step);
     vector3d GetLeadDirection(const Body* target, const vector3d& targetAcceleration,
                               double projectileSpeed) const;
 
@@ -102,6 +103,6 @@ private:
 };
 
 // The speed from which the given acceleration brings a body to rest over the
-// distance (signed), averaged over this step and the next.
-double IdealClosingSpeed(double distance, double speed, double acceleration);
-double IdealTurnRate(double angle, double speed, double acceleration);
+// distance (signed), averaged over this step and the next (`step` seconds).
+double IdealClosingSpeed(double distance, double speed, double acceleration, float step);
+double IdealTurnRate(double angle, double speed, double acceleration, float step);

@@ -102,8 +102,8 @@ public:
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     // Kilograms of damage, from an attacker or a collision; always true.
     bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
-    void StaticUpdate(float dt) override;
-    void TimeStepUpdate(float dt) override;
+    void StaticUpdate(const StepContext& step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     vector3d CalcAtmosphericForce() const override;
 
     // Damage without attacker (heat, over-pressure); 1 % is taken as tonnes.
@@ -123,7 +123,8 @@ public:
     // Seconds until the ECM can fire again; 0 when it is ready.
     float GetECMRechargeLeft() const { return m_ecmRecharge; }
     void UpdateAlertState();
-    vector3d CalcAtmosphericTorque() const;
+    // The air's turning moment for a step at the time acceleration `rate`.
+    vector3d CalcAtmosphericTorque(double rate) const;
     double GetHullTemperature() const;
     float GetAtmosphericPressureLimit() const;
     // Queues a cargo body (the ship owns it until it leaves); while not

@@ -12,8 +12,8 @@ void ShipController::LoadFromJson(const nlohmann::json&) {}
 
 void ShipController::PostLoadFixup(Space*) {}
 
-void ShipController::StaticUpdate(float timeStep) {
-    m_ship->AITimeStep(timeStep);
+void ShipController::StaticUpdate(const StepContext& step) {
+    m_ship->AITimeStep(step.length);
 }
 
 void ShipController::SetFlightControlState(ShipControllerFlightControlState) {}

@@ -43,7 +43,7 @@ public:
     virtual void LoadFromJson(const nlohmann::json& shipObject);
     virtual void PostLoadFixup(Space* space);
     // The ship's AI step; its answer is dropped.
-    virtual void StaticUpdate(float timeStep);
+    virtual void StaticUpdate(const StepContext& step);
     virtual void SetFlightControlState(ShipControllerFlightControlState state);
     virtual ShipControllerFlightControlState GetFlightControlState() const {
         return ShipControllerFlightControlState::CONTROL_MANUAL;

@@ -10,8 +10,6 @@ class ShipGame {
 public:
     virtual ~ShipGame() = default;
 
-    // The current time acceleration's rate: 0 (paused), 1, 10 ... 100000.
-    virtual double TimeAccelRate() const = 0;
     // The game's time in seconds.
     virtual double GameTime() const = 0;
     // Where effects are heard from: the player's ship, or null when nobody
@@ -23,13 +21,6 @@ public:
     // A departure hyperspace cloud that takes the ship, due at that game
     // time, not yet in a Space; the caller adds it to the Space.
     virtual Body* MakeDepartureCloud(Ship* ship, double due) = 0;
-
-    // The length of one physics step at the current time acceleration, in
-    // single precision as the steering arithmetic uses it; 0 while paused.
-    float StepLength() const;
-    // 1 / the time-acceleration rate: 0 while paused, 1, 0.1 .. 0.00001, in
-    // single precision.
-    float InverseTimeAccelRate() const;
 
     // Makes game the one the ships call (null: none). The registered game
     // must outlive every ship step.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaEvent.h"
@@ -57,12 +56,13 @@ Body* Ship::FramePlanet() const {
     return body && body->IsType(OBJECT_PLANET) ? body : nullptr;
 }
 
-void Ship::StaticUpdate(float dt) {
+void Ship::StaticUpdate(const StepContext& step) {
+    const float dt = step.length;
     if (IsType(OBJECT_PLAYER))
         UpdateThrusterSounds();
     if (IsDead())
         return;
-    m_controller->StaticUpdate(dt);
+    m_controller->StaticUpdate(step);
     const double t = GetHullTemperature();
     if (t > 1)
         DoDamage(float(t));
@@ -79,7 +79,7 @@ void Ship::StaticUpdate(float dt) {
     else if (m_flightState == FlightState::JUMPING || m_flightState == FlightState::HYPERSPACE)
         m_launchLockTimeout = 0;
     if (m_guns)
-        m_guns->StaticUpdate(dt);
+        m_guns->StaticUpdate(step);
     if (const GunManager* guns = m_guns)
         UpdateWeaponSounds(*guns);
     if (m_ecmRecharge > 0)
@@ -182,12 +182,13 @@ void Ship::UpdateFuelScoop(float dt) {
     }
 }
 
-void Ship::TimeStepUpdate(float dt) {
+void Ship::TimeStepUpdate(const StepContext& step) {
+    const float dt = step.length;
     const vector3d& lin = m_propulsion->linearThrusterLevels;
     const vector3d raw = m_propulsion->GetRawThrust(lin);
     AddRelForce(vector3d(lin.x * raw.x, lin.y * raw.y, lin.z * raw.z));
     AddRelTorque(m_propulsion->angularThrusterLevels * double(m_propulsion->angularThrust));
-    AddTorque(CalcAtmosphericTorque());
+    AddTorque(CalcAtmosphericTorque(step.rate));
     // The gear's animation follows the wheel state only while that moves or
     // after it was set outright.
     if (m_landingGearAnimation && (m_wheelTransition != 0 || m_forceWheelUpdate)) {
@@ -200,7 +201,7 @@ void Ship::TimeStepUpdate(float dt) {
     if (!m_cargoQueue.empty())
         SpawnQueuedCargo();
     SetDragCoeff((m_wheelState * 0.25 + 1) * 0.1);
-    DynamicBody::TimeStepUpdate(dt);
+    DynamicBody::TimeStepUpdate(step);
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
     static const StringName fuel("fuel");
@@ -260,7 +261,7 @@ vector3d Ship::CalcAtmosphericForce() const {
     return GetOrient() * f;
 }
 
-vector3d Ship::CalcAtmosphericTorque() const {
+vector3d Ship::CalcAtmosphericTorque(double rate) const {
     // Only a rotating planet's frame has air; vacuum pays no further lookup.
     const Frame* frame = Frame::GetFrame(GetFrame());
     if (!frame || !frame->IsRotFrame() || !FramePlanet())
@@ -270,9 +271,8 @@ vector3d Ship::CalcAtmosphericTorque() const {
         return vector3d(0.0);
     const vector3d axis = (-Axes::Column(GetOrient(), 2)).Cross(v.Normalized());
     const double drag = CalcAtmosphericDrag(v.LengthSqr(), m_type->topCrossSec, 0.1);
-    // The reciprocal of the time acceleration's rate, 0 while paused.
-    const double rate = ShipGame::Get().StepLength() * kPhysicsRate;
-    const double k = rate > 0.5 ? 1.0 / std::round(rate) : 0.0;
+    // The reciprocal of the time acceleration's rate, 0 for a step of no time.
+    const double k = rate > 0 ? 1.0 / rate : 0.0;
     return axis * drag * (m_type->sideCrossSec + m_type->topCrossSec) / (4 * m_type->frontCrossSec) * 0.3 *
            m_type->aeroStability * k;
 }

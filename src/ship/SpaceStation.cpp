@@ -206,19 +206,21 @@ matrix4x4d SpaceStation::GetDockedBayTransform(int bayIndex) const {
     return station * matrix4x4d::FromMatrix4x4f(m_type->GetStageTransform(bayIndex, DockStage::DOCKED));
 }
 
-void SpaceStation::TimeStepUpdate(float dt) {
-    const double a = double(dt * m_type->angVel);
+void SpaceStation::TimeStepUpdate(const StepContext& step) {
+    const double a = double(step.length * m_type->angVel);
     if (a != 0)
         SetOrient(RotationY(a) * GetOrient());
     m_lastRotation = a;
     UpdateBayLights();
     PlaceShips();
-    ModelBody::TimeStepUpdate(dt);
+    if (m_adjacentCity)
+        m_adjacentCity->AdvanceAnimations(step.length);
+    ModelBody::TimeStepUpdate(step);
 }
 
-void SpaceStation::StaticUpdate(float dt) {
-    DockingUpdate(dt);
-    m_navLights->Update(dt);
+void SpaceStation::StaticUpdate(const StepContext& step) {
+    DockingUpdate(step.length);
+    m_navLights->Update(step.length);
 }
 
 void SpaceStation::UpdateInterpTransform(double alpha) {

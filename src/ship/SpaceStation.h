@@ -65,8 +65,9 @@ public:
     // The docking trigger: contacts of ships with pads and port entrances.
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     void NotifyRemoved(const Body* removed) override;
-    void StaticUpdate(float dt) override;
-    void TimeStepUpdate(float dt) override;
+    void StaticUpdate(const StepContext& step) override;
+    // Turns the station and runs its city's idle animations on.
+    void TimeStepUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
     SystemBody* GetSystemBody() const override { return m_sbody; }

@@ -63,9 +63,9 @@ void BaseSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     CreateAtmosphereSphere(renderer);
 }
 
-void BaseSphere::UpdateAllBaseSphereDerivatives() {
-    GeoSphere::UpdateAllGeoSpheres();
-    GasGiant::UpdateAllGasGiants();
+void BaseSphere::UpdateAllBaseSphereDerivatives(float step) {
+    GeoSphere::UpdateAllGeoSpheres(step);
+    GasGiant::UpdateAllGasGiants(step);
 }
 
 void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {

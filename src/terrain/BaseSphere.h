@@ -30,8 +30,9 @@ public:
     // Releases the sky material, the surface material and the terrain.
     ~BaseSphere() override;
 
-    // Advances background generation; once per physics step.
-    virtual void Update() = 0;
+    // Advances background generation; once per physics step, `step` being
+    // its length in game seconds (once per frame with 0 while paused).
+    virtual void Update(float step) = 0;
     // Drops generated geometry and textures so that they are built again.
     virtual void Reset() = 0;
     // Creates the materials; called by drawing when there are none.
@@ -52,8 +53,8 @@ public:
     static BaseSphere* MakeFor(SystemBody* body);
     // New patch contexts and terrains for the current planet detail.
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
-    // Every sphere's Update; once after every physics step.
-    static void UpdateAllBaseSphereDerivatives();
+    // Every sphere's Update; once after every physics step, of that length.
+    static void UpdateAllBaseSphereDerivatives(float step);
     // Replaces the atmosphere sphere (4 subdivisions, 5 from planet detail
     // 3); nothing without a renderer.
     static void CreateAtmosphereSphere(Graphics::Renderer* renderer);

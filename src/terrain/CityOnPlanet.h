@@ -83,6 +83,9 @@ public:
     ~CityOnPlanet() override;
 
     void Render(Graphics::Renderer* renderer, const Body* station, const matrix4x4d& viewTransform) override;
+    // The idle animations belong to the flavour's shared models: every city
+    // of the flavour runs them on once more in the same step.
+    void AdvanceAnimations(float step) override;
     float GetClipRadius() const override { return m_clipRadius; }
 
     // Colours and patterns of every building model for a star system.

@@ -2,7 +2,6 @@
 // instanced, and the per-system colours of the building models.
 #include "app/CvGlobals.h"
 #include "collision/Geom.h"
-#include "core/PhysicsRate.h"
 #include "galaxy/SystemPath.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
@@ -13,8 +12,6 @@
 #include "terrain/SphereFrustum.h"
 #include "world/Body.h"
 #include "world/Frame.h"
-#include "world/Space.h"
-#include "world/WorldGame.h"
 
 #include <cmath>
 
@@ -92,6 +89,16 @@ void CityOnPlanet::SetupInstanceTransforms(const matrix3x3d& stationOrientation)
     }
 }
 
+void CityOnPlanet::AdvanceAnimations(float step) {
+    if (m_flavour < 0)
+        return;
+    for (const BuildingDef& def : GetFlavours()[size_t(m_flavour)].buildings) {
+        SceneGraph::Animation* idle = def.idleAnimation;
+        if (idle && idle->GetDuration() > 0.0)
+            idle->SetProgress(std::fmod(idle->GetProgress() + step / idle->GetDuration(), 1.0));
+    }
+}
+
 void CityOnPlanet::Render(Graphics::Renderer* renderer, const Body* station,
                           const matrix4x4d& viewTransform) {
     if (m_flavour < 0)
@@ -111,15 +118,9 @@ void CityOnPlanet::Render(Graphics::Renderer* renderer, const Body* station,
         SetupInstanceTransforms(station->GetOrient());
     }
 
-    // The animation belongs to the shared model: every drawn city steps it.
-    const float step = float(World::TimeAccelRate() * kPhysicsStep);
-    for (const BuildingDef& def : flavour.buildings) {
-        SceneGraph::Animation* idle = def.idleAnimation;
-        if (!idle || idle->GetDuration() <= 0.0)
-            continue;
-        idle->SetProgress(std::fmod(idle->GetProgress() + step / idle->GetDuration(), 1.0));
-        idle->Interpolate();
-    }
+    for (const BuildingDef& def : flavour.buildings)
+        if (def.idleAnimation && def.idleAnimation->GetDuration() > 0.0)
+            def.idleAnimation->Interpolate();
 
     std::vector<std::vector<matrix4x4f>> instances(flavour.buildings.size());
     for (size_t d = 0; d < instances.size(); ++d)

@@ -5,14 +5,11 @@
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "core/Log.h"
-#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "terrain/PatchGeometry.h"
-#include "world/Space.h"
-#include "world/WorldGame.h"
 
 #include <algorithm>
 #include <cstring>
@@ -137,9 +134,9 @@ void GasGiant::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     }
 }
 
-void GasGiant::UpdateAllGasGiants() {
+void GasGiant::UpdateAllGasGiants(float step) {
     for (GasGiant* g : s_liveGiants)
-        g->Update();
+        g->Update(step);
 }
 
 bool GasGiant::OnTextureFaceResult(const SystemPath& path,
@@ -192,9 +189,9 @@ float GasGiant::HueShift(const SystemBody* body) {
     return float((2.0 * rand.NextUnit() - 1.0) * 0.9);
 }
 
-void GasGiant::Update() {
+void GasGiant::Update(float step) {
     if (m_generationDelay > 0.0f) {
-        m_generationDelay -= float(World::TimeAccelRate() * kPhysicsStep);
+        m_generationDelay -= step;
         if (m_generationDelay <= 0.0001f && !m_finalTexture && !HasPatches())
             CreateRootPatches();
     }

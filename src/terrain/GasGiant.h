@@ -31,7 +31,7 @@ public:
     static void Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJobs);
     static void Uninit();
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
-    static void UpdateAllGasGiants();
+    static void UpdateAllGasGiants(float step);
     // Results by body path; false (and the result freed) when no live giant
     // has that path.
     static bool OnTextureFaceResult(const SystemPath& path,
@@ -46,7 +46,7 @@ public:
     // The hue shift of the graphics-card path: 0 around Sol, else seeded.
     static float HueShift(const SystemBody* body);
 
-    void Update() override;
+    void Update(float step) override;
     void Reset() override;
     void SetUpMaterials() override;
     void Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

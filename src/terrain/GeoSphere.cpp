@@ -87,9 +87,9 @@ void GeoSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     }
 }
 
-void GeoSphere::UpdateAllGeoSpheres() {
+void GeoSphere::UpdateAllGeoSpheres(float step) {
     for (GeoSphere* s : s_liveSpheres)
-        s->Update();
+        s->Update(step);
 }
 
 bool GeoSphere::OnQuadSplitResult(const SystemPath& path, SQuadSplitResult* result) {
@@ -198,7 +198,7 @@ void GeoSphere::DeliverSplitResults() {
     m_results.Deliver(roots);
 }
 
-void GeoSphere::Update() {
+void GeoSphere::Update(float) {
     switch (m_initStage) {
     case 0:
         // Without a job queue the roots could never get their data.

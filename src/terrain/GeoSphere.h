@@ -31,7 +31,7 @@ public:
     // A new patch context, then every sphere reset with a new terrain (and a
     // new sky material when it has one).
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
-    static void UpdateAllGeoSpheres();
+    static void UpdateAllGeoSpheres(float step);
     // Finished results by body path: queued for that body's sphere (false
     // when refused at the limit, freed, its patch asks again) or, when the
     // body has no sphere, cancelled and freed (false).
@@ -43,7 +43,8 @@ public:
     static int GetDebugFlags();
     static void SetDebugFlags(int flags);
 
-    void Update() override;
+    // Patch generation does not depend on the step.
+    void Update(float step) override;
     void Reset() override;
     void SetUpMaterials() override;
     void Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

@@ -50,7 +50,7 @@ void Beam::SaveOwnKeys(Json& record) const {
     record["active"] = m_active;
 }
 
-void Beam::StaticUpdate(float) {
+void Beam::StaticUpdate(const StepContext&) {
     if (!m_active)
         return;
     const vector3d dir = m_dir.Normalized();

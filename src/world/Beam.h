@@ -22,7 +22,7 @@ public:
     // A saved projectile entry that holds a beam (no "life_span").
     static bool IsBeamRecord(const nlohmann::json& obj);
 
-    void StaticUpdate(float dt) override;
+    void StaticUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* r, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
 

@@ -9,6 +9,7 @@
 #include "core/Matrix3x3.h"
 #include "core/Matrix4x4.h"
 #include "core/PropertyMap.h"
+#include "core/StepContext.h"
 #include "core/Vector3.h"
 #include "world/BodyComponentDB.h"
 #include "world/FrameId.h"
@@ -55,8 +56,10 @@ public:
     virtual bool OnDamage(Body* attacker, float damage, const CollisionContact& contact);
     // Another body leaves the Space: drop every pointer to it.
     virtual void NotifyRemoved(const Body*) {}
-    virtual void StaticUpdate(float) {}
-    virtual void TimeStepUpdate(float) {}
+    // The two passes of each physics step over the step the Space hands
+    // down: forces and decisions first, then integration.
+    virtual void StaticUpdate(const StepContext&) {}
+    virtual void TimeStepUpdate(const StepContext&) {}
     virtual void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                         const matrix4x4d& viewTransform) = 0;
     virtual void SetFrame(FrameId f) { m_frame = f; }

@@ -129,9 +129,9 @@ bool CargoBody::OnDamage(Body* attacker, float damage, const CollisionContact&) 
     return true;
 }
 
-void CargoBody::TimeStepUpdate(float step) {
+void CargoBody::TimeStepUpdate(const StepContext& step) {
     if (m_selfDestructTimer != 0 && !m_destroyed && !IsDead()) {
-        m_selfDestructTimer -= step;
+        m_selfDestructTimer -= step.length;
         if (m_selfDestructTimer <= 0)
             Destroy(nullptr);
     }

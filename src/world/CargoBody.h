@@ -25,7 +25,7 @@ public:
     }
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     bool OnDamage(Body* attacker, float damage, const CollisionContact& contact) override;
-    void TimeStepUpdate(float step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
     void SetLabel(const std::string& label) override;

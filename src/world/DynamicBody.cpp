@@ -139,8 +139,8 @@ void DynamicBody::CalcExternalForce() {
     }
 }
 
-void DynamicBody::TimeStepUpdate(float step) {
-    const double dt = step;
+void DynamicBody::TimeStepUpdate(const StepContext& step) {
+    const double dt = step.length;
     m_oldPos = GetPosition();
     if (m_isMoving) {
         m_force += m_externalForce;

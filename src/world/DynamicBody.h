@@ -28,7 +28,7 @@ public:
     vector3d GetAngVelocity() const override { return m_angVel; }
     double GetMass() const override { return m_mass; }
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
-    void TimeStepUpdate(float step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void SetFrame(FrameId f) override;
     void UpdateInterpTransform(double alpha) override;
     void SaveToJson(nlohmann::json& obj, Space* space) override;

@@ -108,11 +108,12 @@ Body* HyperspaceCloud::EvictShip() {
     return ship;
 }
 
-void HyperspaceCloud::TimeStepUpdate(float dt) {
+void HyperspaceCloud::TimeStepUpdate(const StepContext& step) {
     if (m_isBeingKilled)
         return;
-    SetPosition(GetPosition() + m_vel * double(dt));
-    const double now = GameTime();
+    m_lastStep = step.length;
+    SetPosition(GetPosition() + m_vel * double(step.length));
+    const double now = step.time;
     Space* space = World::CurrentSpace();
     if (m_isArrival && m_ship && now > m_due) {
         Body* ship = m_ship;
@@ -136,9 +137,9 @@ void HyperspaceCloud::TimeStepUpdate(float dt) {
 }
 
 void HyperspaceCloud::UpdateInterpTransform(double alpha) {
-    const double step = Shot::PhysicsStep();
     const vector3d& pos = GetPosition();
-    SetInterpTransform((pos - m_vel * step) * (1.0 - alpha) + pos * alpha, matrix3x3d::Identity);
+    SetInterpTransform((pos - m_vel * double(m_lastStep)) * (1.0 - alpha) + pos * alpha,
+                       matrix3x3d::Identity);
 }
 
 void HyperspaceCloud::Render(Graphics::Renderer* r, const Camera*, const vector3d& viewCoords,

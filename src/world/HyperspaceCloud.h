@@ -28,7 +28,7 @@ public:
     void PostLoadFixup(Space* space) override;
     void SetVelocity(const vector3d& v) override { m_vel = v; }
     vector3d GetVelocity() const override { return m_vel; }
-    void TimeStepUpdate(float dt) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* r, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
     void UpdateInterpTransform(double alpha) override;
@@ -56,6 +56,9 @@ private:
     vector3d m_vel;
     double m_birthDate = 0.0;
     double m_due = 0.0;
+    // The length of the last step moved, for the drawn position between
+    // the last two.
+    float m_lastStep = 0.0f;
     bool m_isArrival = false;
     bool m_isBeingKilled = false;
 

@@ -120,12 +120,12 @@ void ModelBody::LoadModel(const std::string& name) {
     RebuildCollisionMesh();
 }
 
-void ModelBody::TimeStepUpdate(float step) {
+void ModelBody::TimeStepUpdate(const StepContext& step) {
     if (!m_idleAnimation)
         return;
     const double duration = m_idleAnimation->GetDuration();
     if (duration > 0)
-        m_idleAnimation->SetProgress(std::fmod(m_idleAnimation->GetProgress() + step / duration, 1.0));
+        m_idleAnimation->SetProgress(std::fmod(m_idleAnimation->GetProgress() + step.length / duration, 1.0));
     m_model->UpdateAnimations();
 }
 

@@ -30,7 +30,7 @@ public:
     void SetPosition(const vector3d& p) override;
     void SetOrient(const matrix3x3d& m) override;
     void SetFrame(FrameId f) override;
-    void TimeStepUpdate(float step) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void SaveToJson(nlohmann::json& obj, Space* space) override;
 
     // Replaces the model with an instance of the cache's template of that

@@ -55,8 +55,8 @@ float Projectile::GetDamage() const {
     return std::sqrt(LifeLeft()) * m_baseDam;
 }
 
-void Projectile::StaticUpdate(float dt) {
-    const vector3d ray = m_dirVel * double(dt);
+void Projectile::StaticUpdate(const StepContext& step) {
+    const vector3d ray = m_dirVel * double(step.length);
     const double length = ray.Length();
     if (length > 0.0 && Strike(ray / length, length, nullptr, GetDamage()))
         Remove();

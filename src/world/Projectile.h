@@ -17,7 +17,7 @@ public:
     // SavedGameCorruptException for a malformed "projectile" object.
     Projectile(const nlohmann::json& obj, Space* space);
 
-    void StaticUpdate(float dt) override;
+    void StaticUpdate(const StepContext& step) override;
     void Render(Graphics::Renderer* r, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
 

@@ -76,17 +76,18 @@ void ShotBody::NotifyRemoved(const Body* removed) {
         m_parent = nullptr;
 }
 
-void ShotBody::TimeStepUpdate(float dt) {
-    m_age += dt;
-    SetPosition(GetPosition() + FlightVelocity() * double(dt));
+void ShotBody::TimeStepUpdate(const StepContext& step) {
+    m_lastStep = step.length;
+    m_age += step.length;
+    SetPosition(GetPosition() + FlightVelocity() * double(step.length));
     if (m_age > LifeSpan())
         Remove();
 }
 
 void ShotBody::UpdateInterpTransform(double alpha) {
-    const double step = Shot::PhysicsStep();
     const vector3d& pos = GetPosition();
-    SetInterpTransform((pos - FlightVelocity() * step) * (1.0 - alpha) + pos * alpha, GetOrient());
+    SetInterpTransform((pos - FlightVelocity() * double(m_lastStep)) * (1.0 - alpha) + pos * alpha,
+                       GetOrient());
 }
 
 Body* ShotBody::Strike(const vector3d& dir, double length, const Geom* ignored, float damage) {

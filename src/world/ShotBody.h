@@ -20,7 +20,7 @@ public:
     bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PROJECTILE || Body::IsType(t); }
     void PostLoadFixup(Space* space) override;
     void NotifyRemoved(const Body* removed) override;
-    void TimeStepUpdate(float dt) override;
+    void TimeStepUpdate(const StepContext& step) override;
     void UpdateInterpTransform(double alpha) override;
     void SaveToJson(nlohmann::json& obj, Space* space) override;
 
@@ -69,5 +69,8 @@ protected:
     bool m_mining = false;
 
 private:
+    // The length of the last step moved: drawn positions lie between where
+    // the shot was before it and where it is.
+    float m_lastStep = 0.0f;
     uint32_t m_parentIndex = 0;
 };

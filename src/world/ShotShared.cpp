@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "core/PhysicsRate.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "graphics/Material.h"
@@ -131,10 +130,6 @@ float SavedNumber(const nlohmann::json& v) {
     if (v.is_boolean())
         return v.get<bool>() ? 1.0f : 0.0f;
     return v.get<float>();
-}
-
-float PhysicsStep() {
-    return float(World::TimeAccelRate() * kPhysicsStep);
 }
 
 bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h) {

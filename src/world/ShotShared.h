@@ -80,9 +80,6 @@ protected:
 // A saved number of a shot's record: any JSON number, or a boolean as 1 or 0.
 float SavedNumber(const nlohmann::json& v);
 
-// The current physics step: the time acceleration's rate / 60.
-float PhysicsStep();
-
 // The mining test of a shot at `pos` in `frame`: true when the frame's
 // body is a planet and pos lies below its surface; d = |pos| and h the
 // surface's radius in that direction.

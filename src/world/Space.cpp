@@ -34,7 +34,8 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, S
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
     std::vector<vector3d> placed;
     GenBody(GameTime(), m_starSystem->GetRootBody(), m_rootFrame, placed);
-    Frame::UpdateOrbitRails(GameTime(), FrameStep());
+    // No step has run yet: frames start with the velocity of a step at 1x.
+    Frame::UpdateOrbitRails(GameTime(), float(kPhysicsStep));
     UpdateStarSystemCache(galaxy, &path);
 }
 
@@ -68,10 +69,6 @@ void Space::DeleteAll() {
 
 double Space::GameTime() const {
     return WorldGame::Get().GameTime(m_game);
-}
-
-float Space::FrameStep() const {
-    return float(WorldGame::Get().TimeAccelRate(m_game) * kPhysicsStep);
 }
 
 Body* Space::Player() const {

@@ -9,6 +9,7 @@
 
 #include "core/Matrix3x3.h"
 #include "core/RefCounted.h"
+#include "core/StepContext.h"
 #include "core/Vector3.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/SystemPath.h"
@@ -103,8 +104,9 @@ public:
     };
     BodyNearFinder& GetNearFinder() { return m_nearFinder; }
 
-    // One physics step; the game has already advanced its time by `step`.
-    void TimeStep(float step);
+    // One physics step; the game has already advanced its time to the
+    // step's end. The step is handed to every body.
+    void TimeStep(const StepContext& step);
     static void CollisionCallback(CollisionContact* c);
 
     void ToJson(nlohmann::json& out);
@@ -130,7 +132,6 @@ private:
     void RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed);
     void DebugDumpFrame(FrameId id, unsigned indent);
     double GameTime() const;
-    float FrameStep() const;
     Body* Player() const;
 
     FrameId m_rootFrame;

@@ -89,7 +89,7 @@ void Space::CollisionCallback(CollisionContact* c) {
     }
 }
 
-void Space::TimeStep(float step) {
+void Space::TimeStep(const StepContext& step) {
     if (Cv::backgroundStarsChanged) {
         Cv::backgroundStarsChanged = false;
         RefreshBackground();
@@ -124,7 +124,7 @@ void Space::TimeStep(float step) {
         c.normal = normal;
         c.depth = h - d;
         c.dist = 0;
-        c.timestep = step;
+        c.timestep = step.length;
         c.triIdx = -1;
         c.geomFlag = 0;
         c.userData1 = body;
@@ -138,7 +138,7 @@ void Space::TimeStep(float step) {
     for (size_t i = 0; i < m_bodies.size(); i++)
         m_bodies[i]->StaticUpdate(step);
 
-    Frame::UpdateOrbitRails(GameTime(), FrameStep());
+    Frame::UpdateOrbitRails(step.time, step.length);
 
     n = m_bodies.size();
     for (size_t i = 0; i < n; i++)

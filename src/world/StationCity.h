@@ -18,6 +18,9 @@ public:
     // camera space, the renderer's projection is the camera's.
     virtual void Render(Graphics::Renderer* renderer, const Body* station,
                         const matrix4x4d& viewTransform) = 0;
+    // Runs the buildings' idle animations on by one physics step of `step`
+    // game seconds; the station calls it from its own step.
+    virtual void AdvanceAnimations(float step) = 0;
     // The city's reach from the station's centre, which the station takes as
     // its own clip radius.
     virtual float GetClipRadius() const = 0;

@@ -1,7 +1,6 @@
 #include "world/WorldGame.h"
 
 #include "core/RegisteredService.h"
-#include "world/Space.h"
 
 void WorldGame::Register(WorldGame* game) {
     RegisteredService<WorldGame>::Set(game);
@@ -15,11 +14,6 @@ namespace World {
 
 Space* CurrentSpace() {
     return WorldGame::Get().CurrentSpace();
-}
-
-double TimeAccelRate() {
-    const Space* space = CurrentSpace();
-    return WorldGame::Get().TimeAccelRate(space ? space->GetGame() : nullptr);
 }
 
 } // namespace World

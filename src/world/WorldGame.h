@@ -32,8 +32,6 @@ public:
 
     // The game's time in seconds.
     virtual double GameTime(const Game* game) const = 0;
-    // The current time acceleration's rate: 0 (paused), 1, 10 ... 100000.
-    virtual double TimeAccelRate(const Game* game) const = 0;
     // The game is between systems.
     virtual bool InHyperspace(const Game* game) const = 0;
     // Where the game's hyperspace jump leads; false when it makes none.
@@ -86,8 +84,5 @@ namespace World {
 
 // The running game's Space (WorldGame::CurrentSpace); null between games.
 Space* CurrentSpace();
-
-// The time acceleration of the current Space's game (WorldGame::TimeAccelRate).
-double TimeAccelRate();
 
 } // namespace World

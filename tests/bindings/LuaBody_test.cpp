@@ -221,7 +221,7 @@ TEST_F(LuaBodyTest, EventsAndDeadBodies) {
     cargo->OnDamage(nullptr, 2000, none);
     cargo->OnDamage(nullptr, 2000, none); // already destroyed: nothing more
     // The step delivers the events, then removes the container.
-    s_space->TimeStep(1.0f / 60);
+    s_space->TimeStep(StepContext::AtRate(1));
     EXPECT_EQ(Eval("#seen"), "1");
     EXPECT_EQ(Eval("seen[1]"), "Fish nil");
     const std::string error = Run("cargo:GetLabel()");
@@ -233,7 +233,7 @@ TEST_F(LuaBodyTest, EventsAndDeadBodies) {
     const FrameId orbital = Frame::GetFrame(s_space->GetRootFrame())->GetChildren().front();
     drifter->SetFrame(orbital);
     drifter->SetPosition(vector3d(Frame::GetFrame(orbital)->GetRadius() * 2, 0, 0));
-    s_space->TimeStep(1.0f / 60);
+    s_space->TimeStep(StepContext::AtRate(1));
     EXPECT_EQ(Eval("seen[2]"), "frame Salt");
 }
 

@@ -26,12 +26,12 @@ TEST_F(LuaPlayerMining, AMiningHitGivesAContainerOfThePlayersCargo) {
     SystemBody* rock = Cv::game->GetSpace()->GetStarSystem()->GetRootBody();
     // Without the script class's method there is no cargo, so no container.
     SpawnMiningContainer(player->GetFrame(), rock, player->GetPosition() + vector3d(0, 0, 100));
-    Cv::game->GetSpace()->TimeStep(1.0f / 60);
+    Cv::game->GetSpace()->TimeStep(StepContext::AtRate(1, Cv::game->GetTime()));
     EXPECT_TRUE(Containers().empty());
 
     ASSERT_EQ(Run("Player = require 'Player'"), "");
     SpawnMiningContainer(player->GetFrame(), rock, player->GetPosition() + vector3d(0, 0, 100));
-    Cv::game->GetSpace()->TimeStep(1.0f / 60);
+    Cv::game->GetSpace()->TimeStep(StepContext::AtRate(1, Cv::game->GetTime()));
     const std::vector<CargoBody*> containers = Containers();
     ASSERT_EQ(containers.size(), 1u);
     EXPECT_EQ(containers[0]->GetLabel(), "metal_ore");

@@ -85,7 +85,7 @@ protected:
     // One physics step of dt seconds, then the events.
     void Step(float dt) {
         m_time += dt;
-        m_space->TimeStep(dt);
+        m_space->TimeStep(StepContext{dt, m_time, m_rate});
         LuaEvent::Emit();
     }
     // Runs code; the error text, or the empty text.
@@ -144,5 +144,7 @@ protected:
 
     std::unique_ptr<Space> m_space;
     double m_time = 0;
+    // The time acceleration the steps run at.
+    double m_rate = 1;
     ShipLogCapture m_log;
 };

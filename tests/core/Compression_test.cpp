@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <new>
 
+#include <zlib.h>
+
 #include "TempFolder.h"
 
 namespace {
@@ -122,6 +124,54 @@ TEST(GZip, WritesTheMemberLayoutExactly) {
     const std::string member = gzip::CompressGZip(text, "big.json");
     EXPECT_LT(member.size(), text.size() / 3);
     EXPECT_EQ(Decompress(member), text);
+}
+
+// The member written piece by piece is the one a single deflate call over
+// the whole payload gives (how saves were compressed before they were
+// streamed), however the payload is split: saves stay byte for byte alike.
+TEST(GZip, WriterOutputDoesNotDependOnHowThePayloadIsSplit) {
+    // Text that compresses well, then noise that does not: the member spans
+    // several of the writer's 64 KiB output chunks.
+    std::string payload = SampleText(300000);
+    uint32_t x = 99;
+    for (int i = 0; i < 200000; ++i) {
+        x = x * 1664525 + 1013904223;
+        payload += char(x >> 24);
+    }
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string deflated(deflateBound(&stream, uLong(payload.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(payload.data());
+    stream.avail_in = uInt(payload.size());
+    stream.next_out = reinterpret_cast<Bytef*>(deflated.data());
+    stream.avail_out = uInt(deflated.size());
+    ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    deflated.resize(stream.total_out);
+    deflateEnd(&stream);
+    const uint32_t crc =
+        uint32_t(crc32(0, reinterpret_cast<const Bytef*>(payload.data()), uInt(payload.size())));
+    std::string expected = Bytes({0x1f, 0x8b, 0x08, 0x0a, 0, 0, 0, 0, 0, 0xff}) + "save.json" +
+                           Bytes({0, 0xcf, 0x7f}) + deflated;
+    for (const uint32_t value : {crc, uint32_t(payload.size())})
+        for (int i = 0; i < 4; ++i)
+            expected += char((value >> (8 * i)) & 0xff);
+    ASSERT_GT(expected.size(), 3u * 65536);
+
+    for (const size_t piece : {size_t(1), size_t(7), size_t(4093), size_t(65536), payload.size()}) {
+        std::string member;
+        size_t largestChunk = 0;
+        gzip::GZipWriter writer("save.json", [&](std::string_view chunk) {
+            member.append(chunk);
+            largestChunk = std::max(largestChunk, chunk.size());
+        });
+        for (size_t at = 0; at < payload.size(); at += piece)
+            writer.Write(payload.data() + at, std::min(piece, payload.size() - at));
+        writer.Finish();
+        EXPECT_EQ(member, expected) << "pieces of " << piece;
+        EXPECT_LE(largestChunk, 65536u) << "pieces of " << piece;
+    }
+    EXPECT_EQ(gzip::CompressGZip(payload, "save.json"), expected);
 }
 
 TEST(GZip, IsGZipNeedsEighteenBytes) {

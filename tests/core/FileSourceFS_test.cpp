@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
@@ -159,6 +160,47 @@ TEST_F(HostSourceTest, WriteFileAtomicReplacesWholeOrNothing) {
         names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"config.ini", "taken"}));
+}
+
+// Contents made while they are written: a producer that fails or throws
+// halfway leaves the old file as it was and no temporary file behind.
+TEST_F(HostSourceTest, StreamedWriteFileAtomicReplacesWholeOrNothing) {
+    folder.Write("save", "old");
+    const auto inTwoPieces = [](const FileSourceFS::ChunkWriter& write) {
+        return write("new ") && write("contents");
+    };
+    ASSERT_TRUE(source.WriteFileAtomic("save", inTwoPieces));
+    EXPECT_EQ(folder.Read("save"), "new contents");
+
+    EXPECT_FALSE(source.WriteFileAtomic("save", [](const FileSourceFS::ChunkWriter& write) {
+        write("half");
+        return false;
+    }));
+    EXPECT_THROW(source.WriteFileAtomic("save",
+                                        [](const FileSourceFS::ChunkWriter& write) -> bool {
+                                            write("half");
+                                            throw std::runtime_error("encoder failed");
+                                        }),
+                 std::runtime_error);
+    // A write that fails (a full disk) fails every later one and the whole.
+    source.writeCalls.write = [](int, const void*, size_t) {
+        errno = ENOSPC;
+        return -1L;
+    };
+    bool laterWrite = true;
+    EXPECT_FALSE(source.WriteFileAtomic("save", [&](const FileSourceFS::ChunkWriter& write) {
+        write("lost");
+        laterWrite = write("also lost");
+        return true;
+    }));
+    source.writeCalls = FileSourceFS::RealWriteCalls();
+    EXPECT_FALSE(laterWrite);
+
+    EXPECT_EQ(folder.Read("save"), "new contents");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        names.push_back(entry.path().filename());
+    EXPECT_EQ(names, std::vector<std::string>{"save"});
 }
 
 TEST_F(HostSourceTest, StreamsAndHostPaths) {

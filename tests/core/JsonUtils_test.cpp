@@ -177,6 +177,25 @@ TEST_F(SaveFileTest, WritesAndReadsTheContainer) {
     EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source), document);
 }
 
+// The save is encoded, compressed and written in pieces; its file must be the
+// one the whole CBOR form compressed in one piece gives. Many body-like
+// entries make the CBOR and the member cross the writers' 64 KiB buffers.
+TEST_F(SaveFileTest, StreamedSaveIsTheWholeBufferSaveByteForByte) {
+    Json big = document;
+    for (int i = 0; i < 4000; ++i)
+        big["bodies"].push_back({{"index_for_frame", i},
+                                 {"label", "Ship " + std::to_string(i * 7919 % 10007)},
+                                 {"pos", {i * 1.25, -i * 0.5, 1e9 / (i + 1)}},
+                                 {"properties", {{"fuel", i % 100}, {"name", std::string(i % 40, 'x')}}}});
+    const std::vector<std::uint8_t> cbor = Json::to_cbor(big);
+    ASSERT_GT(cbor.size(), 3u * 65536);
+    const std::string expected = gzip::CompressGZip(std::string(cbor.begin(), cbor.end()), "big save.json");
+    ASSERT_GT(expected.size(), 65536u);
+
+    ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(big, "big save", source, "big save"));
+    EXPECT_EQ(folder.Read("big save"), expected);
+}
+
 TEST_F(SaveFileTest, ReadsEveryPayloadFormAndRefusesBadOnes) {
     const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
     const std::string cborText(cbor.begin(), cbor.end());

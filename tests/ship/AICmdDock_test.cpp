@@ -76,7 +76,7 @@ TEST_F(AIDocking, FarAwayAFlightTakesOverAndADockedShipIsDoneAtOnce) {
 
     // A flight to a surface port from within 15 km has nowhere to go.
     StationShip* close = AddShip("courier", station, vector3d(0, 10000, 0));
-    EXPECT_TRUE(AICmdFlyTo(close, station).TimeStepUpdate(m_shipGame->StepLength()));
+    EXPECT_TRUE(AICmdFlyTo(close, station).TimeStepUpdate(StepContext::AtRate(1).length));
 
     StationShip* docked = AddShip("courier", station, vector3d(0.0));
     docked->SetDockedWith(station, 1);

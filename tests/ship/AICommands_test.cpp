@@ -30,7 +30,6 @@ protected:
         ShipInSpace::SetUp();
         Ship::RegisterRestorer();
         Record("onAICompleted");
-        m_shipGame->timeAccelRate = [this] { return m_rate; };
     }
     // A rock of radius r in a frame of radius 1e9 m around it.
     Rock* AddRock(double r) {
@@ -56,7 +55,6 @@ protected:
         return dynamic_cast<const T*>(ship->GetAICommand());
     }
 
-    double m_rate = 1;
     FrameId m_rockFrame;
 };
 
@@ -67,7 +65,7 @@ TEST_F(AICommands, AFlightPicksItsApproachByDistanceAndReportsItsTarget) {
     for (auto [target, state] : {std::pair{near, 0}, std::pair{far, 1}}) {
         // A flight to a body, as a docking or attack runs it.
         auto* flight = new AICmdFlyTo(ship, target);
-        EXPECT_FALSE(flight->TimeStepUpdate(m_shipGame->StepLength()));
+        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
         EXPECT_EQ(flight->GetState(), state);
         char buffer[AICommand::kStatusTextSize];
         flight->GetStatusText(buffer);
@@ -81,12 +79,12 @@ TEST_F(AICommands, AFlightWithAnEndSpeedEndsWhenTheTargetSlidesOutOfView) {
     Ship* ship = Add("courier");
     const vector3d point(0, 0, -1e6);
     auto flight = std::make_unique<AICmdFlyTo>(ship, m_space->GetRootFrame(), point, 1000.0, false);
-    EXPECT_FALSE(flight->TimeStepUpdate(m_shipGame->StepLength()));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
     // acos(0.9) is 25.8 degrees: 20 off the first direction goes on, 30 ends.
     for (auto [degrees, finished] : {std::pair{20.0, false}, std::pair{30.0, true}}) {
         const double a = degrees * M_PI / 180;
         ship->SetPosition(point + vector3d(std::sin(a), 0, std::cos(a)) * 1e6);
-        EXPECT_EQ(flight->TimeStepUpdate(m_shipGame->StepLength()), finished) << degrees;
+        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length), finished) << degrees;
     }
     char buffer[AICommand::kStatusTextSize];
     flight->GetStatusText(buffer);
@@ -127,7 +125,7 @@ TEST_F(AICommands, AGrazingPathDetoursAroundTheBodyUntilClear) {
     Ship* ship = AddIn(m_rockFrame, "courier", vector3d(0, 0, 10000));
     ship->SetController(new ManualController());
     auto flight = std::make_unique<AICmdFlyTo>(ship, m_rockFrame, vector3d(0, 0, -10000), 0.0, false);
-    EXPECT_FALSE(flight->TimeStepUpdate(m_shipGame->StepLength()));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
     EXPECT_EQ(flight->GetState(), -4);
     const auto* around = dynamic_cast<const AICmdFlyAround*>(flight->GetChild());
     ASSERT_NE(around, nullptr);
@@ -136,7 +134,7 @@ TEST_F(AICommands, AGrazingPathDetoursAroundTheBodyUntilClear) {
     EXPECT_DOUBLE_EQ(around->GetAltitude(), 1.05 * AI::AvoidanceRadius(rock, ship->GetPropulsion()));
     // Past the body the path is clear and the detour is dropped.
     ship->SetPosition(vector3d(0, 0, -5000));
-    EXPECT_FALSE(flight->TimeStepUpdate(m_shipGame->StepLength()));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
     EXPECT_EQ(flight->GetChild(), nullptr);
     EXPECT_GE(flight->GetState(), 0);
 }
@@ -362,9 +360,9 @@ TEST_F(AICommands, AShipsOwnFlightFacesItsTargetOnArrivalOnlyAtLowRates) {
         rock->SetPosition(vector3d(15000, 0, 0));
         m_space->AddBody(rock);
         auto flight = std::make_unique<AICmdFlyTo>(ship, rock);
-        EXPECT_FALSE(flight->TimeStepUpdate(m_shipGame->StepLength()));
+        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
         EXPECT_EQ(flight->GetState(), 3);
-        EXPECT_EQ(flight->TimeStepUpdate(m_shipGame->StepLength()), rate > 100) << rate;
+        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length), rate > 100) << rate;
         m_space->KillBody(ship);
         m_space->KillBody(rock);
         Step(1.0f / 60);

@@ -108,16 +108,16 @@ TEST_F(PlayerTest, MouseStepLimitAndHeading) {
     const vector3d nose(0, 0, -1);
     for (const auto& [dx, angle] : {std::pair{4, 4 * 0.0013}, std::pair{40, 40 * (90.0 / 65.0) * 0.0013}}) {
         Request first, second;
-        c->ApplyManualInput(1.0f / 60, 0, 0, first); // takes the nose as heading
+        c->ApplyManualInput(StepContext::AtRate(1), 0, 0, first); // takes the nose as heading
         EXPECT_TRUE(c->IsMouseActive());
-        c->ApplyManualInput(1.0f / 60, dx, 0, second);
+        c->ApplyManualInput(StepContext::AtRate(1), dx, 0, second);
         const vector3d heading = c->GetMouseDirectionInFrame();
         EXPECT_NEAR(std::acos(heading.Dot(nose)), angle, 1e-9) << dx;
         EXPECT_GT(heading.x, 0); // yaw to the right
         // Released: the mouse lets go; pressed again it starts from the nose.
         m_input->mouseButton[SDL_BUTTON_RIGHT] = Input::Manager::Up;
         Request off;
-        c->ApplyManualInput(1.0f / 60, 0, 0, off);
+        c->ApplyManualInput(StepContext::AtRate(1), 0, 0, off);
         EXPECT_FALSE(c->IsMouseActive());
         m_input->mouseButton[SDL_BUTTON_RIGHT] = Input::Manager::Held;
     }
@@ -183,8 +183,8 @@ TEST_F(PlayerTest, AimSensitivitySettingScalesTheMouseTurn) {
         m_input->NewFrame();
         m_input->mouseButton[SDL_BUTTON_RIGHT] = Input::Manager::Held;
         Request first, second;
-        c->ApplyManualInput(1.0f / 60, 0, 0, first);
-        c->ApplyManualInput(1.0f / 60, 4, 0, second);
+        c->ApplyManualInput(StepContext::AtRate(1), 0, 0, first);
+        c->ApplyManualInput(StepContext::AtRate(1), 4, 0, second);
         // 4 pixels at FOVVertical 65: 4 * factor * 0.0013 rad.
         EXPECT_NEAR(std::acos(c->GetMouseDirectionInFrame().Dot(nose)), 4 * k.factor * 0.0013, 1e-9)
             << (k.key ? k.key : "none") << " " << k.value;

@@ -143,7 +143,7 @@ TEST_F(PlayerTest, DamageSoundsByChance) {
 
 TEST_F(PlayerTest, HullStressIsQuietWhilePaused) {
     Player* player = AddPlayer();
-    m_shipGame->timeAccelRate = [] { return 0.0; };
+    m_rate = 0;
     player->GetPropulsion()->SetLinThrusterState(vector3d(0, 1, 0));
     for (int i = 0; i < 5; i++)
         Step(1.0f / 60);

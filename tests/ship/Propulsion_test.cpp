@@ -16,10 +16,8 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 
 class PropulsionTest : public testing::Test {
 protected:
-    void SetUp() override { SetRate(1); }
-    void SetRate(double rate) {
-        m_shipGame->timeAccelRate = [rate] { return rate; };
-    }
+    // The steering's step h: one step at that time acceleration.
+    void SetRate(double rate) { h = StepContext::AtRate(rate).length; }
     Propulsion& Make(double massKg, float forward = 1e6f, float forwardCap = kInf, float angular = 1e6f) {
         body.SetMass(massKg);
         const float thrust[6] = {1e6f, forward, 1e6f, 1e6f, 1e6f, 1e6f};
@@ -31,6 +29,7 @@ protected:
     std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
     BareDynamicBody body;
     Propulsion p;
+    float h = StepContext::AtRate(1).length;
 };
 
 TEST_F(PropulsionTest, CapsScaleTheUsableThrustAndTheStoredLevels) {
@@ -82,22 +81,22 @@ TEST_F(PropulsionTest, UsableDeltaV) {
 
 TEST_F(PropulsionTest, ClosingSpeedAndTurnRate) {
     // 0.9 * sqrt(2 * 2 * 100 + 25) = 18.553975; minus h * a / 2 = 1/60.
-    EXPECT_NEAR(IdealClosingSpeed(100, 5, 2), 18.537309, 1e-6);
-    EXPECT_DOUBLE_EQ(IdealClosingSpeed(-100, 5, 2), -IdealClosingSpeed(100, -5, 2));
-    EXPECT_NEAR(IdealTurnRate(1e-6, 0, 1000), 1e-6 * 60, 1e-10); // brakes within a step
+    EXPECT_NEAR(IdealClosingSpeed(100, 5, 2, h), 18.537309, 1e-6);
+    EXPECT_DOUBLE_EQ(IdealClosingSpeed(-100, 5, 2, h), -IdealClosingSpeed(100, -5, 2, h));
+    EXPECT_NEAR(IdealTurnRate(1e-6, 0, 1000, h), 1e-6 * 60, 1e-10); // brakes within a step
     SetRate(0);
-    EXPECT_NEAR(IdealClosingSpeed(100, 5, 2), 18.553975, 1e-6);
-    EXPECT_EQ(IdealClosingSpeed(0, 0, 2), 0);
+    EXPECT_NEAR(IdealClosingSpeed(100, 5, 2, h), 18.553975, 1e-6);
+    EXPECT_EQ(IdealClosingSpeed(0, 0, 2, h), 0);
 }
 
 TEST_F(PropulsionTest, TurningAndZeroDivisors) {
     Make(3e4);
     // A target straight behind turns about the body's y axis.
-    p.TurnToFaceDirection(vector3d(0, 0, 1));
+    p.TurnToFaceDirection(vector3d(0, 0, 1), 0, h);
     EXPECT_EQ(p.angularThrusterLevels.x, 0);
     EXPECT_NE(p.angularThrusterLevels.y, 0);
     // A target to the right turns about -y (nose to +x).
-    p.TurnToFaceDirection(vector3d(1, 0, 0));
+    p.TurnToFaceDirection(vector3d(1, 0, 0), 0, h);
     EXPECT_LT(p.angularThrusterLevels.y, 0);
 
     struct Case {
@@ -109,28 +108,28 @@ TEST_F(PropulsionTest, TurningAndZeroDivisors) {
         SetRate(c.rate);
         Make(3e4, 1e6f, kInf, c.angular);
         body.SetAngVelocity(vector3d(0.1, 0.2, 0.3));
-        p.TurnToFaceDirection(vector3d(1, 0, 0));
+        p.TurnToFaceDirection(vector3d(1, 0, 0), 0, h);
         EXPECT_EQ(p.angularThrusterLevels, vector3d(0.0)) << c.what;
-        p.RollToUpDirection(vector3d(1, 0, 0));
+        p.RollToUpDirection(vector3d(1, 0, 0), 0, h);
         EXPECT_EQ(p.angularThrusterLevels.z, 0) << c.what;
-        p.TurnToMatchAngularVelocity(vector3d(1, 1, 1), vector3d(1, 1, 1), false);
+        p.TurnToMatchAngularVelocity(vector3d(1, 1, 1), vector3d(1, 1, 1), false, h);
         EXPECT_EQ(p.angularThrusterLevels, vector3d(0.0)) << c.what;
-        p.ThrustToMatchBodyVelocity(vector3d(5, 5, 5));
+        p.ThrustToMatchBodyVelocity(vector3d(5, 5, 5), h);
         EXPECT_FALSE(std::isnan(p.linearThrusterLevels.x)) << c.what;
     }
     SetRate(1);
     Make(3e4);
-    EXPECT_EQ(p.RollToUpDirection(vector3d(0, 0, 1)), 0); // up along z: nothing to roll
+    EXPECT_EQ(p.RollToUpDirection(vector3d(0, 0, 1), 0, h), 0); // up along z: nothing to roll
     EXPECT_EQ(p.angularThrusterLevels.z, 0);
 }
 
 TEST_F(PropulsionTest, VelocityChangeWithinOneStep) {
     Make(6e4); // full thrust gives 1e6 / 6e4 / 60 = 0.2778 m/s per step
-    EXPECT_TRUE(p.ThrustForVelocityChange(vector3d(0, 0, -0.1), vector3d(1.0)));
+    EXPECT_TRUE(p.ThrustForVelocityChange(vector3d(0, 0, -0.1), vector3d(1.0), h));
     EXPECT_NEAR(p.linearThrusterLevels.z, -0.36, 1e-7); // h is single precision
-    EXPECT_FALSE(p.ThrustForVelocityChange(vector3d(0, 0, -1), vector3d(10.0)));
+    EXPECT_FALSE(p.ThrustForVelocityChange(vector3d(0, 0, -1), vector3d(10.0), h));
     EXPECT_EQ(p.linearThrusterLevels.z, -1);
-    const vector3d rest = p.ThrustAlongVelocityChange(vector3d(1, 0, 0));
+    const vector3d rest = p.ThrustAlongVelocityChange(vector3d(1, 0, 0), h);
     EXPECT_NEAR(rest.x, 1 - 1e6 / 6e4 / 60, 1e-7);
 }
 

@@ -161,7 +161,7 @@ TEST_F(ShipAI, ControllerIsTheBaseAndSteersThroughTheAIStep) {
     EXPECT_EQ(controller->GetFollowTarget(), nullptr);
     ship->SetVelocity(vector3d(50, 0, 0));
     ship->AIHoldPosition();
-    controller->StaticUpdate(1.0f / 60);
+    controller->StaticUpdate(StepContext::AtRate(1));
     EXPECT_LT(ship->GetPropulsion()->linearThrusterLevels.x, 0);
 }
 

@@ -37,7 +37,7 @@ protected:
     }
     void Step(float dt) {
         m_time += dt;
-        m_space->TimeStep(dt);
+        m_space->TimeStep(StepContext{dt, m_time, 1.0});
     }
 
     std::unique_ptr<Space> m_space;

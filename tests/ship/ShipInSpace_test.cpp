@@ -11,7 +11,7 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     Record("onShipFuelChanged");
     Ship* ship = Add("courier");
     ship->SetController(new ManualController());
-    m_shipGame->timeAccelRate = [] { return 60.0; };
+    m_rate = 60;
     // 1e6 N of 1.5e9 (10 t * 1.5e7 m/s * 10): 6.67e-4 % of the tank per
     // second. In single precision 6.666666649834951e-06 of the tank per
     // second, so after 1425 steps of 100 s 0.0500000024 is left (above the
@@ -28,6 +28,33 @@ TEST_F(ShipInSpace, FullThrustBurnsFuelUntilTheWarning) {
     // Moving forward (-z): the velocity grew while the mass fell.
     EXPECT_LT(ship->GetVelocity().z, -1425 * 100 * 1e6 / 30000);
     EXPECT_NEAR(ship->GetMass(), (20 + 10 * ship->GetPropulsion()->thrusterFuel) * 1000, 1e-3);
+}
+
+// A ship steers over the step its Space hands it, not over one at the rate
+// the game runs: the rate stays 1x while the step grows. Holding position
+// from 10 m/s along +x on 30 t, the courier's 2e5 N side thrusters give
+// 6.6667 m/s^2: a full burn over 1/60 s and 1/6 s, and a level of 1.5 / h =
+// 0.9 over 5/3 s that stops the ship exactly (a full burn over 5/3 s, as a
+// level judged over 1/60 s would give, ends at -1.11 m/s).
+TEST_F(ShipInSpace, AShipBrakesOverTheStepItIsHanded) {
+    const struct {
+        float step;
+        double speed; // m/s along +x after the step
+    } cases[] = {
+        {1.0f / 60, 10 - 6.6666667 / 60},
+        {1.0f / 6, 10 - 6.6666667 / 6},
+        {5.0f / 3, 0},
+    };
+    for (const auto& c : cases) {
+        Ship* ship = Add("courier");
+        ship->SetVelocity(vector3d(10, 0, 0));
+        ship->AIHoldPosition();
+        m_time += c.step;
+        m_space->TimeStep(StepContext{c.step, m_time, 1});
+        EXPECT_NEAR(ship->GetVelocity().x, c.speed, 1e-6) << c.step;
+        m_space->KillBody(ship);
+        m_space->UpdateBodies();
+    }
 }
 
 // Scripts read the tank as the "fuel" property; a value a script wrote over

@@ -28,7 +28,7 @@ public:
 // Leaves thrusters and guns to the test, as the player's controls would.
 class ManualController : public ShipController {
 public:
-    void StaticUpdate(float) override {}
+    void StaticUpdate(const StepContext&) override {}
 };
 
 class ShipTest : public SceneGraphTest {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/StepContext.h"
 #include "world/ShotBody.h"
 #include "world/Space.h"
 
@@ -18,6 +19,6 @@ inline std::vector<ShotBody*> ShotsIn(const Space& space) {
 // flight (which ages it by that second).
 inline vector3d FlightVelocity(ShotBody* shot) {
     const vector3d start = shot->GetPosition();
-    shot->TimeStepUpdate(1.0f);
+    shot->TimeStepUpdate(StepContext{1.0f, 0.0, 1});
     return shot->GetPosition() - start;
 }

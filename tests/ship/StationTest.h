@@ -116,7 +116,7 @@ protected:
     }
     void Step(float dt) {
         m_time += dt;
-        m_space->TimeStep(dt);
+        m_space->TimeStep(StepContext{dt, m_time, m_rate});
         LuaEvent::Emit();
     }
     std::string Seen(int i) {
@@ -138,4 +138,6 @@ protected:
 
     std::unique_ptr<Space> m_space;
     double m_time = 0;
+    // The time acceleration the steps run at.
+    double m_rate = 1;
 };

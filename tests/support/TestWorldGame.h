@@ -9,9 +9,9 @@
 #include "world/TerrainSphere.h"
 #include "world/WorldGame.h"
 
-// The game as world tests play it: a clock, rate, player and current Space
-// they set, no shadows, and bodies, terrain and cargo made by the factories
-// a test gives (none by default: a system body gets no body).
+// The game as world tests play it: a clock, player and current Space they
+// set, no shadows, and bodies, terrain and cargo made by the factories a
+// test gives (none by default: a system body gets no body).
 // Clouds released and expired are recorded. Registered for its lifetime.
 class TestWorldGame final : public WorldGame {
 public:
@@ -21,7 +21,6 @@ public:
     TestWorldGame& operator=(const TestWorldGame&) = delete;
 
     double GameTime(const Game*) const override { return gameTime(); }
-    double TimeAccelRate(const Game*) const override { return timeAccelRate(); }
     bool InHyperspace(const Game*) const override { return false; }
     bool HyperspaceDestination(const Game*, SystemPath&) const override { return false; }
     Body* Player(const Game*) const override { return player; }
@@ -44,7 +43,6 @@ public:
     }
 
     std::function<double()> gameTime = [] { return 0.0; };
-    std::function<double()> timeAccelRate = [] { return 1.0; };
     Body* player = nullptr;
     std::function<Space*()> currentSpace = [] { return nullptr; };
     std::function<Body*(SystemBody*)> makePlanet;

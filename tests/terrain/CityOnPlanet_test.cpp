@@ -8,6 +8,7 @@
 #include "collision/CollisionSpace.h"
 #include "collision/Geom.h"
 #include "core/Log.h"
+#include "core/StepContext.h"
 #include "graphics/Graphics.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/FindModel.h"
@@ -336,8 +337,8 @@ TEST_F(CityTest, DrawnFromAboveAndCulledWhenOutOfView) {
 }
 
 // A detail change re-selects at the next draw (vanished buildings no longer
-// collide); idle animations stand still while paused and run ten times as
-// fast at 10x.
+// collide); idle animations stand still over a step of no time and run ten
+// times as far over a step at 10x; a draw shows them where they are.
 TEST_F(CityTest, DetailChangeAtDrawAndIdleAnimationsFollowGameTime) {
     CityOnPlanet::Init();
     CityOnPlanet city(planet.get(), station.get(), 1234);
@@ -349,22 +350,21 @@ TEST_F(CityTest, DetailChangeAtDrawAndIdleAnimationsFollowGameTime) {
     down.RotateX(-M_PI / 2);
     renderer->SetPerspectiveProjection(60.0f, 1.0f, 10.0f, 10000.0f);
 
-    double rate = 0.0;
-    worldGame.timeAccelRate = [&rate] { return rate; };
     SceneGraph::Animation* idle = CityOnPlanet::GetFlavours()[0].buildings[2].idleAnimation;
     ASSERT_TRUE(idle);
     idle->SetProgress(0.0);
     Cv::detail.cities = 3;
+    city.AdvanceAnimations(StepContext::AtRate(0).length);
     city.Render(renderer, station.get(), down * toCamera);
     EXPECT_EQ(city.GetVisibleBuildings().size(), (city.GetBuildings().size() + 1) / 2);
     EXPECT_FALSE(Collides(city.GetBuildings()[5]));
     EXPECT_TRUE(Collides(city.GetBuildings()[4]));
     EXPECT_EQ(idle->GetProgress(), 0.0);
-    rate = 1.0;
+    city.AdvanceAnimations(StepContext::AtRate(1).length);
     city.Render(renderer, station.get(), down * toCamera);
     const double one = idle->GetProgress();
     EXPECT_NEAR(one, 1.0 / 60.0 / idle->GetDuration(), 1e-6);
-    rate = 10.0;
+    city.AdvanceAnimations(StepContext::AtRate(10).length);
     city.Render(renderer, station.get(), down * toCamera);
     EXPECT_NEAR(idle->GetProgress() - one, 10.0 * one, 1e-6);
     renderer->FlushCommandBuffers();

@@ -1,6 +1,7 @@
 #include "TerrainTestBody.h"
 
 #include "app/CvGlobals.h"
+#include "core/StepContext.h"
 #include "core/TaskGraph.h"
 #include "terrain/GeoSphere.h"
 
@@ -19,7 +20,7 @@ void UpdateUntilRunning(TaskGraph& graph, GeoSphere& sphere) {
             return;
         }
         graph.GetJobQueue()->FinishJobs();
-        BaseSphere::UpdateAllBaseSphereDerivatives();
+        BaseSphere::UpdateAllBaseSphereDerivatives(StepContext::AtRate(1).length);
         std::this_thread::yield();
     }
 }
@@ -37,7 +38,7 @@ TEST(GeoSphereDetail, ChangeRebuildsEverySphereForTheNewGrid) {
     auto body = MakeBody(SystemBodyType::PLANET_TERRESTRIAL, 5);
     {
         GeoSphere idle(body.get());
-        idle.Update();
+        idle.Update(StepContext::AtRate(1).length);
         EXPECT_EQ(idle.GetInitStage(), 0);
     }
     BaseSphere::Uninit();

@@ -4,6 +4,7 @@
 
 #include "app/CvGlobals.h"
 #include "core/FileSystem.h"
+#include "core/StepContext.h"
 #include "core/TaskGraph.h"
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
@@ -63,7 +64,7 @@ protected:
         // Until the roots have their data nothing is drawn; the camera still counts.
         for (int spins = 0; sphere.GetInitStage() < 3 && spins < 2'000'000; ++spins) {
             graph.GetJobQueue()->FinishJobs();
-            sphere.Update();
+            sphere.Update(StepContext::AtRate(1).length);
             if (spins == 0)
                 sphere.Render(renderer, modelView, campos, float(radius), {});
             std::this_thread::yield();

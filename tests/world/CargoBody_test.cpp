@@ -77,7 +77,7 @@ TEST_F(CargoTest, SelfDestructTimerRunsDownOnlyWhenSet) {
     for (CargoBody* c : {&forever, &timed}) {
         c->SetFrame(root);
         for (int i = 0; i < 6; i++)
-            c->TimeStepUpdate(1.0f / 60);
+            c->TimeStepUpdate(StepContext::AtRate(1));
     }
     EXPECT_EQ(forever.GetSelfDestructTimer(), 0.0f);
     EXPECT_LE(timed.GetSelfDestructTimer(), 0.0f);

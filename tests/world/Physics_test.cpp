@@ -27,7 +27,7 @@ TEST_F(Physics, CircularOrbitKeepsItsRadiusAndEnergy) {
     const double e0 = 0.5 * body.GetVelocity().LengthSqr() - G * M / r0;
     double worstR = 0, worstE = 0;
     for (int i = 0; i < 3600 * 60; i++) {
-        body.TimeStepUpdate(1.0f / 60.0f);
+        body.TimeStepUpdate(StepContext::AtRate(1));
         const double r = body.GetPosition().Length();
         worstR = std::max(worstR, std::fabs(r - r0) / r0);
         const double e = 0.5 * body.GetVelocity().LengthSqr() - G * M / r;

@@ -46,12 +46,13 @@ TEST_F(ShotTest, DamageFallsWithAge) {
         auto* bolt = new Projectile(shooter, Gun(c.lifespan, 100), shooter->GetPosition() + vector3d(2, 0, 0),
                                     vector3d(0.0), vector3d(100, 0, 0));
         space->AddBody(bolt);
-        bolt->TimeStepUpdate(c.age);
+        bolt->TimeStepUpdate(StepContext{.length = c.age});
         space->UpdateBodies();
         ASSERT_TRUE(Contains(bolt));
         EXPECT_EQ(bolt->GetDamage(), c.damage);
         RebuildTrees();
-        bolt->StaticUpdate(3.0f); // a 300 m ray: reaches the target from every age here
+        bolt->StaticUpdate(
+            StepContext{.length = 3.0f}); // a 300 m ray: reaches the target from every age here
         EXPECT_EQ(target->hits, 1);
         EXPECT_EQ(target->lastDamage, c.damage);
         EXPECT_EQ(target->lastAttacker, shooter);
@@ -65,10 +66,10 @@ TEST_F(ShotTest, DamageFallsWithAge) {
     auto* bolt =
         new Projectile(shooter, Gun(2, 100), shooter->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
     space->AddBody(bolt);
-    bolt->TimeStepUpdate(2.0f);
+    bolt->TimeStepUpdate(StepContext{.length = 2.0f});
     space->UpdateBodies();
     EXPECT_TRUE(Contains(bolt));
-    bolt->TimeStepUpdate(1e-3f);
+    bolt->TimeStepUpdate(StepContext{.length = 1e-3f});
     space->UpdateBodies();
     EXPECT_FALSE(Contains(bolt));
 }
@@ -89,12 +90,12 @@ TEST_F(ShotTest, BoltLeavesItsParent) {
     EXPECT_TRUE(first->GetFlags() & Body::FLAG_DRAW_LAST);
     EXPECT_FLOAT_EQ(float(first->GetPhysRadius()), std::sqrt(12.0f * 12 + 4 * 4));
 
-    space->TimeStep(1.0f / 60); // 10 m: still inside the ship's box
+    space->TimeStep(StepContext::AtRate(1)); // 10 m: still inside the ship's box
     EXPECT_EQ(ship->hits, 0);
     EXPECT_EQ(other->hits, 0);
-    space->TimeStep(1.0f / 60);
-    space->TimeStep(1.0f / 60);
-    space->TimeStep(1.0f / 60); // 30..40 m: the crate ahead
+    space->TimeStep(StepContext::AtRate(1));
+    space->TimeStep(StepContext::AtRate(1));
+    space->TimeStep(StepContext::AtRate(1)); // 30..40 m: the crate ahead
     EXPECT_EQ(ship->hits, 0);
     EXPECT_EQ(other->hits, 1);
     EXPECT_FALSE(Contains(first));
@@ -103,7 +104,7 @@ TEST_F(ShotTest, BoltLeavesItsParent) {
     space->UpdateBodies();
     EXPECT_EQ(second->GetParent(), nullptr);
     for (int i = 0; i < 60; i++)
-        space->TimeStep(1.0f / 60);
+        space->TimeStep(StepContext::AtRate(1));
     EXPECT_TRUE(Contains(second)); // flies on until its life ends
 }
 
@@ -122,7 +123,7 @@ TEST_F(ShotTest, BeamHitsOnce) {
     RebuildTrees();
     for (int step = 1; step <= 7; step++) {
         ASSERT_TRUE(Contains(beam)) << step;
-        space->TimeStep(1.0f / 60);
+        space->TimeStep(StepContext::AtRate(1));
         EXPECT_EQ(target->hits, 1) << step;
         EXPECT_EQ(ship->hits, 0);
         if (step < 7) {
@@ -193,7 +194,7 @@ TEST_F(ShotTest, SaveLoadSave) {
     Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 0, 600));
     space->KillBody(ship); // the second bolt's parent is gone
     space->UpdateBodies();
-    space->TimeStep(1.0f / 60);
+    space->TimeStep(StepContext::AtRate(1));
     auto [first, second] = RoundTrip();
     EXPECT_EQ(first, second);
     int bolts = 0, beams = 0;

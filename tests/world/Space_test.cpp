@@ -213,7 +213,7 @@ TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
     ship->SetVelocity(vector3d(0, 3, 0));
     space.AddBody(ship);
     for (int i = 0; i < 10; i++)
-        space.TimeStep(1.0f / 60);
+        space.TimeStep(StepContext::AtRate(1));
 
     nlohmann::json saved;
     space.ToJson(saved);

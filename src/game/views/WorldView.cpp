@@ -3,6 +3,7 @@
 #include "app/CvGlobals.h"
 #include "app/InputManager.h"
 #include "core/SavedGameCorruptException.h"
+#include "core/StepContext.h"
 #include "game/Game.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
@@ -168,7 +169,7 @@ void WorldView::Update() {
     UpdateProjectedObjects();
     const FrameId camFrame = m_cameraContext->GetTempFrame();
     if (Cv::displaySpeedLines && m_speedLines && camFrame.valid()) {
-        m_speedLines->Update(m_game ? m_game->GetTimeAccelRate() / 60.0f : 1.0f / 60.0f);
+        m_speedLines->Update(StepContext::AtRate(m_game ? m_game->GetTimeAccelRate() : 1.0).length);
         matrix4x4d t;
         Frame::GetFrameTransform(Cv::player->GetFrame(), camFrame, t);
         t.SetTranslate(vector3d(0.0));
