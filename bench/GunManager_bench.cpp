@@ -1,5 +1,7 @@
 // The gun manager's step with 64 weapons aiming at a moving target and all
 // firing every step; counts the allocations the steps make (none expected).
+// No Space is current, so the shots go nowhere and the steps measure the
+// guns alone.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "../tests/support/TestShipGame.h"
+#include "../tests/support/TestWorldGame.h"
 #include "ship/GunManager.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
@@ -49,9 +52,8 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     double now = 0;
     TestShipGame shipGame;
     shipGame.gameTime = [&now] { return now; };
-    long shots = 0;
-    GunManager::spawnProjectile = [&shots](Body*, const ProjectileData&, const vector3d&, const vector3d&,
-                                           const vector3d&) { ++shots; };
+    const TestWorldGame noSpace;
+    long fired = 0;
     GunManager guns;
     guns.Init(&ship);
     GunManager::WeaponData laser;
@@ -74,11 +76,11 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     for (auto _ : state) {
         now += 1.0 / 60;
         guns.StaticUpdate(StepContext{1.0f / 60, now, 1});
+        fired += long(guns.GetFiredThisUpdate().count());
         ++steps;
     }
     state.counters["allocations_per_step"] = double(s_allocations.load() - before) / double(steps);
-    state.counters["shots_per_step"] = double(shots) / double(steps);
-    GunManager::spawnProjectile = nullptr;
+    state.counters["weapons_fired_per_step"] = double(fired) / double(steps);
     Frame::DeleteFrames();
 }
 BENCHMARK(BM_SixtyFourWeaponsFiring);

@@ -19,7 +19,6 @@
 #include "galaxy/StarSystem.h"
 #include "game/views/Background.h"
 #include "game/views/Camera.h"
-#include "game/views/GameViews.h"
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
@@ -94,7 +93,6 @@ void BM_WorldViewFrame(benchmark::State& state) {
         graph->SetWorkerThreads(3);
         BaseSphere::Init(renderer, graph->GetJobQueue());
         Planet::Init();
-        GameViews::InstallHooks();
         static TestViewsFrontEnd views;
         return graph;
     }();

@@ -1,8 +1,8 @@
 #include "bindings/LuaBindings.h"
 
 #include "bindings/LuaBody.h"
-#include "bindings/LuaEconomy.h"
 #include "bindings/LuaDev.h"
+#include "bindings/LuaEconomy.h"
 #include "bindings/LuaEngine.h"
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaGalaxyClasses.h"
@@ -22,7 +22,6 @@
 #include "bindings/LuaSpace.h"
 #include "bindings/LuaSpaceStation.h"
 #include "bindings/LuaSystemView.h"
-#include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 
 namespace LuaBindings {
@@ -52,10 +51,7 @@ void InstallRegistrations() {
     Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
     Lua::SetRegistration(Lua::Registration::Missile, LuaMissile::Register);
     Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
-    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) {
-        LuaNameGen::Uninit();
-        StarSystem::SetExploredHandler(nullptr);
-    });
+    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) { LuaNameGen::Uninit(); });
 }
 
 } // namespace LuaBindings

@@ -16,8 +16,6 @@
 #include "lua/LuaUtils.h"
 #include "lua/LuaVector2.h"
 #include "ship/Ship.h"
-#include "ui/ImGuiRenderer.h"
-#include "ui/Instance.h"
 #include "world/Body.h"
 
 #include <cmath>
@@ -190,19 +188,6 @@ int l_draw(lua_State* L) {
     return 0;
 }
 
-SectorMapGui UiServices() {
-    SectorMapGui gui;
-    gui.getFont = [](const std::string& name, int size) -> ImFont* {
-        return Cv::gui ? Cv::gui->GetFont(name, size) : nullptr;
-    };
-    gui.renderDrawData = [](ImDrawData* data, Graphics::Material* material,
-                            const ImGuiCommandDepths& depths) {
-        if (Cv::gui && Cv::gui->GetBridge())
-            Cv::gui->GetBridge()->RenderDrawData(data, material, &depths);
-    };
-    return gui;
-}
-
 // SectorMap(callback): a map of the running galaxy owned by the script.
 int l_sector_map_new(lua_State* L) {
     if (!lua_isfunction(L, lua_gettop(L)))
@@ -215,7 +200,6 @@ int l_sector_map_new(lua_State* L) {
     context.input = Cv::input;
     context.config = Cv::config;
     context.renderer = Cv::renderer;
-    context.gui = SectorMapGui::Installed();
     context.callbacks = std::make_unique<ScriptCallbacks>(LuaRef(L, lua_gettop(L)));
     LuaObject<SectorMap>::PushOwnedToLua(L, new SectorMap(std::move(context)));
     return 1;
@@ -261,13 +245,6 @@ namespace LuaSectorView {
 
 void RegisterMap(lua_State*) {
     LuaObject<SectorMap>::RegisterClass();
-    SectorMapGui::Install(UiServices());
-    SectorView::PlayerPusher() = [](lua_State* L) {
-        if (Cv::player)
-            LuaObject<Body>::PushToLua(L, Cv::player);
-        else
-            lua_pushnil(L);
-    };
 }
 
 void PushGameView(lua_State* L) {

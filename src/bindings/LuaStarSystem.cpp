@@ -9,18 +9,12 @@
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
-#include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
-
-template <>
-const char* LuaObject<StarSystem>::s_type = "StarSystem";
-template <>
-const char* LuaObject<StarSystem>::s_inherit = nullptr;
 
 namespace {
 
@@ -320,6 +314,4 @@ void LuaObject<StarSystem>::RegisterClass() {
         {nullptr, nullptr},
     };
     CreateClass(s_type, nullptr, methods, attrs, nullptr);
-    // Exploring a system tells the scripts.
-    StarSystem::SetExploredHandler([](StarSystem* system) { LuaEvent::Queue("onSystemExplored", system); });
 }

@@ -6,12 +6,9 @@
 #include "core/UnitFormats.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
+#include "lua/LuaEvent.h"
 
 #include <nlohmann/json.hpp>
-
-namespace {
-StarSystem::ExploredHandler s_exploredHandler;
-} // namespace
 
 StarSystem::StarSystem(const SystemPath& path_, RefCountedPtr<Galaxy> galaxy_, Cache* cache_)
     : galaxy(std::move(galaxy_)), path(path_.sectorX, path_.sectorY, path_.sectorZ, path_.systemIndex),
@@ -42,10 +39,6 @@ SystemBody* StarSystem::BodyAt(const SystemPath& bodyPath) const {
     return bodies[bodyPath.bodyIndex].Get();
 }
 
-void StarSystem::SetExploredHandler(ExploredHandler handler) {
-    s_exploredHandler = std::move(handler);
-}
-
 void StarSystem::ExploreSystem(double time) {
     if (explored != eUNEXPLORED)
         return;
@@ -55,8 +48,7 @@ void StarSystem::ExploreSystem(double time) {
     if (path.systemIndex < sector->systems.size())
         sector->systems[path.systemIndex].MarkExplored(explored, exploredTime);
     MakeShortDescription();
-    if (s_exploredHandler)
-        s_exploredHandler(this);
+    LuaEvent::Queue("onSystemExplored", this);
 }
 
 void StarSystem::MakeShortDescription() {

@@ -11,7 +11,6 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,11 +36,10 @@ public:
     // The body at the path's body index; null for an index outside the system.
     SystemBody* BodyAt(const SystemPath& path) const;
 
+    // Marks an unexplored system explored by the player at that game time and
+    // queues the scripts' event "onSystemExplored"; nothing for a system
+    // explored already.
     void ExploreSystem(double time);
-    // Told about every system the player explores (the scripts' event queue
-    // registers here).
-    using ExploredHandler = std::function<void(StarSystem*)>;
-    static void SetExploredHandler(ExploredHandler handler);
     void MakeShortDescription();
 
     // Writes the dump text; returns the result of the last write.

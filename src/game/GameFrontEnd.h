@@ -7,10 +7,11 @@
 #include "game/Game.h"
 
 class Space;
+struct lua_State;
 
 // What the game and the scripts' game calls ask of the program around the
-// game: the game's views, the UI's event queue and the switch to the game
-// loop. The program implements every member once and registers the object
+// game: the game's views, the UI's scripts, the player's script object and
+// the switch to the game loop. The program implements every member once and registers the object
 // at start-up; tests register one that makes no views. The game does not own
 // it. Main thread only.
 class GameFrontEnd {
@@ -41,6 +42,12 @@ public:
 
     // Queues an event without arguments for the UI's scripts.
     virtual void QueueUiEvent(const char* name) = 0;
+    // Runs the UI scripts' handler of that name (a view's own UI) with the
+    // frame time; nothing when the scripts set none.
+    virtual void RunUiHandler(float frameTime, const std::string& name) = 0;
+    // Pushes the running game's player as a script object onto L's stack,
+    // nil without a player.
+    virtual void PushPlayer(lua_State* L) = 0;
     // Makes a new or loaded game the running one and switches the program to
     // the game loop after the frame; the program takes the game.
     virtual void StartGame(Game* game) = 0;

@@ -1,8 +1,8 @@
 #include "game/Game.h"
 #include "game/GamePlayerServices.h"
+#include "game/GameScriptClock.h"
 #include "game/GameShipServices.h"
 #include "game/GameWorldServices.h"
-#include "lua/LuaTimer.h"
 
 void Game::InstallHooks() {
     static GameWorldServices world;
@@ -11,11 +11,6 @@ void Game::InstallHooks() {
     ShipGame::Register(&ships);
     static GamePlayerServices player;
     PlayerGame::Register(&player);
-
-    LuaTimer::SetGameClock([](double& now) {
-        if (!Cv::game)
-            return false;
-        now = Cv::game->GetTime();
-        return true;
-    });
+    static GameScriptClock clock;
+    LuaGameClock::Register(&clock);
 }

@@ -3,6 +3,7 @@
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
 #include "game/views/Background.h"
+#include "game/views/Camera.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
@@ -62,6 +63,20 @@ void GameWorldServices::RefreshBackground(Space* space, Random& rand, const Syst
     // running game's new sky (a jump, a changed setting) fills while it
     // plays on.
     Background::RefreshForSpace(space, rand, path, Cv::game && space->GetGame() == Cv::game);
+}
+
+void GameWorldServices::CalcShadows(const Camera* camera, const Body* body, int maximum,
+                                    std::vector<TerrainSphere::Shadow>& out) const {
+    std::vector<Camera::ShadowCaster> casters;
+    camera->CalcShadows(body, maximum, casters);
+    for (const Camera::ShadowCaster& c : casters) {
+        TerrainSphere::Shadow s;
+        s.centre = c.centre;
+        s.srad = c.srad;
+        s.lrad = c.lrad;
+        s.srcRadius = c.srad;
+        out.push_back(s);
+    }
 }
 
 // The player's target on an arrival cloud moves to the ship it released.

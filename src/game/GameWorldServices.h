@@ -4,7 +4,7 @@
 
 // The running game (Cv::game) as the world sees it: the clock and player of
 // a Space's game, the planets, starports, terrain, cities and sky the higher
-// libraries make, the game's clouds and the player's mining cargo.
+// libraries make, the views' camera shadows, the game's clouds and the player's mining cargo.
 class GameWorldServices final : public WorldGame {
 public:
     double GameTime(const Game* game) const override;
@@ -18,6 +18,8 @@ public:
     std::unique_ptr<StationCity> MakeCity(Body* planet, Body* station, uint32_t seed) override;
     void SetCityModelPatterns(const SystemPath& path) override;
     void RefreshBackground(Space* space, Random& rand, const SystemPath* path) override;
+    void CalcShadows(const Camera* camera, const Body* body, int maximum,
+                     std::vector<TerrainSphere::Shadow>& out) const override;
     void CloudReleasedShip(Body* cloud, Body* ship) override;
     void CloudExpired(Body* cloud) override;
     LuaRef MiningCargo(SystemBody* asteroid) override;

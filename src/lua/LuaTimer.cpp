@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "lua/LuaGameClock.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 
@@ -11,12 +12,6 @@ LuaTimer* Cv::luaTimer = nullptr;
 namespace {
 
 const char CALLBACKS[] = "CvTimerCallbacks";
-
-LuaTimer::GameClock s_clock = nullptr;
-
-bool GameTime(double& now) {
-    return s_clock && s_clock(now);
-}
 
 // Stores the record on top of the stack in the callback table and pops it.
 int StoreRecord(lua_State* L) {
@@ -29,7 +24,7 @@ int StoreRecord(lua_State* L) {
 
 int l_call_at(lua_State* L) {
     double now = 0;
-    if (!GameTime(now))
+    if (!LuaGameClock::Get().GameTime(now))
         return luaL_error(L, "Game is not started");
     const double at = luaL_checknumber(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
@@ -48,7 +43,7 @@ int l_call_at(lua_State* L) {
 
 int l_call_every(lua_State* L) {
     double now = 0;
-    if (!GameTime(now))
+    if (!LuaGameClock::Get().GameTime(now))
         return luaL_error(L, "Game is not started");
     const double every = luaL_checknumber(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
@@ -70,10 +65,6 @@ int l_call_every(lua_State* L) {
 }
 
 } // namespace
-
-void LuaTimer::SetGameClock(GameClock clock) {
-    s_clock = clock;
-}
 
 LuaTimer::LuaTimer() {
     m_due.reserve(8);
@@ -101,7 +92,7 @@ void LuaTimer::Insert(double at, int callbackRef, bool every) {
 
 void LuaTimer::Tick() {
     double now = 0;
-    if (!GameTime(now))
+    if (!LuaGameClock::Get().GameTime(now))
         return;
     while (!m_queue.empty() && m_queue.front().at <= now) {
         m_due.push_back(m_queue.front());

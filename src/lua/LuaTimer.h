@@ -6,14 +6,10 @@
 #include "core/DeleteEmitter.h"
 
 // Script functions run at a game time or every so many seconds of game time
-// (the module "Timer"). Examined once per physics step.
+// (the module "Timer"), read off the game's clock (LuaGameClock). Examined
+// once per physics step.
 class LuaTimer : public DeleteEmitter {
 public:
-    // The game's clock: answers false while no game runs, otherwise gives the
-    // current game time. Installed by the game, which owns the clock.
-    using GameClock = bool (*)(double& now);
-    static void SetGameClock(GameClock clock);
-
     LuaTimer();
 
     static void Register();

@@ -1,13 +1,26 @@
 #include "main/ProgramFrontEnd.h"
 
 #include "lua/LuaEvent.h"
+#include "lua/LuaObject.h"
 #include "main/GameLoop.h"
+#include "ship/Player.h"
 #include "ui/CvGuiLua.h"
 
 // Pausing and resuming reach the UI's scripts too.
 void ProgramFrontEnd::QueueUiEvent(const char* name) {
     LuaRef queue = CvGui::GetEventQueue();
     LuaEvent::Queue(queue, name);
+}
+
+void ProgramFrontEnd::RunUiHandler(float frameTime, const std::string& name) {
+    CvGui::RunHandler(frameTime, name);
+}
+
+void ProgramFrontEnd::PushPlayer(lua_State* L) {
+    if (Cv::player)
+        LuaObject<Body>::PushToLua(L, Cv::player);
+    else
+        lua_pushnil(L);
 }
 
 void ProgramFrontEnd::StartGame(Game* game) {

@@ -11,9 +11,6 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
 #include "game/views/Background.h"
-#include "game/views/GameViews.h"
-#include "game/views/SystemView.h"
-#include "game/views/View.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
 #include "main/CvApp.h"
@@ -23,7 +20,6 @@
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
-#include "ship/GunManager.h"
 #include "ship/Missile.h"
 #include "ship/Player.h"
 #include "ship/Ship.h"
@@ -39,8 +35,6 @@
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
-#include "world/Beam.h"
-#include "world/Projectile.h"
 #include "world/Sfx.h"
 
 #include <imgui.h>
@@ -97,15 +91,8 @@ void StartupScreen::Start() {
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
     Missile::RegisterRestorer();
-    GunManager::spawnProjectile = &Projectile::Add;
-    GunManager::spawnBeam = &Beam::Add;
-    // The game's views, their background and their UI handlers.
-    GameViews::InstallHooks();
-    GameViews::SetSystemViewFactory(
-        [](Game* game) -> std::unique_ptr<View> { return std::make_unique<SystemView>(game); });
+    // The stars of the game views' background are sorted on the task graph.
     Background::Starfield::SetTaskGraph(application->GetTaskGraph());
-    View::SetHandlerRunner(
-        [](float frameTime, const std::string& name) { CvGui::RunHandler(frameTime, name); });
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");

@@ -8,9 +8,6 @@
 #include "world/Body.h"
 #include "world/ModelBody.h"
 
-GunManager::ShotFunction GunManager::spawnProjectile;
-GunManager::ShotFunction GunManager::spawnBeam;
-
 namespace {
 
 // The set with bit k dropped and the bits above it moved down by one.

@@ -2,7 +2,6 @@
 
 #include <bitset>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,16 +88,6 @@ public:
         bool fireWithoutTargeting = false;
         sigc::connection onTargetDeleted;
     };
-
-    // Where shots go: the world's projectiles and beams install these at
-    // start-up (nothing is spawned while they are empty). Arguments: the
-    // firing body, the shot, the start point in the firing body's frame, the
-    // body's velocity, and the direction (beam: unit) or the muzzle velocity
-    // (projectile).
-    using ShotFunction = std::function<void(Body* parent, const ProjectileData& data, const vector3d& pos,
-                                            const vector3d& baseVel, const vector3d& dirOrVel)>;
-    static ShotFunction spawnProjectile;
-    static ShotFunction spawnBeam;
 
     GunManager() = default;
     GunManager(const GunManager&) = delete;

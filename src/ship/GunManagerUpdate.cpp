@@ -5,8 +5,10 @@
 
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
+#include "world/Beam.h"
 #include "world/Body.h"
 #include "world/DynamicBody.h"
+#include "world/Projectile.h"
 
 namespace {
 
@@ -120,11 +122,9 @@ void GunManager::FireWeapon(Weapon& weapon) {
     const vector3d baseVel = m_owner->GetVelocity();
     for (uint32_t b = 0; b < count; ++b) {
         weapon.temperature += data.heatPerShot;
-        if (data.projectile.beam) {
-            if (spawnBeam)
-                spawnBeam(m_owner, data.projectile, pos, baseVel, dir);
-        } else if (spawnProjectile) {
-            spawnProjectile(m_owner, data.projectile, pos, baseVel, dir * double(data.projectile.speed));
-        }
+        if (data.projectile.beam)
+            Beam::Add(m_owner, data.projectile, pos, baseVel, dir);
+        else
+            Projectile::Add(m_owner, data.projectile, pos, baseVel, dir * double(data.projectile.speed));
     }
 }

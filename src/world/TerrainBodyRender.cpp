@@ -6,7 +6,7 @@
 #include "galaxy/SystemBody.h"
 #include "graphics/Renderer.h"
 #include "world/TerrainBody.h"
-#include "world/WorldRender.h"
+#include "world/WorldGame.h"
 
 void TerrainBody::Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                          const matrix4x4d& viewTransform) {
@@ -36,12 +36,11 @@ void TerrainBody::Render(Graphics::Renderer* renderer, const Camera* camera, con
     const vector3d c = rot.Transpose() * p / r;
 
     std::vector<TerrainSphere::Shadow> shadows;
-    if (camera)
-        if (auto& calc = World::GetRenderHooks().calcShadows) {
-            calc(camera, this, 3, shadows);
-            for (auto& s : shadows)
-                s.centre = rot * s.centre;
-        }
+    if (camera) {
+        WorldGame::Get().CalcShadows(camera, this, 3, shadows);
+        for (auto& s : shadows)
+            s.centre = rot * s.centre;
+    }
     matrix4x4d scale = matrix4x4d::Identity;
     scale[0] = scale[5] = scale[10] = r;
     t = t * scale;

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "lua/LuaRef.h"
+#include "world/TerrainSphere.h"
 
 class Body;
+class Camera;
 class Game;
 class Random;
 class Space;
@@ -16,7 +19,8 @@ class TerrainSphere;
 
 // What the world needs from the libraries above it: the running game's clock
 // and player, the bodies and terrain of a star system that higher libraries
-// make, the sky, clouds leaving and the cargo of mining shots. The game
+// make, the sky, the shadows the game's camera sees, clouds leaving and the
+// cargo of mining shots. The game
 // implements every member once and registers the object for as long as
 // Spaces live; the world does not own it. Main thread only.
 //
@@ -52,6 +56,12 @@ public:
     // Rebuilds the sky behind a Space from the generator and the system's
     // path (null in hyperspace).
     virtual void RefreshBackground(Space* space, Random& rand, const SystemPath* path) = 0;
+
+    // Appends the shadows (at most `maximum`) that bodies cast on `body` in
+    // the lights of the camera drawing it, each centre in the camera's view
+    // space. Asked while the camera draws.
+    virtual void CalcShadows(const Camera* camera, const Body* body, int maximum,
+                             std::vector<TerrainSphere::Shadow>& out) const = 0;
 
     // An arrival cloud released its ship into the current Space: the game
     // retargets the player and lets the ship enter the system.

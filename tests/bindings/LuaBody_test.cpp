@@ -1,5 +1,6 @@
 #include "BindingsTest.h"
 
+#include "../support/TestLuaGameClock.h"
 #include "../support/TestWorldGame.h"
 
 #include <map>
@@ -76,6 +77,7 @@ nlohmann::json Canonical(nlohmann::json j) {
 class LuaBodyTest : public BindingsTest {
 protected:
     TestWorldGame worldGame;
+    TestLuaGameClock clock;
     void SetUp() override {
         BindingsTest::SetUp();
         static SyncJobQueue jobs;

@@ -21,6 +21,7 @@ protected:
         LuaGame::Register(L);
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);
+        m_frontEnd->pushPlayer = PushTestPlayer;
         ASSERT_EQ(Run("Game = require 'Game' require 'Ship' require 'Hyperdrive'"), "");
         Start();
         // The map finds systems among the sectors it has drawn.
@@ -38,7 +39,6 @@ protected:
         renderer->SetRenderTarget(nullptr);
         target.reset();
         Cv::renderer = nullptr;
-        SectorView::PlayerPusher() = nullptr;
         LuaPlayerTest::TearDown();
     }
     // One frame: the game's step, the sector view's update and drawing, the

@@ -24,7 +24,7 @@ protected:
         LuaGame::Register(L);
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);
-        SectorView::PlayerPusher() = [](lua_State* l) { lua_getglobal(l, "testPlayer"); };
+        m_frontEnd->pushPlayer = [](lua_State* l) { lua_getglobal(l, "testPlayer"); };
         NewGame();
         view = std::make_unique<SectorView>(Cv::game);
         ASSERT_EQ(RunLua(L, "Game = require 'Game' SystemPath = require 'SystemPath' "
@@ -38,7 +38,6 @@ protected:
     void TearDown() override {
         lua_gc(L, LUA_GCCOLLECT, 0);
         view.reset();
-        SectorView::PlayerPusher() = nullptr;
         GameTest::TearDown();
     }
 

@@ -8,8 +8,6 @@
 #include "bindings/LuaSpaceStation.h"
 #include "ship/GunManager.h"
 #include "ship/SpaceStation.h"
-#include "world/Beam.h"
-#include "world/Projectile.h"
 
 namespace {
 
@@ -18,8 +16,6 @@ protected:
     void SetUp() override {
         Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
         Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
-        GunManager::spawnProjectile = &Projectile::Add;
-        GunManager::spawnBeam = &Beam::Add;
         LuaShipTest::SetUp();
         // Stations need their types: the home system's Space again, now
         // with its starports.
@@ -29,8 +25,6 @@ protected:
     }
     void TearDown() override {
         LuaShipTest::TearDown();
-        GunManager::spawnProjectile = nullptr;
-        GunManager::spawnBeam = nullptr;
         Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
         Lua::SetRegistration(Lua::Registration::SpaceStation, nullptr);
         SpaceStationType::stationTypes.clear();

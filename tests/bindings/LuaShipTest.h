@@ -11,6 +11,7 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/ShipTest.h"
 #include "../ship/ShipTestSupport.h"
+#include "../support/TestLuaGameClock.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaSceneGraph.h"
@@ -31,6 +32,7 @@
 
 class LuaShipTest : public ShipTest {
 protected:
+    TestLuaGameClock m_clock;
     void SetUp() override {
         ShipTest::SetUp();
         BodyComponentDB::Init();

@@ -8,8 +8,6 @@
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
 #include "ship/Missile.h"
-#include "world/Beam.h"
-#include "world/Projectile.h"
 
 namespace {
 
@@ -17,15 +15,11 @@ class LuaWeapons : public LuaShipTest {
 protected:
     void SetUp() override {
         Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
-        GunManager::spawnProjectile = &Projectile::Add;
-        GunManager::spawnBeam = &Beam::Add;
         LuaShipTest::SetUp();
         ASSERT_EQ(Run("Weapons = require 'Weapons'"), "");
     }
     void TearDown() override {
         LuaShipTest::TearDown();
-        GunManager::spawnProjectile = nullptr;
-        GunManager::spawnBeam = nullptr;
         Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
     }
 };

@@ -55,6 +55,7 @@ protected:
         LuaLang::Register(L);
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);
+        m_frontEnd->pushPlayer = PushTestPlayer;
         Start();
         ASSERT_EQ(Run("Game = require 'Game' player:setprop('hyperclass_cap', 2) player:UpdateEquipStats()"),
                   "");
@@ -72,7 +73,6 @@ protected:
         Cv::SetView(nullptr);
         lua_gc(L, LUA_GCCOLLECT, 0);
         view.reset();
-        SectorView::PlayerPusher() = nullptr;
         renderer->SetRenderTarget(nullptr);
         renderer->FlushCommandBuffers();
         Cv::gui = nullptr;

@@ -84,7 +84,6 @@ protected:
         context.galaxy = TestGalaxy();
         context.renderer = renderer;
         context.input = Cv::input;
-        context.gui = SectorMapGui::Installed();
         context.callbacks = std::make_unique<Clicks>(&clicked);
         map = std::make_unique<SectorMap>(object, std::move(context));
         map->SetSize(vector2d(kPixelsW, kPixelsH));

@@ -7,6 +7,8 @@
 #include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/StarSystemGenerators.h"
+#include "lua/LuaEvent.h"
+#include "lua/LuaManager.h"
 
 #include <gtest/gtest.h>
 
@@ -190,8 +192,14 @@ TEST_F(StarSystemStages, ExploringOnce) {
     RefCountedPtr<StarSystem> system = galaxy->GetStarSystemCache().GetOrGenerate(record->GetPath());
     ASSERT_EQ(system->GetExplored(), eUNEXPLORED);
     EXPECT_EQ(system->GetTotalPop().v, 0);
-    int events = 0;
-    StarSystem::SetExploredHandler([&events](StarSystem*) { events++; });
+    // The scripts' event queue as a plain table, to count what exploring
+    // queues.
+    Lua::Init(nullptr);
+    lua_State* L = Lua::manager->GetLuaState();
+    LuaObject<StarSystem>::CreateClassWithPromotion(nullptr, nullptr);
+    lua_newtable(L);
+    LuaEvent::GetEventQueue() = LuaRef(L, -1);
+    lua_pop(L, 1);
     const double time = 86400.0 * 400;
     system->ExploreSystem(time);
     EXPECT_EQ(system->GetExplored(), eEXPLORED_BY_PLAYER);
@@ -203,8 +211,17 @@ TEST_F(StarSystemStages, ExploringOnce) {
     EXPECT_EQ(system->GetShortDescription(), "Recently explored system (4 Feb 3201)");
     system->ExploreSystem(time * 2);
     EXPECT_EQ(system->GetExploredTime(), time);
-    EXPECT_EQ(events, 1);
-    StarSystem::SetExploredHandler(nullptr);
+    // One event, "onSystemExplored" with the system.
+    LuaEvent::GetEventQueue().PushCopyToStack();
+    EXPECT_EQ(lua_rawlen(L, -1), 1u);
+    lua_rawgeti(L, -1, 1);
+    lua_getfield(L, -1, "name");
+    EXPECT_STREQ(lua_tostring(L, -1), "onSystemExplored");
+    lua_rawgeti(L, -2, 1);
+    EXPECT_EQ(LuaObject<StarSystem>::GetFromLua(L, -1), system.Get());
+    lua_settop(L, 0);
+    LuaEvent::Uninit();
+    Lua::Uninit();
 }
 
 TEST_F(StarSystemStages, SaveReference) {

@@ -21,7 +21,6 @@ protected:
         ASSERT_TRUE(renderer);
         Cv::renderer = renderer;
         Cv::amountOfBackgroundStars = 0.01f;
-        GameViews::InstallHooks();
         m_frontEnd.reset();
         m_viewsFrontEnd = std::make_unique<TestViewsFrontEnd>();
         target = MakePixelTarget(renderer, kViewSize, kViewSize);

@@ -1,3 +1,4 @@
+#include "../support/TestGameFrontEnd.h"
 #include "game/views/View.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,12 @@ TEST(View, SetViewDetachesTheOldBeforeAttachingTheNew) {
 }
 
 TEST(View, DrawCvGuiRunsTheHandlerNamedAfterTheView) {
-    std::vector<std::string> ran;
-    View::SetHandlerRunner([&](float, const std::string& name) { ran.push_back(name); });
+    TestGameFrontEnd frontEnd;
     View plain("StationView");
     plain.Draw3D();
     plain.DrawCvGui();
-    View::SetHandlerRunner(nullptr);
-    plain.DrawCvGui();
-    EXPECT_EQ(ran, std::vector<std::string>{"StationView"});
+    View::RunHandler("StationView.Controls");
+    EXPECT_EQ(frontEnd.uiHandlers, (std::vector<std::string>{"StationView", "StationView.Controls"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "../support/TestLuaGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaSerializer.h"
@@ -22,21 +23,13 @@ const char* LuaObject<EventSystem>::s_inherit = nullptr;
 
 namespace {
 
-double s_now = 0;
-bool s_running = false;
-
-bool TestClock(double& now) {
-    now = s_now;
-    return s_running;
-}
-
 class LuaModulesTest : public LuaTest {
 protected:
+    TestLuaGameClock m_clock;
     void SetUp() override {
         LuaTest::SetUp();
-        LuaTimer::SetGameClock(TestClock);
-        s_running = true;
-        s_now = 100;
+        m_clock.running = true;
+        m_clock.time = 100;
         Lua::InitModules();
         LuaObject<EventShip>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<EventSystem>::CreateClassWithPromotion(nullptr, nullptr);
@@ -47,12 +40,11 @@ protected:
     }
     void TearDown() override {
         Lua::UninitModules();
-        LuaTimer::SetGameClock(nullptr);
         LuaTest::TearDown();
     }
 
     void Tick(double now) {
-        s_now = now;
+        m_clock.time = now;
         Cv::luaTimer->Tick();
     }
 };
@@ -113,7 +105,7 @@ TEST_F(LuaModulesTest, TimerArgumentsAreChecked) {
     };
     for (const auto& [code, error] : cases)
         EXPECT_NE(Run(code).find(error), std::string::npos) << code << ": " << Run(code);
-    s_running = false;
+    m_clock.running = false;
     EXPECT_NE(Run("Timer:CallAt(200, function() end)").find("Game is not started"), std::string::npos);
     EXPECT_EQ(Cv::luaTimer->GetPendingCount(), 0u);
 }
@@ -124,7 +116,9 @@ TEST_F(LuaModulesTest, TimersRunInOrderOnTheirGrid) {
                   "Timer:CallEvery(10, function() record('every', now()) end)"),
               "");
     lua_pushcfunction(L, [](lua_State* L) {
-        lua_pushnumber(L, s_now);
+        double now = 0;
+        LuaGameClock::Get().GameTime(now);
+        lua_pushnumber(L, now);
         return 1;
     });
     lua_setglobal(L, "now");

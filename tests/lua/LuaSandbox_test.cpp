@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "../support/TestLuaGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "app/ModLoader.h"
 #include "core/IniConfig.h"
@@ -20,13 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-double s_sandboxNow = 0;
-
-bool SandboxClock(double& now) {
-    now = s_sandboxNow;
-    return true;
-}
 
 // Writes a precompiled chunk returning "ran" as a mod file.
 void WritePrecompiled(const fs::path& file) {
@@ -46,6 +40,7 @@ void WritePrecompiled(const fs::path& file) {
 
 class LuaSandboxTest : public LuaTest {
 protected:
+    TestLuaGameClock m_clock;
     static void SetUpTestSuite() {
         LuaTest::SetUpTestSuite();
         static const bool once = [] {
@@ -72,15 +67,14 @@ protected:
 
     void Start() {
         StartLua();
-        LuaTimer::SetGameClock(SandboxClock);
-        s_sandboxNow = 100;
+        m_clock.running = true;
+        m_clock.time = 100;
         Lua::InitModules();
         const std::string outside = (UserFolder() / "outside").string();
         ASSERT_EQ(Run("outsideModule = '" + outside + "' outsideFile = '" + outside + ".lua'", false), "");
     }
     void Stop() {
         Lua::UninitModules();
-        LuaTimer::SetGameClock(nullptr);
         StopLua();
     }
 
@@ -91,7 +85,7 @@ protected:
         FatalMessages().clear();
         Lua::Import(L, module, true);
         LuaEvent::Emit();
-        s_sandboxNow = 200;
+        m_clock.time = 200;
         Cv::luaTimer->Tick();
         std::string errors = Run("collectgarbage() collectgarbage() local s = ('x'):upper()");
         for (const std::string& message : FatalMessages())

@@ -7,21 +7,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../galaxy/GalaxyTestSetup.h"
 #include "../support/BareDynamicBody.h"
 #include "../support/TestShipGame.h"
+#include "../support/TestWorldGame.h"
+#include "SpaceShots.h"
 #include "core/SavedGameCorruptException.h"
+#include "core/SyncJobQueue.h"
+#include "galaxy/GalaxyObjectCache.h"
 #include "ship/GunManager.h"
+#include "world/Beam.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
+#include "world/Projectile.h"
 
 namespace {
 
 using nlohmann::json;
-
-struct Shot {
-    bool beam;
-    vector3d pos, baseVel, dir;
-};
 
 GunManager::WeaponData Laser(float rpm = 600, uint8_t barrels = 1, bool stagger = false) {
     GunManager::WeaponData d;
@@ -37,30 +39,32 @@ GunManager::WeaponData Laser(float rpm = 600, uint8_t barrels = 1, bool stagger 
     return d;
 }
 
-// An owner in a root frame, a clock the test sets and a list of shots.
+// An owner in the root frame of a Space, a clock the test sets, and the
+// shots the guns add to that Space.
 class GunTest : public testing::Test {
 protected:
     void SetUp() override {
-        m_root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+        static SyncJobQueue jobs;
+        GalaxyCacheJobs::SetQueue(&jobs);
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
+        m_worldGame.currentSpace = [this] { return m_space.get(); };
         for (BareDynamicBody* body : {&ship, &target, &other}) {
-            body->SetFrame(m_root);
+            body->SetFrame(m_space->GetRootFrame());
             body->SetMass(1000);
         }
         m_shipGame->gameTime = [this] { return now; };
-        auto record = [this](bool beam) {
-            return [this, beam](Body*, const ProjectileData&, const vector3d& pos, const vector3d& base,
-                                const vector3d& dir) {
-                shots.push_back({beam, pos, base, dir});
-            };
-        };
-        GunManager::spawnProjectile = record(false);
-        GunManager::spawnBeam = record(true);
         guns.Init(&ship);
     }
     void TearDown() override {
-        GunManager::spawnProjectile = nullptr;
-        GunManager::spawnBeam = nullptr;
+        m_space.reset();
         Frame::DeleteFrames();
+    }
+    // The shots fired since the last ClearShots, in firing order.
+    std::vector<ShotBody*> Shots() const { return ShotsIn(*m_space); }
+    void ClearShots() {
+        for (ShotBody* shot : Shots())
+            m_space->KillBody(shot);
+        m_space->UpdateBodies();
     }
     // One mount per id with a gimbal of (limit, limit) degrees and a weapon on it.
     void Mount(const char* id, const GunManager::WeaponData& data, float limit = 10) {
@@ -68,12 +72,12 @@ protected:
         ASSERT_TRUE(guns.MountWeapon(id, data));
     }
 
+    TestWorldGame m_worldGame;
     std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
-    FrameId m_root;
+    std::unique_ptr<Space> m_space;
     double now = 0;
     BareDynamicBody ship, target, other;
     GunManager guns;
-    std::vector<Shot> shots;
 };
 
 TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
@@ -84,14 +88,14 @@ TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
     // 1/60 s steps: a shot at 0, 0.1, 0.2 ... 0.5 is 6 shots in 31 steps.
     for (int i = 0; i <= 30; ++i, now = i / 60.0)
         guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
-    EXPECT_EQ(shots.size(), 6u);
+    EXPECT_EQ(Shots().size(), 6u);
 
     // One step of 1 s at t = nextFireTime: floor(1 / 0.1) + 1 = 11 shots.
-    shots.clear();
+    ClearShots();
     const double next = guns.GetWeapons()[0].nextFireTime;
     now = next;
     guns.StaticUpdate(StepContext{1.0f, now, 1});
-    EXPECT_EQ(shots.size(), 11u);
+    EXPECT_EQ(Shots().size(), 11u);
     EXPECT_NEAR(guns.GetWeapons()[0].nextFireTime, next + 1.1, 1e-9);
     EXPECT_TRUE(guns.GetFiredThisUpdate().test(0));
 
@@ -100,10 +104,10 @@ TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
     now += 10;
     guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
     EXPECT_TRUE(guns.GetStoppedFiring().test(0));
-    shots.clear();
+    ClearShots();
     guns.SetGroupFiring(0, true);
     guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
-    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_EQ(Shots().size(), 1u);
     EXPECT_DOUBLE_EQ(guns.GetWeapons()[0].nextFireTime, now + 0.1);
 }
 
@@ -114,7 +118,7 @@ TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
     guns.SetGroupFiring(0, true);
     guns.StaticUpdate(StepContext{0.0f, now, 1});
     // Two projectiles and twice the heat for the unstaggered pair; one for the staggered.
-    EXPECT_EQ(shots.size(), 3u);
+    EXPECT_EQ(Shots().size(), 3u);
     EXPECT_FLOAT_EQ(guns.GetWeapons()[0].temperature, 0.02f);
     EXPECT_FLOAT_EQ(guns.GetWeapons()[1].temperature, 0.01f);
     EXPECT_EQ(guns.GetWeapons()[1].lastBarrel, 1);
@@ -131,15 +135,15 @@ TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
     ASSERT_TRUE(hot.MountWeapon("m", data));
     hot.SetGroupFireWithoutTargeting(0, true);
     hot.SetGroupFiring(0, true);
-    shots.clear();
+    ClearShots();
     hot.StaticUpdate(StepContext{0.0f, now, 1}); // fires, temperature 1 = overheat
     hot.SetCoolingBoost(2);
     now = 1.0;
     hot.StaticUpdate(StepContext{0.5f, now, 1}); // 1 - 0.25 * 2 * 0.5 = 0.75: fires again
-    EXPECT_EQ(shots.size(), 2u);
+    EXPECT_EQ(Shots().size(), 2u);
     now = 2.0;
     hot.StaticUpdate(StepContext{0.0f, now, 1}); // 1.75 >= 1: holds
-    EXPECT_EQ(shots.size(), 2u);
+    EXPECT_EQ(Shots().size(), 2u);
 }
 
 TEST_F(GunTest, GimbalDecidesWhetherATargetedGroupFires) {
@@ -148,20 +152,38 @@ TEST_F(GunTest, GimbalDecidesWhetherATargetedGroupFires) {
     guns.SetGroupFiring(0, true);
     target.SetPosition(vector3d(0, 0, 1000)); // straight ahead of +z
     guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
-    ASSERT_EQ(shots.size(), 1u);
+    ASSERT_EQ(Shots().size(), 1u);
     EXPECT_TRUE(guns.GetWeapons()[0].withinGimbal);
-    EXPECT_NEAR(shots[0].dir.z, 1000.0, 1e-3); // speed times the unit direction
+    EXPECT_NEAR(FlightVelocity(Shots()[0]).z, 1000.0, 1e-3); // speed times the unit direction
 
     const double off = std::tan(15 * M_PI / 180) * 1000;
     target.SetPosition(vector3d(off, 0, 1000));
     now = 2;
     guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
     EXPECT_FALSE(guns.GetWeapons()[0].withinGimbal);
-    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_EQ(Shots().size(), 1u);
     guns.SetGroupFireWithoutTargeting(0, true);
     guns.StaticUpdate(StepContext{1 / 60.f, now, 1}); // nextFireTime was held at now
+    ASSERT_EQ(Shots().size(), 2u);
+    EXPECT_EQ(FlightVelocity(Shots()[1]), vector3d(0, 0, 1000)); // along the mount's +z
+}
+
+TEST_F(GunTest, EachKindOfWeaponAddsItsShotToTheCurrentSpace) {
+    GunManager::WeaponData beam = Laser();
+    beam.projectile.beam = true;
+    Mount("bolt", Laser());
+    Mount("ray", beam);
+    guns.SetGroupFireWithoutTargeting(0, true);
+    guns.SetGroupFiring(0, true);
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    const std::vector<ShotBody*> shots = Shots();
     ASSERT_EQ(shots.size(), 2u);
-    EXPECT_EQ(shots[1].dir, vector3d(0, 0, 1000)); // along the mount's +z
+    EXPECT_NE(dynamic_cast<Projectile*>(shots[0]), nullptr);
+    EXPECT_NE(dynamic_cast<Beam*>(shots[1]), nullptr);
+    for (ShotBody* shot : shots) {
+        EXPECT_EQ(shot->GetParent(), &ship);
+        EXPECT_EQ(shot->GetFrame(), ship.GetFrame());
+    }
 }
 
 TEST_F(GunTest, LeadPointsMatchTheIndependentSolution) {

@@ -2,6 +2,7 @@
 // own static update in a real Space.
 
 #include "ShipTest.h"
+#include "SpaceShots.h"
 
 #include <vector>
 
@@ -22,13 +23,8 @@ protected:
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
-        GunManager::spawnProjectile = [this](Body* parent, const ProjectileData&, const vector3d& pos,
-                                             const vector3d&, const vector3d& vel) {
-            shots.push_back({parent, pos, vel});
-        };
     }
     void TearDown() override {
-        GunManager::spawnProjectile = nullptr;
         m_space.reset();
         ShipTest::TearDown();
     }
@@ -44,13 +40,8 @@ protected:
         m_space->TimeStep(StepContext{dt, m_time, 1.0});
     }
 
-    struct Shot {
-        Body* parent;
-        vector3d pos, vel;
-    };
     std::unique_ptr<Space> m_space;
     double m_time = 0;
-    std::vector<Shot> shots;
 };
 
 TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
@@ -71,9 +62,9 @@ TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
     guns->SetGroupFiring(0, true);
 
     Step(1.0f / 60);
-    ASSERT_EQ(shots.size(), 1u);
-    EXPECT_EQ(shots[0].parent, attacker);
-    EXPECT_GT(shots[0].vel.z, 999.0); // along +z of a ship that has not turned
+    ASSERT_EQ(ShotsIn(*m_space).size(), 1u);
+    EXPECT_EQ(ShotsIn(*m_space)[0]->GetParent(), attacker);
+    EXPECT_GT(FlightVelocity(ShotsIn(*m_space)[0]).z, 999.0); // along +z of a ship that has not turned
     EXPECT_TRUE(attacker->GetGuns()->IsFiring());
     EXPECT_FALSE(unarmed->GetGuns()->IsFiring());
 
@@ -83,7 +74,7 @@ TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {
     m_time += 2;
     Step(1.0f / 60);
     EXPECT_EQ(guns->GetGroupTarget(0), nullptr);
-    EXPECT_EQ(shots.size(), 1u);
+    EXPECT_EQ(ShotsIn(*m_space).size(), 1u);
 }
 
 } // namespace

@@ -1,13 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/GameFrontEnd.h"
+#include "lua/LuaObject.h"
+#include "ship/Player.h"
+
+// The running game's player as a script object, nil without one, as the
+// program pushes it (the test's Lua state needs the class "Body").
+inline void PushTestPlayer(lua_State* L) {
+    if (Cv::player)
+        LuaObject<Body>::PushToLua(L, Cv::player);
+    else
+        lua_pushnil(L);
+}
 
 // The program around a game as game tests play it: no views (a test that
-// wants them uses TestViewsFrontEnd); UI events, started games and the views
-// asked for recorded, every view name taken. Registered for its lifetime; a
+// wants them uses TestViewsFrontEnd); UI events, UI handlers run, started
+// games and the views asked for recorded, every view name taken; the player
+// is nil to the scripts unless a test gives a pusher. Registered for its lifetime; a
 // started game stays the test's to delete. A test may override a member.
 class TestGameFrontEnd : public GameFrontEnd {
 public:
@@ -29,10 +42,19 @@ public:
         return true;
     }
     void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void RunUiHandler(float, const std::string& name) override { uiHandlers.push_back(name); }
+    void PushPlayer(lua_State* L) override {
+        if (pushPlayer)
+            pushPlayer(L);
+        else
+            lua_pushnil(L);
+    }
     void StartGame(Game* game) override { started.push_back(game); }
 
     int worldCamType = 0;
     std::vector<std::string> viewsAsked;
     std::vector<std::string> uiEvents;
+    std::vector<std::string> uiHandlers;
+    std::function<void(lua_State*)> pushPlayer;
     std::vector<Game*> started;
 };

@@ -5,8 +5,11 @@
 
 #include "game/views/GameViewsFrontEnd.h"
 
+#include <lua.hpp>
+
 // The program around a game as view tests play it: the game's real views;
-// UI events and started games recorded. Registered for its lifetime; a
+// UI events, UI handlers run and started games recorded; the player is nil
+// to the scripts. Registered for its lifetime; a
 // started game stays the test's to delete.
 class TestViewsFrontEnd final : public GameViewsFrontEnd {
 public:
@@ -16,8 +19,11 @@ public:
     TestViewsFrontEnd& operator=(const TestViewsFrontEnd&) = delete;
 
     void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void RunUiHandler(float, const std::string& name) override { uiHandlers.push_back(name); }
+    void PushPlayer(lua_State* L) override { lua_pushnil(L); }
     void StartGame(Game* game) override { started.push_back(game); }
 
     std::vector<std::string> uiEvents;
+    std::vector<std::string> uiHandlers;
     std::vector<Game*> started;
 };

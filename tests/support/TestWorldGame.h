@@ -9,9 +9,9 @@
 #include "world/TerrainSphere.h"
 #include "world/WorldGame.h"
 
-// The game as world tests play it: a clock, player and current Space
-// they set, and bodies, terrain and cargo made by
-// the factories a test gives (none by default: a system body gets no body).
+// The game as world tests play it: a clock, player and current Space they
+// set, no shadows, and bodies, terrain and cargo made by the factories a
+// test gives (none by default: a system body gets no body).
 // Clouds released and expired are recorded. Registered for its lifetime.
 class TestWorldGame final : public WorldGame {
 public:
@@ -35,6 +35,7 @@ public:
     }
     void SetCityModelPatterns(const SystemPath&) override {}
     void RefreshBackground(Space*, Random&, const SystemPath*) override {}
+    void CalcShadows(const Camera*, const Body*, int, std::vector<TerrainSphere::Shadow>&) const override {}
     void CloudReleasedShip(Body* cloud, Body* ship) override { released.push_back({cloud, ship}); }
     void CloudExpired(Body* cloud) override { expired.push_back(cloud); }
     LuaRef MiningCargo(SystemBody* asteroid) override {

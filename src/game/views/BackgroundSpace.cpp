@@ -1,5 +1,4 @@
 #include "game/views/Background.h"
-#include "game/views/BackgroundHooks.h"
 
 #include "core/Random.h"
 #include "galaxy/StarSystem.h"
@@ -19,19 +18,7 @@ Kept& SpaceBackground() {
     static Kept kept;
     return kept;
 }
-HyperspaceQuery& Query() {
-    static HyperspaceQuery query;
-    return query;
-}
 } // namespace
-
-void SetHyperspaceQuery(HyperspaceQuery query) {
-    Query() = std::move(query);
-}
-
-const HyperspaceQuery& GetHyperspaceQuery() {
-    return Query();
-}
 
 int InPlayDrawFlags(int gameFlags) {
     return gameFlags & Container::DRAW_SKYBOX ? gameFlags | Container::DRAW_MILKY : gameFlags;

@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "core/Random.h"
 #include "core/TaskGraph.h"
-#include "game/views/BackgroundHooks.h"
+#include "game/views/BackgroundHyperspace.h"
 #include "game/views/BackgroundStarTasks.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
@@ -139,8 +139,7 @@ void Starfield::TakeStars(StarSet&& stars) {
 
 void Starfield::Draw() {
     HyperspaceView hv;
-    const auto& query = GetHyperspaceQuery();
-    if (query && query(hv)) {
+    if (PlayerHyperspaceView(hv)) {
         if (!m_streaks || !m_hyperMaterial)
             return;
         Graphics::VertexBuffer* vb = m_streaks->GetVertexBuffer();

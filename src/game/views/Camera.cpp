@@ -14,7 +14,6 @@
 #include "world/Space.h"
 #include "world/TerrainBody.h"
 #include "world/WorldGame.h"
-#include "world/WorldRender.h"
 
 #include <SDL_mutex.h>
 
@@ -198,20 +197,4 @@ void Camera::DrawScene(const Body* excluded) {
         m_renderer->DrawBuffer(&billboards, m_billboardMaterial.Get());
     }
     SfxManager::RenderAll(m_renderer, root, camFrame);
-}
-
-void InstallCameraRenderHooks() {
-    World::GetRenderHooks().calcShadows = [](const Camera* camera, const Body* body, int maximum,
-                                             std::vector<TerrainSphere::Shadow>& out) {
-        std::vector<Camera::ShadowCaster> casters;
-        camera->CalcShadows(body, maximum, casters);
-        for (const Camera::ShadowCaster& c : casters) {
-            TerrainSphere::Shadow s;
-            s.centre = c.centre;
-            s.srad = c.srad;
-            s.lrad = c.lrad;
-            s.srcRadius = c.srad;
-            out.push_back(s);
-        }
-    };
 }

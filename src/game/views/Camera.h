@@ -92,6 +92,3 @@ private:
     Space* m_space = nullptr;
     float m_bgIntensity = 1.0f;
 };
-
-// Fills the world's calcShadows render hook with Camera::CalcShadows.
-void InstallCameraRenderHooks();

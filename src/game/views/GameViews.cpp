@@ -2,7 +2,6 @@
 
 #include "core/SavedGameCorruptException.h"
 #include "game/views/Background.h"
-#include "game/views/BackgroundHooks.h"
 #include "game/views/Camera.h"
 #include "game/views/CameraContext.h"
 #include "game/views/Cutscene.h"
@@ -10,6 +9,7 @@
 #include "game/views/ObjectViewerView.h"
 #include "game/views/SectorView.h"
 #include "game/views/ShipViewController.h"
+#include "game/views/SystemView.h"
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"
@@ -59,17 +59,6 @@ View* Game::Views::Find(const std::string& name) const {
 
 namespace GameViews {
 
-namespace {
-SystemViewFactory& SystemFactory() {
-    static SystemViewFactory factory;
-    return factory;
-}
-} // namespace
-
-void SetSystemViewFactory(SystemViewFactory factory) {
-    SystemFactory() = std::move(factory);
-}
-
 Game::Views* Current() {
     return Cv::game ? Cv::game->GetViews() : nullptr;
 }
@@ -84,8 +73,7 @@ Game::Views* Make(Game& game, const nlohmann::json* document) {
         views->worldView = std::make_unique<WorldView>(*document, &game);
     else
         views->worldView = std::make_unique<WorldView>(&game);
-    if (SystemFactory())
-        views->systemView = SystemFactory()(&game);
+    views->systemView = std::make_unique<SystemView>(&game);
     views->stationView = std::make_unique<View>("StationView");
     views->infoView = std::make_unique<View>("InfoView");
     views->deathView = std::make_unique<DeathView>(&game);
@@ -169,19 +157,6 @@ bool SetViewByName(const std::string& name) {
             return true;
         }
     return false;
-}
-
-void InstallHooks() {
-    Background::SetHyperspaceQuery([](Background::HyperspaceView& out) {
-        if (!Cv::game || !Cv::player || Cv::player->GetFlightState() != Ship::FlightState::HYPERSPACE)
-            return false;
-        const matrix3x3d& o = Cv::player->GetOrient();
-        out.forward = vector3d(o[2], o[5], o[8]);
-        out.jumpDuration = Cv::game->GetHyperspaceDuration();
-        out.progress = out.jumpDuration - (Cv::game->GetHyperspaceEndTime() - Cv::game->GetTime());
-        return true;
-    });
-    InstallCameraRenderHooks();
 }
 
 } // namespace GameViews

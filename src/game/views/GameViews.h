@@ -2,7 +2,6 @@
 
 #include "game/Game.h"
 
-#include <functional>
 #include <memory>
 
 class Cutscene;
@@ -39,11 +38,6 @@ namespace GameViews {
 // SavedGameCorruptException for a malformed "sector_view" or "world_view".
 Game::Views* Make(Game& game, const nlohmann::json* document);
 
-// The system view, made by the system-map code once it installs itself
-// (none: the game has no system view).
-using SystemViewFactory = std::function<std::unique_ptr<View>(Game* game)>;
-void SetSystemViewFactory(SystemViewFactory factory);
-
 // The running game's views, or null.
 Game::Views* Current();
 
@@ -70,9 +64,5 @@ void ShowDeathView();
 std::unique_ptr<Cutscene> MakeTombstone(int width, int height);
 // The in-play draw flags of a Space's sky (1 stars only, 5 the whole sky).
 void SetBackgroundDrawFlags(Space& space, int flags);
-
-// Fills the world's drawing hooks: the sky in hyperspace, shadows and a
-// station's interior light; once at start-up.
-void InstallHooks();
 
 } // namespace GameViews

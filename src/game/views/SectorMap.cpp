@@ -15,11 +15,6 @@
 
 namespace {
 
-SectorMapGui& InstalledGui() {
-    static SectorMapGui gui;
-    return gui;
-}
-
 // Exponential approach at `rate` per second that snaps when it would overshoot.
 void Approach(float& value, float goal, float rate, float frameTime) {
     const float delta = goal - value;
@@ -41,14 +36,6 @@ float ReadNumber(const nlohmann::json& object, const char* key) {
 }
 
 } // namespace
-
-void SectorMapGui::Install(SectorMapGui gui) {
-    InstalledGui() = std::move(gui);
-}
-
-const SectorMapGui& SectorMapGui::Installed() {
-    return InstalledGui();
-}
 
 SectorMap::SectorMap(SectorMapContext&& context)
     : m_inputFrame(context.input), m_context(std::move(context)),

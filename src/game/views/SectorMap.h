@@ -10,6 +10,7 @@
 #include "game/views/SectorMapContext.h"
 #include "graphics/Drawables.h"
 #include "graphics/VertexArray.h"
+#include "ui/ImGuiRenderer.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 class Faction;
+struct ImDrawList;
+struct ImFont;
 struct ImVec2;
 namespace Graphics {
 class RenderTarget;
@@ -197,7 +200,7 @@ private:
     std::array<int32_t, 6> m_cacheWindow{};
 
     std::unique_ptr<ImDrawList> m_labelDrawList;
-    ImGuiCommandDepths m_commandDepths;
+    CvGui::ImGuiRenderer::CommandDepths m_commandDepths;
     std::unique_ptr<Graphics::RenderTarget> m_renderTarget;
     float m_width = 0.0f, m_height = 0.0f;
     // Made on the first embedded draw.

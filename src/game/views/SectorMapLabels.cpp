@@ -4,6 +4,8 @@
 #include "galaxy/Faction.h"
 #include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
+#include "ui/ImGuiRenderer.h"
+#include "ui/Instance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,9 +187,8 @@ void SectorMap::AddFactionLabels(const vector3f& origin) {
 // which frees the old ones: the label fonts are looked up afresh before each
 // use, never kept from an earlier frame. Without a UI there are none.
 void SectorMap::RefreshLabelFonts() {
-    const SectorMapGui& gui = m_context.gui;
-    const auto font = [&gui](const std::string& name, int size) {
-        ImFont* f = gui.getFont ? gui.getFont(name, size) : nullptr;
+    const auto font = [](const std::string& name, int size) {
+        ImFont* f = Cv::gui ? Cv::gui->GetFont(name, size) : nullptr;
         return f || !ImGui::GetCurrentContext() ? f : ImGui::GetFont();
     };
     m_labelParams.bigFont = font(m_labelParams.fontName, int(float(m_labelParams.fontSize) * 5.0f));
@@ -208,7 +209,6 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
 
     ImDrawList* list = m_labelDrawList.get();
     list->_ResetForNewFrame();
-    const SectorMapGui& gui = m_context.gui;
     RefreshLabelFonts();
     list->PushTextureID(m_labelParams.bigFont->ContainerAtlas->TexID);
     list->PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(m_width, m_height));
@@ -257,6 +257,7 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
     data.DisplayPos = ImVec2(0.0f, 0.0f);
     data.DisplaySize = ImVec2(m_width, m_height);
     data.FramebufferScale = ImVec2(1.0f, 1.0f);
-    if (gui.renderDrawData && m_labelMaterial)
-        gui.renderDrawData(&data, m_labelMaterial.Get(), m_commandDepths);
+    // Drawn by the UI's renderer; without a UI the labels stay undrawn.
+    if (Cv::gui && Cv::gui->GetBridge() && m_labelMaterial)
+        Cv::gui->GetBridge()->RenderDrawData(&data, m_labelMaterial.Get(), &m_commandDepths);
 }

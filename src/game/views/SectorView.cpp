@@ -5,6 +5,7 @@
 #include "app/InputManager.h"
 #include "core/SavedGameCorruptException.h"
 #include "game/Game.h"
+#include "game/GameFrontEnd.h"
 #include "game/views/LuaHyperdrive.h"
 #include "game/views/SectorMap.h"
 #include "graphics/Graphics.h"
@@ -65,15 +66,14 @@ const nlohmann::json& SectorViewObject(const nlohmann::json& document) {
 
 SectorView* gameSectorView = nullptr;
 
+void PushGamePlayer(lua_State* L) {
+    GameFrontEnd::Get().PushPlayer(L);
+}
+
 } // namespace
 
 SectorView* SectorView::GetGameView() {
     return gameSectorView;
-}
-
-std::function<void(lua_State*)>& SectorView::PlayerPusher() {
-    static std::function<void(lua_State*)> pusher;
-    return pusher;
 }
 
 SectorMapContext SectorView::MakeSectorMapContext() {
@@ -82,7 +82,6 @@ SectorMapContext SectorView::MakeSectorMapContext() {
     context.input = Cv::input;
     context.config = Cv::config;
     context.renderer = m_renderer;
-    context.gui = SectorMapGui::Installed();
     context.callbacks = std::make_unique<MapCallbacks>(this);
     return context;
 }
@@ -166,10 +165,10 @@ void SectorView::SaveToJson(nlohmann::json& document) {
 }
 
 float SectorView::PlayerHyperspaceRange() {
-    if (!Lua::manager || !PlayerPusher())
+    if (!Lua::manager)
         return 0.0f;
     lua_State* L = Lua::manager->GetLuaState();
-    const LuaRef result = LuaHyperdrive::CallPlayerMethod(L, PlayerPusher(), "GetHyperspaceRange");
+    const LuaRef result = LuaHyperdrive::CallPlayerMethod(L, PushGamePlayer, "GetHyperspaceRange");
     if (!result.IsValid())
         return 0.0f;
     result.PushCopyToStack();
@@ -309,10 +308,7 @@ HyperspaceRoute::Result SectorView::AutoRoute(const SystemPath& from, const Syst
     lua_State* L = Lua::manager ? Lua::manager->GetLuaState() : nullptr;
     if (!L)
         return HyperspaceRoute::Result::NoDrive;
-    const std::function<void(lua_State*)> push =
-        PlayerPusher() ? PlayerPusher()
-                       : std::function<void(lua_State*)>([](lua_State* l) { lua_pushnil(l); });
-    LuaHyperdrive drive(L, push);
+    LuaHyperdrive drive(L, PushGamePlayer);
     const HyperspaceRoute::Result result =
         HyperspaceRoute::Search(*m_game->GetGalaxy(), from, to, drive, route);
     if (result == HyperspaceRoute::Result::Okay) {

@@ -8,7 +8,6 @@
 
 #include <sigc++/sigc++.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +78,6 @@ public:
 
     sigc::signal<void()> onHyperspaceTargetChanged;
 
-    // Pushes the player's Lua object (nil without a player); the script
-    // bindings install it. Empty: the player is nil.
-    static std::function<void(lua_State*)>& PlayerPusher();
     // The sector view made last and still alive: the running game's.
     static SectorView* GetGameView();
     static void RegisterInputBindings(Input::Manager* input);

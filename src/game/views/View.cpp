@@ -1,22 +1,11 @@
 #include "game/views/View.h"
 
 #include "app/CvGlobals.h"
+#include "game/GameFrontEnd.h"
 #include "lua/LuaEvent.h"
 
-namespace {
-View::HandlerRunner& Runner() {
-    static View::HandlerRunner runner;
-    return runner;
-}
-} // namespace
-
-void View::SetHandlerRunner(HandlerRunner runner) {
-    Runner() = std::move(runner);
-}
-
 void View::RunHandler(const std::string& name) {
-    if (Runner())
-        Runner()(Cv::frameTime, name);
+    GameFrontEnd::Get().RunUiHandler(Cv::frameTime, name);
 }
 
 void View::DrawCvGui() {

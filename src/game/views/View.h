@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -37,10 +36,8 @@ public:
     Graphics::Renderer* GetRenderer() const { return m_renderer; }
     void SetRenderer(Graphics::Renderer* renderer) { m_renderer = renderer; }
 
-    // Runs a UI handler by name with the frame time; the UI installs it at
-    // start-up (none: views draw no UI).
-    using HandlerRunner = std::function<void(float frameTime, const std::string& name)>;
-    static void SetHandlerRunner(HandlerRunner runner);
+    // Runs the UI handler of that name with the frame time
+    // (GameFrontEnd::RunUiHandler).
     static void RunHandler(const std::string& name);
 
 protected:
