@@ -8,6 +8,7 @@
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
+#include "core/StepContext.h"
 #include "ship/FlightProfile.h"
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
@@ -84,7 +85,7 @@ void BM_AIShipsStep(benchmark::State& state) {
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
         s_time += 1.0 / 60;
-        space.TimeStep(1.0f / 60);
+        space.TimeStep(StepContext::AtRate(1, s_time));
     }
     int active = 0;
     for (Body* body : space.GetBodies())

@@ -8,6 +8,7 @@
 #include "ShipWorldSetup.h"
 
 #include "core/Random.h"
+#include "core/StepContext.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
@@ -83,7 +84,7 @@ void BM_ShipsBesideBareBodies(benchmark::State& state) {
     Populate(space, int(state.range(0)), 1000, state.range(1) != 0);
     for (auto _ : state) {
         s_time += 1.0 / 60;
-        space.TimeStep(1.0f / 60);
+        space.TimeStep(StepContext::AtRate(1, s_time));
     }
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
     s_space = nullptr;

@@ -19,6 +19,7 @@
 #include "galaxy/StarSystem.h"
 #include "game/views/Background.h"
 #include "game/views/Camera.h"
+#include "game/views/GameViews.h"
 #include "game/views/View.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"

@@ -6,6 +6,7 @@
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
 #include "core/Random.h"
+#include "core/StepContext.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -52,8 +53,11 @@ void Populate(Space& space, int n) {
 void BM_SpaceTimeStep(benchmark::State& state) {
     Space space(nullptr, BenchGalaxy(), nullptr);
     Populate(space, int(state.range(0)));
-    for (auto _ : state)
-        space.TimeStep(1.0f / 60);
+    double time = 0;
+    for (auto _ : state) {
+        time += kPhysicsStep;
+        space.TimeStep(StepContext::AtRate(1, time));
+    }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SpaceTimeStep)->Arg(100)->Arg(1000)->Arg(10000);
