@@ -144,8 +144,7 @@ bool AICmdFlyTo::StepCommand() {
         targetPos = AI::PositionInFrame(shipFrame, m_targetFrame, m_posOffset);
         targetVel = frame->GetVelocityRelTo(shipFrame);
         if (m_targetFrame != shipFrame && frame->IsRotFrame())
-            targetVel +=
-                frame->GetOrientRelTo(shipFrame) * vector3d(0, frame->GetAngSpeed(), 0).Cross(m_posOffset);
+            targetVel += frame->RotateTo(shipFrame, vector3d(0, frame->GetAngSpeed(), 0).Cross(m_posOffset));
     }
     AI::ClampToBodyApproach(ship, m_target ? m_target->GetFrame() : m_targetFrame, targetPos, targetVel);
 
@@ -234,8 +233,7 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
         m_target && m_target->IsType(OBJECT_SHIP) ? static_cast<const Ship*>(m_target) : nullptr;
     if (targetShip) {
         const Frame* frame = FrameOf(targetShip->GetFrame());
-        vector3d accel =
-            frame->GetOrientRelTo(m_refFrame) * targetShip->GetLastForce() / targetShip->GetMass();
+        vector3d accel = frame->RotateTo(m_refFrame, targetShip->GetLastForce()) / targetShip->GetMass();
         if (accel.Dot(dir) < 0 && !targetShip->GetDecelerating())
             accel = accel * 0.5;
         relVel += accel * step;

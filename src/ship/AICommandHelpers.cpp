@@ -33,7 +33,7 @@ double FrameGravityAt(FrameId frameId, const vector3d& pos) {
 
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
     const Frame* f = Frame::GetFrame(from);
-    return f->GetOrientRelTo(to) * pos + f->GetPositionRelTo(to);
+    return f->RotateTo(to, pos) + f->GetPositionRelTo(to);
 }
 
 FrameId NonRotFrame(FrameId frameId) {

@@ -39,7 +39,7 @@ void Body::UpdateInterpTransform(double) {
 
 vector3d Body::GetPositionRelTo(FrameId relTo) const {
     const Frame* f = Frame::GetFrame(m_frame);
-    return f->GetOrientRelTo(relTo) * m_pos + f->GetPositionRelTo(relTo);
+    return f->RotateTo(relTo, m_pos) + f->GetPositionRelTo(relTo);
 }
 
 vector3d Body::GetPositionRelTo(const Body* relTo) const {
@@ -64,7 +64,7 @@ vector3d Body::GetVelocityRelTo(FrameId relTo) const {
     vector3d v = GetVelocity();
     if (relTo != m_frame)
         v += vector3d(0.0, f->GetAngSpeed(), 0.0).Cross(m_pos);
-    return f->GetOrientRelTo(relTo) * v + f->GetVelocityRelTo(relTo);
+    return f->RotateTo(relTo, v) + f->GetVelocityRelTo(relTo);
 }
 
 vector3d Body::GetVelocityRelTo(const Body* relTo) const {

@@ -32,9 +32,9 @@ Frame::Frame(Frame&& o) noexcept
       m_orient(o.m_orient), m_interpOrient(o.m_interpOrient), m_vel(o.m_vel), m_angSpeed(o.m_angSpeed),
       m_oldAngDisplacement(o.m_oldAngDisplacement), m_label(std::move(o.m_label)), m_radius(o.m_radius),
       m_flags(o.m_flags), m_collisionSpace(std::move(o.m_collisionSpace)), m_rootVel(o.m_rootVel),
-      m_rootPos(o.m_rootPos), m_rootOrient(o.m_rootOrient), m_rootInterpPos(o.m_rootInterpPos),
-      m_rootInterpOrient(o.m_rootInterpOrient), m_astroBodyIndex(o.m_astroBodyIndex),
-      m_deletable(o.m_deletable) {
+      m_rootPos(o.m_rootPos), m_rootOrient(o.m_rootOrient), m_alignedWithRoot(o.m_alignedWithRoot),
+      m_rootInterpPos(o.m_rootInterpPos), m_rootInterpOrient(o.m_rootInterpOrient),
+      m_astroBodyIndex(o.m_astroBodyIndex), m_deletable(o.m_deletable) {
     o.m_deletable = true;
 }
 
@@ -159,11 +159,13 @@ void Frame::UpdateRootRelativeVars() {
         m_rootPos = vector3d(0.0);
         m_rootVel = vector3d(0.0);
         m_rootOrient = matrix3x3d::Identity;
+        m_alignedWithRoot = true;
         return;
     }
     m_rootPos = p->m_rootOrient * m_pos + p->m_rootPos;
     m_rootVel = p->m_rootOrient * m_vel + p->m_rootVel;
     m_rootOrient = p->m_rootOrient * m_orient;
+    m_alignedWithRoot = m_rootOrient == matrix3x3d::Identity;
 }
 
 void Frame::ClearMovement() {
@@ -237,7 +239,15 @@ vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
 }
 
 matrix3x3d Frame::GetOrientRelTo(FrameId relTo) const {
+    if (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot)
+        return matrix3x3d::Identity;
     return OrientRelTo(relTo, s_currentPose);
+}
+
+vector3d Frame::RotateTo(FrameId relTo, const vector3d& v) const {
+    if (m_id == relTo || (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot))
+        return v;
+    return OrientRelTo(relTo, s_currentPose) * v;
 }
 
 matrix3x3d Frame::GetInterpOrientRelTo(FrameId relTo) const {

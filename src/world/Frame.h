@@ -113,6 +113,10 @@ public:
     vector3d GetPositionRelTo(FrameId relTo) const;
     vector3d GetVelocityRelTo(FrameId relTo) const;
     matrix3x3d GetOrientRelTo(FrameId relTo) const;
+    // A vector given in this frame's axes, in the axes of another frame:
+    // GetOrientRelTo(relTo) times it, without the product when both frames
+    // are aligned with the root (every non-rotating frame of a system).
+    vector3d RotateTo(FrameId relTo, const vector3d& v) const;
     vector3d GetInterpPositionRelTo(FrameId relTo) const;
     matrix3x3d GetInterpOrientRelTo(FrameId relTo) const;
     static void GetFrameTransform(FrameId from, FrameId to, matrix4x4d& out);
@@ -167,6 +171,9 @@ private:
     vector3d m_rootVel;
     vector3d m_rootPos;
     matrix3x3d m_rootOrient = matrix3x3d::Identity;
+    // m_rootOrient is exactly the identity: relations between such frames
+    // need no rotation.
+    bool m_alignedWithRoot = true;
     vector3d m_rootInterpPos;
     matrix3x3d m_rootInterpOrient = matrix3x3d::Identity;
     uint32_t m_astroBodyIndex = 0;
