@@ -221,7 +221,9 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     const double forwardAccel = m_prop->GetForwardAcceleration();
 
     double decel = m_state == 0 ? AI::ReverseThrustAccel(m_prop) : forwardAccel;
-    decel -= AI::FrameGravityAt(ship->GetFrame(), pos) * -(pos.Normalized().Dot(dir));
+    // Far from any body (a frame without one) there is no pull to allow for.
+    if (const double gravity = AI::FrameGravityAt(ship->GetFrame(), pos); gravity != 0)
+        decel -= gravity * -(pos.Normalized().Dot(dir));
     bool cannotBrake = false;
     if (decel < 0) {
         decel = 0;
@@ -256,11 +258,14 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
 
     const double along = std::sqrt(decel * decel - sideAccel * sideAccel);
     double ideal = along < 1e-10 ? 0.0 : IdealClosingSpeed(targetDist, m_endVel, along, m_step);
-    double usable = m_prop->GetUsableDeltaV();
-    if (targetShip)
-        usable -= ship->GetVelocityRelTo(AI::RootFrame(ship->GetFrame())).Length();
-    if (ideal > closing && closing > 0.9 * usable)
-        ideal = closing;
+    // The fuel check matters only while speeding up.
+    if (ideal > closing) {
+        double usable = m_prop->GetUsableDeltaV();
+        if (targetShip)
+            usable -= ship->GetVelocityRelTo(AI::RootFrame(ship->GetFrame())).Length();
+        if (closing > 0.9 * usable)
+            ideal = closing;
+    }
 
     const double sideChange = std::min(2 * sideAccel * step, pLength);
     const double delta = ideal - closing;

@@ -109,17 +109,25 @@ double Propulsion::GetUsableDeltaV() const {
     return effectiveExhaustVelocity * std::log(m / (m - f));
 }
 
-double Propulsion::GetThrust(ShipTypeThruster dir) const {
-    const float m = m_body ? float(m_body->GetMass()) : 0.0f;
-    return std::min(linearThrust[dir], m * linAccelerationCap[dir]);
+float Propulsion::CapMass() const {
+    return m_body ? float(m_body->GetMass()) : 0.0f;
 }
 
-double Propulsion::Usable(int axis, double sign) const {
-    return GetThrust(Direction(axis, sign));
+double Propulsion::UsableThrust(ShipTypeThruster dir, float capMass) const {
+    return std::min(linearThrust[dir], capMass * linAccelerationCap[dir]);
+}
+
+double Propulsion::GetThrust(ShipTypeThruster dir) const {
+    return UsableThrust(dir, CapMass());
+}
+
+double Propulsion::Usable(int axis, double sign, float capMass) const {
+    return UsableThrust(Direction(axis, sign), capMass);
 }
 
 vector3d Propulsion::GetThrust(const vector3d& d) const {
-    return {Usable(0, d.x), Usable(1, d.y), Usable(2, d.z)};
+    const float m = CapMass();
+    return {Usable(0, d.x, m), Usable(1, d.y, m), Usable(2, d.z, m)};
 }
 
 vector3d Propulsion::GetRawThrust(const vector3d& d) const {
@@ -135,20 +143,27 @@ double Propulsion::GetForwardAcceleration() const {
     return m_body ? SafeDiv(GetThrust(THRUSTER_FORWARD), m_body->GetMass()) : 0.0;
 }
 
-double Propulsion::StoredLevel(int axis, double level) const {
+double Propulsion::StoredLevel(int axis, double level, float capMass) const {
     const ShipTypeThruster dir = Direction(axis, level);
     const double clamped = Clamp1(level);
     if (linearThrust[dir] == 0)
         return 0.0;
-    return clamped * (GetThrust(dir) / linearThrust[dir]);
+    // Uncapped thrust is all usable: its ratio is exactly 1.
+    const double usable = UsableThrust(dir, capMass);
+    return usable == linearThrust[dir] ? clamped : clamped * (usable / linearThrust[dir]);
 }
 
 void Propulsion::SetLinThrusterState(const vector3d& levels) {
+    SetLinThrusterState(levels, CapMass());
+}
+
+void Propulsion::SetLinThrusterState(const vector3d& levels, float capMass) {
     if (thrusterFuel <= 0) {
         linearThrusterLevels = vector3d(0.0);
         return;
     }
-    linearThrusterLevels = {StoredLevel(0, levels.x), StoredLevel(1, levels.y), StoredLevel(2, levels.z)};
+    linearThrusterLevels = {StoredLevel(0, levels.x, capMass), StoredLevel(1, levels.y, capMass),
+                            StoredLevel(2, levels.z, capMass)};
 }
 
 void Propulsion::SetLinThrusterState(int axis, double level) {
@@ -157,7 +172,7 @@ void Propulsion::SetLinThrusterState(int axis, double level) {
     double& slot = axis == 0   ? linearThrusterLevels.x
                    : axis == 1 ? linearThrusterLevels.y
                                : linearThrusterLevels.z;
-    slot = thrusterFuel <= 0 ? 0.0 : StoredLevel(axis, level);
+    slot = thrusterFuel <= 0 ? 0.0 : StoredLevel(axis, level, CapMass());
 }
 
 void Propulsion::SetAngThrusterState(const vector3d& levels) {
@@ -180,15 +195,16 @@ void Propulsion::Render() {
 
 void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {
     const double k = SafeDiv(step, m_body->GetMass());
+    const float capMass = CapMass();
     const vector3d r = target - m_body->GetVelocity() * m_body->GetOrient();
     const double rv[3] = {r.x, r.y, r.z};
     double out[3];
     for (int i = 0; i < 3; ++i) {
-        const double reach = k * Usable(i, rv[i]);
+        const double reach = k * Usable(i, rv[i], capMass);
         double level = SafeDiv(rv[i], reach);
         if (thrusterFuel <= 0)
             level = 0;
-        out[i] = StoredLevel(i, Clamp1(level));
+        out[i] = StoredLevel(i, Clamp1(level), capMass);
     }
     linearThrusterLevels = {out[0], out[1], out[2]};
 }
@@ -196,24 +212,32 @@ void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {
 bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& maxLevels, float step) {
     const double k = SafeDiv(step, m_body->GetMass());
     const vector3d e = (m_body->GetExternalForce() * k) * m_body->GetOrient();
+    return LevelsForVelocityChange(dv, e, maxLevels, k, CapMass());
+}
+
+bool Propulsion::LevelsForVelocityChange(const vector3d& dv, const vector3d& e, const vector3d& maxLevels,
+                                         double k, float capMass) {
     const vector3d r = dv - e;
     const double rv[3] = {r.x, r.y, r.z};
     const double mv[3] = {maxLevels.x, maxLevels.y, maxLevels.z};
     double levels[3];
     bool fits = true;
     for (int i = 0; i < 3; ++i) {
-        const double level = SafeDiv(rv[i], Usable(i, rv[i]) * k);
+        const double level = SafeDiv(rv[i], Usable(i, rv[i], capMass) * k);
         levels[i] = std::clamp(level, -std::fabs(mv[i]), std::fabs(mv[i]));
         fits = fits && levels[i] >= -1.0 && levels[i] <= 1.0;
     }
-    SetLinThrusterState(vector3d(levels[0], levels[1], levels[2]));
+    SetLinThrusterState(vector3d(levels[0], levels[1], levels[2]), capMass);
     return fits;
 }
 
 vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv, float step) {
     const double k = SafeDiv(step, m_body->GetMass());
-    const vector3d ext = m_body->GetExternalForce() * m_body->GetOrient();
-    const vector3d thrust = GetThrust(dv);
+    const float capMass = CapMass();
+    const vector3d& force = m_body->GetExternalForce();
+    const matrix3x3d& orient = m_body->GetOrient();
+    const vector3d ext = force * orient;
+    const vector3d thrust(Usable(0, dv.x, capMass), Usable(1, dv.y, capMass), Usable(2, dv.z, capMass));
     const vector3d signedThrust(dv.x > 0 ? thrust.x : -thrust.x, dv.y > 0 ? thrust.y : -thrust.y,
                                 dv.z > 0 ? thrust.z : -thrust.z);
     const vector3d reach((ext.x + signedThrust.x) * k, (ext.y + signedThrust.y) * k,
@@ -225,8 +249,8 @@ vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv, float step) {
         if (ci > rv[i])
             c = c * (rv[i] / ci);
     }
-    ThrustForVelocityChange(c, vector3d(1.0), step);
-    return m_body->GetOrient() * (dv - c);
+    LevelsForVelocityChange(c, (force * k) * orient, vector3d(1.0), k, capMass);
+    return orient * (dv - c);
 }
 
 bool Propulsion::ThrustToMatchVelocity(const vector3d& target, const vector3d& maxLevels, float step) {

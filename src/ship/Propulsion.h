@@ -93,9 +93,19 @@ public:
     bool fuelStatusChanged = false;
 
 private:
+    // The body's mass in the single precision the caps are applied in; 0
+    // without a body.
+    float CapMass() const;
+    // A direction's thrust limited by its acceleration cap at that mass.
+    double UsableThrust(ShipTypeThruster direction, float capMass) const;
     // The usable thrust of the direction the sign of each axis selects.
-    double Usable(int axis, double sign) const;
-    double StoredLevel(int axis, double level) const;
+    double Usable(int axis, double sign, float capMass) const;
+    double StoredLevel(int axis, double level, float capMass) const;
+    void SetLinThrusterState(const vector3d& levels, float capMass);
+    // ThrustForVelocityChange with the step over the mass (k) and the
+    // external force's share of the change already worked out.
+    bool LevelsForVelocityChange(const vector3d& deltaVBody, const vector3d& externalBody,
+                                 const vector3d& maxLevels, double k, float capMass);
     double MaxAngularAccel() const;
 
     DynamicBody* m_body = nullptr;
