@@ -89,12 +89,6 @@ void Frame::DeleteFrames() {
     s_frames.clear();
 }
 
-Frame* Frame::GetFrame(FrameId id) {
-    if (!id.valid() || uint32_t(id) >= s_frames.size())
-        return nullptr;
-    return &s_frames[id];
-}
-
 void Frame::SetInitialOrient(const matrix3x3d& m, double time) {
     m_initialOrient = m;
     const double a = std::fmod(m_angSpeed * time, 2.0 * M_PI);

@@ -52,7 +52,9 @@ public:
     static void DeleteCameraFrame(FrameId id);
     static void DeleteFrames();
     // Null for FrameId::Invalid or an id outside the array.
-    static Frame* GetFrame(FrameId id);
+    static Frame* GetFrame(FrameId id) {
+        return id.valid() && uint32_t(id) < s_frames.size() ? &s_frames[id] : nullptr;
+    }
     static size_t GetFrameCount() { return s_frames.size(); }
 
     FrameId GetId() const { return m_id; }
