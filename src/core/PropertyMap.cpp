@@ -19,6 +19,16 @@ const PropertyMap::Entry& PropertyMap::GetEntry(uint32_t hash) const {
     return m_entries[Probe(hash)];
 }
 
+double* PropertyMap::FindNumber(uint32_t hash) {
+    Entry* entry = nullptr;
+    if (hash == 0)
+        entry = m_hasZeroKey ? &m_zeroEntry : nullptr;
+    else if (!m_hashes.empty())
+        if (const size_t i = Probe(hash); m_hashes[i] == hash)
+            entry = &m_entries[i];
+    return entry ? std::get_if<double>(&entry->value) : nullptr;
+}
+
 size_t PropertyMap::Probe(uint32_t hash) const {
     const size_t mask = m_hashes.size() - 1;
     size_t i = hash & mask;

@@ -40,6 +40,9 @@ public:
 
     // The key's entry; an entry holding null when absent.
     const Entry& GetEntry(uint32_t hash) const;
+    // The number stored under the key hash, to change in place; null when
+    // the key is absent or holds another kind of value.
+    double* FindNumber(uint32_t hash);
     // Inserts or replaces the entry of that key hash.
     void SetEntry(uint32_t hash, Entry&& entry);
     void Set(const StringName& key, const Property& value);

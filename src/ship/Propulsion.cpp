@@ -136,7 +136,9 @@ vector3d Propulsion::GetRawThrust(const vector3d& d) const {
 }
 
 double Propulsion::GetMinimumThrust() const {
-    return std::min({GetThrust(THRUSTER_LEFT), GetThrust(THRUSTER_RIGHT), GetThrust(THRUSTER_UP)});
+    const float m = CapMass();
+    return std::min(
+        {UsableThrust(THRUSTER_LEFT, m), UsableThrust(THRUSTER_RIGHT, m), UsableThrust(THRUSTER_UP, m)});
 }
 
 double Propulsion::GetForwardAcceleration() const {

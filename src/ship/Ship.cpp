@@ -160,12 +160,14 @@ double Ship::PropertyNumber(const char* name) const {
 }
 
 void Ship::SetNumberProperty(const StringName& name, double value) {
-    // Most steps change nothing; comparing with the stored value also
-    // corrects whatever a script wrote over it.
-    const Property& shown = properties.GetEntry(name.hash()).value;
-    const double* number = std::get_if<double>(&shown);
-    if (!number || *number != value)
+    // Most steps change nothing or only the number, which is written in
+    // place; whatever else a script wrote under the name is replaced.
+    if (double* number = properties.FindNumber(name.hash())) {
+        if (*number != value)
+            *number = value;
+    } else {
         properties.Set(name, value);
+    }
 }
 
 void Ship::UpdateLuaStats() {

@@ -84,6 +84,27 @@ TEST(PropertyMap, KeysWithEqualHashShareAnEntryAndHashZeroIsStored) {
     EXPECT_EQ(loaded.Count(), 2u);
 }
 
+TEST(PropertyMap, NumbersChangeInPlaceAndOtherKindsAreNotNumbers) {
+    PropertyMap m;
+    EXPECT_EQ(m.FindNumber(StringName("fuel").hash()), nullptr); // an empty map
+    m.Set("fuel", 80.0);
+    m.Set("key_naeeyaX", 1.0); // hash 0
+    m.Set("count", int64_t(3));
+    m.Set("label", std::string("80"));
+    m.Set("none", Property());
+
+    double* fuel = m.FindNumber(StringName("fuel").hash());
+    ASSERT_NE(fuel, nullptr);
+    *fuel = 79.5;
+    EXPECT_EQ(std::get<double>(Get(m, "fuel")), 79.5);
+    double* zero = m.FindNumber(0);
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(*zero, 1.0);
+    for (const char* other : {"count", "label", "none", "absent"})
+        EXPECT_EQ(m.FindNumber(StringName(other).hash()), nullptr) << other;
+    EXPECT_EQ(m.Count(), 5u);
+}
+
 TEST(PropertyMap, JsonFormOfEveryKind) {
     PropertyMap m;
     m.Set("a", 1.5);
