@@ -62,7 +62,8 @@ matrix3x3d Body::GetInterpOrientRelTo(FrameId relTo) const {
 vector3d Body::GetVelocityRelTo(FrameId relTo) const {
     const Frame* f = Frame::GetFrame(m_frame);
     vector3d v = GetVelocity();
-    if (relTo != m_frame)
+    // Seen from another frame, a spinning frame carries its bodies round.
+    if (relTo != m_frame && f->GetAngSpeed() != 0)
         v += vector3d(0.0, f->GetAngSpeed(), 0.0).Cross(m_pos);
     return f->RotateTo(relTo, v) + f->GetVelocityRelTo(relTo);
 }
