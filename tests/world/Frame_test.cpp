@@ -32,6 +32,35 @@ TEST_F(Frames, RelationsBetweenFrames) {
     EXPECT_NEAR(Frame::GetFrame(orbital)->GetPositionRelTo(root).x, 1e8, 1e-6);
 }
 
+// Directions between frames: no turn among non-rotating frames, and a
+// rotating frame's turn as soon as it has one, including after a step in
+// which it had none.
+TEST_F(Frames, DirectionsTurnOnlyBetweenTurnedFrames) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    const FrameId moon = Frame::CreateFrame(root, "moon", Frame::FLAG_HAS_ROT, 1e9);
+    const FrameId rot = Frame::CreateFrame(moon, "rot", Frame::FLAG_ROTATING, 1e7);
+    Frame::GetFrame(moon)->SetPosition(vector3d(1e8, 0, 0));
+    Frame::GetFrame(rot)->SetAngSpeed(M_PI / 2);
+    const vector3d v(3, -4, 5);
+    const Frame* r = Frame::GetFrame(rot);
+
+    Frame::UpdateOrbitRails(0.0, 1.0 / 60); // no turn yet at time 0
+    for (FrameId from : {root, moon, rot})
+        for (FrameId to : {root, moon, rot}) {
+            EXPECT_EQ(Frame::GetFrame(from)->RotateTo(to, v), v);
+            EXPECT_EQ(Frame::GetFrame(from)->GetOrientRelTo(to), matrix3x3d::Identity);
+        }
+
+    Frame::UpdateOrbitRails(1.0, 1.0 / 60); // a quarter turn about Y
+    const vector3d turned = r->RotateTo(moon, v);
+    EXPECT_NEAR(turned.x, 5, 1e-12);
+    EXPECT_NEAR(turned.y, -4, 1e-12);
+    EXPECT_NEAR(turned.z, -3, 1e-12);
+    EXPECT_EQ(turned, r->GetOrientRelTo(moon) * v);
+    EXPECT_EQ(Frame::GetFrame(root)->RotateTo(rot, v), Frame::GetFrame(root)->GetOrientRelTo(rot) * v);
+    EXPECT_EQ(Frame::GetFrame(root)->RotateTo(moon, v), v);
+}
+
 TEST_F(Frames, CameraFramesAreDeletedNewestFirstAndOthersRefused) {
     const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
     const FrameId cam1 = Frame::CreateCameraFrame(root);
