@@ -6,8 +6,9 @@
 // flush to disk, rename). The file of a built document is made from whole
 // buffers beside the streamed way saves make it. Loading reads
 // the file, decompresses, decodes and builds the game. The whole save and
-// the whole load run the game's own functions end to end; the first whole
-// save of a process is timed beside its second.
+// the whole load run the game's own functions end to end (a whole save keeps
+// the body records as CBOR bytes from the start, as the game's saves do); the
+// first whole save of a process is timed beside its second.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,7 @@
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"
+#include "core/SavedBodies.h"
 
 namespace {
 
@@ -148,21 +150,31 @@ BENCHMARK(BM_SaveFile)
     ->ArgNames({"ships", "kind"})
     ->Unit(benchmark::kMillisecond);
 
+// A save as SaveGameManager::SaveGame makes it, into the bench's folder: the
+// document without the body list, the list's records as CBOR bytes.
+struct StreamedSave {
+    Json document = Json::object();
+    SavedBodiesCbor bodies;
+
+    bool Write(Game* game, const std::string& name) {
+        game->ToJson(document, bodies);
+        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
+    }
+};
+
 // The document, CBOR, gzip and the safe replace, as a save runs them.
 void BM_SaveWhole(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
-    for (auto _ : state) {
-        Json document = Json::object();
-        game->ToJson(document);
-        if (!JsonUtils::WriteJsonSaveFile(document, "whole", Folder(), "whole"))
+    for (auto _ : state)
+        if (!StreamedSave().Write(game, "whole"))
             state.SkipWithError("save failed");
-    }
 }
 BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The first save of a game in a process beside the second, each timed once
-// (counters *_ms, and *_faults: the page faults meanwhile): the first may
-// pay for memory the process touches for the first time. Meaningful only as the
+// (counters *_ms, and *_faults: the page faults meanwhile; *_free_ms is the
+// freeing of the save's memory after it, which a player waits for as well):
+// the first may pay for memory the process touches for the first time. Meaningful only as the
 // first benchmark of its process: run it alone with
 // --benchmark_filter=BM_FirstSave/3000 (a new process for each count).
 void BM_FirstSave(benchmark::State& state) {
@@ -172,12 +184,14 @@ void BM_FirstSave(benchmark::State& state) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();
-        Json document = Json::object();
-        game->ToJson(document);
-        if (!JsonUtils::WriteJsonSaveFile(document, "first", Folder(), "first"))
+        auto made = std::make_unique<StreamedSave>();
+        if (!made->Write(game, "first"))
             state.SkipWithError("save failed");
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const auto written = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(written - start).count();
+        made.reset();
+        state.counters[std::string(name) + "_free_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - written).count();
         getrusage(RUSAGE_SELF, &after);
         state.counters[std::string(name) + "_ms"] = ms;
         state.counters[std::string(name) + "_faults"] = double(after.ru_minflt - before.ru_minflt);
