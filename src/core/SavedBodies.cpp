@@ -1,5 +1,6 @@
 #include "core/SavedBodies.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/CborHeads.h"
@@ -9,6 +10,9 @@ using Json = nlohmann::json;
 namespace {
 
 const std::string savedComponentsKey = "lua_components";
+// Records are kept in blocks of this size (a larger record gets a block of
+// its own).
+constexpr std::size_t savedBlockBytes = 1 << 20;
 
 } // namespace
 
@@ -25,27 +29,32 @@ void SavedBodiesJson::AddComponents(std::size_t position, Json&& components) {
 }
 
 SavedBodiesCbor::SavedBodiesCbor()
-    : m_out(std::make_shared<nlohmann::detail::output_vector_adapter<std::uint8_t>>(m_bytes)),
+    : m_out(std::make_shared<nlohmann::detail::output_vector_adapter<std::uint8_t>>(m_scratch)),
       m_writer(m_out) {}
 
 void SavedBodiesCbor::Add(Json&& record) {
     if (!record.is_object())
         throw std::invalid_argument("a saved body's record is not an object");
     const Json::object_t& entries = record.get_ref<const Json::object_t&>();
-    Record saved{m_bytes.size(), 0, 0, entries.size(), nullptr};
-    bool split = false;
+    m_scratch.clear();
+    std::size_t split = 0;
+    bool splitSeen = false;
     for (const auto& [key, value] : entries) {
-        if (!split && savedComponentsKey < key) {
-            saved.split = m_bytes.size();
-            split = true;
+        if (!splitSeen && savedComponentsKey < key) {
+            split = m_scratch.size();
+            splitSeen = true;
         }
         CborHeads::WriteText(*m_out, key);
         m_writer.write_cbor(value);
     }
-    saved.end = m_bytes.size();
-    if (!split)
-        saved.split = saved.end;
-    m_records.push_back(std::move(saved));
+    if (!splitSeen)
+        split = m_scratch.size();
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < m_scratch.size())
+        m_blocks.emplace_back().reserve(std::max(savedBlockBytes, m_scratch.size()));
+    std::vector<std::uint8_t>& block = m_blocks.back();
+    const std::size_t begin = block.size();
+    block.insert(block.end(), m_scratch.begin(), m_scratch.end());
+    m_records.push_back({m_blocks.size() - 1, begin, begin + split, block.size(), entries.size(), nullptr});
 }
 
 std::size_t SavedBodiesCbor::Count() const {
@@ -58,19 +67,19 @@ void SavedBodiesCbor::AddComponents(std::size_t position, Json&& components) {
 
 void SavedBodiesCbor::WriteCbor(const Output& out) const {
     nlohmann::detail::binary_writer<Json, std::uint8_t> writer(out);
-    const auto copy = [&](std::size_t begin, std::size_t end) {
+    const auto copy = [&](const Record& record, std::size_t begin, std::size_t end) {
         if (end > begin)
-            out->write_characters(m_bytes.data() + begin, end - begin);
+            out->write_characters(m_blocks[record.block].data() + begin, end - begin);
     };
     CborHeads::WriteHead(*out, CborHeads::Major::Array, m_records.size());
     for (const Record& record : m_records) {
         const bool components = !record.components.is_null();
         CborHeads::WriteHead(*out, CborHeads::Major::Map, record.entries + (components ? 1 : 0));
-        copy(record.begin, record.split);
+        copy(record, record.begin, record.split);
         if (components) {
             CborHeads::WriteText(*out, savedComponentsKey);
             writer.write_cbor(record.components);
         }
-        copy(record.split, record.end);
+        copy(record, record.split, record.end);
     }
 }

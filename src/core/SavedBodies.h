@@ -38,7 +38,8 @@ private:
 
 // The list as a save file holds it: each record is encoded to CBOR as it
 // arrives and only its bytes are kept, a small part of the memory its JSON
-// nodes take; components stay JSON until the list is written.
+// nodes take, in blocks that are never moved or copied as the list grows;
+// components stay JSON until the list is written.
 class SavedBodiesCbor final : public SavedBodies {
 public:
     using Output = nlohmann::detail::output_adapter_t<std::uint8_t>;
@@ -57,16 +58,17 @@ public:
     void WriteCbor(const Output& out) const;
 
 private:
-    // A record's entries after its map head, split where "lua_components"
-    // belongs in the sorted key order.
+    // A record's entries after its map head, in one block, split where
+    // "lua_components" belongs in the sorted key order.
     struct Record {
-        std::size_t begin, split, end;
+        std::size_t block, begin, split, end;
         std::size_t entries;
         nlohmann::json components; // null while there are none
     };
 
-    std::vector<std::uint8_t> m_bytes;
+    std::vector<std::vector<std::uint8_t>> m_blocks;
     std::vector<Record> m_records;
+    std::vector<std::uint8_t> m_scratch; // the record being encoded
     Output m_out;
     nlohmann::detail::binary_writer<nlohmann::json, std::uint8_t> m_writer;
 };

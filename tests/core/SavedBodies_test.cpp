@@ -110,6 +110,20 @@ TEST(SavedBodies, EncodedListIsTheLibrarysEncodingOfTheArray) {
         EXPECT_EQ(Written(encoded), Cbor(array));
     }
 
+    // A record larger than the blocks the list keeps its bytes in, between
+    // small ones with components.
+    {
+        const Json small = {{"body", 1}, {"ship", 2}};
+        const std::vector<Listed> cases = {{"small", small, {{"a", 1}}},
+                                           {"large", {{"body", std::string(3 << 20, 'x')}}, {{"b", 2}}},
+                                           {"small again", small, {{"c", 3}}}};
+        Json array = Json::array();
+        SavedBodiesJson document(array);
+        SavedBodiesCbor encoded;
+        Fill(cases, document, encoded);
+        EXPECT_EQ(Written(encoded), Cbor(array));
+    }
+
     SavedBodiesCbor encoded;
     EXPECT_THROW(encoded.Add(Json::array()), std::invalid_argument);
     EXPECT_THROW(encoded.AddComponents(0, Json::object()), std::out_of_range);
