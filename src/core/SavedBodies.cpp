@@ -37,18 +37,14 @@ void SavedBodiesCbor::Add(Json&& record) {
         throw std::invalid_argument("a saved body's record is not an object");
     const Json::object_t& entries = record.get_ref<const Json::object_t&>();
     m_scratch.clear();
-    std::size_t split = 0;
-    bool splitSeen = false;
+    std::size_t split = std::string::npos;
     for (const auto& [key, value] : entries) {
-        if (!splitSeen && savedComponentsKey < key) {
+        if (split == std::string::npos && savedComponentsKey < key)
             split = m_scratch.size();
-            splitSeen = true;
-        }
         CborHeads::WriteText(*m_out, key);
         m_writer.write_cbor(value);
     }
-    if (!splitSeen)
-        split = m_scratch.size();
+    split = std::min(split, m_scratch.size());
     if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < m_scratch.size())
         m_blocks.emplace_back().reserve(std::max(savedBlockBytes, m_scratch.size()));
     std::vector<std::uint8_t>& block = m_blocks.back();
