@@ -185,8 +185,9 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
             EXPECT_EQ(bodies[i]["lua_components"]["manifest"].size(), 1u);
             EXPECT_EQ(bodies[i]["lua_components"]["crew"]["table"].size(), 2u);
         }
-        if (bodies[i].contains("cargo_body"))
+        if (bodies[i].contains("cargo_body")) {
             EXPECT_TRUE(bodies[i].dump().find("manifest") != std::string::npos);
+        }
     }
     ASSERT_NE(crewedIndex, 0u);
 
