@@ -92,8 +92,9 @@ TEST(SavedBodies, EncodedListIsTheLibrarysEncodingOfTheArray) {
         SavedBodiesCbor encoded;
         Fill({c}, document, encoded);
         EXPECT_EQ(encoded.Count(), 1u);
-        if (!c.components.is_null())
+        if (!c.components.is_null()) {
             EXPECT_EQ(array[0]["lua_components"], c.components);
+        }
         EXPECT_EQ(Written(encoded), Cbor(array));
     }
     // Lists of 0, 30 and 300 records: each length of the array's head.
