@@ -2,6 +2,7 @@
 
 #include "core/Job.h"
 #include "core/RefCounted.h"
+#include "core/SyncJobQueue.h"
 #include "core/Vector3.h"
 #include "galaxy/SystemPath.h"
 #include "terrain/Terrain.h"
@@ -144,19 +145,33 @@ void SetGPUTarget(GPUTarget target);
 using GPUGenReceiver = std::function<void(const SystemPath&, std::unique_ptr<GPUGenResult>)>;
 void SetGPUGenReceiver(GPUGenReceiver receiver);
 
-// Paints the six faces in OnRun (the main-thread queue runs it there), hands
-// the texture to the receiver in OnFinish. Without a render target nothing
-// is drawn and no result is handed on.
-class SingleGPUGenJob : public Job {
+// Paints the six faces on the main-thread queue, a band of rows per turn so
+// that no frame draws more than texelsPerTurn texels (at least one row), and
+// hands the texture to the receiver in OnFinish once the last face is done.
+// Without a render target nothing is drawn and no result is handed on.
+class SingleGPUGenJob : public SteppedJob {
 public:
-    SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer);
+    // About a quarter of a 1024-texel face: a software renderer paints it in
+    // a fraction of a frame's usual time.
+    static constexpr int64_t kTexelsPerTurn = 256 * 1024;
+
+    SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
+                    int64_t texelsPerTurn = kTexelsPerTurn);
     void OnRun() override;
     void OnFinish() override;
+    bool IsDone() const override { return m_done; }
 
 private:
+    // Paints rows [m_row, m_row + rows) of face m_face.
+    void PaintBand(int rows);
+
     std::unique_ptr<GPUGenRequest> m_request;
     std::unique_ptr<GPUGenResult> m_result;
     Graphics::Renderer* m_renderer;
+    int64_t m_texelsPerTurn;
+    int m_face = 0;
+    int m_row = 0;
+    bool m_done = false;
 };
 
 } // namespace GasGiantJobs
