@@ -97,8 +97,12 @@ SingleGPUGenJob::SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphic
 void SingleGPUGenJob::OnRun() {
     Graphics::RenderTarget* target = s_target.get ? s_target.get() : nullptr;
     const int n = m_request->size;
-    if (!m_renderer || !target || !m_request->texture || !m_request->terrain || n < 1) {
+    if (!m_renderer || !target || !m_request->terrain || n < 1) {
         m_done = true;
+        return;
+    }
+    if (!m_request->texture) {
+        m_request->texture = NewCubeTexture(m_renderer, n, true);
         return;
     }
     // The turn after the last band hands the texture on, so its mipmaps are

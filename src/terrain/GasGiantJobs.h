@@ -117,9 +117,14 @@ struct GenFaceData {
 };
 static_assert(sizeof(GenFaceData) == 80, "the shader's face block is 80 bytes");
 
+// A cube texture of size x size RGBA texels, linear and clamped, with room
+// for mipmaps when asked: a gas giant's small, final and painted textures.
+RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps);
+
 // All six faces of a cube texture, painted on the main thread. Made by the
 // gas giant; the job owns it. The terrain is held by a counted reference.
 struct GPUGenRequest {
+    // The texture to paint; when null, the job's first turn makes it.
     RefCountedPtr<Graphics::Texture> texture;
     SystemPath path;
     int32_t size = 0;
@@ -148,6 +153,8 @@ void SetGPUGenReceiver(GPUGenReceiver receiver);
 // Paints the six faces on the main-thread queue, a band of rows per turn so
 // that no frame draws more than texelsPerTurn texels (at least one row), and
 // hands the texture to the receiver in OnFinish once the last face is done.
+// A texture it makes takes a turn of its own: on a software renderer its
+// storage alone costs a good part of a frame.
 // Without a render target nothing is drawn and no result is handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
