@@ -101,6 +101,13 @@ void SingleGPUGenJob::OnRun() {
         m_done = true;
         return;
     }
+    // The first turn falls in the frame that queued the job, for a gas giant
+    // the one that made it (often a system's first frame): the texture waits
+    // for the next.
+    if (!m_request->texture && !m_waited) {
+        m_waited = true;
+        return;
+    }
     if (!m_request->texture) {
         m_request->texture = NewCubeTexture(m_renderer, n, true);
         return;

@@ -153,8 +153,8 @@ void SetGPUGenReceiver(GPUGenReceiver receiver);
 // Paints the six faces on the main-thread queue, a band of rows per turn so
 // that no frame draws more than texelsPerTurn texels (at least one row), and
 // hands the texture to the receiver in OnFinish once the last face is done.
-// A texture it makes takes a turn of its own: on a software renderer its
-// storage alone costs a good part of a frame.
+// A texture it makes takes a turn of its own, not the first: on a software
+// renderer its storage alone costs a good part of a frame.
 // Without a render target nothing is drawn and no result is handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
@@ -178,6 +178,7 @@ private:
     int64_t m_texelsPerTurn;
     int m_face = 0;
     int m_row = 0;
+    bool m_waited = false;
     bool m_done = false;
 };
 
