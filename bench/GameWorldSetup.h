@@ -38,6 +38,13 @@ inline void SetUpGameWorld() {
     Game::InstallHooks();
     // Games without views, as the headless tests run them.
     static TestGameFrontEnd frontEnd;
+    // The last game goes at exit, before the frame table it holds frames in.
+    static struct GameTeardown {
+        ~GameTeardown() {
+            delete Cv::game;
+            Cv::game = nullptr;
+        }
+    } teardown;
     Cv::config = new GameConfig();
     static IniConfig inputConfig;
     Cv::input = new Input::Manager(&inputConfig, nullptr);
