@@ -6,8 +6,9 @@
 // flush to disk, rename). The file of a built document is made from whole
 // buffers beside the streamed way saves make it. Loading reads
 // the file, decompresses, decodes and builds the game. The whole save and
-// the whole load run the game's own functions end to end; the first whole
-// save of a process is timed beside its second.
+// the whole load run the game's own functions end to end (a whole save keeps
+// the body records as CBOR bytes from the start, as the game's saves do); the
+// first whole save of a process is timed beside its second.
 
 #include <benchmark/benchmark.h>
 
@@ -23,6 +24,8 @@
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"
+#include "core/OS.h"
+#include "core/SavedBodies.h"
 
 namespace {
 
@@ -46,9 +49,12 @@ FileSystem::FileSourceFS& Folder() {
     return *folder.files;
 }
 
-// The running game with that many extra ships, made again for another count.
+// The running game with that many extra ships, made again for another count;
+// freed heap memory stays with the process, as the game keeps it.
 Game* GameWith(int extraShips) {
     static int made = -1;
+    if (made == -1)
+        OS::KeepFreedHeapMemory();
     if (!Cv::game || made != extraShips) {
         NewMarsGame(extraShips);
         made = extraShips;
@@ -148,39 +154,59 @@ BENCHMARK(BM_SaveFile)
     ->ArgNames({"ships", "kind"})
     ->Unit(benchmark::kMillisecond);
 
+// A save as SaveGameManager::SaveGame makes it, into the bench's folder: the
+// document without the body list, the list's records as CBOR bytes.
+struct StreamedSave {
+    Json document = Json::object();
+    SavedBodiesCbor bodies;
+
+    bool Write(Game* game, const std::string& name) {
+        game->ToJson(document, bodies);
+        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
+    }
+};
+
 // The document, CBOR, gzip and the safe replace, as a save runs them.
 void BM_SaveWhole(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
-    for (auto _ : state) {
-        Json document = Json::object();
-        game->ToJson(document);
-        if (!JsonUtils::WriteJsonSaveFile(document, "whole", Folder(), "whole"))
+    for (auto _ : state)
+        if (!StreamedSave().Write(game, "whole"))
             state.SkipWithError("save failed");
-    }
 }
 BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // The first save of a game in a process beside the second, each timed once
-// (counters *_ms, and *_faults: the page faults meanwhile): the first may
-// pay for memory the process touches for the first time. Meaningful only as the
-// first benchmark of its process: run it alone with
+// (counters *_ms; *_cpu_ms, the process's processor time, which a busy
+// machine disturbs less; *_faults, the page faults meanwhile; *_free_ms, the
+// freeing of the save's memory after it, which a player waits for as well):
+// the first may pay for memory the process touches for the first time.
+// Meaningful only as the first benchmark of its process: run it alone with
 // --benchmark_filter=BM_FirstSave/3000 (a new process for each count).
 void BM_FirstSave(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
-    // Milliseconds, and the page faults of the process meanwhile.
+    // Milliseconds of wall and of processor time, and the page faults of
+    // the process meanwhile.
     auto save = [&](const char* name) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();
-        Json document = Json::object();
-        game->ToJson(document);
-        if (!JsonUtils::WriteJsonSaveFile(document, "first", Folder(), "first"))
+        auto made = std::make_unique<StreamedSave>();
+        if (!made->Write(game, "first"))
             state.SkipWithError("save failed");
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const auto written = std::chrono::steady_clock::now();
         getrusage(RUSAGE_SELF, &after);
+        made.reset();
+        const auto freed = std::chrono::steady_clock::now();
+        const double ms = std::chrono::duration<double, std::milli>(written - start).count();
+        const auto cpuMs = [](const rusage& usage) {
+            return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+        };
         state.counters[std::string(name) + "_ms"] = ms;
+        state.counters[std::string(name) + "_cpu_ms"] = cpuMs(after) - cpuMs(before);
         state.counters[std::string(name) + "_faults"] = double(after.ru_minflt - before.ru_minflt);
+        state.counters[std::string(name) + "_free_ms"] =
+            std::chrono::duration<double, std::milli>(freed - written).count();
         return ms;
     };
     for (auto _ : state) {
@@ -188,6 +214,8 @@ void BM_FirstSave(benchmark::State& state) {
         const double second = save("second");
         state.SetIterationTime((first + second) / 1000.0);
         state.counters["first_per_second"] = first / second;
+        state.counters["first_per_second_cpu"] =
+            state.counters["first_cpu_ms"].value / state.counters["second_cpu_ms"].value;
     }
 }
 BENCHMARK(BM_FirstSave)->Arg(1000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -6,9 +6,11 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/CborHeads.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/SavedBodies.h"
 
 using Json = nlohmann::json;
 
@@ -175,6 +177,28 @@ private:
     size_t m_used = 0;
 };
 
+using Output = nlohmann::detail::output_adapter_t<std::uint8_t>;
+
+// Writes a save whose CBOR form encode() writes: through the compressor into
+// the file in pieces, replacing the file at path whole.
+template <typename Encode>
+bool WriteSaveCbor(const std::string& name, FileSystem::FileSourceFS& dest, const std::string& path,
+                   const Encode& encode) {
+    const auto write = [&](const FileSystem::FileSourceFS::ChunkWriter& chunk) {
+        gzip::GZipWriter gzip(name + ".json", [&chunk](std::string_view bytes) { chunk(bytes); });
+        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
+        encode(Output(cbor));
+        cbor->Flush();
+        gzip.Finish();
+        return true;
+    };
+    try {
+        return dest.WriteFileAtomic(path, write);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
 } // namespace
 
 Json LoadJson(RefCountedPtr<FileSystem::FileData> data) {
@@ -258,21 +282,45 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source) {
 
 bool WriteJsonSaveFile(const Json& document, const std::string& name, FileSystem::FileSourceFS& dest,
                        const std::string& path) {
-    // The document goes through the encoder and the compressor into the file
-    // in pieces: neither its CBOR form nor the compressed file is held whole.
-    const auto encode = [&](const FileSystem::FileSourceFS::ChunkWriter& write) {
-        gzip::GZipWriter gzip(name + ".json", [&write](std::string_view chunk) { write(chunk); });
-        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
-        nlohmann::detail::binary_writer<Json, std::uint8_t>(cbor).write_cbor(document);
-        cbor->Flush();
-        gzip.Finish();
-        return true;
-    };
-    try {
-        return dest.WriteFileAtomic(path, encode);
-    } catch (const std::invalid_argument&) {
-        return false;
-    }
+    return WriteSaveCbor(name, dest, path, [&](const Output& out) {
+        nlohmann::detail::binary_writer<Json, std::uint8_t>(out).write_cbor(document);
+    });
+}
+
+bool WriteJsonSaveFile(const Json& document, const SavedBodiesCbor& bodies, const std::string& name,
+                       FileSystem::FileSourceFS& dest, const std::string& path) {
+    const auto space = document.find("space");
+    if (!document.is_object() || space == document.end() || !space->is_object() || space->contains("bodies"))
+        throw std::invalid_argument("a save document without its body list needs a \"space\" object");
+    // The document as to_cbor writes it, with the list as the space's
+    // "bodies" at its place in the sorted key order.
+    return WriteSaveCbor(name, dest, path, [&](const Output& out) {
+        nlohmann::detail::binary_writer<Json, std::uint8_t> writer(out);
+        CborHeads::WriteHead(*out, CborHeads::Major::Map, document.size());
+        for (const auto& [key, value] : document.get_ref<const Json::object_t&>()) {
+            CborHeads::WriteText(*out, key);
+            if (key != "space") {
+                writer.write_cbor(value);
+                continue;
+            }
+            const auto list = [&] {
+                CborHeads::WriteText(*out, "bodies");
+                bodies.WriteCbor(out);
+            };
+            CborHeads::WriteHead(*out, CborHeads::Major::Map, value.size() + 1);
+            bool listed = false;
+            for (const auto& [spaceKey, spaceValue] : value.get_ref<const Json::object_t&>()) {
+                if (!listed && spaceKey.compare("bodies") > 0) {
+                    list();
+                    listed = true;
+                }
+                CborHeads::WriteText(*out, spaceKey);
+                writer.write_cbor(spaceValue);
+            }
+            if (!listed)
+                list();
+        }
+    });
 }
 
 } // namespace JsonUtils

@@ -15,6 +15,7 @@ class FileData;
 class FileSource;
 class FileSourceFS;
 } // namespace FileSystem
+class SavedBodiesCbor;
 
 namespace JsonUtils {
 
@@ -44,6 +45,13 @@ nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource&
 // written while the document is encoded: no whole copy of its CBOR form or of
 // the compressed bytes is held.
 bool WriteJsonSaveFile(const nlohmann::json& document, const std::string& name,
+                       FileSystem::FileSourceFS& dest, const std::string& path);
+
+// The same save file for a document whose "space" object lacks its "bodies",
+// which the list holds: the bytes are those of the whole document. A document
+// without a "space" object, or with the bodies in it, throws
+// std::invalid_argument before anything is written.
+bool WriteJsonSaveFile(const nlohmann::json& document, const SavedBodiesCbor& bodies, const std::string& name,
                        FileSystem::FileSourceFS& dest, const std::string& path);
 
 } // namespace JsonUtils

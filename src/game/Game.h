@@ -17,6 +17,7 @@
 class Body;
 class GameLog;
 class HyperspaceCloud;
+class SavedBodies;
 class Ship;
 class Space;
 
@@ -66,9 +67,12 @@ public:
     // and delivers them at once.
     void EmitPauseState(bool paused);
 
-    // Writes the save document. Normal space with a living player only
-    // (SaveGameManager checks); the world view's camera frame is detached
-    // while the frame tree is written and put back, also after a throw.
+    // Writes the save document, all but the body list, whose records go to
+    // the list. Normal space with a living player only (SaveGameManager
+    // checks); the world view's camera frame is detached while the frame tree
+    // is written and put back, also after a throw.
+    void ToJson(nlohmann::json& document, SavedBodies& bodies);
+    // The whole save document, the list as its space's "bodies".
     void ToJson(nlohmann::json& document);
 
     // Time acceleration.

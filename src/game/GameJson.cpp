@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/SaveReaders.h"
+#include "core/SavedBodies.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
@@ -125,6 +126,13 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
 } // namespace
 
 void Game::ToJson(Json& document) {
+    Json bodies = Json::array();
+    SavedBodiesJson list(bodies);
+    ToJson(document, list);
+    document["space"]["bodies"] = std::move(bodies);
+}
+
+void Game::ToJson(Json& document, SavedBodies& bodies) {
     LuaSerializer* serializer = Cv::luaSerializer;
     if (serializer) {
         serializer->InitTableRefs();
@@ -150,7 +158,7 @@ void Game::ToJson(Json& document) {
         if (detached)
             GameFrontEnd::Get().AttachCameraFrame(*this);
     });
-    m_space->ToJson(document);
+    m_space->ToJson(document, bodies);
     document["player"] = m_space->GetIndexForBody(m_player);
     Json clouds = Json::array();
     for (HyperspaceCloud* cloud : m_hyperspaceClouds) {
@@ -165,7 +173,7 @@ void Game::ToJson(Json& document) {
     GameFrontEnd::Get().SaveViews(*this, document);
     if (serializer) {
         Space* space = m_space.get();
-        serializer->SaveComponents(document, [space](size_t index) -> LuaWrappable* {
+        serializer->SaveComponents(bodies, [space](size_t index) -> LuaWrappable* {
             return space->GetBodyByIndex(uint32_t(index));
         });
         serializer->SaveModules(document);

@@ -5,6 +5,7 @@
 #include "core/Compression.h"
 #include "core/JsonUtils.h"
 #include "core/Log.h"
+#include "core/SavedBodies.h"
 #include "core/SavedGameExceptions.h"
 #include "game/Game.h"
 #include "game/SaveGameExceptions.h"
@@ -118,10 +119,13 @@ void SaveGame(const std::string& name, Game* game) {
     if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())
         throw CouldNotOpenFileException(name);
 
+    // The body records, most of a big world's save, are kept as their CBOR
+    // bytes from the moment each is made, never as one whole document.
     nlohmann::json document = nlohmann::json::object();
-    game->ToJson(document);
+    SavedBodiesCbor bodies;
+    game->ToJson(document, bodies);
     try {
-        if (!JsonUtils::WriteJsonSaveFile(document, name, FileSystem::userFiles, path))
+        if (!JsonUtils::WriteJsonSaveFile(document, bodies, name, FileSystem::userFiles, path))
             throw CouldNotWriteToFileException();
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/Log.h"
+#include "core/SavedBodies.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 
@@ -421,17 +422,12 @@ void LuaSerializer::LoadPersistentObjects(const Json& save) {
     });
 }
 
-void LuaSerializer::SaveComponents(Json& save, const BodyByIndex& bodyByIndex) {
-    if (!save.is_object() || !save.contains("space") || !save["space"].is_object())
-        return;
-    Json& bodies = save["space"]["bodies"];
-    if (!bodies.is_array())
-        return;
-    for (size_t i = 0; i < bodies.size(); ++i) {
+void LuaSerializer::SaveComponents(SavedBodies& bodies, const BodyByIndex& bodyByIndex) {
+    for (size_t i = 0; i < bodies.Count(); ++i) {
         LuaWrappable* body = bodyByIndex(i + 1);
         Json components = Json::object();
         if (body && LuaObjectBase::SerializeComponents(body, components) && !components.empty())
-            bodies[i]["lua_components"] = std::move(components);
+            bodies.AddComponents(i, std::move(components));
     }
 }
 

@@ -9,6 +9,8 @@
 #include "core/DeleteEmitter.h"
 #include "core/SavedGameCorruptException.h"
 
+class SavedBodies;
+
 // Writes the scripts' state into a save document and restores it: Lua values
 // become JSON values, tables keep their identity across the whole save, script
 // classes save through their own methods and engine values through the
@@ -27,7 +29,9 @@ public:
     void UninitTableRefs();
 
     void SavePersistentObjects(nlohmann::json& save);
-    void SaveComponents(nlohmann::json& save, const BodyByIndex& bodyByIndex);
+    // Adds each listed body's script components to its record; the body at
+    // list position i has save index i + 1.
+    void SaveComponents(SavedBodies& bodies, const BodyByIndex& bodyByIndex);
     void SaveModules(nlohmann::json& save);
     void LoadPersistentObjects(const nlohmann::json& save);
     void LoadComponents(const nlohmann::json& save, const BodyByIndex& bodyByIndex, const PushBody& pushBody);

@@ -18,6 +18,7 @@
 
 class Body;
 class Game;
+class SavedBodies;
 class StarSystem;
 class SystemBody;
 struct CollisionContact;
@@ -109,6 +110,10 @@ public:
     void TimeStep(const StepContext& step);
     static void CollisionCallback(CollisionContact* c);
 
+    // Writes out["space"]: the system and the frame tree, and each body's
+    // record, in save index order, to the list.
+    void ToJson(nlohmann::json& out, SavedBodies& bodies);
+    // The same with the list as out["space"]["bodies"].
     void ToJson(nlohmann::json& out);
 
     // Star-system frames and bodies.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "core/SavedBodies.h"
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
@@ -13,13 +14,13 @@
 
 using Json = nlohmann::json;
 
-void Space::ToJson(Json& out) {
+void Space::ToJson(Json& out, SavedBodies& bodies) {
     GenBodyIndex();
     GenSystemBodyIndex();
     Json s = Json::object();
     StarSystem::RefToJson(s["star_system"], m_starSystem.Get());
     Frame::ToJson(s["frame"], m_rootFrame, this);
-    Json bodies = Json::array();
+    out["space"] = std::move(s);
     for (size_t i = 1; i < m_bodyIndex.size(); i++) {
         Body* b = m_bodyIndex[i];
         Json entry = Json::object();
@@ -27,10 +28,15 @@ void Space::ToJson(Json& out) {
             b->ToJson(entry, this);
         else
             entry["is_not_in_space"] = true;
-        bodies.push_back(std::move(entry));
+        bodies.Add(std::move(entry));
     }
-    s["bodies"] = std::move(bodies);
-    out["space"] = std::move(s);
+}
+
+void Space::ToJson(Json& out) {
+    Json bodies = Json::array();
+    SavedBodiesJson list(bodies);
+    ToJson(out, list);
+    out["space"]["bodies"] = std::move(bodies);
 }
 
 void Space::RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed) {

@@ -1,13 +1,13 @@
 #include "BindingsTest.h"
 
+#include "../support/CanonicalSave.h"
 #include "../support/TestLuaGameClock.h"
 #include "../support/TestWorldGame.h"
-
-#include <map>
 
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "core/EnumStrings.h"
+#include "core/SavedBodies.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/Economy.h"
 #include "galaxy/GalaxyGenerator.h"
@@ -48,28 +48,6 @@ RefCountedPtr<Galaxy> BodyTestGalaxy() {
         GalaxyGenerator::Init("legacy", -1);
     }
     return GalaxyGenerator::GetGalaxy();
-}
-
-// Saved tables carry their identity as "ref", a number that differs from run
-// to run: number them by first appearance so two saves can be compared.
-void RenumberRefs(nlohmann::json& j, std::map<uint64_t, uint64_t>& seen) {
-    if (j.is_object()) {
-        for (auto& [key, value] : j.items()) {
-            if (key == "ref" && value.is_number())
-                value = seen.emplace(uint64_t(value.get<double>()), seen.size() + 1).first->second;
-            else
-                RenumberRefs(value, seen);
-        }
-    } else if (j.is_array()) {
-        for (auto& value : j)
-            RenumberRefs(value, seen);
-    }
-}
-
-nlohmann::json Canonical(nlohmann::json j) {
-    std::map<uint64_t, uint64_t> seen;
-    RenumberRefs(j, seen);
-    return j;
 }
 
 // The home system's Space with the script classes of bodies, a clock at 0
@@ -122,10 +100,13 @@ protected:
     }
     nlohmann::json Save() {
         nlohmann::json doc = nlohmann::json::object();
+        nlohmann::json bodies = nlohmann::json::array();
+        SavedBodiesJson list(bodies);
         Cv::luaSerializer->InitTableRefs();
-        s_space->ToJson(doc);
-        Cv::luaSerializer->SaveComponents(doc, LuaBody::BodyByIndex(s_space));
+        s_space->ToJson(doc, list);
+        Cv::luaSerializer->SaveComponents(list, LuaBody::BodyByIndex(s_space));
         Cv::luaSerializer->UninitTableRefs();
+        doc["space"]["bodies"] = std::move(bodies);
         return doc;
     }
 };

@@ -1,5 +1,7 @@
 #include "GameTest.h"
 
+#include "../support/CanonicalSave.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "core/SavedGameExceptions.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
+#include "world/CargoBody.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -84,22 +87,61 @@ protected:
     const std::string m_prefix = "game-test-" + std::to_string(::getpid()) + "-";
 };
 
-void StripRefs(Json& value) {
-    if (value.is_object())
-        value.erase("ref");
-    if (value.is_structured())
-        for (auto& item : value)
-            StripRefs(item);
+// A script cargo class whose saved form holds the table `shared`, which a
+// ship's script component holds too.
+const char* const sharedCargoScript = R"(
+    shared = {note = 'manifest'}
+    SharedCargo = {GetName = function(self) return self.name end}
+    local meta = {class = 'SharedCargo', __index = SharedCargo}
+    function SharedCargo.New(name) return setmetatable({name = name, hold = shared}, meta) end
+    function SharedCargo.Serialize(v) return {name = v.name, hold = v.hold} end
+    function SharedCargo.Unserialize(d) return setmetatable(d, meta) end
+    require('Serializer'):RegisterClass('SharedCargo', SharedCargo)
+)";
+
+// The first body of the type in the game's Space.
+Body* FirstOfType(PhysicsObjectType type) {
+    for (Body* b : Cv::game->GetSpace()->GetBodies())
+        if (b->GetType() == type)
+            return b;
+    return nullptr;
 }
 
 } // namespace
 
+// A world with ships, script cargo and script components: the file a save
+// streams is the encoding of the document the game writes, and loads back
+// with the tables the cargo and a component share still one table.
 TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     // The modules the engine reads while saving, with some state.
     ASSERT_EQ(luaL_dostring(L, "require('PlayerState').SetMoney(1234567.89) "
                                "require('Character').persistent.player.name = 'Ada'"),
               LUA_OK);
+    ASSERT_EQ(luaL_dostring(L, sharedCargoScript), LUA_OK) << lua_tostring(L, -1);
+    // Ships reach the scripts as ModelBody's subclass.
+    LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
     NewGame();
+    Space* space = Cv::game->GetSpace();
+    for (int i = 1; i <= 3; ++i) {
+        auto* ship = new Ship("courier");
+        ship->SetFrame(Player()->GetFrame());
+        ship->SetPosition(Player()->GetPosition() + vector3d(20000.0 * i, 0, 0));
+        space->AddBody(ship);
+        if (i != 2)
+            continue;
+        // Its script components, as the body's script object holds them.
+        LuaObject<Ship>::PushToLua(ship);
+        ASSERT_EQ(luaL_dostring(L, "return {manifest = shared, crew = {n = 3}}"), LUA_OK);
+        lua_setuservalue(L, -2);
+        lua_pop(L, 1);
+    }
+    ASSERT_EQ(luaL_dostring(L, "gold = SharedCargo.New('Gold')"), LUA_OK) << lua_tostring(L, -1);
+    lua_getglobal(L, "gold");
+    auto* cargo = new CargoBody(LuaRef(L, -1));
+    lua_pop(L, 1);
+    cargo->SetFrame(Player()->GetFrame());
+    cargo->SetPosition(Player()->GetPosition() + vector3d(0, 20000.0, 0));
+    space->AddBody(cargo);
     Cv::game->TimeStep(1.0f / 60.0f);
     SaveGameManager::SaveGame(Name("first"), Cv::game);
     EXPECT_EQ(std::system(("gzip -t '" + HostPath(Name("first")) + "'").c_str()), 0);
@@ -124,6 +166,31 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EXPECT_EQ(first["game_info"]["credits"], 1234567.875);
     EXPECT_EQ(first["game_info"]["character"], "Ada");
 
+    // The same world's document, encoded whole, is the file's payload (the
+    // tables' identities numbered alike, the play time as the file has it).
+    Json document = Json::object();
+    Cv::game->ToJson(document);
+    document["game_info"]["duration"] = first["game_info"]["duration"];
+    const auto whole = Json::to_cbor(Canonical(document));
+    const auto streamed = Json::to_cbor(Canonical(first));
+    EXPECT_TRUE(whole == streamed);
+    // The records come before the components: the cargo's holds the shared
+    // table whole, the component only names it.
+    uint32_t crewedIndex = 0;
+    const Json& bodies = first["space"]["bodies"];
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        if (bodies[i].contains("lua_components")) {
+            EXPECT_EQ(crewedIndex, 0u);
+            crewedIndex = uint32_t(i + 1);
+            EXPECT_EQ(bodies[i]["lua_components"]["manifest"].size(), 1u);
+            EXPECT_EQ(bodies[i]["lua_components"]["crew"]["table"].size(), 2u);
+        }
+        if (bodies[i].contains("cargo_body")) {
+            EXPECT_TRUE(bodies[i].dump().find("manifest") != std::string::npos);
+        }
+    }
+    ASSERT_NE(crewedIndex, 0u);
+
     EndGame();
     Record("onGamePaused");
     Game* loaded = SaveGameManager::LoadGame(Name("first"));
@@ -131,14 +198,29 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EXPECT_TRUE(loaded->IsPaused());
     EXPECT_EQ(Seen(), "onGamePaused");
     EXPECT_EQ(loaded->GetTime(), first["time"].get<double>());
+    auto* loadedCargo = static_cast<CargoBody*>(FirstOfType(OBJECT_CARGOBODY));
+    ASSERT_NE(loadedCargo, nullptr);
+    EXPECT_EQ(loadedCargo->GetLabel(), "Gold");
+    loadedCargo->GetCargo().PushCopyToStack();
+    lua_setglobal(L, "gold");
+    LuaObject<Body>::PushToLua(Cv::game->GetSpace()->GetBodyByIndex(crewedIndex));
+    lua_getuservalue(L, -1);
+    lua_setglobal(L, "components");
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_dostring(L, "return rawequal(components.manifest, gold.hold) and "
+                               "gold.hold.note == 'manifest' and components.crew.n == 3"),
+              LUA_OK)
+        << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_settop(L, 0);
 
     SaveGameManager::SaveGame(Name("second"), loaded);
     Json second = SaveGameManager::LoadGameToJson(Name("second"));
     Json expected = first;
     expected["game_info"]["duration"] = second["game_info"]["duration"];
     // The scripts' tables are named by the identity they had in the state.
-    StripRefs(expected["lua_modules_json"]);
-    StripRefs(second["lua_modules_json"]);
+    expected = Canonical(expected);
+    second = Canonical(second);
     for (const auto& [key, value] : expected.items())
         EXPECT_TRUE(second[key] == value) << key;
 }

@@ -2,6 +2,7 @@
 
 #include "core/JsonForms.h"
 #include "core/SavedGameCorruptException.h"
+#include "core/TaskGraph.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "game/views/Background.h"
@@ -90,6 +91,26 @@ TEST_F(WorldViewTest, MilkyWayIsPartOfTheSkyInPlay) {
         GameViews::SetBackgroundDrawFlags(*Cv::game->GetSpace(), game);
         EXPECT_EQ(background->GetDrawFlags(), shown) << game;
     }
+}
+
+// A sky rebuilt for the running game's Space (every save and load raises
+// the rebuild) fills its stars on a worker; until they are in, the frame
+// still shows the old ones, and the new ones are the same stars.
+TEST_F(WorldViewTest, RebuiltSkyKeepsItsStarsWhileTheNewOnesFill) {
+    TaskGraph graph;
+    graph.SetWorkerThreads(1);
+    Background::Starfield::SetTaskGraph(&graph);
+    MarsGame();
+    Space* space = Cv::game->GetSpace();
+    const PixelImage before = DrawFrame();
+    space->RefreshBackground();
+    Background::Container* rebuilt = Background::ForSpace(space);
+    ASSERT_TRUE(rebuilt && rebuilt->GetStarfield().IsFilling());
+    EXPECT_EQ(DrawFrame().rgba, before.rgba);
+    while (rebuilt->GetStarfield().IsFilling())
+        graph.GetJobQueue()->FinishJobs();
+    Background::Starfield::SetTaskGraph(nullptr);
+    EXPECT_EQ(DrawFrame().rgba, before.rgba);
 }
 
 TEST_F(WorldViewTest, HudModeCyclesInThreePresses) {

@@ -1,5 +1,6 @@
 #include "LuaTestEnvironment.h"
 #include "core/PropertyMap.h"
+#include "core/SavedBodies.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
@@ -341,7 +342,8 @@ TEST_F(LuaComponentsTest, BodyComponentsAndValueTypesRoundTrip) {
     Json save = {{"space", {{"bodies", Json::array({Json::object(), Json::object(), Json::object()})}}}};
     Cv::luaSerializer->InitTableRefs();
     Cv::luaSerializer->SavePersistentObjects(save);
-    Cv::luaSerializer->SaveComponents(save, m_byIndex);
+    SavedBodiesJson bodies(save["space"]["bodies"]);
+    Cv::luaSerializer->SaveComponents(bodies, m_byIndex);
     Cv::luaSerializer->SaveModules(save);
     Cv::luaSerializer->UninitTableRefs();
 

@@ -170,13 +170,21 @@ public:
     MilkyWay& GetMilkyWay() { return m_milkyWay; }
     Starfield& GetStarfield() { return m_starfield; }
     UniverseBox& GetUniverseBox() { return m_universeBox; }
+    // While this container's stars fill in the background, the stars of the
+    // one it replaces are drawn in their place; then that one is deleted.
+    void ShowStarsOfWhileFilling(std::unique_ptr<Container> replaced);
 
 private:
+    // The starfield drawn now: the replaced container's while this one's
+    // fill is out.
+    Starfield& ShownStars();
+
     Graphics::Renderer* m_renderer;
     MilkyWay m_milkyWay;
     Starfield m_starfield;
     UniverseBox m_universeBox;
     int m_drawFlags = DRAW_STARS | DRAW_SKYBOX;
+    std::unique_ptr<Container> m_replaced;
 };
 
 // The draw flags of the running game's background for the flags the game
@@ -190,7 +198,9 @@ int InPlayDrawFlags(int gameFlags);
 Container* ForSpace(const Space* space);
 // A new container for the Space (none without a renderer), replacing the one
 // of the previous Space, its stars filled at once or in the background; the
-// game's answer to WorldGame::RefreshBackground.
+// game's answer to WorldGame::RefreshBackground. A sky rebuilt for the same
+// Space (after a save or a load, or a changed star setting) keeps showing
+// its old stars until the new ones are filled.
 void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool inBackground);
 // Deletes the kept container (game end, shutdown).
 void ReleaseSpaceBackground();

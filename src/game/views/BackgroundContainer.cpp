@@ -28,8 +28,18 @@ void Container::Draw(const matrix4x4d& transform) {
         matrix4x4f p;
         p[2] = p[4] = p[9] = p[15] = 1.0f;
         m_renderer->SetTransform(t * p);
-        m_starfield.Draw();
+        ShownStars().Draw();
     }
+}
+
+void Container::ShowStarsOfWhileFilling(std::unique_ptr<Container> replaced) {
+    m_replaced = std::move(replaced);
+}
+
+Starfield& Container::ShownStars() {
+    if (m_replaced && !m_starfield.IsFilling())
+        m_replaced.reset();
+    return m_replaced ? m_replaced->ShownStars() : m_starfield;
 }
 
 void Container::SetIntensity(float intensity) {
@@ -37,7 +47,7 @@ void Container::SetIntensity(float intensity) {
     const uint8_t a = uint8_t(int(intensity * 255) & 255);
     const Color4ub c(a, a, a, 255);
     for (Graphics::Material* m :
-         {m_universeBox.GetMaterial(), m_starfield.GetMaterial(), m_milkyWay.GetMaterial()})
+         {m_universeBox.GetMaterial(), ShownStars().GetMaterial(), m_milkyWay.GetMaterial()})
         if (m)
             m->emissive = c;
 }

@@ -31,7 +31,8 @@ Container* ForSpace(const Space* space) {
 
 void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool inBackground) {
     Kept& k = SpaceBackground();
-    k.container.reset();
+    std::unique_ptr<Container> replaced = std::move(k.container);
+    const bool sameSpace = replaced && k.space == space;
     k.space = nullptr;
     if (!Cv::renderer)
         return;
@@ -40,10 +41,13 @@ void RefreshForSpace(Space* space, Random& rand, const SystemPath* path, bool in
     RefCountedPtr<Galaxy> galaxy;
     if (path && space->GetStarSystem())
         galaxy.Reset(space->GetStarSystem()->GetGalaxy());
-    if (inBackground)
+    if (inBackground) {
         k.container->GetStarfield().FillInBackground(rand, path, galaxy);
-    else
+        if (sameSpace)
+            k.container->ShowStarsOfWhileFilling(std::move(replaced));
+    } else {
         k.container->GetStarfield().Fill(rand, path, galaxy);
+    }
     if (path)
         k.container->SetDrawFlags(InPlayDrawFlags(k.container->GetDrawFlags()));
 }
