@@ -65,8 +65,13 @@ unsigned SyncJobQueue::RunJobs(unsigned n) {
         Job* job = m_waiting.front();
         m_waiting.pop_front();
         job->OnRun();
-        m_run.push_back(job);
         ++ran;
+        // A job cancelled during its run is only deleted by FinishJobs.
+        const auto* stepped = dynamic_cast<const SteppedJob*>(job);
+        if (stepped && !stepped->IsDone() && !job->IsCancelled())
+            m_waiting.push_front(job);
+        else
+            m_run.push_back(job);
     }
     return ran;
 }

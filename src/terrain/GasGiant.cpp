@@ -46,19 +46,6 @@ bool UseGPU() {
     return setting == 1 && s_renderTarget && s_gpuJobs && Cv::renderer;
 }
 
-RefCountedPtr<Graphics::Texture> NewCubeTexture(int size, bool mipmaps) {
-    Graphics::TextureDescriptor desc;
-    desc.format = Graphics::TEXTURE_RGBA_8888;
-    desc.dataSize = vector3f(float(size), float(size), 1.0f);
-    desc.texSize = vector2f(1.0f, 1.0f);
-    desc.sampleMode = Graphics::LINEAR_CLAMP;
-    desc.generateMipmaps = mipmaps;
-    desc.allowCompression = false;
-    desc.useAnisotropicFiltering = false;
-    desc.type = Graphics::TEXTURE_CUBE_MAP;
-    return RefCountedPtr<Graphics::Texture>(Cv::renderer->CreateTexture(desc));
-}
-
 void UploadCube(Graphics::Texture* texture, const uint32_t* const faces[6], int size) {
     const Graphics::TextureCubeData data = {faces[0], faces[1], faces[2], faces[3], faces[4], faces[5]};
     texture->Update(data, vector2f(float(size), float(size)), Graphics::TEXTURE_RGBA_8888, 0);
@@ -82,7 +69,6 @@ GasGiant::~GasGiant() {
         job = Job::Handle();
     for (auto& texels : m_faceTexels)
         texels.reset();
-    m_gpuTargetTexture.Reset();
     m_finalTexture.Reset();
     m_smallTexture.Reset();
     for (auto& patch : m_patches)
@@ -245,7 +231,7 @@ void GasGiant::MakeSmallTexture() {
             }
         }
     }
-    RefCountedPtr<Graphics::Texture> texture = NewCubeTexture(n, false);
+    RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(Cv::renderer, n, false);
     UploadCube(texture.Get(), faces, n);
     m_smallTexture = texture;
 }
@@ -284,7 +270,6 @@ void GasGiant::QueueFaceJobs(int detail) {
 void GasGiant::QueueGPUJob(int detail) {
     const GasGiantConfig::Level& level = s_config.ForDetail(detail);
     const int size = level.gpuSize;
-    m_gpuTargetTexture = NewCubeTexture(size, true);
     const char* name = m_terrain ? m_terrain->GetColorFractalName() : "";
     Log::Info("Color Fractal name: {}\n", name);
     int octaves = level.octaves;
@@ -292,7 +277,6 @@ void GasGiant::QueueGPUJob(int detail) {
         octaves = std::min(octaves, 5);
     const uint32_t type = RampKind(name) | (uint32_t(octaves) << 16);
     auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
-    request->texture = m_gpuTargetTexture;
     request->path = m_path;
     request->size = size;
     request->terrain = m_terrain;
@@ -320,7 +304,7 @@ void GasGiant::TakeTextureFace(std::unique_ptr<GasGiantJobs::TextureFaceResult> 
             return;
         faces[i] = m_faceTexels[i].get();
     }
-    m_finalTexture = NewCubeTexture(size, true);
+    m_finalTexture = GasGiantJobs::NewCubeTexture(Cv::renderer, size, true);
     UploadCube(m_finalTexture.Get(), faces, size);
     for (auto& texels : m_faceTexels)
         texels.reset();
@@ -329,12 +313,11 @@ void GasGiant::TakeTextureFace(std::unique_ptr<GasGiantJobs::TextureFaceResult> 
 
 void GasGiant::TakeGPUResult(std::unique_ptr<GasGiantJobs::GPUGenResult> result) {
     m_gpuPending = false;
-    result.reset();
-    if (m_gpuTargetTexture) {
-        m_finalTexture = m_gpuTargetTexture;
-        m_gpuTargetTexture.Reset();
+    if (result->texture) {
+        m_finalTexture = std::move(result->texture);
         m_finalTexture->BuildMipmaps(0);
     }
+    result.reset();
     BindFinalTexture();
 }
 

@@ -80,7 +80,6 @@ private:
     std::unique_ptr<GasPatch> m_patches[6];
     RefCountedPtr<Graphics::Texture> m_smallTexture;
     RefCountedPtr<Graphics::Texture> m_finalTexture;
-    RefCountedPtr<Graphics::Texture> m_gpuTargetTexture;
     std::unique_ptr<uint32_t[]> m_faceTexels[6];
     Job::Handle m_faceJobs[6];
     bool m_facePending[6] = {};

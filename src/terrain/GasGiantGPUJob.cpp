@@ -7,6 +7,7 @@
 #include "graphics/TextureBuilder.h"
 #include "graphics/VertexArray.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace GasGiantJobs {
@@ -31,7 +32,11 @@ Graphics::MaterialDescriptor GenFaceQuad::Descriptor(uint32_t type) {
 }
 
 Graphics::RenderStateDesc GenFaceQuad::RenderState() {
-    return Graphics::OverlayState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLE_STRIP);
+    // Scissored: a face is painted a band of rows at a time.
+    Graphics::RenderStateDesc state =
+        Graphics::OverlayState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLE_STRIP);
+    state.scissorTest = true;
+    return state;
 }
 
 const char* GenFaceQuad::RampFile(uint32_t kind) {
@@ -85,44 +90,80 @@ void SetGPUGenReceiver(GPUGenReceiver receiver) {
     s_gpuReceiver = std::move(receiver);
 }
 
-SingleGPUGenJob::SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer)
-    : m_request(std::move(request)), m_renderer(renderer) {}
+SingleGPUGenJob::SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
+                                 int64_t texelsPerTurn)
+    : m_request(std::move(request)), m_renderer(renderer), m_texelsPerTurn(texelsPerTurn) {}
 
 void SingleGPUGenJob::OnRun() {
     Graphics::RenderTarget* target = s_target.get ? s_target.get() : nullptr;
-    if (!m_renderer || !target || !m_request->texture || !m_request->terrain)
-        return;
     const int n = m_request->size;
+    if (!m_renderer || !target || !m_request->terrain || n < 1) {
+        m_done = true;
+        return;
+    }
+    // The first turn falls in the frame that queued the job, for a gas giant
+    // the one that made it (often a system's first frame): the texture waits
+    // for the next.
+    if (!m_request->texture && !m_waited) {
+        m_waited = true;
+        return;
+    }
+    if (!m_request->texture) {
+        m_request->texture = NewCubeTexture(m_renderer, n, true);
+        return;
+    }
+    // The turn after the last band hands the texture on, so its mipmaps are
+    // built in a frame that paints nothing.
+    if (m_face == 6) {
+        m_done = true;
+        m_result = std::make_unique<GPUGenResult>();
+        m_result->texture = m_request->texture;
+        m_result->size = n;
+        return;
+    }
+    const int rowsPerTurn = int(std::clamp<int64_t>(m_texelsPerTurn / n, 1, int64_t(n) * 6));
     {
         Graphics::Renderer::StateTicket ticket(m_renderer);
         m_renderer->SetOrthographicProjection(0.0f, float(n), float(n), 0.0f, -1.0f, 1.0f);
         m_renderer->SetTransform(matrix4x4f::Identity);
         m_renderer->SetRenderTarget(target);
-        GenFaceData data{};
-        data.frequency = float(m_request->terrain->fracDefs[2].frequency);
-        data.invSize = 1.0f / float(n);
-        data.hueAdjust = m_request->hueAdjust;
-        for (int face = 0; face < 6; ++face) {
-            s_target.setCubeFace(uint32_t(face), m_request->texture.Get());
-            m_renderer->SetViewport({0, 0, n, n});
-            m_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
-            const vector3d* corners = GetFaceCorners(face);
-            for (int k = 0; k < 4; ++k) {
-                data.corners[k][0] = float(corners[k].x);
-                data.corners[k][1] = float(corners[k].y);
-                data.corners[k][2] = float(corners[k].z);
-                data.corners[k][3] = 0.0f;
+        for (int rows = rowsPerTurn; rows > 0 && m_face < 6;) {
+            const int band = std::min(rows, n - m_row);
+            PaintBand(band);
+            rows -= band;
+            m_row += band;
+            if (m_row == n) {
+                m_row = 0;
+                ++m_face;
             }
-            m_request->quad->GetMaterial()->SetBufferDynamic(Graphics::NameHash("GasGiantFace"), &data,
-                                                             sizeof(data));
-            m_request->quad->Draw(m_renderer);
-            m_renderer->FlushCommandBuffers();
         }
         s_target.setCubeFace(0, nullptr);
     }
-    m_result = std::make_unique<GPUGenResult>();
-    m_result->texture = m_request->texture;
-    m_result->size = n;
+}
+
+void SingleGPUGenJob::PaintBand(int rows) {
+    const int n = m_request->size;
+    s_target.setCubeFace(uint32_t(m_face), m_request->texture.Get());
+    m_renderer->SetViewport({0, 0, n, n});
+    // The whole face is cleared before its first band; the bands that follow
+    // paint over their rows only.
+    if (m_row == 0)
+        m_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+    m_renderer->SetScissor({0, m_row, n, rows});
+    GenFaceData data{};
+    data.frequency = float(m_request->terrain->fracDefs[2].frequency);
+    data.invSize = 1.0f / float(n);
+    data.hueAdjust = m_request->hueAdjust;
+    const vector3d* corners = GetFaceCorners(m_face);
+    for (int k = 0; k < 4; ++k) {
+        data.corners[k][0] = float(corners[k].x);
+        data.corners[k][1] = float(corners[k].y);
+        data.corners[k][2] = float(corners[k].z);
+        data.corners[k][3] = 0.0f;
+    }
+    m_request->quad->GetMaterial()->SetBufferDynamic(Graphics::NameHash("GasGiantFace"), &data, sizeof(data));
+    m_request->quad->Draw(m_renderer);
+    m_renderer->FlushCommandBuffers();
 }
 
 void SingleGPUGenJob::OnFinish() {

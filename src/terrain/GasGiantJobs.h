@@ -2,6 +2,7 @@
 
 #include "core/Job.h"
 #include "core/RefCounted.h"
+#include "core/SyncJobQueue.h"
 #include "core/Vector3.h"
 #include "galaxy/SystemPath.h"
 #include "terrain/Terrain.h"
@@ -116,9 +117,14 @@ struct GenFaceData {
 };
 static_assert(sizeof(GenFaceData) == 80, "the shader's face block is 80 bytes");
 
+// A cube texture of size x size RGBA texels, linear and clamped, with room
+// for mipmaps when asked: a gas giant's small, final and painted textures.
+RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps);
+
 // All six faces of a cube texture, painted on the main thread. Made by the
 // gas giant; the job owns it. The terrain is held by a counted reference.
 struct GPUGenRequest {
+    // The texture to paint; when null, the job's first turn makes it.
     RefCountedPtr<Graphics::Texture> texture;
     SystemPath path;
     int32_t size = 0;
@@ -144,19 +150,36 @@ void SetGPUTarget(GPUTarget target);
 using GPUGenReceiver = std::function<void(const SystemPath&, std::unique_ptr<GPUGenResult>)>;
 void SetGPUGenReceiver(GPUGenReceiver receiver);
 
-// Paints the six faces in OnRun (the main-thread queue runs it there), hands
-// the texture to the receiver in OnFinish. Without a render target nothing
-// is drawn and no result is handed on.
-class SingleGPUGenJob : public Job {
+// Paints the six faces on the main-thread queue, a band of rows per turn so
+// that no frame draws more than texelsPerTurn texels (at least one row), and
+// hands the texture to the receiver in OnFinish once the last face is done.
+// A texture it makes takes a turn of its own, not the first: on a software
+// renderer its storage alone costs a good part of a frame.
+// Without a render target nothing is drawn and no result is handed on.
+class SingleGPUGenJob : public SteppedJob {
 public:
-    SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer);
+    // About a quarter of a 1024-texel face: a software renderer paints it in
+    // a fraction of a frame's usual time.
+    static constexpr int64_t kTexelsPerTurn = 256 * 1024;
+
+    SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
+                    int64_t texelsPerTurn = kTexelsPerTurn);
     void OnRun() override;
     void OnFinish() override;
+    bool IsDone() const override { return m_done; }
 
 private:
+    // Paints rows [m_row, m_row + rows) of face m_face.
+    void PaintBand(int rows);
+
     std::unique_ptr<GPUGenRequest> m_request;
     std::unique_ptr<GPUGenResult> m_result;
     Graphics::Renderer* m_renderer;
+    int64_t m_texelsPerTurn;
+    int m_face = 0;
+    int m_row = 0;
+    bool m_waited = false;
+    bool m_done = false;
 };
 
 } // namespace GasGiantJobs

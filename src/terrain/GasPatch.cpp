@@ -9,15 +9,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-struct GasVertex {
-    float position[3];
-    float normal[3];
-};
-
-} // namespace
-
 GasPatchContext::GasPatchContext(Graphics::Renderer* renderer) {
     if (!renderer)
         return;
@@ -29,37 +20,26 @@ GasPatchContext::GasPatchContext(Graphics::Renderer* renderer) {
     m_indices->Unmap();
 }
 
-GasPatch::GasPatch(const RefCountedPtr<GasPatchContext>& context, Graphics::Renderer* renderer,
-                   const vector3d corners[4])
-    : m_context(context) {
-    std::copy(corners, corners + 4, m_corners);
-    m_clipCentroid = ((corners[0] + corners[1] + corners[2] + corners[3]) * 0.25).Normalized();
+const GasFaceGrid& GasPatchContext::Grid(const vector3d corners[4]) {
+    for (const auto& grid : m_grids)
+        if (std::equal(corners, corners + 4, grid->corners, [](const vector3d& a, const vector3d& b) {
+                return a.x == b.x && a.y == b.y && a.z == b.z;
+            }))
+            return *grid;
+    auto grid = std::make_unique<GasFaceGrid>();
+    std::copy(corners, corners + 4, grid->corners);
+    grid->clipCentroid = ((corners[0] + corners[1] + corners[2] + corners[3]) * 0.25).Normalized();
     for (int i = 0; i < 4; ++i)
-        m_clipRadius = std::max(m_clipRadius, (corners[i] - m_clipCentroid).Length());
+        grid->clipRadius = std::max(grid->clipRadius, (corners[i] - grid->clipCentroid).Length());
     // The grid's points reach further than the corners from the centroid.
-    const int e = m_context->Edge();
-    for (int y = 0; y < e; ++y)
-        for (int x = 0; x < e; ++x)
-            m_clipRadius = std::max(m_clipRadius, (GridPoint(x, y) - m_clipCentroid).Length());
-    if (renderer)
-        BuildMesh(renderer);
-}
-
-vector3d GasPatch::GridPoint(int x, int y) const {
-    const double frac = m_context->Frac();
-    return PatchDirection(m_corners, x * frac, y * frac);
-}
-
-void GasPatch::BuildMesh(Graphics::Renderer* renderer) {
-    const int e = m_context->Edge();
-    RefCountedPtr<Graphics::VertexBuffer> vertices(
-        renderer->CreateVertexBuffer(Graphics::BUFFER_USAGE_STATIC, uint32_t(e * e), sizeof(GasVertex)));
-    auto* out = reinterpret_cast<GasVertex*>(vertices->Map(Graphics::BUFFER_MAP_WRITE));
+    const int e = Edge();
+    grid->vertices.resize(size_t(e) * e);
     for (int y = 0; y < e; ++y) {
         for (int x = 0; x < e; ++x) {
-            const vector3d p = GridPoint(x, y);
-            const vector3d rel = p - m_clipCentroid;
-            GasVertex& v = out[y * e + x];
+            const vector3d p = PatchDirection(corners, x * Frac(), y * Frac());
+            const vector3d rel = p - grid->clipCentroid;
+            grid->clipRadius = std::max(grid->clipRadius, rel.Length());
+            GasVertex& v = grid->vertices[size_t(y) * e + x];
             v.position[0] = float(rel.x);
             v.position[1] = float(rel.y);
             v.position[2] = float(rel.z);
@@ -68,6 +48,31 @@ void GasPatch::BuildMesh(Graphics::Renderer* renderer) {
             v.normal[2] = float(p.z);
         }
     }
+    m_grids.push_back(std::move(grid));
+    return *m_grids.back();
+}
+
+GasPatch::GasPatch(const RefCountedPtr<GasPatchContext>& context, Graphics::Renderer* renderer,
+                   const vector3d corners[4])
+    : m_context(context) {
+    std::copy(corners, corners + 4, m_corners);
+    const GasFaceGrid& grid = m_context->Grid(m_corners);
+    m_clipCentroid = grid.clipCentroid;
+    m_clipRadius = grid.clipRadius;
+    if (renderer)
+        BuildMesh(renderer, grid);
+}
+
+vector3d GasPatch::GridPoint(int x, int y) const {
+    const double frac = m_context->Frac();
+    return PatchDirection(m_corners, x * frac, y * frac);
+}
+
+void GasPatch::BuildMesh(Graphics::Renderer* renderer, const GasFaceGrid& grid) {
+    RefCountedPtr<Graphics::VertexBuffer> vertices(renderer->CreateVertexBuffer(
+        Graphics::BUFFER_USAGE_STATIC, uint32_t(grid.vertices.size()), sizeof(GasVertex)));
+    void* out = vertices->Map(Graphics::BUFFER_MAP_WRITE);
+    std::memcpy(out, grid.vertices.data(), grid.vertices.size() * sizeof(GasVertex));
     vertices->Unmap();
     const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL);
     m_mesh.Reset(renderer->CreateMeshObject(format, vertices.Get(), m_context->GetIndexBuffer()));

@@ -5,13 +5,31 @@
 #include "graphics/VertexBuffer.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Graphics {
 class Renderer;
 }
 
+// One vertex of a gas-giant face's mesh.
+struct GasVertex {
+    float position[3]; // relative to the face's clip centroid
+    float normal[3];   // the point on the unit sphere
+};
+
+// The grid of one face between four corners: its vertices, clip centroid
+// and clip radius.
+struct GasFaceGrid {
+    vector3d corners[4];
+    std::vector<GasVertex> vertices;
+    vector3d clipCentroid;
+    double clipRadius = 0.0;
+};
+
 // The index list every gas-giant face shares: a grid of edge x edge
-// vertices in vertex-cache order. Made at start-up and again at every
+// vertices in vertex-cache order, and the grids of the faces met so far
+// (every gas giant has the same six). Made at start-up and again at every
 // planet-detail change; referenced by every face. Main thread only.
 class GasPatchContext : public RefCounted {
 public:
@@ -24,9 +42,13 @@ public:
     // 1 / (edge - 1): the spacing of the grid.
     double Frac() const { return 1.0 / (kEdge - 1); }
     Graphics::IndexBuffer* GetIndexBuffer() const { return m_indices.Get(); }
+    // The grid between these corners, worked out on its first request and
+    // kept for the context's life.
+    const GasFaceGrid& Grid(const vector3d corners[4]);
 
 private:
     RefCountedPtr<Graphics::IndexBuffer> m_indices;
+    std::vector<std::unique_ptr<GasFaceGrid>> m_grids;
 };
 
 // One face of a gas giant: a fixed grid on the unit sphere between four cube
@@ -48,7 +70,7 @@ public:
     vector3d GridPoint(int x, int y) const;
 
 private:
-    void BuildMesh(Graphics::Renderer* renderer);
+    void BuildMesh(Graphics::Renderer* renderer, const GasFaceGrid& grid);
 
     RefCountedPtr<GasPatchContext> m_context;
     vector3d m_corners[4];

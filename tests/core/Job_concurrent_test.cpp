@@ -52,6 +52,27 @@ private:
     std::function<void()> m_run;
 };
 
+// A logged job that needs the given number of turns on the main-thread queue.
+class SteppedLoggedJob : public SteppedJob {
+public:
+    SteppedLoggedJob(JobLog& log, int turns, std::function<void()> run = {})
+        : m_log(log), m_turns(turns), m_run(std::move(run)) {}
+    ~SteppedLoggedJob() override { ++m_log.destroyed; }
+    void OnRun() override {
+        m_log.runs.fetch_add(1);
+        if (m_run)
+            m_run();
+    }
+    void OnFinish() override { ++m_log.finishes; }
+    void OnCancel() override { ++m_log.cancels; }
+    bool IsDone() const override { return m_log.runs.load() >= m_turns; }
+
+private:
+    JobLog& m_log;
+    int m_turns;
+    std::function<void()> m_run;
+};
+
 // Blocks a worker inside OnRun until the test opens it.
 struct Gate {
     std::latch entered{1};
@@ -312,6 +333,55 @@ TEST(SyncJobQueue, CancelDependsOnWhereTheJobIs) {
         EXPECT_EQ(queue.RunJobs(1), 0u);
         EXPECT_EQ(queue.FinishJobs(), 0u);
         EXPECT_EQ(log.finishes, 0);
+        EXPECT_EQ(log.destroyed, 1);
+    }
+}
+
+// A stepped job takes one turn per RunJobs call and holds the front of the
+// queue until it says it is done: the jobs behind it wait, and it finishes
+// only after its last turn.
+TEST(SyncJobQueue, SteppedJobTakesATurnPerCallAndFinishesAfterItsLast) {
+    JobLog steppedLog, nextLog;
+    SyncJobQueue queue;
+    Job::Handle stepped = queue.Queue(new SteppedLoggedJob(steppedLog, 3));
+    Job::Handle next = queue.Queue(new LoggedJob(nextLog));
+    for (int turn = 1; turn <= 3; ++turn) {
+        SCOPED_TRACE(turn);
+        EXPECT_EQ(queue.RunJobs(1), 1u);
+        EXPECT_EQ(steppedLog.runs.load(), turn);
+        EXPECT_EQ(nextLog.runs.load(), 0);
+        EXPECT_EQ(queue.FinishJobs(), turn == 3 ? 1u : 0u);
+        EXPECT_EQ(steppedLog.finishes, turn == 3 ? 1 : 0);
+        EXPECT_EQ(stepped.HasJob(), turn < 3);
+    }
+    EXPECT_EQ(queue.RunJobs(5), 1u);
+    EXPECT_EQ(nextLog.runs.load(), 1);
+    EXPECT_EQ(queue.FinishJobs(), 1u);
+}
+
+// Given up between its turns, a stepped job is deleted at once with its
+// remaining turns undone; given up during a turn, it takes no further turn.
+TEST(SyncJobQueue, CancelledSteppedJobTakesNoFurtherTurn) {
+    for (const bool duringTurn : {false, true}) {
+        SCOPED_TRACE(duringTurn);
+        JobLog log;
+        SyncJobQueue queue;
+        Job::Handle handle;
+        handle = queue.Queue(new SteppedLoggedJob(log, 3, [&] {
+            if (duringTurn && log.runs.load() == 2)
+                handle = Job::Handle();
+        }));
+        queue.RunJobs(1);
+        queue.RunJobs(1);
+        if (!duringTurn) {
+            handle = Job::Handle();
+            EXPECT_EQ(log.destroyed, 1);
+        }
+        EXPECT_EQ(queue.RunJobs(1), 0u);
+        EXPECT_EQ(queue.FinishJobs(), 0u);
+        EXPECT_EQ(log.runs.load(), 2);
+        EXPECT_EQ(log.finishes, 0);
+        EXPECT_EQ(log.cancels, duringTurn ? 1 : 0);
         EXPECT_EQ(log.destroyed, 1);
     }
 }

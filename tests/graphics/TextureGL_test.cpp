@@ -139,6 +139,35 @@ TEST_F(TextureGL, CubeAndArrayUpdatesFillEveryFaceAndLayer) {
     EXPECT_EQ(layers[4], 50);
 }
 
+// A mipmapped cube has its whole chain from its making, so building the
+// mipmaps later copies nothing; they average the texels above them.
+TEST_F(TextureGL, MipmappedCubeHasEveryLevelFromTheStart) {
+    TextureDescriptor desc = Desc(TEXTURE_RGBA_8888, 4, 4, 0, TEXTURE_CUBE_MAP);
+    desc.generateMipmaps = true;
+    OGL::TextureGL cube(nullptr, desc, false, false);
+    GLint width = 0;
+    cube.Bind();
+    glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 2, GL_TEXTURE_WIDTH, &width);
+    cube.Unbind();
+    EXPECT_EQ(width, 1);
+    EXPECT_EQ(TexParam(cube, GL_TEXTURE_IMMUTABLE_FORMAT), GL_TRUE);
+
+    // Columns alternate 0 and 200: every texel of level 1 averages to 100.
+    uint8_t face[16][4];
+    for (int i = 0; i < 16; i++)
+        std::memset(face[i], (i % 2) ? 200 : 0, 4);
+    cube.Update(TextureCubeData{face, face, face, face, face, face}, vector2f(4, 4), TEXTURE_RGBA_8888, 0);
+    cube.Bind();
+    for (int f = 0; f < 6; f++) {
+        uint8_t level1[4][4] = {};
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 1, GL_RGBA, GL_UNSIGNED_BYTE, level1);
+        for (int i = 0; i < 4; i++)
+            EXPECT_NEAR(level1[i][0], 100, 1) << "face " << f << " texel " << i;
+    }
+    cube.Unbind();
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(TextureGL, SampleModeChangesFiltersButNotWrapping) {
     OGL::TextureGL texture(nullptr, Desc(TEXTURE_RGBA_8888, 4, 4), false, false);
     EXPECT_EQ(TexParam(texture, GL_TEXTURE_MAX_LEVEL), 0);

@@ -107,4 +107,10 @@ TEST(GasPatch, ClipRadiusCoversEveryVertex) {
     EXPECT_DOUBLE_EQ(patch.GetClipRadius(), largest);
     // The corners are the farthest points: the radius is theirs.
     EXPECT_NEAR(largest, (corners[0] - patch.GetClipCentroid()).Length(), 1e-12);
+    // Every gas giant has the same six faces: the context works out each
+    // face's grid once.
+    EXPECT_EQ(&context->Grid(corners), &context->Grid(corners));
+    const vector3d other[4] = {{s, -s, s}, {-s, -s, s}, {-s, -s, -s}, {s, -s, -s}};
+    EXPECT_NE(&context->Grid(other), &context->Grid(corners));
+    EXPECT_NEAR(GasPatch(context, nullptr, other).GetClipCentroid().y, -1.0, 1e-12);
 }

@@ -308,3 +308,107 @@ TEST_F(GasGiantGL, ResultsSettingsAndHue) {
     EXPECT_EQ(GasGiant::RampKind("GGSaturn2"), 2u);
     EXPECT_EQ(GasGiant::RampKind("GGUranus"), 5u);
 }
+
+namespace {
+
+// Paints the six faces of a seed's card texture through one job that may
+// draw texelsPerTurn texels a turn; answers the faces read back and counts
+// the job's turns. The job's result goes to no live giant and is dropped.
+std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terrain, int n,
+                                     int64_t texelsPerTurn, int& turns) {
+    Graphics::TextureDescriptor desc;
+    desc.format = Graphics::TEXTURE_RGBA_8888;
+    desc.dataSize = vector3f(float(n), float(n), 1.0f);
+    desc.texSize = vector2f(1.0f, 1.0f);
+    desc.sampleMode = Graphics::LINEAR_CLAMP;
+    desc.allowCompression = false;
+    desc.type = Graphics::TEXTURE_CUBE_MAP;
+    RefCountedPtr<Graphics::Texture> texture(renderer->CreateTexture(desc));
+    auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
+    request->texture = texture;
+    request->path = SystemPath(9, 9, 9, 9, 9);
+    request->size = n;
+    request->terrain.Reset(terrain);
+    request->quad = std::make_unique<GasGiantJobs::GenFaceQuad>(renderer, vector2f(float(n), float(n)),
+                                                                GasGiant::RampKind("GGSaturn") | (5u << 16));
+    SyncJobQueue queue;
+    Job::Handle job =
+        queue.Queue(new GasGiantJobs::SingleGPUGenJob(std::move(request), renderer, texelsPerTurn));
+    for (turns = 0; job.HasJob() && turns < 10000; ++turns) {
+        queue.RunJobs(1);
+        queue.FinishJobs();
+    }
+    std::vector<uint32_t> texels;
+    for (int face = 0; face < 6; ++face) {
+        const std::vector<uint32_t> one = ReadFace(texture.Get(), face);
+        texels.insert(texels.end(), one.begin(), one.end());
+    }
+    return texels;
+}
+
+} // namespace
+
+// Painted a band of rows per turn, the card's faces come out the same,
+// texel for texel, as painted all in one turn; the texture is handed on one
+// turn after its last band.
+TEST_F(GasGiantGL, CardFacesPaintedInBandsMatchOneTurn) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    GasGiant giant(body.get());
+    const int n = GasGiant::GetConfig().ForDetail(0).gpuSize;
+    ASSERT_GE(n, 64);
+    int wholeTurns = 0, bandTurns = 0;
+    const std::vector<uint32_t> whole =
+        PaintCardFaces(renderer, giant.GetTerrainRef().Get(), n, int64_t(n) * n * 6, wholeTurns);
+    // Bands of a third of a face and a few rows more: they straddle faces.
+    const int rows = n / 3 + 7;
+    const std::vector<uint32_t> bands =
+        PaintCardFaces(renderer, giant.GetTerrainRef().Get(), n, int64_t(n) * rows, bandTurns);
+    EXPECT_EQ(wholeTurns, 2);
+    EXPECT_EQ(bandTurns, (6 * n + rows - 1) / rows + 1);
+    ASSERT_EQ(whole.size(), bands.size());
+    size_t differing = 0, black = 0;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        differing += whole[i] != bands[i];
+        black += (whole[i] & 0xffffffu) == 0;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_LT(black, whole.size() / 100) << "the faces were painted";
+}
+
+// While the card's job takes its turns the giant keeps its small texture;
+// deleted with turns left, the giant takes its job with it: the queue has
+// nothing more to run or finish.
+TEST_F(GasGiantGL, CardJobKeepsTheSmallTextureAndDiesWithItsGiant) {
+    settings->SetInt("EnableGPUJobs", 1);
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    {
+        GasGiant giant(body.get());
+        Draw(giant);
+        ASSERT_TRUE(giant.IsGPUPending());
+        for (int turn = 0; turn < 2; ++turn) {
+            EXPECT_EQ(gpuJobs.RunJobs(1), 1u);
+            EXPECT_EQ(gpuJobs.FinishJobs(), 0u);
+            EXPECT_TRUE(giant.IsGPUPending());
+            EXPECT_TRUE(giant.GetSmallTexture());
+            EXPECT_FALSE(giant.GetFinalTexture());
+        }
+    }
+    EXPECT_EQ(gpuJobs.RunJobs(1), 0u);
+    EXPECT_EQ(gpuJobs.FinishJobs(), 0u);
+}
+
+// A giant deleted while the workers paint its faces drops them: the faces
+// that still come back find no giant, and a new giant of the same body
+// makes its own.
+TEST_F(GasGiantGL, ProcessorFacesOfADeletedGiantAreDropped) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    {
+        GasGiant giant(body.get());
+        Draw(giant);
+        ASSERT_TRUE(giant.IsFacePending(0));
+    }
+    GasGiant again(body.get());
+    Draw(again);
+    Finish(again);
+    EXPECT_FALSE(again.GetSmallTexture());
+}

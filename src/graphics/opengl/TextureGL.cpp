@@ -63,6 +63,25 @@ SampleModeGL GetSampleModeGL(TextureSampleMode mode) {
     }
 }
 
+// The sized form glTexStorage asks for, or 0 where none is used.
+GLenum SizedFormat(GLenum internal) {
+    switch (internal) {
+    case GL_RGBA:
+        return GL_RGBA8;
+    case GL_RGB:
+        return GL_RGB8;
+    default:
+        return 0;
+    }
+}
+
+GLsizei MipLevelCount(GLuint width, GLuint height) {
+    GLsizei levels = 1;
+    for (GLuint size = std::max(width, height); size > 1; size /= 2)
+        ++levels;
+    return levels;
+}
+
 GLuint Half(GLuint size) {
     return std::max<GLuint>(size / 2, 1);
 }
@@ -192,7 +211,13 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
         glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, 0);
     const GLenum internal = compress && gl.compressedInternal ? gl.compressedInternal : gl.internal;
     const GLenum pixelType = GL_UNSIGNED_BYTE;
-    if (m_target == GL_TEXTURE_CUBE_MAP) {
+    static const bool storageCalls = glewIsSupported("GL_ARB_texture_storage") && glTexStorage2D;
+    const GLenum sized = SizedFormat(internal);
+    if (m_target == GL_TEXTURE_CUBE_MAP && m_descriptor.generateMipmaps && sized && storageCalls) {
+        // Every level's storage at once: a driver that has to grow a cube to
+        // its mip chain when the mipmaps are first built copies it whole.
+        glTexStorage2D(m_target, MipLevelCount(width, height), sized, width, height);
+    } else if (m_target == GL_TEXTURE_CUBE_MAP) {
         for (GLenum face : cubeFaces)
             glTexImage2D(face, 0, internal, width, height, 0, gl.pixel, pixelType, nullptr);
     } else if (m_target == GL_TEXTURE_2D_ARRAY) {
