@@ -39,7 +39,7 @@ public:
 private:
     // Falling into the body of the ship's frame: climb away sideways.
     void RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double targetDistance, double bodyMass);
-    // The speed change and facing of one ordinary step (steps 11 to 23).
+    // The speed change and facing of a step with no hazard in the way.
     bool Approach(Ship* ship, const vector3d& targetVelocity, const vector3d& direction, const vector3d& rel,
                   double targetDistance, const Body* danger, double dangerRadius);
 
