@@ -16,6 +16,13 @@ constexpr std::size_t savedBlockBytes = 1 << 20;
 
 } // namespace
 
+void SavedBodiesJson::SaveInto(Json& document, const std::function<void(SavedBodies&)>& save) {
+    Json bodies = Json::array();
+    SavedBodiesJson list(bodies);
+    save(list);
+    document["space"]["bodies"] = std::move(bodies);
+}
+
 void SavedBodiesJson::Add(Json&& record) {
     m_array.push_back(std::move(record));
 }

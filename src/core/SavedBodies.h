@@ -7,6 +7,7 @@
 // Main thread; one list per save.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,9 @@ public:
 class SavedBodiesJson final : public SavedBodies {
 public:
     explicit SavedBodiesJson(nlohmann::json& array) : m_array(array) {}
+    // Runs save, which writes document["space"] and hands the body records
+    // to the list it is given; the list then goes in as the space's "bodies".
+    static void SaveInto(nlohmann::json& document, const std::function<void(SavedBodies&)>& save);
     void Add(nlohmann::json&& record) override;
     std::size_t Count() const override;
     void AddComponents(std::size_t position, nlohmann::json&& components) override;

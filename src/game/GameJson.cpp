@@ -126,10 +126,7 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
 } // namespace
 
 void Game::ToJson(Json& document) {
-    Json bodies = Json::array();
-    SavedBodiesJson list(bodies);
-    ToJson(document, list);
-    document["space"]["bodies"] = std::move(bodies);
+    SavedBodiesJson::SaveInto(document, [&](SavedBodies& bodies) { ToJson(document, bodies); });
 }
 
 void Game::ToJson(Json& document, SavedBodies& bodies) {

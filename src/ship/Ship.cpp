@@ -162,12 +162,10 @@ double Ship::PropertyNumber(const char* name) const {
 void Ship::SetNumberProperty(const StringName& name, double value) {
     // Most steps change nothing or only the number, which is written in
     // place; whatever else a script wrote under the name is replaced.
-    if (double* number = properties.FindNumber(name.hash())) {
-        if (*number != value)
-            *number = value;
-    } else {
+    if (double* number = properties.FindNumber(name.hash()))
+        *number = value;
+    else
         properties.Set(name, value);
-    }
 }
 
 void Ship::UpdateLuaStats() {

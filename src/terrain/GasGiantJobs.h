@@ -124,7 +124,7 @@ RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, in
 // All six faces of a cube texture, painted on the main thread. Made by the
 // gas giant; the job owns it. The terrain is held by a counted reference.
 struct GPUGenRequest {
-    // The texture to paint; when null, the job's first turn makes it.
+    // The texture to paint; when null, the job makes it in a turn of its own.
     RefCountedPtr<Graphics::Texture> texture;
     SystemPath path;
     int32_t size = 0;

@@ -63,11 +63,6 @@ GasPatch::GasPatch(const RefCountedPtr<GasPatchContext>& context, Graphics::Rend
         BuildMesh(renderer, grid);
 }
 
-vector3d GasPatch::GridPoint(int x, int y) const {
-    const double frac = m_context->Frac();
-    return PatchDirection(m_corners, x * frac, y * frac);
-}
-
 void GasPatch::BuildMesh(Graphics::Renderer* renderer, const GasFaceGrid& grid) {
     RefCountedPtr<Graphics::VertexBuffer> vertices(renderer->CreateVertexBuffer(
         Graphics::BUFFER_USAGE_STATIC, uint32_t(grid.vertices.size()), sizeof(GasVertex)));

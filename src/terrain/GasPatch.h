@@ -66,9 +66,6 @@ public:
     Graphics::MeshObject* GetMesh() const { return m_mesh.Get(); }
     const vector3d& GetCorner(int i) const { return m_corners[i]; }
 
-    // The grid's unit-sphere point (x, y) in 0..edge-1.
-    vector3d GridPoint(int x, int y) const;
-
 private:
     void BuildMesh(Graphics::Renderer* renderer, const GasFaceGrid& grid);
 

@@ -232,16 +232,16 @@ vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
     return t.IsRotFrame() ? t.m_rootOrient.Transpose() * v : v;
 }
 
+bool Frame::IsAlignedWith(FrameId relTo) const {
+    return m_id == relTo || (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot);
+}
+
 matrix3x3d Frame::GetOrientRelTo(FrameId relTo) const {
-    if (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot)
-        return matrix3x3d::Identity;
-    return OrientRelTo(relTo, s_currentPose);
+    return IsAlignedWith(relTo) ? matrix3x3d::Identity : OrientRelTo(relTo, s_currentPose);
 }
 
 vector3d Frame::RotateTo(FrameId relTo, const vector3d& v) const {
-    if (m_id == relTo || (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot))
-        return v;
-    return OrientRelTo(relTo, s_currentPose) * v;
+    return IsAlignedWith(relTo) ? v : OrientRelTo(relTo, s_currentPose) * v;
 }
 
 matrix3x3d Frame::GetInterpOrientRelTo(FrameId relTo) const {

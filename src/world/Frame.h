@@ -134,6 +134,9 @@ public:
     static constexpr int kMaxSavedDepth = 64;
 
 private:
+    // This frame's axes are the other's: the same frame, or both aligned
+    // with the root.
+    bool IsAlignedWith(FrameId relTo) const;
     // The members a relation to another frame reads: the current ones or
     // those interpolated for drawing.
     struct PoseMembers {

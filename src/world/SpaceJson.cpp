@@ -33,10 +33,7 @@ void Space::ToJson(Json& out, SavedBodies& bodies) {
 }
 
 void Space::ToJson(Json& out) {
-    Json bodies = Json::array();
-    SavedBodiesJson list(bodies);
-    ToJson(out, list);
-    out["space"]["bodies"] = std::move(bodies);
+    SavedBodiesJson::SaveInto(out, [&](SavedBodies& bodies) { ToJson(out, bodies); });
 }
 
 void Space::RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed) {

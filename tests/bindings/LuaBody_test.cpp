@@ -100,13 +100,12 @@ protected:
     }
     nlohmann::json Save() {
         nlohmann::json doc = nlohmann::json::object();
-        nlohmann::json bodies = nlohmann::json::array();
-        SavedBodiesJson list(bodies);
-        Cv::luaSerializer->InitTableRefs();
-        s_space->ToJson(doc, list);
-        Cv::luaSerializer->SaveComponents(list, LuaBody::BodyByIndex(s_space));
-        Cv::luaSerializer->UninitTableRefs();
-        doc["space"]["bodies"] = std::move(bodies);
+        SavedBodiesJson::SaveInto(doc, [&](SavedBodies& list) {
+            Cv::luaSerializer->InitTableRefs();
+            s_space->ToJson(doc, list);
+            Cv::luaSerializer->SaveComponents(list, LuaBody::BodyByIndex(s_space));
+            Cv::luaSerializer->UninitTableRefs();
+        });
         return doc;
     }
 };

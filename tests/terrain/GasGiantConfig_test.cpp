@@ -2,6 +2,7 @@
 #include "core/Log.h"
 #include "terrain/GasGiantConfig.h"
 #include "terrain/GasPatch.h"
+#include "terrain/PatchGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +103,10 @@ TEST(GasPatch, ClipRadiusCoversEveryVertex) {
     EXPECT_NEAR(patch.GetClipCentroid().Length(), 1.0, 1e-12);
     double largest = 0.0;
     for (int y = 0; y < context->Edge(); ++y)
-        for (int x = 0; x < context->Edge(); ++x)
-            largest = std::max(largest, (patch.GridPoint(x, y) - patch.GetClipCentroid()).Length());
+        for (int x = 0; x < context->Edge(); ++x) {
+            const vector3d p = PatchDirection(corners, x * context->Frac(), y * context->Frac());
+            largest = std::max(largest, (p - patch.GetClipCentroid()).Length());
+        }
     EXPECT_DOUBLE_EQ(patch.GetClipRadius(), largest);
     // The corners are the farthest points: the radius is theirs.
     EXPECT_NEAR(largest, (corners[0] - patch.GetClipCentroid()).Length(), 1e-12);

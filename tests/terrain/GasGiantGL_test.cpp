@@ -316,14 +316,7 @@ namespace {
 // the job's turns. The job's result goes to no live giant and is dropped.
 std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terrain, int n,
                                      int64_t texelsPerTurn, int& turns) {
-    Graphics::TextureDescriptor desc;
-    desc.format = Graphics::TEXTURE_RGBA_8888;
-    desc.dataSize = vector3f(float(n), float(n), 1.0f);
-    desc.texSize = vector2f(1.0f, 1.0f);
-    desc.sampleMode = Graphics::LINEAR_CLAMP;
-    desc.allowCompression = false;
-    desc.type = Graphics::TEXTURE_CUBE_MAP;
-    RefCountedPtr<Graphics::Texture> texture(renderer->CreateTexture(desc));
+    RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(renderer, n, false);
     auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
     request->texture = texture;
     request->path = SystemPath(9, 9, 9, 9, 9);
