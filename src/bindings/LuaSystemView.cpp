@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "game/Game.h"
 #include "game/views/SystemView.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"

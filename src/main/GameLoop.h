@@ -13,6 +13,7 @@
 #include "game/views/Cutscene.h"
 #include "sigc++/connection.h"
 
+class Game;
 class GuiApplication;
 
 class GameLoop : public Application::Lifecycle {

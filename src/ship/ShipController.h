@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/StepContext.h"
+
 #include <cstdint>
 
 #include <nlohmann/json_fwd.hpp>
