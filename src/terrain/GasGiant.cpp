@@ -62,6 +62,15 @@ void UploadCube(Graphics::Texture* texture, const uint32_t* const faces[6], int 
     texture->Update(data, vector2f(float(size), float(size)), Graphics::TEXTURE_RGBA_8888, 0);
 }
 
+// A software renderer compiles the code that builds a cube's mip chain the
+// first time it builds one, about 100 ms that would otherwise fall in the
+// frame that hands the first painted texture over. A 4-texel cube of the
+// painted kind makes it compile all that the real builds use (a 2-texel one
+// only part of it); this runs behind the loading screen.
+void BuildFirstCubeMipmaps(Graphics::Renderer* renderer) {
+    GasGiantJobs::NewCubeTexture(renderer, 4, true)->BuildMipmaps(0);
+}
+
 } // namespace
 
 GasGiant::GasGiant(const SystemBody* body) : BaseSphere(body), m_path(body->GetPath()) {
@@ -104,6 +113,7 @@ void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJ
         desc.width = uint16_t(std::min(size, 4096));
         desc.height = desc.width;
         s_renderTarget.reset(renderer->CreateRenderTarget(desc));
+        BuildFirstCubeMipmaps(renderer);
     }
     s_spareTextures = std::make_unique<GasGiantJobs::SpareCubeTextures>(kSpareTextureBytes);
     GasGiantJobs::SetTextureFaceReceiver(
