@@ -16,6 +16,7 @@
 #include "lua/LuaEvent.h"
 #include "ship/Player.h"
 #include "ship/SpaceStation.h"
+#include "terrain/GasGiant.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
 #include "world/SfxManager.h"
@@ -78,6 +79,8 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
 
     m_playStart = std::chrono::steady_clock::now();
     MakeCurrent();
+    // Before the first frame: the gas giants' painted textures.
+    GasGiant::PrepareTexturesForLiveGiants();
     m_views = GameFrontEnd::Get().MakeViews(*this, nullptr);
     m_log = std::make_unique<GameLog>();
     EmitPauseState(false);

@@ -17,6 +17,7 @@
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
 #include "ship/Player.h"
+#include "terrain/GasGiant.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
 
@@ -259,6 +260,8 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
             throw SavedGameCorruptException();
 
         MakeCurrent();
+        // Before the first frame: the gas giants' painted textures.
+        GasGiant::PrepareTexturesForLiveGiants();
         m_views = GameFrontEnd::Get().MakeViews(*this, &document);
         m_log = std::make_unique<GameLog>();
         if (serializer) {

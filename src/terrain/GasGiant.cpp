@@ -157,6 +157,19 @@ void GasGiant::UpdateAllGasGiants(float step) {
         g->Update(step);
 }
 
+void GasGiant::PrepareTexturesForLiveGiants() {
+    if (!s_spareTextures || !UseGPU())
+        return;
+    const size_t waiting =
+        size_t(std::count_if(s_liveGiants.begin(), s_liveGiants.end(),
+                             [](const GasGiant* g) { return !g->m_finalTexture && !g->m_gpuPending; }));
+    s_spareTextures->MakeUpTo(Cv::renderer, s_config.ForDetail(PlanetDetail()).gpuSize, waiting);
+}
+
+size_t GasGiant::SpareTextureCount() {
+    return s_spareTextures ? s_spareTextures->Count() : 0;
+}
+
 bool GasGiant::OnTextureFaceResult(const SystemPath& path,
                                    std::unique_ptr<GasGiantJobs::TextureFaceResult> result) {
     GasGiant* giant = FindGiant(path);

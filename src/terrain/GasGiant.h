@@ -32,6 +32,13 @@ public:
     static void Uninit();
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     static void UpdateAllGasGiants(float step);
+    // Makes, behind a loading screen, the painted textures the live giants'
+    // card jobs are going to take: made in flight, each new one would stop a
+    // frame of a software renderer for 100-200 ms. A new or loaded game's
+    // first system has no textures of a system left before to take.
+    static void PrepareTexturesForLiveGiants();
+    // How many painted textures are kept for the next giants.
+    static size_t SpareTextureCount();
     // Results by body path; false (and the result freed) when no live giant
     // has that path.
     static bool OnTextureFaceResult(const SystemPath& path,

@@ -49,6 +49,15 @@ void SpareCubeTextures::Give(RefCountedPtr<Graphics::Texture> texture) {
     m_spares.push_back(std::move(texture));
 }
 
+void SpareCubeTextures::MakeUpTo(Graphics::Renderer* renderer, int size, size_t count) {
+    const auto kept = [this, size] {
+        return size_t(std::count_if(m_spares.begin(), m_spares.end(),
+                                    [size](const auto& texture) { return SpareSize(*texture) == size; }));
+    };
+    while (kept() < count && m_bytes + CubeBytes(size) <= m_byteLimit)
+        Give(NewCubeTexture(renderer, size, true));
+}
+
 void SpareCubeTextures::Clear() {
     m_spares.clear();
     m_bytes = 0;

@@ -31,6 +31,9 @@ public:
     // Keeps the texture when the reference handed in is its only one, it is
     // a painted cube and it fits under the limit; else lets it go.
     void Give(RefCountedPtr<Graphics::Texture> texture);
+    // Makes new cubes of size x size until count of that size are kept or
+    // the limit is reached.
+    void MakeUpTo(Graphics::Renderer* renderer, int size, size_t count);
     // Lets every kept texture go.
     void Clear();
     size_t Count() const { return m_spares.size(); }

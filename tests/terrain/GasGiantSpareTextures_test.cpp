@@ -159,6 +159,36 @@ TEST_F(GasGiantSpares, SparesGoOnDetailChangeAndUninitAndOnlyCardTexturesStay) {
     EXPECT_FALSE(IsTexture(keptAfterDeletion(4)));
 }
 
+// Behind a loading screen the giants still waiting for their painted
+// textures get them made: not those painting or painted, and none when the
+// processor paints.
+TEST_F(GasGiantSpares, TexturesArePreparedForTheGiantsStillWaiting) {
+    OwnGiant painted(4, 1);
+    Finish(*painted.giant);
+    OwnGiant painting(16, 2);
+    // Its first turns: the wait and making its texture.
+    for (int turn = 0; turn < 2; ++turn)
+        gpuJobs.RunJobs(1);
+    ASSERT_TRUE(painting.giant->IsGPUPending());
+    auto waitingBody = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 1);
+    waitingBody->path = SystemPath(1, -2, 3, 4, 3);
+    GasGiant waiting(waitingBody.get());
+    ASSERT_FALSE(waiting.HasPatches());
+
+    settings->SetInt("EnableGPUJobs", 0);
+    GasGiant::PrepareTexturesForLiveGiants();
+    EXPECT_EQ(GasGiant::SpareTextureCount(), 0u);
+    settings->SetInt("EnableGPUJobs", 1);
+    GasGiant::PrepareTexturesForLiveGiants();
+    EXPECT_EQ(GasGiant::SpareTextureCount(), 1u);
+    GasGiant::PrepareTexturesForLiveGiants();
+    EXPECT_EQ(GasGiant::SpareTextureCount(), 1u) << "made once";
+
+    waiting.CreateRootPatches();
+    Finish(waiting);
+    EXPECT_EQ(GasGiant::SpareTextureCount(), 0u) << "taken by the waiting giant";
+}
+
 // The store keeps only painted cubes nobody else holds, within its limit,
 // and hands them out by size.
 TEST_F(GasGiantSpares, StoreKeepsOnlyUnsharedPaintedCubesWithinItsLimit) {
@@ -212,6 +242,14 @@ TEST_F(GasGiantSpares, StoreKeepsOnlyUnsharedPaintedCubesWithinItsLimit) {
     EXPECT_EQ(spares.Count(), 0u);
     EXPECT_FALSE(IsTexture(ids[1]));
     EXPECT_TRUE(IsTexture(ids[0])) << "the taken one lives on";
+
+    spares.Give(spares.Take(renderer, 32));
+    spares.MakeUpTo(renderer, 64, 5);
+    EXPECT_EQ(spares.Count(), 2u) << "one of 32 and one of 64 fill the limit";
+    spares.Clear();
+    spares.MakeUpTo(renderer, 64, 1);
+    spares.MakeUpTo(renderer, 64, 1);
+    EXPECT_EQ(spares.Count(), 1u) << "counts the ones kept";
 }
 
 // Texture memory of a painted cube with its mip chain: 6 faces x 4 bytes x
