@@ -59,6 +59,10 @@ public:
     Lines() : m_va(POSITION | DIFFUSE) {}
     void SetData(uint32_t count, const vector3f* positions, const Color4ub* colors);
     void SetData(uint32_t count, const vector3f* positions, const Color4ub& color);
+    // Hands the data set last to the graphics card now rather than at the
+    // next draw (which otherwise does it): a big set is better uploaded in a
+    // frame that draws little.
+    void Upload(Renderer* renderer);
     void Draw(Renderer* renderer, Material* material);
     VertexFormatDesc GetVertexFormat() const {
         return VertexFormatDesc::FromAttribSet(m_va.GetAttributeSet());
@@ -78,6 +82,10 @@ public:
                  const float* sizes);
     void SetData(uint32_t count, const float* positions, const Color4ub* colors, const matrix4x4f& view,
                  float size);
+    // Hands the data set last to the graphics card now rather than at the
+    // next draw (which otherwise does it): a big set is better uploaded in a
+    // frame that draws little.
+    void Upload(Renderer* renderer);
     void Draw(Renderer* renderer, Material* material);
     VertexFormatDesc GetVertexFormat() const {
         return VertexFormatDesc::FromAttribSet(m_va.GetAttributeSet());

@@ -134,7 +134,8 @@ public:
 
 private:
     class FillJob;
-    // Builds the streak mesh and hands the stars to the points (main thread).
+    // Builds the streak mesh and hands the stars to the points, which
+    // upload them at once (main thread).
     void TakeStars(StarSet&& stars);
 
     Graphics::Renderer* m_renderer;

@@ -135,6 +135,10 @@ void Starfield::TakeStars(StarSet&& stars) {
     m_picked = stars.picked;
     m_tasks = stars.samplingTasks;
     m_points->SetData(count, std::move(stars.positions), std::move(stars.colours), stars.sizes.data());
+    // Uploaded as the stars arrive, in the frame that finishes their job,
+    // instead of in the next drawn scene: that may be a system's first, or
+    // the first of a flight after the station screen, which are slow enough.
+    m_points->Upload(m_renderer);
 }
 
 void Starfield::Draw() {
