@@ -199,6 +199,10 @@ void GalaxyObjectCache<T, CompareT>::Slave::QueueFill(const PathVector& paths, C
     if (m_master) {
         std::lock_guard lock(m_master->m_liveLock);
         for (const SystemPath& path : paths) {
+            // What the slave holds is live already: a cache kept through a
+            // hyperjump is asked again for thousands of its own systems.
+            if (m_objects.find(path) != m_objects.end())
+                continue;
             auto it = m_master->m_live.find(path);
             RefCountedPtr<T> object =
                 it == m_master->m_live.end() ? RefCountedPtr<T>() : TakeLive(it->second);

@@ -52,9 +52,10 @@ public:
         Iterator Erase(Iterator it) { return m_objects.erase(it); }
         size_t Size() const { return m_objects.size(); }
 
-        // Takes what is live at once and generates the rest in jobs of at
-        // most 100 addresses; the callback runs when the slave's last job
-        // has finished (at once when nothing needs generating).
+        // Keeps what it holds, takes what is live at once and generates the
+        // rest in jobs of at most 100 addresses; the callback runs when the
+        // slave's last job has finished (at once when nothing needs
+        // generating).
         void QueueFill(const PathVector& paths, CacheFilledCallback callback);
         // Adopts the objects of a finished job.
         void StoreResults(std::vector<RefCountedPtr<T>>& objects);

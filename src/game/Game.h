@@ -123,6 +123,8 @@ private:
 
     void SwitchToHyperspace();
     void SwitchToNormalSpace();
+    // Deletes the Space and hands back its star-system cache for the next.
+    RefCountedPtr<Galaxy::StarSystemCache::Slave> DeleteSpaceKeepingSystems();
     void PlaceNewPlayer(Body* startBody);
     void MakeCurrent();
     void DeleteViews();

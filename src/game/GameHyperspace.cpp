@@ -39,6 +39,16 @@ matrix3x3d LookAlong(const vector3d& v) {
 
 } // namespace
 
+// The systems generated around the system left are kept through the jump:
+// most of them lie around the destination as well, and deleting the
+// thousands of them would stop the frame that leaves (the caches are
+// refilled around the destination in the background either way).
+Space::SystemCache Game::DeleteSpaceKeepingSystems() {
+    Space::SystemCache systems = m_space->GetSystemCache();
+    m_space.reset();
+    return systems;
+}
+
 void Game::SwitchToHyperspace() {
     // The planned burn belongs to the system left behind. Dropped while the
     // player still has its frame there: with no change left, resetting the
@@ -71,8 +81,7 @@ void Game::SwitchToHyperspace() {
     Log::InfoPrintf("%zu clouds brought over\n", m_hyperspaceClouds.size());
 
     m_space->RemoveBody(m_player);
-    m_space.reset();
-    m_space = std::make_unique<Space>(this, m_galaxy, nullptr);
+    m_space = std::make_unique<Space>(this, m_galaxy, DeleteSpaceKeepingSystems());
     GameFrontEnd::Get().SetBackgroundDrawFlags(*m_space, 1);
 
     m_player->SetFrame(m_space->GetRootFrame());
@@ -91,8 +100,7 @@ void Game::SwitchToHyperspace() {
 
 void Game::SwitchToNormalSpace() {
     m_space->RemoveBody(m_player);
-    m_space.reset();
-    m_space = std::make_unique<Space>(this, m_galaxy, m_hyperspaceDest);
+    m_space = std::make_unique<Space>(this, m_galaxy, m_hyperspaceDest, DeleteSpaceKeepingSystems());
     m_state = State::NORMAL;
 
     const FrameId root = m_space->GetRootFrame();

@@ -195,7 +195,7 @@ void Points::SetData(uint32_t count, const float* positions, const Color4ub* col
     m_refill = true;
 }
 
-void Points::Draw(Renderer* renderer, Material* material) {
+void Points::Upload(Renderer* renderer) {
     if (m_va.IsEmpty())
         return;
     if (!m_mesh) {
@@ -205,6 +205,12 @@ void Points::Draw(Renderer* renderer, Material* material) {
         m_refill = false;
         m_va.FillVertexBuffer(m_mesh->GetVertexBuffer());
     }
+}
+
+void Points::Draw(Renderer* renderer, Material* material) {
+    if (m_va.IsEmpty())
+        return;
+    Upload(renderer);
     renderer->DrawMesh(m_mesh.Get(), material);
 }
 

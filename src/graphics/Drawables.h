@@ -83,6 +83,10 @@ public:
     void SetData(VertexArray&& sprites);
     void SetData(uint32_t count, const float* positions, const Color4ub* colors, const matrix4x4f& view,
                  float size);
+    // Hands the data set last to the graphics card now rather than at the
+    // next draw (which otherwise does it): a big set is better uploaded in a
+    // frame that draws little.
+    void Upload(Renderer* renderer);
     void Draw(Renderer* renderer, Material* material);
     VertexFormatDesc GetVertexFormat() const {
         return VertexFormatDesc::FromAttribSet(m_va.GetAttributeSet());

@@ -156,6 +156,8 @@ void GameLoop::Update(float deltaTime) {
         if (Frame* root = Frame::GetFrame(space->GetRootFrame()))
             root->UpdateInterpTransform(Cv::gameTickAlpha);
     }
+    if (m_frameCount == 1)
+        DrawHiddenWorldOnce(renderer);
     if (View* view = Cv::currentView) {
         view->Update();
         view->Draw3D();
@@ -181,6 +183,21 @@ void GameLoop::Update(float deltaTime) {
     if (profile && Clock::now() - m_profileStart > std::chrono::milliseconds(m_profileMs))
         profile = false;
     Report();
+}
+
+// A game that starts docked shows the station screen from its first frame,
+// so the first flight frame would be the world's first draw: it would make
+// the station's city and have the graphics driver build the shaders of all
+// in view. The game's first frame draws the world view's scene once for
+// that, and clears it again: nobody sees it.
+void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
+    Game::Views* views = Cv::game->GetViews();
+    if (!renderer || !views || !views->worldView || Cv::currentView == views->worldView.get())
+        return;
+    views->worldView->Update();
+    views->worldView->Draw3D();
+    renderer->FlushCommandBuffers();
+    renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
 }
 
 void GameLoop::DrawUi(float deltaTime) {

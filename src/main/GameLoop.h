@@ -15,6 +15,9 @@
 
 class Game;
 class GuiApplication;
+namespace Graphics {
+class Renderer;
+}
 
 class GameLoop : public Application::Lifecycle {
 public:
@@ -38,6 +41,7 @@ protected:
 private:
     void StepPhysics(float deltaTime);
     void HandleDeath();
+    void DrawHiddenWorldOnce(Graphics::Renderer* renderer);
     void DrawUi(float deltaTime);
     void Report();
 

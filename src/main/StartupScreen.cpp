@@ -30,6 +30,7 @@
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "terrain/CityOnPlanet.h"
+#include "terrain/GasGiantSmallTexture.h"
 #include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
@@ -91,8 +92,10 @@ void StartupScreen::Start() {
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
     Missile::RegisterRestorer();
-    // The stars of the game views' background are sorted on the task graph.
+    // The stars of the game views' background are sorted on the task graph,
+    // and so are the rows of the gas giants' small textures.
     Background::Starfield::SetTaskGraph(application->GetTaskGraph());
+    GasGiantSmallTexture::SetTaskGraph(application->GetTaskGraph());
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");

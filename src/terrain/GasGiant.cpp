@@ -9,8 +9,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
+#include "terrain/GasGiantSmallTexture.h"
 #include "terrain/GasGiantSpareTextures.h"
-#include "terrain/PatchGeometry.h"
 
 #include <algorithm>
 #include <cstring>
@@ -261,21 +261,10 @@ void GasGiant::MakeSmallTexture() {
     if (!Cv::renderer || !m_terrain)
         return;
     const int n = s_config.textureSizeSmall;
-    std::vector<uint32_t> texels(size_t(n) * n * 6);
+    const std::vector<uint32_t> texels = GasGiantSmallTexture::Sample(*m_terrain, n);
     const uint32_t* faces[6];
-    for (int face = 0; face < 6; ++face) {
-        const vector3d* corners = GasGiantJobs::GetFaceCorners(face);
-        uint32_t* out = texels.data() + size_t(face) * n * n;
-        faces[face] = out;
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
-                const vector3d d = PatchDirection(corners, double(x) / (n - 1), double(y) / (n - 1));
-                const Color3ub c = ColourBytes(m_terrain->GetColor(d, 0.0, d));
-                const uint8_t bytes[4] = {c.r, c.g, c.b, 255};
-                std::memcpy(&out[size_t(y) * n + x], bytes, 4);
-            }
-        }
-    }
+    for (int face = 0; face < 6; ++face)
+        faces[face] = texels.data() + size_t(face) * n * n;
     RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(Cv::renderer, n, false);
     UploadCube(texture.Get(), faces, n);
     m_smallTexture = texture;

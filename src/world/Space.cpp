@@ -25,9 +25,9 @@ Body* HyperspaceCloudShip(Body* cloud) {
 
 } // namespace
 
-Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, Space* previous)
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, SystemCache systems)
     : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
-    m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
+    m_starSystemCache = systems ? std::move(systems) : galaxy->GetStarSystemCache().CreateSlave();
     m_starSystem = galaxy->GetStarSystemCache().GetOrGenerate(path);
     RefreshBackground();
     WorldGame::Get().SetCityModelPatterns(path);
@@ -39,9 +39,9 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, S
     UpdateStarSystemCache(galaxy, &path);
 }
 
-Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous)
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, SystemCache systems)
     : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
-    m_starSystemCache = previous ? previous->m_starSystemCache : galaxy->GetStarSystemCache().CreateSlave();
+    m_starSystemCache = systems ? std::move(systems) : galaxy->GetStarSystemCache().CreateSlave();
     RefreshBackground();
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
     SystemPath destination;

@@ -30,10 +30,15 @@ struct CollisionContact;
 // Main thread only; the galaxy caches' jobs report back on it.
 class Space {
 public:
-    // The Space of a star system.
-    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, Space* previous = nullptr);
+    // The star-system cache that a Space works with: the systems generated
+    // around it, kept alive and filled in the background.
+    using SystemCache = RefCountedPtr<Galaxy::StarSystemCache::Slave>;
+
+    // The Space of a star system. `systems` is the cache of the Space it
+    // replaces, or null for a new one.
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, SystemCache systems = nullptr);
     // The Space of hyperspace: no system, only the root frame.
-    Space(Game* game, RefCountedPtr<Galaxy> galaxy, Space* previous);
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, SystemCache systems);
     // Restores doc["space"] at the save's game time. SavedGameCorruptException
     // for a malformed save, after deleting every frame and body it made.
     Space(Game* game, RefCountedPtr<Galaxy> galaxy, const nlohmann::json& doc, double time);
@@ -51,6 +56,8 @@ public:
     FrameId GetRootFrame() const { return m_rootFrame; }
     StarSystem* GetStarSystem() const { return m_starSystem.Get(); }
     Game* GetGame() const { return m_game; }
+    // The star-system cache, for the Space that replaces this one.
+    const SystemCache& GetSystemCache() const { return m_starSystemCache; }
 
     // Save numbering (built only while saving and loading).
     void GenBodyIndex();
@@ -141,7 +148,7 @@ private:
 
     FrameId m_rootFrame;
     RefCountedPtr<Galaxy::SectorCache::Slave> m_sectorCache;
-    RefCountedPtr<Galaxy::StarSystemCache::Slave> m_starSystemCache;
+    SystemCache m_starSystemCache;
     RefCountedPtr<StarSystem> m_starSystem;
     RefCountedPtr<Galaxy> m_galaxy;
     Game* m_game;

@@ -184,6 +184,9 @@ TEST_F(BackgroundGL, FillsInTheBackgroundTheStarsOfAFillAtOnce) {
     Background::Starfield::SetTaskGraph(nullptr);
 
     ASSERT_EQ(inBackground.GetStarCount(), 2000u);
+    // On the graphics card as they are handed over, before any draw.
+    ASSERT_TRUE(inBackground.GetPoints().GetMesh());
+    EXPECT_EQ(inBackground.GetPoints().GetMesh()->GetVertexBuffer()->GetCapacity(), 2000u);
     EXPECT_GT(inBackground.GetPickedCount(), 0u);
     EXPECT_EQ(inBackground.GetPickedCount(), atOnce.GetPickedCount());
     EXPECT_EQ(inBackground.GetSamplingTasks(), atOnce.GetSamplingTasks());

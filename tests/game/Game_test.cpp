@@ -179,3 +179,24 @@ TEST_F(GameTest, HyperjumpDropsThePlannedBurn) {
     EXPECT_EQ(planner.GetPosition(), vector3d(0.0));
     EXPECT_EQ(planner.GetOffsetVel(), vector3d(0.0));
 }
+
+// The systems cached around the system left are neither deleted when the
+// player leaves nor made anew around the destination: the one cache goes
+// through hyperspace into the new system.
+TEST_F(GameTest, HyperjumpKeepsTheCachedStarSystems) {
+    Game* game = NewGame();
+    const RefCountedPtr<StarSystem> sol = game->GetSpace()->GetSystemCache()->GetOrGenerate(Sun());
+    ASSERT_TRUE(sol);
+
+    PlayerHyperspace::Of(Player()).dest = NearbySystem();
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
+    game->WantHyperspace();
+    game->TimeStep(1.0f / 60.0f);
+    ASSERT_TRUE(game->IsHyperspace());
+    EXPECT_EQ(game->GetSpace()->GetSystemCache()->Find(Sun()), sol);
+
+    game->TimeStep(600.0f);
+    game->TimeStep(600.0f);
+    ASSERT_FALSE(game->IsHyperspace());
+    EXPECT_EQ(game->GetSpace()->GetSystemCache()->Find(Sun()), sol);
+}

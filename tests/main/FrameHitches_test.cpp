@@ -2,10 +2,12 @@
 // station screen, Launch, a hyperjump to Barnard's Star and the arrival. A
 // mod's module notes each frame's time as the program measured it (from the
 // game's first frame on, the world view's, then the station screen's), with
-// the view, the flight state and what the scripts heard in it, and once the player has arrived it writes the
-// median and the worst frames to the log. The test checks only that the journey happened; the figures are for
-// reading. It prints, for each of the worst frames, the program's log lines written in that frame: what was
-// made then.
+// the view, the flight state and what the scripts heard in it, and once the
+// player has arrived it writes the median and the worst frames to the log.
+// The test checks that the journey happened and that the station's city was
+// made before the launch; the figures are for reading. It prints, for each
+// of the worst frames, the program's log lines written in that frame: what
+// was made then.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -167,6 +169,9 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
     ASSERT_TRUE(WaitForLogText(run, "Frames: reported", docked)) << log();
 
     const std::string text = log();
+    // The world is drawn unseen in the game's first frame, behind the
+    // station screen: the station's city is made then, not at the launch.
+    EXPECT_LT(text.find("Generating City"), text.find("Frames: undocked"));
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)

@@ -8,6 +8,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
 #include "terrain/GasGiant.h"
+#include "terrain/GasGiantSmallTexture.h"
 #include "terrain/PatchGeometry.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +118,35 @@ protected:
 };
 
 } // namespace
+
+// The small texture holds the colour of each texel's direction, whether its
+// rows are sampled on the task graph's workers or all on the caller.
+TEST_F(GasGiantGL, SmallTextureHoldsEachTexelsColourSampledOnWorkersOrNot) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    const int n = GasGiant::GetConfig().textureSizeSmall;
+    for (TaskGraph* sampler : {static_cast<TaskGraph*>(nullptr), &graph}) {
+        GasGiantSmallTexture::SetTaskGraph(sampler);
+        GasGiant giant(body.get());
+        giant.CreateRootPatches();
+        GasGiantSmallTexture::SetTaskGraph(nullptr);
+        ASSERT_TRUE(giant.GetSmallTexture());
+        const RefCountedPtr<Terrain> terrain = giant.GetTerrainRef();
+        for (int face = 0; face < 6; ++face) {
+            const std::vector<uint32_t> texels = ReadFace(giant.GetSmallTexture(), face);
+            const vector3d* corners = GasGiantJobs::GetFaceCorners(face);
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x) {
+                    const vector3d d = PatchDirection(corners, double(x) / (n - 1), double(y) / (n - 1));
+                    const vector3d colour = terrain->GetColor(d, 0.0, d);
+                    const uint32_t texel = texels[size_t(y) * n + x];
+                    ASSERT_EQ(Channel(texel, 0), ColourByte(colour.x)) << face << " " << x << " " << y;
+                    ASSERT_EQ(Channel(texel, 1), ColourByte(colour.y)) << face << " " << x << " " << y;
+                    ASSERT_EQ(Channel(texel, 2), ColourByte(colour.z)) << face << " " << x << " " << y;
+                    ASSERT_EQ(Channel(texel, 3), 255);
+                }
+        }
+    }
+}
 
 // The workers' six faces land in the cube texture in face order, and the
 // sphere shows each point in the colour of its own direction (not mirrored).

@@ -136,8 +136,8 @@ private:
     class FillJob;
     // The stars' sprite vertices: on the worker of a background fill.
     static Graphics::VertexArray SpritesOf(StarSet& stars);
-    // Hands the stars to the points, making the streak mesh the first time
-    // (main thread).
+    // Hands the stars to the points, which upload them at once, making the
+    // streak mesh the first time (main thread).
     void TakeStars(StarSet&& stars, Graphics::VertexArray&& sprites);
 
     Graphics::Renderer* m_renderer;

@@ -147,6 +147,10 @@ void Starfield::TakeStars(StarSet&& stars, Graphics::VertexArray&& sprites) {
     m_picked = stars.picked;
     m_tasks = stars.samplingTasks;
     m_points->SetData(std::move(sprites));
+    // Uploaded as the stars arrive, in the frame that finishes their job,
+    // instead of in the next drawn scene: that may be a system's first, or
+    // the first of a flight after the station screen, which are slow enough.
+    m_points->Upload(m_renderer);
 }
 
 void Starfield::Draw() {
