@@ -43,17 +43,19 @@ private:
     bool Approach(Ship* ship, const vector3d& targetVelocity, const vector3d& direction, const vector3d& rel,
                   double targetDistance, const Body* danger, double dangerRadius);
 
+    // What every step reads comes first, so that with the command's base it
+    // fills two cache lines.
     Body* m_target = nullptr;
     double m_dist = 0;
-    FrameId m_targetFrame;
-    vector3d m_posOffset;
     double m_endVel = 0;
-    bool m_tangent = false;
-    int m_state = -6;
-    uint32_t m_targetIndex = 0;
-    vector3d m_refDir;
+    FrameId m_targetFrame;
     FrameId m_refFrame;
+    int m_state = -6;
+    bool m_tangent = false;
     // Whether the reference direction was recorded for the reference frame.
     bool m_refDirSet = false;
     bool m_suicideRecovery = false;
+    uint32_t m_targetIndex = 0;
+    vector3d m_refDir;
+    vector3d m_posOffset;
 };
