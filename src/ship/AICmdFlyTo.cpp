@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -125,6 +126,8 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
 }
 
 bool AICmdFlyTo::StepCommand() {
+    // A position handed on for this step is not kept for the next.
+    const bool targetPosSet = std::exchange(m_stepTargetPosSet, false);
     if (!m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
@@ -136,7 +139,7 @@ bool AICmdFlyTo::StepCommand() {
     const FrameId shipFrame = ship->GetFrame();
     vector3d targetPos, targetVel;
     if (m_target) {
-        targetPos = m_target->GetPositionRelTo(shipFrame);
+        targetPos = targetPosSet ? m_stepTargetPos : m_target->GetPositionRelTo(shipFrame);
         targetPos -= (targetPos - ship->GetPosition()).Normalized() * m_dist;
         targetVel = m_target->GetVelocityRelTo(shipFrame);
     } else {

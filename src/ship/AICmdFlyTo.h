@@ -35,6 +35,12 @@ public:
     double GetEndVelocity() const { return m_endVel; }
     bool IsTangent() const { return m_tangent; }
     int GetState() const { return m_state; }
+    // The target body's position in the ship's frame for the next step only,
+    // from a parent that has just worked it out.
+    void SetTargetPositionForStep(const vector3d& position) {
+        m_stepTargetPos = position;
+        m_stepTargetPosSet = true;
+    }
 
 private:
     // Falling into the body of the ship's frame: climb away sideways.
@@ -55,6 +61,8 @@ private:
     // Whether the reference direction was recorded for the reference frame.
     bool m_refDirSet = false;
     bool m_suicideRecovery = false;
+    bool m_stepTargetPosSet = false;
+    vector3d m_stepTargetPos;
     uint32_t m_targetIndex = 0;
     vector3d m_refDir;
     vector3d m_posOffset;
