@@ -145,19 +145,27 @@ void Lines::Draw(Renderer* renderer, Material* material) {
         renderer->DrawBuffer(&m_va, material);
 }
 
-void Points::SetData(uint32_t count, std::vector<vector3f>&& positions, std::vector<Color4ub>&& colors,
-                     const float* sizes) {
+VertexArray Points::SpriteVertices(uint32_t count, std::vector<vector3f>&& positions,
+                                   std::vector<Color4ub>&& colors, const float* sizes) {
+    VertexArray sprites(POSITION | NORMAL | DIFFUSE);
     if (count < 1 || positions.size() < count || colors.size() < count)
-        return;
-    m_va.Clear();
-    m_va.position = std::move(positions);
-    m_va.diffuse = std::move(colors);
-    m_va.position.resize(count);
-    m_va.diffuse.resize(count);
+        return sprites;
+    sprites.position = std::move(positions);
+    sprites.diffuse = std::move(colors);
+    sprites.position.resize(count);
+    sprites.diffuse.resize(count);
+    sprites.normal.resize(count);
     for (uint32_t i = 0; i < count; i++)
-        m_va.normal.push_back(vector3f(sizes[i], sizes[i], sizes[i]));
+        sprites.normal[i] = vector3f(sizes[i], sizes[i], sizes[i]);
+    return sprites;
+}
+
+void Points::SetData(VertexArray&& sprites) {
+    if (sprites.IsEmpty() || sprites.GetAttributeSet() != m_va.GetAttributeSet())
+        return;
+    m_va = std::move(sprites);
     // Later data reaches the mesh too.
-    if (m_mesh && m_mesh->GetVertexBuffer()->GetCapacity() < count)
+    if (m_mesh && m_mesh->GetVertexBuffer()->GetCapacity() < m_va.GetNumVerts())
         m_mesh.Reset();
     m_refill = true;
 }

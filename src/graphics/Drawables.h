@@ -74,8 +74,13 @@ class Points {
 public:
     // Sprites: POSITION | NORMAL | DIFFUSE; quads: POSITION | DIFFUSE.
     explicit Points(bool sprites = true) : m_va(sprites ? POSITION | NORMAL | DIFFUSE : POSITION | DIFFUSE) {}
-    void SetData(uint32_t count, std::vector<vector3f>&& positions, std::vector<Color4ub>&& colors,
-                 const float* sizes);
+    // The sprite vertices of count points of the given sizes: plain data, so
+    // that a worker can make them and SetData only hands them over. Empty
+    // when an array is short of count.
+    static VertexArray SpriteVertices(uint32_t count, std::vector<vector3f>&& positions,
+                                      std::vector<Color4ub>&& colors, const float* sizes);
+    // Takes sprite vertices; empty ones leave the points as they are.
+    void SetData(VertexArray&& sprites);
     void SetData(uint32_t count, const float* positions, const Color4ub* colors, const matrix4x4f& view,
                  float size);
     void Draw(Renderer* renderer, Material* material);

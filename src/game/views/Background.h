@@ -134,8 +134,11 @@ public:
 
 private:
     class FillJob;
-    // Builds the streak mesh and hands the stars to the points (main thread).
-    void TakeStars(StarSet&& stars);
+    // The stars' sprite vertices: on the worker of a background fill.
+    static Graphics::VertexArray SpritesOf(StarSet& stars);
+    // Hands the stars to the points, making the streak mesh the first time
+    // (main thread).
+    void TakeStars(StarSet&& stars, Graphics::VertexArray&& sprites);
 
     Graphics::Renderer* m_renderer;
     RefCountedPtr<Graphics::Material> m_material;

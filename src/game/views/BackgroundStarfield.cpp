@@ -49,8 +49,9 @@ public:
 
     void OnRun() override {
         m_stars = MakeStars(m_settings, m_rand, m_hasPath ? &m_path : nullptr, m_galaxy, nullptr);
+        m_sprites = SpritesOf(m_stars);
     }
-    void OnFinish() override { m_target->TakeStars(std::move(m_stars)); }
+    void OnFinish() override { m_target->TakeStars(std::move(m_stars), std::move(m_sprites)); }
 
 private:
     Starfield* m_target;
@@ -60,6 +61,7 @@ private:
     const SystemPath m_path;
     const RefCountedPtr<Galaxy> m_galaxy;
     StarSet m_stars;
+    Graphics::VertexArray m_sprites{0};
 };
 
 void Starfield::SetTaskGraph(TaskGraph* graph) {
@@ -109,7 +111,8 @@ void Starfield::Fill(Random& rand, const SystemPath* path, RefCountedPtr<Galaxy>
         return;
     StarSet stars = MakeStars(settings, rand, path, galaxy, s_taskGraph);
     galaxy.Reset();
-    TakeStars(std::move(stars));
+    Graphics::VertexArray sprites = SpritesOf(stars);
+    TakeStars(std::move(stars), std::move(sprites));
 }
 
 void Starfield::FillInBackground(const Random& rand, const SystemPath* path, RefCountedPtr<Galaxy> galaxy) {
@@ -122,19 +125,28 @@ void Starfield::FillInBackground(const Random& rand, const SystemPath* path, Ref
     m_filling = s_taskGraph->GetJobQueue()->Queue(new FillJob(this, settings, rand, path, std::move(galaxy)));
 }
 
-void Starfield::TakeStars(StarSet&& stars) {
+Graphics::VertexArray Starfield::SpritesOf(StarSet& stars) {
+    return Graphics::Drawables::Points::SpriteVertices(uint32_t(stars.positions.size()),
+                                                       std::move(stars.positions), std::move(stars.colours),
+                                                       stars.sizes.data());
+}
+
+void Starfield::TakeStars(StarSet&& stars, Graphics::VertexArray&& sprites) {
     using namespace Graphics;
-    const uint32_t count = uint32_t(stars.positions.size());
     m_hyperPositions = std::move(stars.hyperPositions);
     m_hyperColours = std::move(stars.hyperColours);
-    VertexArray streaks(POSITION | DIFFUSE, 2 * kHyperspaceStars);
-    for (int i = 0; i < 2 * kHyperspaceStars; i++)
-        streaks.Add(vector3f(0.0f), Color4ub(0, 0, 0, 255));
-    m_streaks.Reset(m_renderer->CreateMeshObjectFromArray(&streaks, nullptr, BUFFER_USAGE_DYNAMIC));
-    m_starCount = count;
+    // Every streak vertex is written before each hyperspace frame's draw, so
+    // one mesh serves every fill.
+    if (!m_streaks) {
+        VertexArray streaks(POSITION | DIFFUSE);
+        streaks.position.assign(2 * kHyperspaceStars, vector3f(0.0f));
+        streaks.diffuse.assign(2 * kHyperspaceStars, Color4ub(0, 0, 0, 255));
+        m_streaks.Reset(m_renderer->CreateMeshObjectFromArray(&streaks, nullptr, BUFFER_USAGE_DYNAMIC));
+    }
+    m_starCount = sprites.GetNumVerts();
     m_picked = stars.picked;
     m_tasks = stars.samplingTasks;
-    m_points->SetData(count, std::move(stars.positions), std::move(stars.colours), stars.sizes.data());
+    m_points->SetData(std::move(sprites));
 }
 
 void Starfield::Draw() {
