@@ -9,6 +9,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
+#include "terrain/GasGiantSpareTextures.h"
 #include "terrain/PatchGeometry.h"
 
 #include <algorithm>
@@ -22,8 +23,18 @@ std::unique_ptr<Graphics::RenderTarget> s_renderTarget;
 GasGiantConfig s_config = GasGiantConfig::BuiltIn();
 JobQueue* s_jobs = nullptr;
 JobQueue* s_gpuJobs = nullptr;
+std::unique_ptr<GasGiantJobs::SpareCubeTextures> s_spareTextures;
 
 constexpr uint32_t kSeedOffset = 4609837;
+
+// Spare painted textures are kept up to 128 MiB of texture memory: the four
+// gas giants of Sol at the default detail (1024 texels, 32 MiB each with
+// their mip chains), one 2048-texel giant at the highest. A system's giants
+// are all textured at once, so the spares never raise the texture memory
+// above what the system just left had in use; they only keep it in use
+// until the next system's giants take them, an amount any card able to
+// paint gas giants (and the main memory behind a software renderer) holds.
+constexpr uint64_t kSpareTextureBytes = uint64_t(128) << 20;
 
 GasGiant* FindGiant(const SystemPath& path) {
     for (GasGiant* g : s_liveGiants) {
@@ -51,6 +62,15 @@ void UploadCube(Graphics::Texture* texture, const uint32_t* const faces[6], int 
     texture->Update(data, vector2f(float(size), float(size)), Graphics::TEXTURE_RGBA_8888, 0);
 }
 
+// A software renderer compiles the code that builds a cube's mip chain the
+// first time it builds one, about 100 ms that would otherwise fall in the
+// frame that hands the first painted texture over. A 4-texel cube of the
+// painted kind makes it compile all that the real builds use (a 2-texel one
+// only part of it); this runs behind the loading screen.
+void BuildFirstCubeMipmaps(Graphics::Renderer* renderer) {
+    GasGiantJobs::NewCubeTexture(renderer, 4, true)->BuildMipmaps(0);
+}
+
 } // namespace
 
 GasGiant::GasGiant(const SystemBody* body) : BaseSphere(body), m_path(body->GetPath()) {
@@ -64,7 +84,10 @@ GasGiant::GasGiant(const SystemBody* body) : BaseSphere(body), m_path(body->GetP
 
 GasGiant::~GasGiant() {
     s_liveGiants.erase(std::find(s_liveGiants.begin(), s_liveGiants.end(), this));
+    // A job still out gives its texture back as it goes.
     m_gpuJob = Job::Handle();
+    if (s_spareTextures && UseGPU())
+        s_spareTextures->Give(std::move(m_finalTexture));
     for (auto& job : m_faceJobs)
         job = Job::Handle();
     for (auto& texels : m_faceTexels)
@@ -90,7 +113,9 @@ void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJ
         desc.width = uint16_t(std::min(size, 4096));
         desc.height = desc.width;
         s_renderTarget.reset(renderer->CreateRenderTarget(desc));
+        BuildFirstCubeMipmaps(renderer);
     }
+    s_spareTextures = std::make_unique<GasGiantJobs::SpareCubeTextures>(kSpareTextureBytes);
     GasGiantJobs::SetTextureFaceReceiver(
         [](const SystemPath& path, std::unique_ptr<GasGiantJobs::TextureFaceResult> r) {
             OnTextureFaceResult(path, std::move(r));
@@ -99,7 +124,10 @@ void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJ
         [](const SystemPath& path, std::unique_ptr<GasGiantJobs::GPUGenResult> r) {
             OnGPUGenResult(path, std::move(r));
         });
-    GasGiantJobs::SetGPUTarget({&GetRenderTarget, &SetRenderTargetCubeFaceTexture});
+    GasGiantJobs::SetGPUTarget(
+        {&GetRenderTarget, &SetRenderTargetCubeFaceTexture,
+         [](Graphics::Renderer* r, int size) { return s_spareTextures->Take(r, size); },
+         [](RefCountedPtr<Graphics::Texture> texture) { s_spareTextures->Give(std::move(texture)); }});
 }
 
 void GasGiant::Uninit() {
@@ -108,6 +136,7 @@ void GasGiant::Uninit() {
     GasGiantJobs::SetGPUTarget({});
     s_context.Reset();
     s_renderTarget.reset();
+    s_spareTextures.reset();
     s_jobs = nullptr;
     s_gpuJobs = nullptr;
 }
@@ -118,6 +147,9 @@ void GasGiant::OnChangeDetailLevel(Graphics::Renderer* renderer) {
         g->Reset();
         g->m_terrain.Reset(Terrain::InstanceTerrain(g->m_body));
     }
+    // The new detail may paint another size.
+    if (s_spareTextures)
+        s_spareTextures->Clear();
 }
 
 void GasGiant::UpdateAllGasGiants(float step) {

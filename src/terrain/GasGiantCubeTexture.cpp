@@ -4,7 +4,7 @@
 
 namespace GasGiantJobs {
 
-RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps) {
+Graphics::TextureDescriptor CubeTextureDescriptor(int size, bool mipmaps) {
     Graphics::TextureDescriptor desc;
     desc.format = Graphics::TEXTURE_RGBA_8888;
     desc.dataSize = vector3f(float(size), float(size), 1.0f);
@@ -14,7 +14,11 @@ RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, in
     desc.allowCompression = false;
     desc.useAnisotropicFiltering = false;
     desc.type = Graphics::TEXTURE_CUBE_MAP;
-    return RefCountedPtr<Graphics::Texture>(renderer->CreateTexture(desc));
+    return desc;
+}
+
+RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps) {
+    return RefCountedPtr<Graphics::Texture>(renderer->CreateTexture(CubeTextureDescriptor(size, mipmaps)));
 }
 
 } // namespace GasGiantJobs

@@ -94,6 +94,16 @@ SingleGPUGenJob::SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphic
                                  int64_t texelsPerTurn)
     : m_request(std::move(request)), m_renderer(renderer), m_texelsPerTurn(texelsPerTurn) {}
 
+SingleGPUGenJob::~SingleGPUGenJob() {
+    // Jobs may outlive the gas giants' Uninit (the queue deletes the ones it
+    // still holds last): then there is nowhere to give the texture back to.
+    if (!s_target.giveBack)
+        return;
+    s_target.giveBack(std::move(m_request->texture));
+    if (m_result)
+        s_target.giveBack(std::move(m_result->texture));
+}
+
 void SingleGPUGenJob::OnRun() {
     Graphics::RenderTarget* target = s_target.get ? s_target.get() : nullptr;
     const int n = m_request->size;
@@ -109,7 +119,7 @@ void SingleGPUGenJob::OnRun() {
         return;
     }
     if (!m_request->texture) {
-        m_request->texture = NewCubeTexture(m_renderer, n, true);
+        m_request->texture = s_target.takeTexture(m_renderer, n);
         return;
     }
     // The turn after the last band hands the texture on, so its mipmaps are
@@ -117,7 +127,7 @@ void SingleGPUGenJob::OnRun() {
     if (m_face == 6) {
         m_done = true;
         m_result = std::make_unique<GPUGenResult>();
-        m_result->texture = m_request->texture;
+        m_result->texture = std::move(m_request->texture);
         m_result->size = n;
         return;
     }

@@ -119,12 +119,13 @@ static_assert(sizeof(GenFaceData) == 80, "the shader's face block is 80 bytes");
 
 // A cube texture of size x size RGBA texels, linear and clamped, with room
 // for mipmaps when asked: a gas giant's small, final and painted textures.
+Graphics::TextureDescriptor CubeTextureDescriptor(int size, bool mipmaps);
 RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps);
 
 // All six faces of a cube texture, painted on the main thread. Made by the
 // gas giant; the job owns it. The terrain is held by a counted reference.
 struct GPUGenRequest {
-    // The texture to paint; when null, the job makes it in a turn of its own.
+    // The texture to paint; when null, the job takes one in a turn of its own.
     RefCountedPtr<Graphics::Texture> texture;
     SystemPath path;
     int32_t size = 0;
@@ -138,11 +139,15 @@ struct GPUGenResult {
     int32_t size = 0;
 };
 
-// Where the faces are drawn: the shared render target, and how one face of
-// a cube texture becomes its colour target. Installed by the gas giants.
+// Where the faces are drawn: the shared render target, how one face of a
+// cube texture becomes its colour target, where a job's texture comes from
+// (a spare one when there is one) and where the texture of a job dropped
+// before its handover goes back. Installed by the gas giants.
 struct GPUTarget {
     std::function<Graphics::RenderTarget*()> get;
     std::function<void(uint32_t face, Graphics::Texture*)> setCubeFace;
+    std::function<RefCountedPtr<Graphics::Texture>(Graphics::Renderer*, int size)> takeTexture;
+    std::function<void(RefCountedPtr<Graphics::Texture>)> giveBack;
 };
 void SetGPUTarget(GPUTarget target);
 
@@ -153,8 +158,9 @@ void SetGPUGenReceiver(GPUGenReceiver receiver);
 // Paints the six faces on the main-thread queue, a band of rows per turn so
 // that no frame draws more than texelsPerTurn texels (at least one row), and
 // hands the texture to the receiver in OnFinish once the last face is done.
-// A texture it makes takes a turn of its own, not the first: on a software
-// renderer its storage alone costs a good part of a frame.
+// A texture it takes from the target takes a turn of its own, not the
+// first: on a software renderer a new one's storage alone costs a good part
+// of a frame. Deleted before its handover, it gives its texture back.
 // Without a render target nothing is drawn and no result is handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
@@ -164,6 +170,7 @@ public:
 
     SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
                     int64_t texelsPerTurn = kTexelsPerTurn);
+    ~SingleGPUGenJob() override;
     void OnRun() override;
     void OnFinish() override;
     bool IsDone() const override { return m_done; }
