@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -47,8 +48,8 @@ AICmdFlyTo::AICmdFlyTo(Ship* ship, Body* target)
 }
 
 AICmdFlyTo::AICmdFlyTo(Ship* ship, FrameId frame, const vector3d& position, double endVelocity, bool tangent)
-    : AICommand(ship, ShipAICmdName::CMD_FLYTO), m_targetFrame(frame), m_posOffset(position),
-      m_endVel(endVelocity), m_tangent(tangent) {}
+    : AICommand(ship, ShipAICmdName::CMD_FLYTO), m_endVel(endVelocity), m_targetFrame(frame),
+      m_tangent(tangent), m_posOffset(position) {}
 
 AICmdFlyTo::AICmdFlyTo(const json& obj) : AICommand(obj, ShipAICmdName::CMD_FLYTO) {
     m_targetIndex = obj.at("index_for_target").get<uint32_t>();
@@ -125,6 +126,8 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
 }
 
 bool AICmdFlyTo::StepCommand() {
+    // A position handed on for this step is not kept for the next.
+    const bool targetPosSet = std::exchange(m_stepTargetPosSet, false);
     if (!m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
@@ -136,7 +139,7 @@ bool AICmdFlyTo::StepCommand() {
     const FrameId shipFrame = ship->GetFrame();
     vector3d targetPos, targetVel;
     if (m_target) {
-        targetPos = m_target->GetPositionRelTo(shipFrame);
+        targetPos = targetPosSet ? m_stepTargetPos : m_target->GetPositionRelTo(shipFrame);
         targetPos -= (targetPos - ship->GetPosition()).Normalized() * m_dist;
         targetVel = m_target->GetVelocityRelTo(shipFrame);
     } else {
@@ -149,21 +152,25 @@ bool AICmdFlyTo::StepCommand() {
     AI::ClampToBodyApproach(ship, m_target ? m_target->GetFrame() : m_targetFrame, targetPos, targetVel);
 
     const vector3d rel = targetPos - ship->GetPosition();
-    const double targetDist = rel.Length();
+    const double relSqr = rel.LengthSqr();
+    const double targetDist = std::sqrt(relSqr);
     const double targetCentreDist = targetPos.Length();
 
-    if (const Body* body = FrameOf(shipFrame) ? FrameOf(shipFrame)->GetBody() : nullptr) {
-        const double mass = body->IsType(OBJECT_TERRAINBODY) ? body->GetMass() : 0.0;
-        m_suicideRecovery =
-            AI::IsOnCrashCourse(ship, -ship->GetPosition(), mass, AI::AvoidanceRadius(body, m_prop),
-                                targetCentreDist, m_suicideRecovery);
+    // The body of the ship's frame, which the reference frame becomes below.
+    Body* danger = FrameOf(shipFrame) ? FrameOf(shipFrame)->GetBody() : nullptr;
+    const double dangerRadius = AI::AvoidanceRadius(danger, m_prop);
+    if (danger) {
+        const double mass = danger->IsType(OBJECT_TERRAINBODY) ? danger->GetMass() : 0.0;
+        m_suicideRecovery = AI::IsOnCrashCourse(ship, -ship->GetPosition(), mass, dangerRadius,
+                                                targetCentreDist, m_suicideRecovery);
         if (m_suicideRecovery) {
             RecoverFromCrashCourse(ship, rel, targetDist, mass);
             return false;
         }
     }
 
-    const vector3d dir = rel.Normalized();
+    // rel.Normalized() with the length already worked out.
+    const vector3d dir = relSqr < 1e-18 ? vector3d(1, 0, 0) : rel / targetDist;
     if (m_refFrame != shipFrame) {
         m_child.reset();
         if (m_tangent && m_refFrame.valid())
@@ -176,8 +183,6 @@ bool AICmdFlyTo::StepCommand() {
         m_refDirSet = true;
     }
 
-    Body* danger = FrameOf(m_refFrame) ? FrameOf(m_refFrame)->GetBody() : nullptr;
-    const double dangerRadius = AI::AvoidanceRadius(danger, m_prop);
     const Frame* targetFrame = FrameOf(m_targetFrame);
     const bool skipCheck = (!m_target || danger == m_target) &&
                            (!targetFrame || (m_tangent && danger == targetFrame->GetBody()));
@@ -221,8 +226,9 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     const double forwardAccel = m_prop->GetForwardAcceleration();
 
     double decel = m_state == 0 ? AI::ReverseThrustAccel(m_prop) : forwardAccel;
-    // Far from any body (a frame without one) there is no pull to allow for.
-    if (const double gravity = AI::FrameGravityAt(ship->GetFrame(), pos); gravity != 0)
+    // Far from any body (a frame without one) there is no pull to allow for;
+    // the danger is the body of the ship's frame.
+    if (const double gravity = AI::BodyGravityAt(danger, pos); gravity != 0)
         decel -= gravity * -(pos.Normalized().Dot(dir));
     bool cannotBrake = false;
     if (decel < 0) {

@@ -35,6 +35,12 @@ public:
     double GetEndVelocity() const { return m_endVel; }
     bool IsTangent() const { return m_tangent; }
     int GetState() const { return m_state; }
+    // The target body's position in the ship's frame for the next step only,
+    // from a parent that has just worked it out.
+    void SetTargetPositionForStep(const vector3d& position) {
+        m_stepTargetPos = position;
+        m_stepTargetPosSet = true;
+    }
 
 private:
     // Falling into the body of the ship's frame: climb away sideways.
@@ -43,17 +49,21 @@ private:
     bool Approach(Ship* ship, const vector3d& targetVelocity, const vector3d& direction, const vector3d& rel,
                   double targetDistance, const Body* danger, double dangerRadius);
 
+    // What every step reads comes first, so that with the command's base it
+    // fills two cache lines.
     Body* m_target = nullptr;
     double m_dist = 0;
-    FrameId m_targetFrame;
-    vector3d m_posOffset;
     double m_endVel = 0;
-    bool m_tangent = false;
-    int m_state = -6;
-    uint32_t m_targetIndex = 0;
-    vector3d m_refDir;
+    FrameId m_targetFrame;
     FrameId m_refFrame;
+    int m_state = -6;
+    bool m_tangent = false;
     // Whether the reference direction was recorded for the reference frame.
     bool m_refDirSet = false;
     bool m_suicideRecovery = false;
+    bool m_stepTargetPosSet = false;
+    vector3d m_stepTargetPos;
+    uint32_t m_targetIndex = 0;
+    vector3d m_refDir;
+    vector3d m_posOffset;
 };

@@ -80,13 +80,22 @@ bool AICmdKill::StepCommand() {
     if (!m_target || m_target->IsDead())
         return true;
 
-    const vector3d rel = m_target->GetPositionRelTo(ship);
+    const vector3d targetPos = m_target->GetPositionRelTo(ship->GetFrame());
+    const vector3d rel = targetPos - ship->GetPosition();
     const double d2 = rel.LengthSqr();
     if (m_child) {
-        if (d2 < kCloseRangeSqr)
+        if (d2 < kCloseRangeSqr) {
             m_child.reset();
-        else if (!RunChild())
-            return false;
+        } else {
+            // A fly-to after the same target steers from the same position.
+            if (m_child->GetType() == ShipAICmdName::CMD_FLYTO) {
+                auto* flyTo = static_cast<AICmdFlyTo*>(m_child.get());
+                if (flyTo->GetTarget() == m_target)
+                    flyTo->SetTargetPositionForStep(targetPos);
+            }
+            if (!RunChild())
+                return false;
+        }
     }
 
     double speed = 0, range = 0;

@@ -36,8 +36,9 @@ enum class ShipAICmdName : int32_t {
 // command may own one child command to which it delegates while the child
 // runs. The commanded body is borrowed; bodies leaving the Space are
 // reported through OnDeleted so that commands drop their pointers. Main
-// thread only, inside the physics step.
-class AICommand {
+// thread only, inside the physics step. Commands start on a cache line: a
+// step reads the base and the first fields of a command and of its child.
+class alignas(64) AICommand {
 public:
     // Commands nest no deeper than this in a save (the game itself saves at
     // most two levels).

@@ -21,14 +21,17 @@ double WeakestThrustAccel(const Propulsion* prop) {
     return prop->GetMinimumThrust() / prop->GetBody()->GetMass();
 }
 
-double FrameGravityAt(FrameId frameId, const vector3d& pos) {
-    const Frame* frame = Frame::GetFrame(frameId);
-    const Body* body = frame ? frame->GetBody() : nullptr;
+double BodyGravityAt(const Body* body, const vector3d& pos) {
     if (!body || body->IsType(OBJECT_SPACESTATION))
         return 0.0;
     // No pull at the centre itself, where it has no direction.
     const double r = pos.Length();
     return r > 0 ? DynamicBody::G * body->GetMass() / (r * r) : 0.0;
+}
+
+double FrameGravityAt(FrameId frameId, const vector3d& pos) {
+    const Frame* frame = Frame::GetFrame(frameId);
+    return BodyGravityAt(frame ? frame->GetBody() : nullptr, pos);
 }
 
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {

@@ -20,8 +20,10 @@ namespace AI {
 double UpThrustAccel(const Propulsion* prop);
 double ReverseThrustAccel(const Propulsion* prop);
 double WeakestThrustAccel(const Propulsion* prop);
-// Gravity of the frame's body at a position in that frame; 0 without a body
-// or for a station's frame.
+// Gravity of a body at a position in its frame; 0 without a body or for a
+// station.
+double BodyGravityAt(const Body* body, const vector3d& pos);
+// BodyGravityAt for the body of a frame.
 double FrameGravityAt(FrameId frame, const vector3d& pos);
 // A position given in frame `from`, expressed in frame `to`.
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos);

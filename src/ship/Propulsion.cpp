@@ -142,7 +142,10 @@ double Propulsion::GetMinimumThrust() const {
 }
 
 double Propulsion::GetForwardAcceleration() const {
-    return m_body ? SafeDiv(GetThrust(THRUSTER_FORWARD), m_body->GetMass()) : 0.0;
+    if (!m_body)
+        return 0.0;
+    const double mass = m_body->GetMass();
+    return SafeDiv(UsableThrust(THRUSTER_FORWARD, float(mass)), mass);
 }
 
 double Propulsion::StoredLevel(int axis, double level, float capMass) const {
@@ -196,8 +199,9 @@ void Propulsion::Render() {
 }
 
 void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {
-    const double k = SafeDiv(step, m_body->GetMass());
-    const float capMass = CapMass();
+    const double mass = m_body->GetMass();
+    const double k = SafeDiv(step, mass);
+    const float capMass = float(mass);
     const vector3d r = target - m_body->GetVelocity() * m_body->GetOrient();
     const double rv[3] = {r.x, r.y, r.z};
     double out[3];
@@ -212,9 +216,10 @@ void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {
 }
 
 bool Propulsion::ThrustForVelocityChange(const vector3d& dv, const vector3d& maxLevels, float step) {
-    const double k = SafeDiv(step, m_body->GetMass());
+    const double mass = m_body->GetMass();
+    const double k = SafeDiv(step, mass);
     const vector3d e = (m_body->GetExternalForce() * k) * m_body->GetOrient();
-    return LevelsForVelocityChange(dv, e, maxLevels, k, CapMass());
+    return LevelsForVelocityChange(dv, e, maxLevels, k, float(mass));
 }
 
 bool Propulsion::LevelsForVelocityChange(const vector3d& dv, const vector3d& e, const vector3d& maxLevels,
@@ -234,8 +239,9 @@ bool Propulsion::LevelsForVelocityChange(const vector3d& dv, const vector3d& e, 
 }
 
 vector3d Propulsion::ThrustAlongVelocityChange(const vector3d& dv, float step) {
-    const double k = SafeDiv(step, m_body->GetMass());
-    const float capMass = CapMass();
+    const double mass = m_body->GetMass();
+    const double k = SafeDiv(step, mass);
+    const float capMass = float(mass);
     const vector3d& force = m_body->GetExternalForce();
     const matrix3x3d& orient = m_body->GetOrient();
     const vector3d ext = force * orient;

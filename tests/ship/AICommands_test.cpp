@@ -4,6 +4,7 @@
 #include "ShipInSpaceTest.h"
 
 #include <cmath>
+#include <utility>
 
 #include "core/PhysicsRate.h"
 #include "core/Random.h"
@@ -14,6 +15,7 @@
 #include "ship/AICmdKill.h"
 #include "ship/AICommandAvoidance.h"
 #include "ship/GunManager.h"
+#include "ship/Propulsion.h"
 
 namespace {
 
@@ -249,6 +251,31 @@ TEST_F(AICommands, AnAttackerClosesInByFlightThenFightsAndStopsItsGunsWhenDone) 
     ship->AIHoldPosition(); // a new order deletes the attack
     EXPECT_FALSE(guns->GetGroupFiring(0));
     EXPECT_FALSE(ship->AIIsAttacking(target));
+}
+
+// Beyond 16 km an attack flies as a flight of its own to the target would,
+// also after the target moved: its flight child steers from where the target
+// is at each step.
+TEST_F(AICommands, AnAttackersFlightSteersAsAFlightOfItsOwn) {
+    Ship* ship = Add("courier", vector3d(5000, 2000, 1000));
+    Ship* target = Add("courier", vector3d(8000, 0, -40000));
+    ship->SetVelocity(vector3d(20, -10, -300));
+    target->SetVelocity(vector3d(50, 0, 0));
+    Propulsion* prop = ship->GetPropulsion();
+    auto levelsAfterTwoSteps = [&](AICommand& order) {
+        target->SetPosition(vector3d(8000, 0, -40000));
+        EXPECT_FALSE(order.TimeStepUpdate(1.0f / 60));
+        target->SetPosition(vector3d(9000, 3000, -42000));
+        EXPECT_FALSE(order.TimeStepUpdate(1.0f / 60));
+        return std::pair{prop->linearThrusterLevels, prop->angularThrusterLevels};
+    };
+    AICmdKill attack(ship, target);
+    const auto attacking = levelsAfterTwoSteps(attack);
+    ASSERT_NE(dynamic_cast<const AICmdFlyTo*>(attack.GetChild()), nullptr);
+    AICmdFlyTo flight(ship, target);
+    const auto flying = levelsAfterTwoSteps(flight);
+    EXPECT_NE(flying.first, vector3d(0.0));
+    EXPECT_EQ(attacking, flying);
 }
 
 // One attack step's random choices, worked out from the draws of a copy of
