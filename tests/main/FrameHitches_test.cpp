@@ -78,6 +78,23 @@ local function report()
 	local median = times[math.floor((#times + 1) / 2)]
 	print(string.format("Frames: %d frames, median %.1f ms, worst %.1f ms (%.1fx the median)",
 		#times, median, times[#times], times[#times] / median))
+	-- The game's first frame makes the world view current and draws its scene
+	-- once behind the station screen; the frames after it are the ones to judge.
+	local after = 0
+	for i = 2, #frames do after = math.max(after, frames[i].ms) end
+	print(string.format("Frames: after the first frame, worst %.1f ms (%.1fx the median)", after, after / median))
+	-- Hyperspace draws little, and its many frames pull the median down:
+	-- the frames out of it, for comparison.
+	local outside = {}
+	for i = 2, #frames do
+		if frames[i].state ~= "HYPERSPACE" then outside[#outside + 1] = frames[i].ms end
+	end
+	table.sort(outside)
+	if #outside > 0 then
+		local m = outside[math.floor((#outside + 1) / 2)]
+		print(string.format("Frames: out of hyperspace, %d frames, median %.1f ms, worst %.1f ms (%.1fx)",
+			#outside, m, outside[#outside], outside[#outside] / m))
+	end
 	local order = {}
 	for i = 1, #frames do order[i] = i end
 	table.sort(order, function(a, b) return frames[a].ms > frames[b].ms end)
