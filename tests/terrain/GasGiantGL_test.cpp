@@ -1,3 +1,4 @@
+#include "GasGiantTestSettings.h"
 #include "TerrainGLWindow.h"
 #include "TerrainTestBody.h"
 
@@ -16,22 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <thread>
 
 namespace {
 
 constexpr int kGasSize = TerrainGLWindow::kSize;
-
-// The RGBA texels of one face of a cube texture.
-std::vector<uint32_t> ReadFace(Graphics::Texture* texture, int face) {
-    const int n = int(texture->GetDescriptor().dataSize.x);
-    std::vector<uint32_t> texels(size_t(n) * n);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, texture->GetTextureID());
-    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    return texels;
-}
 
 int Channel(uint32_t texel, int c) {
     return int((texel >> (8 * c)) & 0xff);
@@ -44,14 +34,9 @@ protected:
     void SetUp() override {
         renderer = TerrainGLWindow::Get().renderer;
         ASSERT_TRUE(renderer);
-        folder = std::filesystem::temp_directory_path() / ("gasgiant_gl_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        source = std::make_unique<FileSystem::FileSourceFS>(folder.string());
-        settings = std::make_unique<GameConfig>(*source, "config.ini", GameConfig::OverrideMap());
-        settings->SetInt("EnableGPUJobs", 0);
-        Cv::config = settings.get();
+        scratch = std::make_unique<GasGiantTestSettings>("gasgiant_gl", 0);
+        settings = scratch->Config();
         Cv::renderer = renderer;
-        Cv::detail.planets = 0;
         graph.SetWorkerThreads(2);
         BaseSphere::Init(renderer, graph.GetJobQueue(), &gpuJobs);
         target = MakePixelTarget(renderer, kGasSize, kGasSize);
@@ -60,8 +45,7 @@ protected:
     void TearDown() override {
         BaseSphere::Uninit();
         Cv::renderer = nullptr;
-        Cv::config = nullptr;
-        std::filesystem::remove_all(folder);
+        scratch.reset();
     }
 
     // Runs both queues until the giant has its full texture.
@@ -112,9 +96,8 @@ protected:
     SyncJobQueue gpuJobs;
     Graphics::RendererOGL* renderer = nullptr;
     std::unique_ptr<Graphics::RenderTarget> target;
-    std::filesystem::path folder;
-    std::unique_ptr<FileSystem::FileSourceFS> source;
-    std::unique_ptr<GameConfig> settings;
+    std::unique_ptr<GasGiantTestSettings> scratch;
+    GameConfig* settings = nullptr;
 };
 
 } // namespace
@@ -132,7 +115,7 @@ TEST_F(GasGiantGL, SmallTextureHoldsEachTexelsColourSampledOnWorkersOrNot) {
         ASSERT_TRUE(giant.GetSmallTexture());
         const RefCountedPtr<Terrain> terrain = giant.GetTerrainRef();
         for (int face = 0; face < 6; ++face) {
-            const std::vector<uint32_t> texels = ReadFace(giant.GetSmallTexture(), face);
+            const std::vector<uint32_t> texels = ReadCubeLevel(giant.GetSmallTexture(), face, 0);
             const vector3d* corners = GasGiantJobs::GetFaceCorners(face);
             for (int y = 0; y < n; ++y)
                 for (int x = 0; x < n; ++x) {
@@ -172,7 +155,7 @@ TEST_F(GasGiantGL, ProcessorFacesTextureTheSphere) {
         auto request = GasGiantJobs::TextureFaceRequest::Create(
             GasGiantJobs::GetFaceCorners(face), body->GetPath(), face, n, giant.GetTerrainRef());
         GasGiantJobs::GenerateFaceTexture(*request);
-        const std::vector<uint32_t> texels = ReadFace(giant.GetFinalTexture(), face);
+        const std::vector<uint32_t> texels = ReadCubeLevel(giant.GetFinalTexture(), face, 0);
         EXPECT_TRUE(std::equal(texels.begin(), texels.end(), request->pixels.get())) << "face " << face;
     }
 
@@ -232,7 +215,7 @@ void GasGiantGL::CheckCardFaces(uint32_t seed) {
     ASSERT_EQ(int(giant.GetFinalTexture()->GetDescriptor().dataSize.x), n);
     std::vector<uint32_t> faces[6];
     for (int f = 0; f < 6; ++f)
-        faces[f] = ReadFace(giant.GetFinalTexture(), f);
+        faces[f] = ReadCubeLevel(giant.GetFinalTexture(), f, 0);
     // Cube corner p1 (+,+,+): face 0 texel (n-1, 0), face 2 texel (n-1, 0),
     // face 5 texel (0, 0); p7 (-,-,-): face 1 (n-1, n-1)... via the table.
     auto texelAt = [&](int face, const vector3d& corner) -> uint32_t {
@@ -363,7 +346,7 @@ std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terr
     }
     std::vector<uint32_t> texels;
     for (int face = 0; face < 6; ++face) {
-        const std::vector<uint32_t> one = ReadFace(texture.Get(), face);
+        const std::vector<uint32_t> one = ReadCubeLevel(texture.Get(), face, 0);
         texels.insert(texels.end(), one.begin(), one.end());
     }
     return texels;

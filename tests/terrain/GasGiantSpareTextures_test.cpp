@@ -1,3 +1,4 @@
+#include "GasGiantTestSettings.h"
 #include "TerrainGLWindow.h"
 #include "TerrainTestBody.h"
 
@@ -10,20 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
 namespace {
-
-// The RGBA texels of one mip level of one face of a cube texture.
-std::vector<uint32_t> ReadCubeLevel(Graphics::Texture* texture, int face, int level) {
-    const int n = std::max(int(texture->GetDescriptor().dataSize.x) >> level, 1);
-    std::vector<uint32_t> texels(size_t(n) * n);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, texture->GetTextureID());
-    glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    return texels;
-}
 
 bool IsTexture(uint32_t id) {
     return glIsTexture(id) == GL_TRUE;
@@ -51,21 +41,15 @@ protected:
     void SetUp() override {
         renderer = TerrainGLWindow::Get().renderer;
         ASSERT_TRUE(renderer);
-        folder = std::filesystem::temp_directory_path() / ("gasgiant_spares_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        source = std::make_unique<FileSystem::FileSourceFS>(folder.string());
-        settings = std::make_unique<GameConfig>(*source, "config.ini", GameConfig::OverrideMap());
-        settings->SetInt("EnableGPUJobs", 1);
-        Cv::config = settings.get();
+        scratch = std::make_unique<GasGiantTestSettings>("gasgiant_spares", 1);
+        settings = scratch->Config();
         Cv::renderer = renderer;
-        Cv::detail.planets = 0;
         BaseSphere::Init(renderer, graph.GetJobQueue(), &gpuJobs);
     }
     void TearDown() override {
         BaseSphere::Uninit();
         Cv::renderer = nullptr;
-        Cv::config = nullptr;
-        std::filesystem::remove_all(folder);
+        scratch.reset();
     }
 
     // Turns of the card's job until the giant has its texture.
@@ -80,9 +64,8 @@ protected:
     TaskGraph graph;
     SyncJobQueue gpuJobs;
     Graphics::RendererOGL* renderer = nullptr;
-    std::filesystem::path folder;
-    std::unique_ptr<FileSystem::FileSourceFS> source;
-    std::unique_ptr<GameConfig> settings;
+    std::unique_ptr<GasGiantTestSettings> scratch;
+    GameConfig* settings = nullptr;
 };
 
 } // namespace
