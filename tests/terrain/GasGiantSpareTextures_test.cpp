@@ -6,6 +6,7 @@
 #include "app/GameConfig.h"
 #include "core/SyncJobQueue.h"
 #include "core/TaskGraph.h"
+#include "graphics/Graphics.h"
 #include "terrain/GasGiant.h"
 #include "terrain/GasGiantSpareTextures.h"
 
