@@ -83,6 +83,7 @@ void GameLoop::Start() {
 
     m_frameCount = 0;
     m_physicsCount = 0;
+    m_hiddenWorldDrawn = false;
     m_clock.Reset(Cv::game->GetTimeAccelRate());
     m_deathTime = 0;
     m_clock.SetMaxCycles(Cv::config->Int("MaxPhysicsCyclesPerRender", 0));
@@ -156,8 +157,10 @@ void GameLoop::Update(float deltaTime) {
         if (Frame* root = Frame::GetFrame(space->GetRootFrame()))
             root->UpdateInterpTransform(Cv::gameTickAlpha);
     }
-    if (m_frameCount == 1)
+    if (!m_hiddenWorldDrawn) {
+        m_hiddenWorldDrawn = true;
         DrawHiddenWorldOnce(renderer);
+    }
     if (View* view = Cv::currentView) {
         view->Update();
         view->Draw3D();

@@ -48,7 +48,10 @@ private:
     GuiApplication* m_app;
     StepClock m_clock;
     double m_deathTime = 0;
+    // The frames counted for the performance window, restarted each second.
     int m_frameCount = 0;
+    // Whether this game's first frame has drawn the world unseen.
+    bool m_hiddenWorldDrawn = false;
     int m_physicsCount = 0;
     uint32_t m_lastReportTicks = 0;
     int m_profileMs = 0;
