@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -112,7 +114,8 @@ TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     const Image plain = Screenshot(display, run);
     ASSERT_GT(plain.width, 0) << log();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0)) << log();
+    // Three frames after the use: a minute is plenty even on a loaded machine.
+    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0, 60)) << log();
     EXPECT_NE(log().find("Ecm: used true"), std::string::npos) << log();
     const Image shining = Screenshot(display, run);
     ASSERT_EQ(shining.width, plain.width) << log();
