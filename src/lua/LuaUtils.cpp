@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptWatch.h"
 
@@ -44,6 +45,16 @@ std::string LuaErrorMessage(lua_State* L, int index) {
             where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline) + ": ";
     return where + "error object is a " + luaL_typename(L, index) +
            " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
+}
+
+// Where the function at index was defined ("file.lua:12").
+std::string FunctionPlace(lua_State* L, int index) {
+    if (!lua_isfunction(L, index))
+        return "?";
+    lua_Debug ar;
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &ar);
+    return LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.linedefined);
 }
 
 void PushNils(lua_State* L, int count) {
@@ -212,16 +223,24 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, cv_lua_traceback_handler);
     lua_insert(L, base);
+    // A copy of the function names the script after a memory error, which
+    // reaches no message handler.
+    lua_pushvalue(L, base + 1);
+    lua_insert(L, base + 1);
     int status;
     {
         LuaScriptWatch watch(L);
         status = lua_pcall(L, nargs, nresults, base);
     }
-    lua_remove(L, base);
-    if (status == LUA_OK)
+    if (status == LUA_OK) {
+        lua_remove(L, base + 1);
+        lua_remove(L, base);
         return status;
-    const std::string text = ErrorText(L, -1);
-    lua_pop(L, 1);
+    }
+    const std::string text =
+        status == LUA_ERRMEM ? FunctionPlace(L, base + 1) + ": script stopped: " + LuaMemoryLimit::ErrorText()
+                             : ErrorText(L, -1);
+    lua_settop(L, base - 1);
     Lua::Fatal(text + "\n");
     if (nresults != LUA_MULTRET)
         PushNils(L, nresults);
