@@ -3,7 +3,6 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "lua/LuaMemoryLimit.h"
-#include "lua/LuaScriptWatch.h"
 #include "lua/LuaUtils.h"
 
 #include <lua.hpp>
@@ -20,12 +19,8 @@ bool RunLoaded(lua_State* L, int loadStatus, const std::string& name, const char
         lua_pushcfunction(L, cv_lua_traceback_handler);
         lua_insert(L, -2);
         const int handler = lua_gettop(L) - 1;
-        int status;
-        {
-            // A script that never ends is stopped and skipped like one that fails.
-            LuaScriptWatch watch(L);
-            status = lua_pcall(L, 0, 0, handler);
-        }
+        // A script that never ends is stopped and skipped like one that fails.
+        const int status = Lua::WatchedPcall(L, 0, 0, handler);
         lua_remove(L, handler);
         if (status == LUA_OK)
             return true;

@@ -185,11 +185,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     if (!lua_setupvalue(L, -2, 1))
         lua_pop(L, 1);
 
-    int status;
-    {
-        LuaScriptWatch watch(L);
-        status = lua_pcall(L, 0, nresults, handler);
-    }
+    const int status = WatchedPcall(L, 0, nresults, handler);
     if (status != LUA_OK) {
         if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
             Log::InfoPrintf("lua error: %s\n", lua_tostring(L, -1));
@@ -205,6 +201,11 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
         return;
     }
     lua_remove(L, handler);
+}
+
+int WatchedPcall(lua_State* L, int nargs, int nresults, int handler) {
+    LuaScriptWatch watch(L);
+    return lua_pcall(L, nargs, nresults, handler);
 }
 
 } // namespace Lua
@@ -227,11 +228,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
     // reaches no message handler.
     lua_pushvalue(L, base + 1);
     lua_insert(L, base + 1);
-    int status;
-    {
-        LuaScriptWatch watch(L);
-        status = lua_pcall(L, nargs, nresults, base);
-    }
+    const int status = Lua::WatchedPcall(L, nargs, nresults, base);
     if (status == LUA_OK) {
         lua_remove(L, base + 1);
         lua_remove(L, base);
