@@ -38,6 +38,14 @@ protected:
                       "function record(...) seen[#seen + 1] = table.concat({select('#', ...), "
                       "tostring(...)}, ' ') end"),
                   "");
+        // Scripts read the game time the timers run on.
+        lua_pushcfunction(L, [](lua_State* L) {
+            double now = 0;
+            LuaGameClock::Get().GameTime(now);
+            lua_pushnumber(L, now);
+            return 1;
+        });
+        lua_setglobal(L, "now");
     }
     void TearDown() override {
         Lua::UninitModules();
@@ -116,13 +124,6 @@ TEST_F(LuaModulesTest, TimersRunInOrderOnTheirGrid) {
                   "Timer:CallAt(105, function() record('second') end) "
                   "Timer:CallEvery(10, function() record('every', now()) end)"),
               "");
-    lua_pushcfunction(L, [](lua_State* L) {
-        double now = 0;
-        LuaGameClock::Get().GameTime(now);
-        lua_pushnumber(L, now);
-        return 1;
-    });
-    lua_setglobal(L, "now");
     Tick(104.9);
     EXPECT_EQ(Eval("#seen"), "0");
     Tick(110.5);
@@ -168,13 +169,6 @@ TEST_F(LuaModulesTest, TimersThatEachAddTwoMoreAreStoppedAsOneCall) {
                   "Timer:CallAt(100.5, spawn)",
                   true, "timers.lua"),
               "");
-    lua_pushcfunction(L, [](lua_State* L) {
-        double now = 0;
-        LuaGameClock::Get().GameTime(now);
-        lua_pushnumber(L, now);
-        return 1;
-    });
-    lua_setglobal(L, "now");
     FatalMessages().clear();
     int ticks = 0;
     long expected = 0;
