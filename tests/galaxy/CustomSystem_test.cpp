@@ -130,7 +130,8 @@ TEST_F(CustomSystemScriptTest, BrokenDefinitionsAreSkippedAndTheRestLoads) {
 }
 
 TEST_F(CustomSystemScriptTest, RunawayAndGreedyDefinitionsAreSkipped) {
-    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(50));
+    // Little processor time: a step within its deadline even on a loaded machine.
     const size_t memoryLimit = LuaMemoryLimit::Limit();
     LuaMemoryLimit::SetLimit(LuaMemoryLimit::InUse() + (16 << 20));
     std::string warnings;

@@ -140,7 +140,8 @@ TEST_F(LuaStringPatternsTest, ResultsAndErrorsAreTheStandardLibrarys) {
 }
 
 TEST_F(LuaStringPatternsTest, BacktrackingWithoutEndIsStoppedLikeALoop) {
-    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(50));
+    // Little processor time: a step within its deadline even on a loaded machine.
     // Each would run for hours in one C call: exponential backtracking, or
     // a long plain search.
     const char* calls[] = {
@@ -160,7 +161,7 @@ TEST_F(LuaStringPatternsTest, BacktrackingWithoutEndIsStoppedLikeALoop) {
             cv_lua_checked_call(L, 0, 0);
         }
         ASSERT_FALSE(FatalMessages().empty()) << call;
-        EXPECT_NE(FatalMessages()[0].find("patterns.lua:2: script stopped: one call ran longer than 200 ms"),
+        EXPECT_NE(FatalMessages()[0].find("patterns.lua:2: script stopped: one call ran longer than 50 ms"),
                   std::string::npos)
             << FatalMessages()[0];
     }
