@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "core/TerminateSignal.h"
 #include "lua/LuaDebug.h"
 
 namespace {
@@ -33,13 +34,18 @@ std::chrono::milliseconds s_watchLimit = kScriptWatchDefaultLimit;
 // Why the running watched call is overdue, set by LuaScriptWatch::Overdue.
 thread_local bool s_quitting = false;
 
-// A quit event waiting: SDL turns SIGINT and SIGTERM into one.
-bool QuitRequested() {
+} // namespace
+
+bool LuaScriptWatch::ProgramEnding() {
+    if (TerminateSignal::Requested().load())
+        return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return false;
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
+
+namespace {
 
 void ScriptWatchHook(lua_State* L, lua_Debug* hookInfo) {
     if (hookInfo->event == LUA_HOOKCOUNT && LuaScriptWatch::Overdue())
@@ -63,7 +69,7 @@ bool LuaScriptWatch::Overdue() {
     if (s_watchDepth == 0)
         return false;
     const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
-    s_quitting = ran > kScriptWatchQuitGrace && QuitRequested();
+    s_quitting = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
     return s_quitting || ran > s_watchLimit;
 }
 

@@ -238,7 +238,10 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
         status == LUA_ERRMEM ? FunctionPlace(L, base + 1) + ": script stopped: " + LuaMemoryLimit::ErrorText()
                              : ErrorText(L, -1);
     lua_settop(L, base - 1);
-    Lua::Fatal(text + "\n");
+    if (LuaScriptWatch::ProgramEnding())
+        Log::Warning("{}", text);
+    else
+        Lua::Fatal(text + "\n");
     if (nresults != LUA_MULTRET)
         PushNils(L, nresults);
     return status;
