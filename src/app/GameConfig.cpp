@@ -60,6 +60,8 @@ GameConfig::GameConfig(FileSystem::FileSourceFS& source, const std::string& path
         {"ProfilerZoneOutput", "0"},
         {"CameraSmoothing", "0"},
         {"AimingSensitivity", "1.0"},
+        // What all scripts together may hold, in MB.
+        {"ScriptMemoryLimitMB", "1024"},
     };
     for (const auto& [key, value] : defaults)
         map[key] = value;

@@ -6,6 +6,7 @@
 #include "galaxy/BodyNameGenerator.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaUtils.h"
 
 #include <lua.hpp>
@@ -80,7 +81,7 @@ std::string BodyName(const SystemBody& body, Random& rng) {
 void LuaNameGen::Init() {
     if (s_state)
         return;
-    lua_State* L = luaL_newstate();
+    lua_State* L = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(L);
     cv_lua_dofile_path(L, "namegen/NameGen.lua", 1);
     if (lua_istable(L, -1)) {

@@ -17,6 +17,7 @@
 #include "lua/LuaConstants.h"
 #include "lua/LuaFixed.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaVector3.h"
 
 #include <lua.hpp>
@@ -534,7 +535,7 @@ fixed DrawAngle(Random& rng) {
 } // namespace
 
 lua_State* CustomSystemRegistry::CreateLuaState() {
-    lua_State* L = luaL_newstate();
+    lua_State* L = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(L);
     LuaVector3::Register(L);
     LuaFixed::Register(L);

@@ -2,6 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaUtils.h"
 
 #include <lua.hpp>
@@ -18,10 +19,15 @@ bool RunLoaded(lua_State* L, int loadStatus, const std::string& name, const char
         lua_pushcfunction(L, cv_lua_traceback_handler);
         lua_insert(L, -2);
         const int handler = lua_gettop(L) - 1;
-        const int status = lua_pcall(L, 0, 0, handler);
+        // A script that never ends is stopped and skipped like one that fails.
+        const int status = Lua::WatchedPcall(L, 0, 0, handler);
         lua_remove(L, handler);
         if (status == LUA_OK)
             return true;
+        if (status == LUA_ERRMEM) {
+            lua_pop(L, 1);
+            lua_pushstring(L, LuaMemoryLimit::ErrorText().c_str());
+        }
     }
     const char* message = lua_tostring(L, -1);
     Log::Warning("{} {} failed and is skipped: {}\n", what, name,

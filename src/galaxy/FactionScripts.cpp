@@ -12,6 +12,7 @@
 #include "galaxy/Galaxy.h"
 #include "lua/LuaConstants.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaUtils.h"
 
 #include <lua.hpp>
@@ -217,7 +218,7 @@ const luaL_Reg methods[] = {
 } // namespace
 
 lua_State* FactionRegistry::CreateLuaState() {
-    lua_State* L = luaL_newstate();
+    lua_State* L = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(L);
     LuaConstants::Register(L);
     luaL_newmetatable(L, FACTION);

@@ -108,7 +108,7 @@ LuaRef GameWorldServices::MiningCargo(SystemBody* asteroid) {
         return 1;
     });
     LuaObject<Ship>::PushToLua(L, Cv::player);
-    if (lua_pcall(L, 1, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
+    if (Lua::WatchedPcall(L, 1, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
         lua_settop(L, top);
         return LuaRef();
     }

@@ -8,6 +8,7 @@
 #include "lua/LuaDebug.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaFileSystem.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
@@ -43,9 +44,8 @@ LuaManager::LuaManager(JobQueue* scriptJobs) : m_state(nullptr), m_jobs(scriptJo
         Log::Info("Can't instantiate more than one LuaManager");
         std::abort();
     }
-    m_state = luaL_newstate();
+    m_state = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(m_state);
-    lua_atpanic(m_state, cv_lua_panic);
     LuaDebug::LogCallStack(m_state);
     lua_pushliteral(m_state, "Lua 5.2");
     LuaDebug::LogValue(m_state, -1);

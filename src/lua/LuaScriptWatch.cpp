@@ -27,10 +27,12 @@ constexpr std::chrono::milliseconds kScriptWatchDefaultLimit{10000};
 // without an error from a script that was merely busy at the time.
 constexpr std::chrono::milliseconds kScriptWatchQuitGrace{1000};
 
-// Scripts run on the main thread only.
-int s_watchDepth = 0;
-std::chrono::nanoseconds s_watchStart{};
+// Per thread: the name generator's state runs on worker threads, unwatched.
+thread_local int s_watchDepth = 0;
+thread_local std::chrono::nanoseconds s_watchStart{};
 std::chrono::milliseconds s_watchLimit = kScriptWatchDefaultLimit;
+// Why the running watched call is overdue, set by LuaScriptWatch::Overdue.
+thread_local bool s_quitting = false;
 
 } // namespace
 
@@ -46,25 +48,8 @@ bool LuaScriptWatch::ProgramEnding() {
 namespace {
 
 void ScriptWatchHook(lua_State* L, lua_Debug* hookInfo) {
-    if (s_watchDepth == 0 || hookInfo->event != LUA_HOOKCOUNT)
-        return;
-    const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
-    const bool quit = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
-    if (!quit && ran <= s_watchLimit)
-        return;
-    // The message is pushed before the error unwinds past this frame (a
-    // longjmp in Lua built as C), so no string of this function is alive then.
-    {
-        std::string where = "?";
-        lua_Debug ar;
-        if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "Sl", &ar))
-            where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline);
-        const std::string message = quit ? where + ": script stopped: the program is ending"
-                                         : where + ": script stopped: one call ran longer than " +
-                                               std::to_string(s_watchLimit.count()) + " ms";
-        lua_pushlstring(L, message.data(), message.size());
-    }
-    lua_error(L);
+    if (hookInfo->event == LUA_HOOKCOUNT && LuaScriptWatch::Overdue())
+        LuaScriptWatch::RaiseStop(L);
 }
 
 } // namespace
@@ -78,6 +63,32 @@ LuaScriptWatch::LuaScriptWatch(lua_State* L) {
 
 LuaScriptWatch::~LuaScriptWatch() {
     --s_watchDepth;
+}
+
+bool LuaScriptWatch::Overdue() {
+    if (s_watchDepth == 0)
+        return false;
+    const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
+    s_quitting = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
+    return s_quitting || ran > s_watchLimit;
+}
+
+int LuaScriptWatch::RaiseStop(lua_State* L) {
+    // The message is pushed before the error unwinds past this frame (a
+    // longjmp in Lua built as C), so no string of this function is alive then.
+    {
+        // The innermost script level: a C function (a pattern match) has none.
+        std::string where = "?";
+        lua_Debug ar;
+        for (int level = 0; where == "?" && lua_getstack(L, level, &ar); ++level)
+            if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+                where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline);
+        const std::string message = s_quitting ? where + ": script stopped: the program is ending"
+                                               : where + ": script stopped: one call ran longer than " +
+                                                     std::to_string(s_watchLimit.count()) + " ms";
+        lua_pushlstring(L, message.data(), message.size());
+    }
+    return lua_error(L);
 }
 
 std::chrono::milliseconds LuaScriptWatch::Limit() {

@@ -10,6 +10,7 @@
 // has been asked to end (a terminate signal or a closed window): the error
 // then takes the caller's ordinary error path instead of leaving the program
 // hung in a loop. Nested watched calls share the outermost call's clock.
+// Watched calls are counted per thread.
 class LuaScriptWatch {
 public:
     explicit LuaScriptWatch(lua_State* L);
@@ -20,6 +21,14 @@ public:
     // The most processor time one watched call may take (10 s); generous
     // for any sound script, even in a sanitizer build.
     static std::chrono::milliseconds Limit();
+    // Whether the running watched call on this thread is past its limit or
+    // the program is ending; false outside watched calls. For C functions
+    // that run long without Lua instructions (pattern matching).
+    static bool Overdue();
+    // After Overdue: raises the error that names the innermost running
+    // script; never returns.
+    static int RaiseStop(lua_State* L);
+
     // For tests, which cannot wait for the real limit; returns the previous.
     static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
     // Main thread: whether the program has been asked to end (a terminate

@@ -6,6 +6,8 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaSandbox.h"
+#include "lua/LuaSetMetatable.h"
+#include "lua/LuaStringPatterns.h"
 #include "lua/LuaUtil.h"
 #include "lua/LuaUtils.h"
 
@@ -219,6 +221,7 @@ void Lua::OpenStandardLibs(lua_State* L) {
     lua_register(L, "print", l_print);
     lua_register(L, "logWarning", l_logWarning);
     lua_register(L, "logVerbose", l_logVerbose);
+    LuaSetMetatable::Install(L);
 
     lua_getglobal(L, LUA_IOLIBNAME);
     SandboxIo(L);
@@ -228,6 +231,9 @@ void Lua::OpenStandardLibs(lua_State* L) {
     lua_pop(L, 1);
     lua_getglobal(L, LUA_DBLIBNAME);
     SandboxDebug(L);
+    lua_pop(L, 1);
+    lua_getglobal(L, LUA_STRLIBNAME);
+    LuaStringPatterns::Install(L);
     lua_pop(L, 1);
     LuaSandbox::Open(L);
 }

@@ -5,6 +5,7 @@
 
 #include "lua/LuaGameClock.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaScriptWatch.h"
 #include "lua/LuaUtils.h"
 
 LuaTimer* Cv::luaTimer = nullptr;
@@ -101,6 +102,9 @@ void LuaTimer::Tick() {
     if (m_due.empty())
         return;
     lua_State* L = Lua::manager->GetLuaState();
+    // One watch over the whole tick: timers that each add more run as one
+    // call, stopped like a runaway loop when together they run too long.
+    LuaScriptWatch watch(L);
     luaL_getsubtable(L, LUA_REGISTRYINDEX, CALLBACKS);
     const int callbacks = lua_gettop(L);
     for (const Entry& entry : m_due) {

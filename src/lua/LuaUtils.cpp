@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptWatch.h"
 
@@ -44,6 +45,16 @@ std::string LuaErrorMessage(lua_State* L, int index) {
             where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline) + ": ";
     return where + "error object is a " + luaL_typename(L, index) +
            " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
+}
+
+// Where the function at index was defined ("file.lua:12").
+std::string FunctionPlace(lua_State* L, int index) {
+    if (!lua_isfunction(L, index))
+        return "?";
+    lua_Debug ar;
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &ar);
+    return LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.linedefined);
 }
 
 void PushNils(lua_State* L, int count) {
@@ -174,11 +185,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     if (!lua_setupvalue(L, -2, 1))
         lua_pop(L, 1);
 
-    int status;
-    {
-        LuaScriptWatch watch(L);
-        status = lua_pcall(L, 0, nresults, handler);
-    }
+    const int status = WatchedPcall(L, 0, nresults, handler);
     if (status != LUA_OK) {
         if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER)
             Log::InfoPrintf("lua error: %s\n", lua_tostring(L, -1));
@@ -194,6 +201,11 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
         return;
     }
     lua_remove(L, handler);
+}
+
+int WatchedPcall(lua_State* L, int nargs, int nresults, int handler) {
+    LuaScriptWatch watch(L);
+    return lua_pcall(L, nargs, nresults, handler);
 }
 
 } // namespace Lua
@@ -212,16 +224,20 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
     const int base = lua_gettop(L) - nargs;
     lua_pushcfunction(L, cv_lua_traceback_handler);
     lua_insert(L, base);
-    int status;
-    {
-        LuaScriptWatch watch(L);
-        status = lua_pcall(L, nargs, nresults, base);
-    }
-    lua_remove(L, base);
-    if (status == LUA_OK)
+    // A copy of the function names the script after a memory error, which
+    // reaches no message handler.
+    lua_pushvalue(L, base + 1);
+    lua_insert(L, base + 1);
+    const int status = Lua::WatchedPcall(L, nargs, nresults, base);
+    if (status == LUA_OK) {
+        lua_remove(L, base + 1);
+        lua_remove(L, base);
         return status;
-    const std::string text = ErrorText(L, -1);
-    lua_pop(L, 1);
+    }
+    const std::string text =
+        status == LUA_ERRMEM ? FunctionPlace(L, base + 1) + ": script stopped: " + LuaMemoryLimit::ErrorText()
+                             : ErrorText(L, -1);
+    lua_settop(L, base - 1);
     if (LuaScriptWatch::ProgramEnding())
         Log::Warning("{}", text);
     else

@@ -41,6 +41,11 @@ int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& pa
 void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted,
              const std::string& fullPath, int nresults);
 
+// lua_pcall under the script watch (LuaScriptWatch): every call from the
+// engine into scripts goes through it or through cv_lua_checked_call, so no
+// script can keep the program from drawing frames or from ending.
+int WatchedPcall(lua_State* L, int nargs, int nresults, int handler);
+
 } // namespace Lua
 
 int cv_lua_checked_call(lua_State* L, int nargs, int nresults);

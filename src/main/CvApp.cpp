@@ -27,6 +27,7 @@
 #include "graphics/opengl/RendererOGL.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaMemoryLimit.h"
 #include "main/GameLoop.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
@@ -54,6 +55,7 @@
 #include "world/Sfx.h"
 #include "world/WorldGame.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace Cv {
@@ -290,6 +292,8 @@ void Init(const std::map<std::string, std::string>& overrides, bool headless) {
     FileSystem::RequireDataDir();
     FileSystem::MakeUserDir();
     config = new GameConfig(overrides);
+    // Below a few dozen MB the game's own scripts could not start.
+    LuaMemoryLimit::SetLimit(size_t(std::max(config->Int("ScriptMemoryLimitMB", 0), 64)) * 1024 * 1024);
     app = new App(headless);
     app->Startup();
 }

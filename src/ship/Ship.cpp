@@ -236,7 +236,7 @@ bool Ship::PushScriptMethod(const char* name) {
     });
     lua_pushvalue(L, -2);
     lua_pushstring(L, name);
-    if (lua_pcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
+    if (Lua::WatchedPcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
         lua_pop(L, 2);
         return false;
     }

@@ -208,7 +208,7 @@ void Lua::ApplyStyle(lua_State* L, ImGuiStyle* style) {
     lua_pushcfunction(L, ApplyStyleProtected);
     lua_pushvalue(L, theme);
     lua_pushlightuserdata(L, &result);
-    if (lua_pcall(L, 2, 0, 0) != LUA_OK) {
+    if (::Lua::WatchedPcall(L, 2, 0, 0) != LUA_OK) {
         Log::Error("Unable to apply theme: {}\n",
                    lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error object)");
         lua_pop(L, 1);

@@ -262,7 +262,7 @@ bool LuaConsole::ExecLua(const std::string& line) {
         start = end + 1;
     }
 
-    status = lua_pcall(L, 0, LUA_MULTRET, 0);
+    status = Lua::WatchedPcall(L, 0, LUA_MULTRET, 0);
     if (status != LUA_OK) {
         const char* message = lua_tostring(L, -1);
         const std::string text = message ? message : "(error object is not a string)";
@@ -278,7 +278,7 @@ bool LuaConsole::ExecLua(const std::string& line) {
             lua_getglobal(L, "tostring");
             lua_pushvalue(L, top + i);
             std::string text = "<internal error when converting result to string>";
-            if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
+            if (Lua::WatchedPcall(L, 1, 1, 0) == LUA_OK && lua_type(L, -1) == LUA_TSTRING)
                 text = lua_tostring(L, -1);
             lua_pop(L, 1);
             if (results > 1)
@@ -367,7 +367,7 @@ void LuaConsole::ComputeCompletions(const std::string& text) {
     lua_getfield(L, LUA_REGISTRYINDEX, CONSOLE_GLOBAL);
     for (const std::string& piece : pieces)
         lua_pushlstring(L, piece.data(), piece.size());
-    if (lua_pcall(L, 1 + int(pieces.size()), 1, 0) != LUA_OK || lua_isnil(L, -1)) {
+    if (Lua::WatchedPcall(L, 1 + int(pieces.size()), 1, 0) != LUA_OK || lua_isnil(L, -1)) {
         lua_settop(L, top);
         return;
     }
@@ -408,7 +408,7 @@ int LuaConsole::AutoExec(lua_State* L) {
     lua_setupvalue(L, -2, 1);
     lua_pushcfunction(L, TracebackHandler);
     lua_insert(L, -2);
-    if (lua_pcall(L, 0, 0, -2) != LUA_OK) {
+    if (Lua::WatchedPcall(L, 0, 0, -2) != LUA_OK) {
         Log::InfoPrintf("console.lua:\n%s\n", lua_tostring(L, -1));
         lua_pop(L, 1);
         console->AddOutput("Failed to run console.lua");

@@ -57,7 +57,7 @@ bool CargoBody::Init() {
         lua_getfield(L, -1, "GetName");
         if (lua_isfunction(L, -1)) {
             lua_pushvalue(L, -2);
-            if (lua_pcall(L, 1, 1, 0) == LUA_OK && lua_isstring(L, -1)) {
+            if (Lua::WatchedPcall(L, 1, 1, 0) == LUA_OK && lua_isstring(L, -1)) {
                 SetLabel(lua_tostring(L, -1));
                 named = true;
             } else if (lua_isstring(L, -1)) {

@@ -1,3 +1,4 @@
+#include "../support/StepDeadline.h"
 #include "GalaxyTestSetup.h"
 #include "core/Log.h"
 #include "core/Random.h"
@@ -5,6 +6,8 @@
 #include "galaxy/DefinitionScripts.h"
 #include "galaxy/Economy.h"
 #include "galaxy/FactionRegistry.h"
+#include "lua/LuaMemoryLimit.h"
+#include "lua/LuaScriptWatch.h"
 
 #include <gtest/gtest.h>
 #include <lua.hpp>
@@ -124,6 +127,41 @@ TEST_F(CustomSystemScriptTest, BrokenDefinitionsAreSkippedAndTheRestLoads) {
     EXPECT_TRUE(Run("CustomSystem:new('Good', {'STAR_M'}):add_to_sector(0, 0, 0, v(0, 0, 0))"));
     ASSERT_EQ(Sector000().size(), 1u);
     EXPECT_EQ(Sector000()[0]->name, "Good");
+}
+
+TEST_F(CustomSystemScriptTest, RunawayAndGreedyDefinitionsAreSkipped) {
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(50));
+    // Little processor time: a step within its deadline even on a loaded machine.
+    const size_t memoryLimit = LuaMemoryLimit::Limit();
+    LuaMemoryLimit::SetLimit(LuaMemoryLimit::InUse() + (16 << 20));
+    std::string warnings;
+    ScopedConnection log(
+        Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level, std::string_view text) {
+            if (level == Log::Severity::Warning)
+                warnings += text;
+        }));
+    const std::pair<const char*, const char*> cases[] = {
+        {"while true do end", "[string \"test\"]:2: script stopped"},
+        {"local t = {} for i = 1, 64 do t[i] = string.rep('x', 2^20) .. i end",
+         "not enough memory: scripts may hold"},
+    };
+    for (const auto& [code, expected] : cases) {
+        SCOPED_TRACE(code);
+        registry = std::make_unique<CustomSystemRegistry>(galaxy.Get(), "none");
+        warnings.clear();
+        // What the file added before the fault stays, as after any error.
+        StepDeadline deadline("the definition");
+        EXPECT_FALSE(Run(
+            std::string("CustomSystem:new('Kept', {'STAR_M'}):add_to_sector(0, 0, 0, v(0, 0, 0))\n") + code));
+        EXPECT_NE(
+            warnings.find(std::string("Custom system definition test failed and is skipped: ") + expected),
+            std::string::npos)
+            << warnings;
+        ASSERT_EQ(Sector000().size(), 1u);
+        EXPECT_EQ(Sector000()[0]->name, "Kept");
+    }
+    LuaMemoryLimit::SetLimit(memoryLimit);
+    LuaScriptWatch::SetLimit(limit);
 }
 
 TEST_F(CustomSystemScriptTest, SameNameReplacesOnlyWithBodies) {

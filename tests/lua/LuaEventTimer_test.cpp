@@ -3,6 +3,7 @@
 #include "../support/TestLuaGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaEvent.h"
+#include "lua/LuaScriptWatch.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaTimer.h"
 
@@ -37,6 +38,14 @@ protected:
                       "function record(...) seen[#seen + 1] = table.concat({select('#', ...), "
                       "tostring(...)}, ' ') end"),
                   "");
+        // Scripts read the game time the timers run on.
+        lua_pushcfunction(L, [](lua_State* L) {
+            double now = 0;
+            LuaGameClock::Get().GameTime(now);
+            lua_pushnumber(L, now);
+            return 1;
+        });
+        lua_setglobal(L, "now");
     }
     void TearDown() override {
         Lua::UninitModules();
@@ -115,13 +124,6 @@ TEST_F(LuaModulesTest, TimersRunInOrderOnTheirGrid) {
                   "Timer:CallAt(105, function() record('second') end) "
                   "Timer:CallEvery(10, function() record('every', now()) end)"),
               "");
-    lua_pushcfunction(L, [](lua_State* L) {
-        double now = 0;
-        LuaGameClock::Get().GameTime(now);
-        lua_pushnumber(L, now);
-        return 1;
-    });
-    lua_setglobal(L, "now");
     Tick(104.9);
     EXPECT_EQ(Eval("#seen"), "0");
     Tick(110.5);
@@ -156,4 +158,29 @@ TEST_F(LuaModulesTest, RepeatingTimerStopsWhenItReturnsTrue) {
     Cv::luaTimer->RemoveAll();
     Tick(300);
     EXPECT_EQ(Eval("count"), "2");
+}
+
+TEST_F(LuaModulesTest, TimersThatEachAddTwoMoreAreStoppedAsOneCall) {
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    // Each callback works a little, well within the limit, and adds two more
+    // due at once; a tick runs only those due when it began.
+    ASSERT_EQ(Run("ran = 0 function spawn() ran = ran + 1 local n = 0 for i = 1, 200000 do n = n + i end "
+                  "Timer:CallAt(now() + 0.001, spawn) Timer:CallAt(now() + 0.001, spawn) end "
+                  "Timer:CallAt(100.5, spawn)",
+                  true, "timers.lua"),
+              "");
+    FatalMessages().clear();
+    int ticks = 0;
+    long expected = 0;
+    while (FatalMessages().empty() && ticks < 12) {
+        Tick(101 + ticks);
+        expected += 1L << ticks++;
+        if (FatalMessages().empty()) {
+            EXPECT_EQ(Eval("ran"), std::to_string(expected));
+        }
+    }
+    LuaScriptWatch::SetLimit(limit);
+    ASSERT_FALSE(FatalMessages().empty());
+    EXPECT_NE(FatalMessages()[0].find("timers.lua:1: script stopped"), std::string::npos)
+        << FatalMessages()[0];
 }

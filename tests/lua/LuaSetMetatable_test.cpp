@@ -1,0 +1,50 @@
+#include "LuaTestEnvironment.h"
+
+namespace {
+
+using LuaSetMetatableTest = LuaTest;
+
+} // namespace
+
+TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
+    // A trusted class whose constructor sets the class as the metatable, as
+    // the game's libraries do; a mod may write into the class.
+    ASSERT_EQ(Run("Class = {} Class.__index = Class "
+                  "function Class.New() return setmetatable({}, Class) end "
+                  "function trustedFinalizer() finalized = 'trusted' end",
+                  true, "class.lua"),
+              "");
+    const char* refused = "a __gc metamethod is not accepted from this script";
+    struct Case {
+        const char* code;
+        bool trusted;
+        const char* error; // empty: accepted
+    };
+    const Case cases[] = {
+        {"setmetatable({}, {__gc = function() finalized = 'mod' end})", false, refused},
+        // Any value marks the object for finalizing; the function could come later.
+        {"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() finalized = 'mod' end", false,
+         refused},
+        {"setmetatable({}, {__gc = trustedFinalizer})", false, refused},
+        {"setmetatable({}, {__gc = print})", false, refused},
+        // A mod's finalizer handed to trusted code that sets the metatable.
+        {"Class.__gc = function() finalized = 'mod' end Class.New() Class.__gc = nil", false, refused},
+        // A __gc reached through __index is no finalizer.
+        {"setmetatable({}, setmetatable({}, {__index = {__gc = true}}))", false, ""},
+        {"setmetatable({}, {__index = {}}) setmetatable({}, nil)", false, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string error = Run(c.code, c.trusted, "mod.lua");
+        if (*c.error == '\0')
+            EXPECT_EQ(error, "") << c.code;
+        else
+            EXPECT_NE(error.find(c.error), std::string::npos) << c.code << "\n" << error;
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        EXPECT_EQ(Eval("finalized"), "nil") << c.code;
+    }
+    // The game's own scripts keep their finalizers; the result is the table.
+    ASSERT_EQ(Run("local t = {} assert(setmetatable(t, {__gc = trustedFinalizer}) == t)", true, "own.lua"),
+              "");
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    EXPECT_EQ(Eval("finalized"), "trusted");
+}

@@ -1,0 +1,60 @@
+// Mods whose scripts never end or keep taking memory: the script is stopped
+// and named, and the program starts, or ends with that message.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A start-up under a sanitizer on a loaded machine and ten seconds of a
+// stopped script fit well within it; a script never stopped fails here.
+constexpr int kRunSeconds = 120;
+
+// A mod file beside the mod's module.
+void AddModFile(const TestUserFolder& home, const std::string& mod, const std::string& path,
+                const std::string& text) {
+    const std::filesystem::path file = home.Path() / "Corvane/mods" / mod / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
+} // namespace
+
+TEST(RunawayScripts, StartUpDefinitionsThatNeverEndOrHoardAreSkipped) {
+    // The module quits once the main menu is reached.
+    const TestUserFolder home("hoarder", "local Engine = require 'Engine'\n"
+                                         "require('Event').Register('onEnterMainMenu', Engine.Quit)\n");
+    ASSERT_FALSE(home.Path().empty());
+    AddModFile(home, "hoarder", "systems/spin.lua", "local n = 0\nwhile true do n = n + 1 end\n");
+    AddModFile(home, "hoarder", "factions/greedy.lua",
+               "local t = {}\nwhile true do t[#t + 1] = string.rep('x', 2^20) .. #t end\n");
+    ProgramRun run({"-game", "ScriptMemoryLimitMB=192"}, UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    for (const char* line :
+         {"Custom system definition systems/spin.lua failed and is skipped: "
+          "systems/spin.lua:2: script stopped: one call ran longer than 10000 ms",
+          "Faction definition factions/greedy.lua failed and is skipped: not enough memory: "
+          "scripts may hold 192 MB together (setting ScriptMemoryLimitMB)",
+          FirstMenuFrame, "Cv shutting down."})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
+
+TEST(RunawayScripts, AHandlerStuckInAPatternEndsTheProgramNamingItsScript) {
+    // One pattern match that would backtrack for hours, in an event handler.
+    const TestUserFolder home("matcher", "require('Event').Register('onEnterMainMenu', function()\n"
+                                         "  string.find(string.rep('a', 60), string.rep('a*', 60) .. 'b')\n"
+                                         "end)\n");
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(kRunSeconds), 1) << run.Stderr();
+    EXPECT_NE(
+        run.Stderr().find("Fatal: modules/matcher.lua:2: script stopped: one call ran longer than 10000 ms"),
+        std::string::npos)
+        << run.Stderr();
+}
