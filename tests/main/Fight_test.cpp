@@ -6,9 +6,8 @@
 // Ctrl+F1. A mod's module stages each step and reports it in the log; the
 // test moves it on with a key once it has heard or seen what it waits for.
 
-#include "PngImage.h"
 #include "ProgramRun.h"
-#include "ProgramWindow.h"
+#include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -251,24 +250,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// The last screenshot the program saved past the log's first `from` bytes.
-Image ScreenshotSince(const ProgramRun& run, size_t from) {
-    const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind("Screenshot screenshots/");
-    if (at == std::string::npos || at < from)
-        return {};
-    const size_t start = at + std::string("Screenshot ").size();
-    return LoadPng(run.UserDir() + "/" + log.substr(start, log.find(" saved", start) - start));
-}
-
-// Takes a screenshot with Ctrl+Print Screen and reads it back.
-Image Screenshot(const OwnDisplay& display, const ProgramRun& run) {
-    const size_t from = LogSize(run);
-    if (InWindow(display, run, {"key", "ctrl+Print"}) != 0 || !WaitForLogText(run, " saved", from))
-        return {};
-    return ScreenshotSince(run, from);
-}
 
 // The screen position the module reported with a step's line.
 bool ReportedAt(const ProgramRun& run, const std::string& line, int* x, int* y) {
