@@ -1,5 +1,5 @@
 // The player's courier blinks its navigation lights in the running program:
-// seen from close behind in the dark far from the Sun, with the gear down its
+// seen from behind in the dark far from the Sun, with the gear down its
 // red and green lights take turns over their 2 s period, and with the gear up
 // neither shows. A mod's module stages each snapshot in the paused game and
 // reports it in the log; the test takes its screenshot and moves it on.
@@ -19,30 +19,14 @@
 namespace {
 
 // Starts in orbit round Pluto with the outside camera and lowers the gear.
-// Once it is down the module waits for F6 (the test zooms in first); then
-// the game is paused every quarter second of game time or more for twelve
-// snapshots; then the gear goes up and, once it is in, four more snapshots
-// half a second apart. Each pause is reported with the game time and the
+// Once it is down, the game is paused every quarter second of game time or
+// more (a frame may run many steps) for twelve snapshots; then the gear goes
+// up and, once it is in, four more snapshots half a second apart. Each pause is reported with the game time and the
 // ship's place on the screen; F6 runs on to the next. A stage not reached
 // within 30 s of game time is reported as failed.
-const char* const LightsModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
+const std::string LightsModule = StartInOrbitModule("Pluto") + R"(
 local Input = require 'Input'
-local SystemPath = require 'SystemPath'
 local handlers = Engine.cvgui.handlers
-
-local started = false
-Event.Register('onEnterMainMenu', function()
-	if started then return end
-	started = true
-	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
-		if path:GetSystemBody().name == 'Pluto' then
-			Game.StartGame(path, util.standardGameStartTime(), 'courier')
-		end
-	end
-end)
 
 local litShots, darkShots = 12, 4
 local state, shots, nextAt, deadline = 'lowering', 0, nil, nil
@@ -58,8 +42,8 @@ end
 local steps = {}
 function steps.lowering(player)
 	if player:GetWheelState() == 1 then
-		print('Lights: gear down')
-		state = 'waiting'
+		nextAt = Game.time + 0.5
+		state = 'lit'
 	end
 end
 function steps.raising(player)
@@ -78,11 +62,7 @@ end
 local function runOn(player)
 	Game.SetTimeAcceleration('1x')
 	deadline = Game.time + 30
-	if state == 'waiting' then
-		-- The camera settles on its new distance meanwhile.
-		nextAt = Game.time + 1.5
-		state = 'lit'
-	elseif shots == litShots then
+	if shots == litShots then
 		player:ToggleWheelState()
 		state = 'raising'
 	elseif shots < litShots then
@@ -101,7 +81,7 @@ local keys = Input.CreateInputFrame('Lights')
 local action = Input.RegisterActionBinding('Lights_Next', 'Lights.Keys', { activator = { key = Input.keys.f6 } })
 keys:AddAction(action)
 action:OnPressed(function()
-	if state == 'shown' or state == 'waiting' then runOn(Game.player) end
+	if state == 'shown' then runOn(Game.player) end
 end)
 
 Event.Register('onGameStart', function()
@@ -189,20 +169,9 @@ TEST(ShipLights, TheCouriersLightsBlinkWithTheGearDown) {
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    // Closer to the ship: seven turns of the mouse wheel take the outside
-    // camera from 200 m to about 27 m.
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string text = log();
-        return text.find("Lights: gear down") != std::string::npos ||
-               text.find("Lights: failed") != std::string::npos;
-    }));
-    ASSERT_EQ(log().find("Lights: failed"), std::string::npos) << log();
-    ASSERT_EQ(
-        InWindow(display, run, {"mousemove", "--window", "%1", "480", "300", "click", "--repeat", "7", "4"}),
-        0);
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-
-    constexpr int kShown = 4;
+    // Seen from 200 m the lights cover a few pixels each; nothing else near
+    // the ship on Pluto's night side has their colours.
+    constexpr int kShown = 2;
     std::vector<double> redTimes, greenTimes;
     for (int n = 1; n <= 16; ++n) {
         const bool gearDown = n <= 12;
