@@ -39,19 +39,18 @@ local function snapshot(what)
 		Game.time))
 end
 
-local steps = {}
-function steps.lowering(player)
-	if player:GetWheelState() == 1 then
-		nextAt = Game.time + 0.5
-		state = 'lit'
+-- Waits for the gear to stand at `position` (1 down, 0 up); the first
+-- snapshot of `next` comes half a second later.
+local function gearAt(position, next)
+	return function(player)
+		if player:GetWheelState() == position then
+			nextAt = Game.time + 0.5
+			state = next
+		end
 	end
 end
-function steps.raising(player)
-	if player:GetWheelState() == 0 then
-		nextAt = Game.time + 0.5
-		state = 'dark'
-	end
-end
+
+local steps = { lowering = gearAt(1, 'lit'), raising = gearAt(0, 'dark') }
 function steps.lit()
 	if Game.time >= nextAt then snapshot('lit') state = 'shown' end
 end
