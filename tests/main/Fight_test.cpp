@@ -6,7 +6,6 @@
 // Ctrl+F1. A mod's module stages each step and reports it in the log; the
 // test moves it on with a key once it has heard or seen what it waits for.
 
-#include "ProgramRun.h"
 #include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -235,24 +234,6 @@ public:
 private:
     std::filesystem::path m_path;
 };
-
-// The screen position the module reported with a step's line.
-bool ReportedAt(const ProgramRun& run, const std::string& line, int* x, int* y) {
-    const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind(line + " at ");
-    return at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), " at %d %d", x, y) == 2;
-}
-
-// Summed over a square round (x, y): how much more of a colour measure
-// `after` shows than `before`, pixel by pixel, counting only gains.
-template <typename Measure>
-long Gain(const Image& before, const Image& after, int x, int y, int half, Measure measure) {
-    long sum = 0;
-    for (int py = std::max(0, y - half); py < std::min(after.height, y + half); ++py)
-        for (int px = std::max(0, x - half); px < std::min(after.width, x + half); ++px)
-            sum += std::max(0, measure(after.At(px, py)) - measure(before.At(px, py)));
-    return sum;
-}
 
 // Pixels that `with` shows tinted towards the shield's light blue (blue and
 // green over red, blue the most) against `without`, the same frame without
