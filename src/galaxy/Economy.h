@@ -78,9 +78,10 @@ uint32_t GetCommodityId(const std::string& name);
 // Writes the name-to-id tables under "economyData" of the save document.
 void ToJson(nlohmann::json& save);
 
-// Replaces the tables; the loader calls this once at start-up, before any
-// generation runs. Ids must be the 1-based positions; string pointers must
-// outlive the tables.
+// Replaces the tables with ones built elsewhere: the small hand-made tables
+// of generation tests and benchmarks (the game's own come from Load). Before
+// any generation runs; ids must be the 1-based positions; string pointers
+// must outlive the tables.
 void SetTables(std::vector<Commodity> commodities, std::vector<EconomyType> economies,
                std::map<uint32_t, Consumable> consumables);
 

@@ -1,4 +1,3 @@
-#include <cctype>
 #include <string>
 
 #include "core/FileSystem.h"
@@ -31,26 +30,4 @@ void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults) {
         return;
     }
     cv_lua_dofile(L, *code, nresults);
-}
-
-void cv_lua_dofile_directory(lua_State* L, const std::string& path) {
-    for (FileSystem::FileEnumerator e(FileSystem::gameDataFiles, path,
-                                      FileSystem::FileEnumerator::WithDirectories);
-         !e.Finished(); e.Next()) {
-        const FileSystem::FileInfo& info = e.Current();
-        if (info.IsDir()) {
-            cv_lua_dofile_directory(L, info.GetPath());
-            continue;
-        }
-        const std::string name = info.GetName();
-        if (!info.IsFile() || name.size() < 4)
-            continue;
-        std::string extension = name.substr(name.size() - 4);
-        for (char& c : extension)
-            c = char(std::tolower(static_cast<unsigned char>(c)));
-        if (extension != ".lua")
-            continue;
-        if (RefCountedPtr<FileSystem::FileData> code = info.GetSource()->ReadFile(info.GetPath()))
-            cv_lua_dofile(L, *code, 0);
-    }
 }

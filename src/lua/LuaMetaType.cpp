@@ -216,39 +216,6 @@ void* LuaMetaType::CheckUserdata(lua_State* L, int index, const char* name) {
     return memory;
 }
 
-bool LuaMetaType::GetAttr(lua_State* L, int metaIndex, int keyIndex) {
-    metaIndex = lua_absindex(L, metaIndex);
-    keyIndex = lua_absindex(L, keyIndex);
-    lua_getfield(L, metaIndex, "attrs");
-    lua_pushvalue(L, keyIndex);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
-}
-
-bool LuaMetaType::LookupMember(lua_State* L) {
-    const int meta = lua_absindex(L, -2);
-    const int key = lua_absindex(L, -1);
-    lua_getfield(L, meta, "methods");
-    lua_pushvalue(L, key);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (!lua_isnil(L, -1))
-        return true;
-    lua_pop(L, 1);
-    if (!GetAttr(L, meta, key))
-        return false;
-    if (lua_isfunction(L, -1)) {
-        lua_pushvalue(L, 1);
-        cv_lua_checked_call(L, 1, 1);
-    }
-    return true;
-}
-
 int LuaMetaType::l_index(lua_State* L) {
     lua_settop(L, 2);
     const int selfType = lua_type(L, 1);

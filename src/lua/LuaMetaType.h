@@ -25,9 +25,6 @@ public:
     // otherwise an argument error "<name> expected, got <type>".
     static void* CheckUserdata(lua_State* L, int index, const char* name);
     static void* TestUserdata(lua_State* L, int index, const char* name);
-    static bool GetAttr(lua_State* L, int metaIndex, int keyIndex);
-    // Metatype at -2, key at -1: pushes the member's value and answers true.
-    static bool LookupMember(lua_State* L);
 
     // Completion names for the value on top of the stack, without the prefix.
     static void GetNames(lua_State* L, std::vector<std::string>& out, const std::string& prefix,

@@ -63,7 +63,6 @@ class FileData;
 int cv_lua_load_chunk(lua_State* L, const FileSystem::FileData& code);
 void cv_lua_dofile(lua_State* L, const FileSystem::FileData& code, int nresults);
 void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults);
-void cv_lua_dofile_directory(lua_State* L, const std::string& path);
 
 namespace Lua {
 

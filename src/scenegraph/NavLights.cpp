@@ -89,6 +89,8 @@ void NavLights::Uninit() {
 
 NavLights::NavLights(Model* model, float period)
     : m_period(period), m_billboardTris(Graphics::POSITION | Graphics::NORMAL) {
+    if (!model)
+        return;
     const Shared& shared = GetShared();
     FindNodeVisitor finder(FindNodeVisitor::NAME_PREFIX, "navlight_");
     model->GetRoot()->Accept(finder);

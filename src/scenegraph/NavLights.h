@@ -47,6 +47,8 @@ public:
     static void Init(Graphics::Renderer* renderer);
     static void Uninit();
 
+    // A null model (a body made without the model cache) has no lights but
+    // keeps the clock and the switch.
     NavLights(Model* model, float period = 2.0f);
     virtual ~NavLights();
     NavLights(const NavLights&) = delete;

@@ -18,6 +18,7 @@
 #include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/ShipCockpit.h"
 #include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
@@ -34,12 +35,12 @@ Sound::Handle s_landingGearSound;
 
 } // namespace
 
-Player::Player(const ShipType::Id& type) : Ship(type), m_sensors(this) {
+Player::Player(const ShipType::Id& type) : Ship(type) {
     SetController(new PlayerShipController());
     InitCockpit();
 }
 
-Player::Player(const nlohmann::json& obj, Space* space) : Ship(obj, space), m_sensors(this) {
+Player::Player(const nlohmann::json& obj, Space* space) : Ship(obj, space) {
     // The ship's part made the controller its save names: the player's
     // ship is flown by the player's controller alone.
     if (GetController()->GetType() != 1)
@@ -108,7 +109,7 @@ bool Player::DoDamage(float amount) {
 }
 
 void Player::NotifyRemoved(const Body* removed) {
-    m_sensors.Forget(removed);
+    GetSensors().Forget(removed);
     PlayerShipController::ForgetLastTargetAhead(removed);
     PlayerShipController* c = GetPlayerController();
     if (removed == c->GetNavTarget())
@@ -149,16 +150,6 @@ void Player::UpdateHullStress(float inverseRate) {
         m_creakSound.FadeOut(1.5f, 0);
     }
     m_lastAcceleration = a;
-}
-
-void Player::TimeStepUpdate(const StepContext& step) {
-    Ship::TimeStepUpdate(step);
-    m_sensors.Update(step.length);
-}
-
-void Player::SetFrame(FrameId f) {
-    Ship::SetFrame(f);
-    m_sensors.ResetTrails();
 }
 
 bool Player::SetWheelState(bool down) {

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "sound/Sound.h"
 
@@ -13,10 +12,10 @@ class SpaceStation;
 // The ship the user flies: a Ship steered by a PlayerShipController, with the
 // user's sounds (damage, gear, hyperdrive, missiles, alerts, hull stress),
 // the alert messages in the game log, the player's script events, the
-// manual take-off, the planned manoeuvre, its radar and the optional cockpit
-// model. One exists at a time: made by the game (new game or save), owned
-// by the Space like every body; it owns its controller (through the ship),
-// its sensors and its cockpit. Main thread only.
+// manual take-off, the planned manoeuvre and the optional cockpit model. One
+// exists at a time: made by the game (new game or save), owned by the Space
+// like every body; it owns its controller (through the ship) and its
+// cockpit. Main thread only.
 class Player : public Ship {
 public:
     // A new game's ship; throws as Ship(type) for an unknown type.
@@ -31,8 +30,6 @@ public:
     bool OnDamage(Body* attacker, float kilograms, const CollisionContact& contact) override;
     void NotifyRemoved(const Body* removed) override;
     void StaticUpdate(const StepContext& step) override;
-    void TimeStepUpdate(const StepContext& step) override;
-    void SetFrame(FrameId f) override;
     bool DoDamage(float amount) override;
     bool SetWheelState(bool down) override;
     bool IsManuallyPiloted() const override;
@@ -79,7 +76,6 @@ public:
     vector3d GetManeuverVelocity() const;
     int GetManeuverTime() const;
 
-    Sensors& GetSensors() { return m_sensors; }
     const vector3d& GetLastJerk() const { return m_lastJerk; }
     const Sound::Handle& GetCreakSound() const { return m_creakSound; }
 
@@ -98,5 +94,4 @@ private:
     Sound::Handle m_creakSound;
     vector3d m_lastAcceleration;
     vector3d m_lastJerk;
-    Sensors m_sensors;
 };

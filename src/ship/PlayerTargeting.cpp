@@ -10,6 +10,7 @@
 #include "ship/Player.h"
 #include "ship/PlayerGame.h"
 #include "ship/PlayerShipController.h"
+#include "ship/Sensors.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/WorldGame.h"

@@ -9,11 +9,11 @@
 class Body;
 class Ship;
 
-// The radar of the player's ship: each physics step it collects the live
-// ships within 100 km as contacts, classifies each (unknown, neutral, ally,
-// hostile) and keeps a trail of its recent path. Owned by the player's ship;
-// the contacts' bodies are not owned: Forget drops a body before it is
-// deleted. Main thread only.
+// The radar of a ship: on the player's ship, each physics step it collects
+// the live ships within 100 km as contacts, classifies each (unknown,
+// neutral, ally, hostile) and keeps a trail of its recent path; on any other
+// it stays empty. Owned by its ship; the contacts' bodies are not owned:
+// Forget drops a body before it is deleted. Main thread only.
 class HudTrail;
 
 class Sensors {

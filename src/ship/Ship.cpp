@@ -16,9 +16,11 @@
 #include "scenegraph/FindModel.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
+#include "scenegraph/NavLights.h"
 #include "ship/AICommand.h"
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/ShipController.h"
 #include "world/ShieldsComponent.h"
 
@@ -97,6 +99,9 @@ void Ship::SetModelForType() {
 
 void Ship::Init() {
     m_invulnerable = false;
+    m_sensors = std::make_unique<Sensors>(this);
+    m_navLights = std::make_unique<SceneGraph::NavLights>(GetModel(), 2.0f);
+    m_navLights->SetEnabled(true);
     SetMassDistributionFromModel();
     UpdateLuaStats();
     m_hullMassLeft = float(m_type->hullMass);
@@ -273,6 +278,11 @@ void Ship::SetLabel(const std::string& label) {
         m_skin.Apply(GetModel());
 }
 
+void Ship::SetFrame(FrameId f) {
+    DynamicBody::SetFrame(f);
+    m_sensors->ResetTrails();
+}
+
 void Ship::SetShipName(const std::string& name) {
     m_shipName = name;
     properties.Set("shipName", name);
@@ -321,6 +331,7 @@ void Ship::Render(Graphics::Renderer* renderer, const Camera* camera, const vect
     m_shields->SetEnabled(shieldsUp);
     m_shields->Update(m_shieldCooldown, GetShieldsPercent() / 100.0f);
     RenderModel(renderer, camera, viewCoords, viewTransform);
+    m_navLights->Render(renderer);
     if (shieldsUp && m_shieldModel)
         m_shieldModel->Render(ModelViewTransform(viewTransform));
     renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_SHIPS, 1);

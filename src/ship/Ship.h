@@ -21,12 +21,14 @@ class GunManager;
 class Missile;
 struct MissileDef;
 class Propulsion;
+class Sensors;
 class Shields;
 class ShipController;
 class SpaceStation;
 namespace SceneGraph {
 class Animation;
 class Model;
+class NavLights;
 } // namespace SceneGraph
 
 // Where a ship is (script enum "ShipFlightState").
@@ -95,6 +97,8 @@ public:
     void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
     void SetLabel(const std::string& label) override;
+    // Moves the ship and starts the sensors' contact trails anew in its frame.
+    void SetFrame(FrameId f) override;
     bool IsInSpace() const override { return m_flightState != FlightState::HYPERSPACE; }
     void SaveToJson(nlohmann::json& obj, Space* space) override;
     // Passes a body leaving the Space to the AI command.
@@ -199,6 +203,10 @@ public:
     // ship.
     const Shields* GetShields() const { return m_shields; }
     const SceneGraph::Model* GetShieldModel() const { return m_shieldModel.get(); }
+    // The ship's radar and its model's blinking lights, both owned by the
+    // ship and made anew by a type change.
+    Sensors& GetSensors() { return *m_sensors; }
+    const SceneGraph::NavLights& GetNavLights() const { return *m_navLights; }
     float GetHullMassLeft() const { return m_hullMassLeft; }
     float GetShieldMass() const { return m_shieldMass; }
     float GetShieldMassLeft() const { return m_shieldMassLeft; }
@@ -346,6 +354,10 @@ private:
     const ShipType* m_type = nullptr;
     SceneGraph::ModelSkin m_skin;
     std::unique_ptr<SceneGraph::Model> m_shieldModel;
+    // Members go before the bases: the lights leave the model's tree while
+    // the model still exists.
+    std::unique_ptr<Sensors> m_sensors;
+    std::unique_ptr<SceneGraph::NavLights> m_navLights;
     SceneGraph::Animation* m_landingGearAnimation = nullptr;
     double m_landingMinOffset = 0;
     std::string m_shipName;

@@ -9,6 +9,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Model.h"
+#include "scenegraph/NavLights.h"
 #include "ship/AICommand.h"
 #include "ship/GunManager.h"
 #include "ship/PlayerShipController.h"
@@ -52,6 +53,7 @@ void Ship::SaveToJson(json& obj, Space* space) {
         m_curAICmd->SaveToJson(s, space);
     s["controller_type"] = m_controller->GetType();
     m_controller->SaveToJson(s, space);
+    m_navLights->SaveToJson(s);
     m_shields->SaveToJson(s["shields"]);
     s["name"] = m_shipName;
     obj["ship"] = std::move(s);
@@ -121,6 +123,9 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
             SetController(new ShipController());
         }
         m_controller->LoadFromJson(s);
+        // Saves made before ships kept their lights load with fresh ones.
+        if (s.contains("nav_lights"))
+            m_navLights->LoadFromJson(s);
         // Saves made before the shields were kept load with fresh ones.
         if (s.contains("shields"))
             m_shields->LoadFromJson(s["shields"]);

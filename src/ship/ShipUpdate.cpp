@@ -8,11 +8,13 @@
 #include "lua/LuaEvent.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/Model.h"
+#include "scenegraph/NavLights.h"
 #include "ship/Axes.h"
 #include "ship/BodySound.h"
 #include "ship/GunManager.h"
 #include "ship/PlayerGame.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "ship/ShipGame.h"
@@ -208,6 +210,10 @@ void Ship::TimeStepUpdate(const StepContext& step) {
     SetNumberProperty(fuel, m_propulsion->thrusterFuel * 100);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
+    // The lights blink while the gear is (even partly) down.
+    m_navLights->SetEnabled(m_wheelState > 0.01f);
+    m_navLights->Update(dt);
+    m_sensors->Update(dt);
 }
 
 bool Ship::SpawnCargo(Body* cargo) {

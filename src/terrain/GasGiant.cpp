@@ -200,10 +200,6 @@ const GasGiantConfig& GasGiant::GetConfig() {
     return s_config;
 }
 
-const std::vector<GasGiant*>& GasGiant::GetLiveGiants() {
-    return s_liveGiants;
-}
-
 uint32_t GasGiant::RampKind(const char* name) {
     static const char* const names[5] = {"GGSaturn", "GGSaturn2", "GGNeptune", "GGNeptune2", "GGUranus"};
     for (uint32_t i = 0; i < 5; ++i)

@@ -47,7 +47,6 @@ public:
     static Graphics::RenderTarget* GetRenderTarget();
     static void SetRenderTargetCubeFaceTexture(uint32_t face, Graphics::Texture* texture);
     static const GasGiantConfig& GetConfig();
-    static const std::vector<GasGiant*>& GetLiveGiants();
     // The ramp of the graphics-card path for a colour fractal name (0..5).
     static uint32_t RampKind(const char* colourFractalName);
     // The hue shift of the graphics-card path: 0 around Sol, else seeded.

@@ -102,10 +102,6 @@ bool GeoSphere::OnSingleSplitResult(const SystemPath& path, SSingleSplitResult* 
     return sphere ? sphere->m_results.Add(result) : Refuse(result);
 }
 
-const std::vector<GeoSphere*>& GeoSphere::GetLiveSpheres() {
-    return s_liveSpheres;
-}
-
 int GeoSphere::GetDebugFlags() {
     return s_drawDebugFlags;
 }

@@ -37,7 +37,6 @@ public:
     // body has no sphere, cancelled and freed (false).
     static bool OnQuadSplitResult(const SystemPath& path, SQuadSplitResult* result);
     static bool OnSingleSplitResult(const SystemPath& path, SSingleSplitResult* result);
-    static const std::vector<GeoSphere*>& GetLiveSpheres();
 
     // Bit 0 draws leaves sorted by distance, bit 1 in wireframe.
     static int GetDebugFlags();

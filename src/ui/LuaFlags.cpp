@@ -148,11 +148,3 @@ std::vector<size_t> LuaFlags<T>::SetOrder(const std::vector<Entry>& entries) {
 }
 
 template class LuaFlags<int>;
-
-std::string LuaPullOpt(lua_State* L, int index, const std::string& defaultValue) {
-    if (index > lua_gettop(L) || lua_isnil(L, index))
-        return defaultValue;
-    size_t length = 0;
-    const char* text = luaL_checklstring(L, index, &length);
-    return std::string(text, length);
-}

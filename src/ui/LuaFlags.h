@@ -54,9 +54,6 @@ private:
     int m_ref = LUA_NOREF;
 };
 
-// An optional string argument: the default when absent or nil.
-std::string LuaPullOpt(lua_State* L, int index, const std::string& defaultValue);
-
 namespace CvGui {
 
 extern LuaFlags<ImGuiButtonFlags> imguiButtonFlags;

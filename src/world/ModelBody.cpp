@@ -154,11 +154,6 @@ void ModelBody::SaveToJson(nlohmann::json& obj, Space* space) {
     obj["model_body"] = std::move(m);
 }
 
-void ModelBody::SetCollisionMesh(RefCountedPtr<CollMesh> mesh) {
-    m_collMesh = std::move(mesh);
-    RebuildCollisionMesh();
-}
-
 void ModelBody::RebuildCollisionMesh() {
     Frame* f = Frame::GetFrame(GetFrame());
     if (m_geom) {

@@ -43,8 +43,6 @@ public:
     matrix4x4f ModelViewTransform(const matrix4x4d& viewTransform) const;
     SceneGraph::Model* GetModel() const { return m_model; }
 
-    // Takes a collision mesh that no model gives, and rebuilds the geoms. and rebuilds the geoms from it.
-    void SetCollisionMesh(RefCountedPtr<CollMesh> mesh);
     void RebuildCollisionMesh();
     // Both only set the flag when the body has no geom or no frame.
     void SetStatic(bool isStatic);

@@ -13,6 +13,7 @@
 #include "core/SavedGameExceptions.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
+#include "scenegraph/NavLights.h"
 #include "world/CargoBody.h"
 
 namespace fs = std::filesystem;
@@ -190,6 +191,14 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
         }
     }
     ASSERT_NE(crewedIndex, 0u);
+    // Every ship, the player's too, keeps its navigation lights.
+    int ships = 0;
+    for (const Json& body : bodies)
+        if (body.contains("ship")) {
+            ++ships;
+            EXPECT_TRUE(body["ship"].contains("nav_lights"));
+        }
+    EXPECT_EQ(ships, 4);
 
     EndGame();
     Record("onGamePaused");
@@ -264,6 +273,21 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
     EXPECT_FALSE(Leftovers());
 }
 
+// Saves written before ships kept their navigation lights load, the lights
+// made fresh.
+TEST_F(SaveGameTest, SavesWithoutShipLightsLoad) {
+    Json older = SavedDocument();
+    for (Json& body : older["space"]["bodies"])
+        if (body.contains("ship"))
+            body["ship"].erase("nav_lights");
+    WriteBytes(Name("older"), older.dump());
+    Game* loaded = SaveGameManager::LoadGame(Name("older"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_TRUE(Player()->GetNavLights().IsEnabled());
+    EXPECT_EQ(Player()->GetNavLights().GetTime(), 0);
+    EndGame();
+}
+
 TEST_F(SaveGameTest, UnusableNamesTouchNoFile) {
     NewGame();
     for (const std::string& name :
@@ -329,6 +353,7 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     withPlayer("frame 2^64-1", [](Json& p) { p["body"]["index_for_frame"] = ~uint64_t(0); });
     withPlayer("frame beyond the tree", [](Json& p) { p["body"]["index_for_frame"] = 100000; });
     withPlayer("frame 1.5", [](Json& p) { p["body"]["index_for_frame"] = 1.5; });
+    withPlayer("lights not an object", [](Json& p) { p["ship"]["nav_lights"] = "on"; });
     for (const vector3d& v : {vector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0),
                               vector3d(0, std::numeric_limits<double>::infinity(), 0)}) {
         withPlayer("position not finite", [v](Json& p) { VectorToJson(p["body"]["pos"], v); });

@@ -30,26 +30,11 @@ namespace {
 // (still paused: the same frame without it), let the shield cool down
 // (paused), run again, explode the target (paused while it
 // burns), arm the player's mining lasers. The test holds Space to fire them.
-const char* const FightModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
+const std::string FightModule = StartInOrbitModule("Phobos") + R"(
 local Input = require 'Input'
 local Space = require 'Space'
-local SystemPath = require 'SystemPath'
 local Weapons = require 'Weapons'
 local handlers = Engine.cvgui.handlers
-
-local started = false
-Event.Register('onEnterMainMenu', function()
-	if started then return end
-	started = true
-	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
-		if path:GetSystemBody().name == 'Phobos' then
-			Game.StartGame(path, util.standardGameStartTime(), 'courier')
-		end
-	end
-end)
 
 Engine.cvgui.event_queue.Register('onGamePaused', function() print('Fight: the UI saw the pause') end)
 

@@ -304,3 +304,24 @@ std::vector<std::string> WindowedGameArgs(const std::string& mode) {
     return {mode, "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting(),
             "MaxPhysicsCyclesPerRender=121"};
 }
+
+std::string StartInOrbitModule(const std::string& body) {
+    return R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+
+local started = false
+Event.Register('onEnterMainMenu', function()
+	if started then return end
+	started = true
+	local SystemPath = require 'SystemPath'
+	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
+		if path:GetSystemBody().name == ')" +
+           body + R"(' then
+			Game.StartGame(path, util.standardGameStartTime(), 'courier')
+		end
+	end
+end)
+)";
+}

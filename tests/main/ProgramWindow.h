@@ -117,3 +117,8 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 // takes to keep game time with the clock when a loaded machine draws a frame
 // a second (the steps stay as long, so ships fly the same).
 std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");
+
+// The beginning of a mod's module that starts a game with a courier in orbit
+// round the named body of Sol at the first main menu. It leaves the modules
+// Engine, Event and Game in locals of those names for the rest.
+std::string StartInOrbitModule(const std::string& body);

@@ -6,6 +6,7 @@
 #include "core/Lang.h"
 #include "ship/HudTrail.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/TransferPlanner.h"
 
 using FlightControlState = ShipControllerFlightControlState;

@@ -186,6 +186,9 @@ TEST_F(Ships, CorruptSavesAreRefused) {
         {"test_landed not a bool", "test_landed", 1},
         {"shields not an object", "shields", 3},
         {"shields without their list", "shields", {{"enabled", true}}},
+        {"lights not an object", "nav_lights", 3},
+        {"lights' clock as text", "nav_lights", {{"time", "noon"}, {"enabled", true}}},
+        {"lights without their switch", "nav_lights", {{"time", 1.5}}},
     };
     for (const Case& c : cases) {
         nlohmann::json bad = good;

@@ -38,16 +38,6 @@ bool LimitedByDistance(const Body* b) {
 
 } // namespace
 
-ScreenProjection ProjectBody(Body* body) {
-    const WorldView* view = CurrentWorldView();
-    ScreenProjection out{ProjectPoint(view ? view->GetProjectedScreenPos(body) : vector3d(0.0), WindowWidth(),
-                                      WindowHeight())};
-    if (!out.onScreen)
-        out.screenPosition = vector2d(0.0);
-    out.body = body;
-    return out;
-}
-
 std::vector<ScreenProjection> ProjectBodiesOnScreen(const std::vector<Body*>& bodies, const Body* player,
                                                     const Projector& project, double w, double h,
                                                     double maxDistance) {

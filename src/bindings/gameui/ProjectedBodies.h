@@ -46,9 +46,6 @@ struct NearbyTarget {
 
 // The running game's world view when a game with a player runs, else null.
 WorldView* CurrentWorldView();
-// A body through the running game's world view; off screen at (0, 0) when
-// there is no world view.
-ScreenProjection ProjectBody(Body* body);
 
 // The bodies of a list that the HUD marks, in list order, kept only when on
 // screen: all but the player's ship and projectiles; ships, cargo and

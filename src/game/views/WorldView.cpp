@@ -12,6 +12,7 @@
 #include "graphics/Graphics.h"
 #include "ship/HudTrail.h"
 #include "ship/Player.h"
+#include "ship/Sensors.h"
 #include "ship/SpeedLines.h"
 #include "world/Frame.h"
 

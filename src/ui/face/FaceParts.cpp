@@ -28,7 +28,8 @@ void Queue(JobSet* jobs, Job* job) {
 void ScanSpecies(JobSet* jobs, const std::string& path, int32_t species) {
     int32_t races = 0;
     const int flags = FileSystem::FileEnumerator::WithDirectories | FileSystem::FileEnumerator::NoFiles;
-    for (FileSystem::FileEnumerator dirs(FileSystem::gameDataFiles, path, flags); !dirs.Finished(); dirs.Next()) {
+    for (FileSystem::FileEnumerator dirs(FileSystem::gameDataFiles, path, flags); !dirs.Finished();
+         dirs.Next()) {
         const std::string name = dirs.Current().GetName();
         const std::string& dir = dirs.Current().GetPath();
         if (name == "accessories") {
@@ -68,7 +69,8 @@ void ScanParts(JobSet* jobs) {
         Log::InfoPrintf("Failed to load image %s\n", BackgroundPath);
     int32_t species = 0;
     const int flags = FileSystem::FileEnumerator::WithDirectories | FileSystem::FileEnumerator::NoFiles;
-    for (FileSystem::FileEnumerator dirs(FileSystem::gameDataFiles, "facegen", flags); !dirs.Finished(); dirs.Next()) {
+    for (FileSystem::FileEnumerator dirs(FileSystem::gameDataFiles, "facegen", flags); !dirs.Finished();
+         dirs.Next()) {
         const std::string name = dirs.Current().GetName();
         if (name.size() < 8 || name.compare(0, 8, "species_") != 0)
             continue;
@@ -135,10 +137,6 @@ uint32_t RaceBits(int32_t race) {
 
 uint32_t GenderBits(int32_t gender) {
     return gender < 0 || gender >= MaxGenders ? 0x3Fu : 1u << gender;
-}
-
-uint64_t CurrentGeneration() {
-    return s_generation;
 }
 
 std::vector<PartInfo>* ListOf(PartList list, uint64_t generation) {

@@ -45,8 +45,6 @@ protected:
     uint32_t GenderMask(const std::string& name, const std::string& path) const override;
 };
 
-// Which catalogue the jobs made now belong to; a new one each Init.
-uint64_t CurrentGeneration();
 // The live catalogue's list when it is still of that generation, else null.
 std::vector<PartInfo>* ListOf(PartList list, uint64_t generation);
 
