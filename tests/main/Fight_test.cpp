@@ -6,9 +6,7 @@
 // Ctrl+F1. A mod's module stages each step and reports it in the log; the
 // test moves it on with a key once it has heard or seen what it waits for.
 
-#include "PngImage.h"
-#include "ProgramRun.h"
-#include "ProgramWindow.h"
+#include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -324,45 +322,16 @@ private:
     std::filesystem::path m_path;
 };
 
-// The last screenshot the program saved past the log's first `from` bytes.
-Image ScreenshotSince(const ProgramRun& run, size_t from) {
-    const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind("Screenshot screenshots/");
-    if (at == std::string::npos || at < from)
-        return {};
-    const size_t start = at + std::string("Screenshot ").size();
-    return LoadPng(run.UserDir() + "/" + log.substr(start, log.find(" saved", start) - start));
-}
-
-// Takes a screenshot with Ctrl+Print Screen and reads it back.
-Image Screenshot(const OwnDisplay& display, const ProgramRun& run) {
-    const size_t from = LogSize(run);
-    if (InWindow(display, run, {"key", "ctrl+Print"}) != 0 || !WaitForLogText(run, " saved", from))
-        return {};
-    return ScreenshotSince(run, from);
-}
-
 // Where the module reported the target with a step's line: its screen
 // position and how far its outline reaches round it.
 struct ScreenSpot {
     int x = 0, y = 0, reach = 0;
 };
-bool ReportedAt(const ProgramRun& run, const std::string& line, ScreenSpot* spot) {
+bool ReportedSpot(const ProgramRun& run, const std::string& line, ScreenSpot* spot) {
     const std::string log = run.UserFile("output.txt");
     const size_t at = log.rfind(line + " at ");
     return at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), " at %d %d reach %d",
                                                   &spot->x, &spot->y, &spot->reach) == 3;
-}
-
-// Summed over a square round (x, y): how much more of a colour measure
-// `after` shows than `before`, pixel by pixel, counting only gains.
-template <typename Measure>
-long Gain(const Image& before, const Image& after, int x, int y, int half, Measure measure) {
-    long sum = 0;
-    for (int py = std::max(0, y - half); py < std::min(after.height, y + half); ++py)
-        for (int px = std::max(0, x - half); px < std::min(after.width, x + half); ++px)
-            sum += std::max(0, measure(after.At(px, py)) - measure(before.At(px, py)));
-    return sum;
 }
 
 // Pixels of the target's screen area that `with` shows tinted towards the
@@ -461,7 +430,7 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     // Round the target, the shield's light blue, and the explosion's light
     // once it blew up.
     ScreenSpot target;
-    ASSERT_TRUE(ReportedAt(run, "Fight: shield hit", &target)) << log();
+    ASSERT_TRUE(ReportedSpot(run, "Fight: shield hit", &target)) << log();
     const long shieldPixels = ShieldTinted(unshielded, hit, target);
     const long explosionLight = Gain(calm, exploded, target.x, target.y, 100,
                                      [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
