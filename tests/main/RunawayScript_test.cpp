@@ -81,12 +81,12 @@ TEST_F(RunawayScript, StoppedPastItsLimitWithTheScriptNamed) {
 }
 
 // The grace is a second of the handler's processor time; the program then
-// ends by itself, not by the signal.
+// ends in order.
 TEST_F(RunawayScript, ATerminateSignalStopsItWithTheScriptNamed) {
     ASSERT_TRUE(WaitForLogText(m_run, "Runaway: spinning", 0)) << m_run.UserFile("output.txt");
     m_run.Signal(SIGTERM);
     ASSERT_TRUE(EndsWithinProcessorTime(m_run, 5)) << "the terminate signal did not stop the handler";
-    EXPECT_LT(m_run.Wait(), 128) << m_run.Stderr();
+    EXPECT_EQ(m_run.Wait(), 0) << m_run.Stderr();
     EXPECT_NE(m_run.UserFile("output.txt").find(std::string(RunawayPlace) + "the program is ending"),
               std::string::npos)
         << m_run.UserFile("output.txt");
