@@ -213,14 +213,15 @@ int l_get_heading_pitch_roll(lua_State* L) {
         Log::InfoPrintf("LuaPlayer: l_get_heading_pitch_roll called with unknown type %s\n", name);
         return 0;
     }
-    // The values the HUD shows; 0 0 0 without a world view.
+    // The values the HUD shows; 0 0 0 without a world view. The view works
+    // them out as (roll, pitch, heading).
     double hpr[3] = {0, 0, 0};
     const Game::Views* views = GameViews::Current();
     if (const WorldView* view = views ? views->worldView.get() : nullptr) {
         const vector3d v = view->CalculateHeadingPitchRoll(reference);
-        hpr[0] = v.x;
+        hpr[0] = v.z;
         hpr[1] = v.y;
-        hpr[2] = v.z;
+        hpr[2] = v.x;
     }
     for (double v : hpr)
         lua_pushnumber(L, std::isnan(v) ? 0.0 : v);

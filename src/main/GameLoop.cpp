@@ -201,6 +201,8 @@ void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     views->worldView->Draw3D();
     renderer->FlushCommandBuffers();
     renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+    Log::Verbose("World view drawn unseen behind the {}\n",
+                 Cv::currentView ? Cv::currentView->GetName() : std::string());
 }
 
 void GameLoop::DrawUi(float deltaTime) {

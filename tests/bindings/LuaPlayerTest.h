@@ -21,6 +21,20 @@
 #include "world/ModelBody.h"
 #include "world/Star.h"
 
+// The script classes of paths, system bodies and bodies down to "Player",
+// for a game test with views or without.
+inline void RegisterPlayerClasses(lua_State* L) {
+    Player::RegisterRestorer();
+    LuaObject<SystemPath>::RegisterClass();
+    LuaObject<SystemBody>::RegisterClass();
+    LuaBody::Register(L);
+    LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObject<CargoBody>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaObject<Star>::CreateClassWithPromotion(nullptr, nullptr);
+    LuaShip::Register(L);
+    LuaPlayer::Register(L);
+}
+
 class LuaPlayerTest : public GameTest {
 protected:
     static void SetUpTestSuite() {
@@ -30,18 +44,11 @@ protected:
     static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
-        Player::RegisterRestorer();
-        LuaObject<SystemPath>::RegisterClass();
-        LuaObject<SystemBody>::RegisterClass();
-        LuaBody::Register(L);
-        LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, nullptr);
-        LuaObject<CargoBody>::CreateClassWithPromotion(nullptr, nullptr);
-        LuaObject<Star>::CreateClassWithPromotion(nullptr, nullptr);
-        LuaShip::Register(L);
-        LuaPlayer::Register(L);
+        RegisterPlayerClasses(L);
         LuaSpace::Register(L);
         ASSERT_EQ(Run("Space = require 'Space' SystemPath = require 'SystemPath'"), "");
     }
+
     void TearDown() override {
         lua_gc(L, LUA_GCCOLLECT, 0);
         GameTest::TearDown();

@@ -70,7 +70,9 @@ TEST_F(GameTest, TimeAccelerationGrantsWhatTheSituationAllows) {
     game->RequestTimeAccelDec();
     EXPECT_EQ(game->GetRequestedTimeAccel(), Game::TIMEACCEL_1X);
 
-    // Pausing and resuming send one event each; the request stays paused.
+    // Pausing and resuming send one event each to the scripts and to the
+    // UI; the request stays paused.
+    m_frontEnd->uiEvents.clear();
     game->RequestTimeAccel(Game::TIMEACCEL_PAUSED);
     game->UpdateTimeAccel();
     game->UpdateTimeAccel();
@@ -81,6 +83,7 @@ TEST_F(GameTest, TimeAccelerationGrantsWhatTheSituationAllows) {
     game->RequestTimeAccel(Game::TIMEACCEL_1X);
     game->UpdateTimeAccel();
     EXPECT_EQ(Seen(), "onGamePaused onGameResumed");
+    EXPECT_EQ(m_frontEnd->uiEvents, (std::vector<std::string>{"onGamePaused", "onGameResumed"}));
 
     // A fast spin holds the game at 1x unless forced.
     Player()->SetAngVelocity(vector3d(0.0, 3.0, 0.0));

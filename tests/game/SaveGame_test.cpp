@@ -202,10 +202,12 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
 
     EndGame();
     Record("onGamePaused");
+    m_frontEnd->uiEvents.clear();
     Game* loaded = SaveGameManager::LoadGame(Name("first"));
     EXPECT_EQ(Cv::game, loaded);
     EXPECT_TRUE(loaded->IsPaused());
     EXPECT_EQ(Seen(), "onGamePaused");
+    EXPECT_EQ(m_frontEnd->uiEvents, std::vector<std::string>{"onGamePaused"});
     EXPECT_EQ(loaded->GetTime(), first["time"].get<double>());
     auto* loadedCargo = static_cast<CargoBody*>(FirstOfType(OBJECT_CARGOBODY));
     ASSERT_NE(loadedCargo, nullptr);

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include "../support/StepDeadline.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaScriptWatch.h"
@@ -8,8 +9,12 @@
 namespace {
 
 // Loads code as the named chunk and calls it the way the engine calls
-// handlers; answers the fatal messages it produced, joined.
+// handlers; answers the fatal messages it produced, joined. A call the watch
+// does not stop ends the test program with a message instead of hanging;
+// the watch counts processor time (a second at most here), so the bound is
+// generous.
 std::string CallChecked(lua_State* L, const std::string& code, const std::string& name) {
+    const StepDeadline deadline("a script call under the watch", 60);
     LuaTest::FatalMessages().clear();
     const int top = lua_gettop(L);
     EXPECT_EQ(Lua::LoadChunk(L, code.data(), code.size(), name, true), LUA_OK);

@@ -21,7 +21,9 @@ namespace {
 // station screen's and the world view's handlers undock, sets the time acceleration given as ACCEL
 // (forced) once in flight, and destroys the player's ship once the game
 // runs at it, reporting a second of game time into the death. The next main
-// menu ends the program.
+// menu ends the program. While the player is dead only the performance
+// window's script tab runs each frame: it is shown until the game time
+// moves on, which it must within twenty frames of the death.
 const char* const DeathModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -45,6 +47,24 @@ Event.Register('onViewChanged', function(new)
 	if new == 'DeathView' then print('Death view shown') end
 end)
 
+local deathTime, deathFrames = nil, 0
+local function watchDeath()
+	deathTime = Game.time
+	Engine.SetShowDebugInfo(true)
+end
+local tabs = handlers['debug-tabs']
+handlers['debug-tabs'] = function()
+	tabs()
+	if not deathTime then return end
+	deathFrames = deathFrames + 1
+	if Game.time > deathTime then
+		deathTime = nil
+		Engine.SetShowDebugInfo(false)
+	elseif deathFrames == 20 then
+		print('Test failure: the game time stood still for 20 frames of the death')
+	end
+end
+
 Event.Register('onGameStart', function()
 	local world, station = handlers.WorldView, handlers.StationView
 	local undocking, exploded = false, false
@@ -59,6 +79,7 @@ Event.Register('onGameStart', function()
 				print('Destroyed at ' .. Game.GetTimeAcceleration())
 				exploded = true
 				player:Explode()
+				watchDeath()
 				Timer:CallAt(Game.time + 1, function() print('A second into the death') end)
 			else
 				Game.SetTimeAcceleration('ACCEL', true)
@@ -86,7 +107,8 @@ TEST_P(DeathFrom, TimeAccelerationReachesTheMainMenu) {
     const TestUserFolder home("death", WithAccel(DeathModule, accel));
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(2 * ProgramDeadlineSeconds), 0) << run.Stderr();
+    ASSERT_TRUE(WaitForLogText(run, "A second into the death", 0)) << run.UserFile("output.txt");
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
     const std::string log = run.UserFile("output.txt");
     const size_t destroyed = log.find("Destroyed at " + accel);

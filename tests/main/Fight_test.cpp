@@ -23,10 +23,13 @@
 namespace {
 
 // Starts in orbit round Phobos, the nose held towards its centre. Once the
-// heading is down it spawns ships round the player until one shows near the
-// middle of the screen: the target, given shields and charged at 100x. An
-// attacker with pulse lasers waits beside it. Each press of F6 moves on:
-// attack (paused at the first hit on the target), hide the target's shield
+// heading is down it pauses until the UI's event queue has the pause, then
+// runs again while the test steps through the cameras with Ctrl+F1. Each
+// state that is due by a count of frames or of game time and does not come
+// is reported as a test failure at once. Each press of F6 moves on: spawn
+// ships round the player until one shows near the middle of the screen: the
+// target, given shields and charged at 100x, with an attacker with pulse
+// lasers beside it; attack (paused at the first hit on the target), hide the target's shield
 // (still paused: the same frame without it), let the shield cool down
 // (paused), run again, explode the target (paused while it
 // burns), arm the player's mining lasers. The test holds Space to fire them.
@@ -36,19 +39,45 @@ local Space = require 'Space'
 local Weapons = require 'Weapons'
 local handlers = Engine.cvgui.handlers
 
-Engine.cvgui.event_queue.Register('onGamePaused', function() print('Fight: the UI saw the pause') end)
-
 local state, tries, camera = 'settling', 0, nil
 local photographed = { hit = true, unshielding = true, unshielded = true, calm = true, exploded = true }
 local target, candidate, attacker, lastHit, explodedAt, where, quietFrames, hiddenFrames
+-- The world view's frames so far, the frame of a state's start, and the
+-- game's start time.
+local frame, since, startTime = 0, 0, 0
+-- Game seconds within which the nose turns down (it takes about two);
+-- frames within which the UI has the pause and a camera follows Ctrl+F1
+-- (both come in the next frame).
+local settleSeconds, dueFrames = 15, 30
+local uiPaused, cycled = false, nil
 
--- Where the target shows, taken when it is ready: it stays there.
+local function fail(what)
+	print('Test failure: ' .. what)
+	state = 'failed'
+end
+
+Engine.cvgui.event_queue.Register('onGamePaused', function()
+	uiPaused = true
+	print('Fight: the UI saw the pause')
+end)
+
+-- Where the target shows and how far its outline reaches round that point
+-- (its radius at its distance), taken when it is ready and again when it is
+-- hit: after the hit it stays about there.
 local function report(what)
 	if not where then
 		local _, pos = Engine.GetBodyProjectedScreenPosition(target)
-		where = pos
+		local centre, radius, reach = target:GetPositionRelTo(Game.player), target:GetPhysicalRadius(), 0
+		for _, axis in ipairs({ Vector3(1, 0, 0), Vector3(0, 1, 0), Vector3(0, 0, 1) }) do
+			for _, side in ipairs({ 1, -1 }) do
+				local _, edge = Engine.ProjectRelPosition(centre + axis * (side * radius))
+				reach = math.max(reach, (edge - pos):length())
+			end
+		end
+		where = { x = pos.x, y = pos.y, reach = reach }
 	end
-	print(string.format('Fight: %s at %d %d', what, math.floor(where.x), math.floor(where.y)))
+	print(string.format('Fight: %s at %d %d reach %d', what, math.floor(where.x), math.floor(where.y),
+		math.ceil(where.reach)))
 end
 
 local function pause(what)
@@ -57,11 +86,26 @@ local function pause(what)
 end
 
 local steps = {}
+-- The HUD's pitch with the nose held towards Phobos is a quarter turn down.
 function steps.settling(player)
 	local heading, pitch, roll = player:GetHeadingPitchRoll('system-wide')
+	local line = string.format('heading %.3f pitch %.3f roll %.3f', heading, pitch, roll)
 	if math.abs(pitch + math.pi / 2) < 0.01 then
-		print(string.format('Fight: heading %.3f pitch %.3f roll %.3f', heading, pitch, roll))
-		state = 'spawning'
+		print(string.format('Fight: %s after %.1f s', line, Game.time - startTime))
+		Game.SetTimeAcceleration('paused')
+		since = frame
+		state = 'pausing'
+	elseif Game.time > startTime + settleSeconds then
+		fail(string.format("the scripts' %s after %d s of game time; the HUD's pitch is %.3f", line,
+			settleSeconds, -math.pi / 2))
+	end
+end
+function steps.pausing()
+	if uiPaused then
+		Game.SetTimeAcceleration('1x')
+		state = 'cameras'
+	elseif frame > since + dueFrames then
+		fail(string.format("no onGamePaused on the UI's event queue %d frames after the pause", dueFrames))
 	end
 end
 function steps.spawning(player)
@@ -78,7 +122,7 @@ function steps.spawning(player)
 		end
 	end
 	tries = tries + 1
-	if tries > 100 then print('Fight: no ship in view') state = 'failed' return end
+	if tries > 100 then return fail('no ship in view after 100 spawned') end
 	candidate = Space.SpawnShipNear('courier', player, 0.04, 0.07)
 end
 function steps.charging(player)
@@ -88,6 +132,13 @@ function steps.charging(player)
 	Weapons.FitGuns(attacker, Weapons.pulse_laser)
 	report('ready')
 	state = 'ready'
+end
+-- The frame of the hit shows the target where that frame's last physics
+-- step left it (more may follow the hit), and the pause holds it there.
+function steps.struck()
+	where = nil
+	report('shield hit')
+	state = 'hit'
 end
 -- A few frames drawn without the shield before the test takes its picture.
 function steps.unshielding()
@@ -122,6 +173,9 @@ function steps.mining()
 end
 
 local advance = {}
+function advance.cameras()
+	state = 'spawning'
+end
 function advance.ready()
 	attacker:AIKill(target)
 	state = 'attacking'
@@ -172,8 +226,8 @@ Event.Register('onShipHit', function(ship)
 	if ship ~= target then return end
 	lastHit = Game.time
 	if state == 'attacking' then
-		pause('shield hit')
-		state = 'hit'
+		Game.SetTimeAcceleration('paused')
+		state = 'struck'
 	end
 end)
 
@@ -184,13 +238,30 @@ action:OnPressed(function()
 	if advance[state] then advance[state]() end
 end)
 
+-- Ctrl+F1 reaches the world view's script and this one alike; the camera the
+-- handler saw last is the one the press should change.
+local function checkCycle()
+	if not cycled then return end
+	if camera ~= cycled.from then
+		cycled = nil
+	elseif frame > cycled.frame + dueFrames then
+		cycled = nil
+		fail(string.format('Ctrl+F1 left the %s camera for %d frames', camera, dueFrames))
+	end
+end
+
 Event.Register('onGameStart', function()
 	keys:AddToStack()
+	startTime = Game.time
+	Input.GetActionBinding('BindCycleCameraMode'):OnPressed(function()
+		cycled = { frame = frame, from = camera }
+	end)
 	local player = Game.player
 	player:SetInvulnerable(true)
 	player:SetFlightControlState('CONTROL_FIXHEADING_RADIALLY_INWARD')
 	local world = handlers.WorldView
 	handlers.WorldView = function(dt)
+		frame = frame + 1
 		-- The screenshots of a paused step show the scene without the HUD.
 		if not photographed[state] then world(dt) end
 		if not camera then Game.SetWorldCamType('external') end
@@ -198,6 +269,7 @@ Event.Register('onGameStart', function()
 			camera = Game.GetWorldCamType()
 			print('Fight: camera ' .. camera)
 		end
+		checkCycle()
 		if steps[state] then steps[state](player) end
 	end
 end)
@@ -235,15 +307,30 @@ private:
     std::filesystem::path m_path;
 };
 
-// Pixels that `with` shows tinted towards the shield's light blue (blue and
-// green over red, blue the most) against `without`, the same frame without
-// the shield. The frames are drawn from one paused scene, so nothing else
-// changes between them.
-long ShieldTinted(const Image& without, const Image& with) {
+// Where the module reported the target with a step's line: its screen
+// position and how far its outline reaches round it.
+struct ScreenSpot {
+    int x = 0, y = 0, reach = 0;
+};
+bool ReportedSpot(const ProgramRun& run, const std::string& line, ScreenSpot* spot) {
+    const std::string log = run.UserFile("output.txt");
+    const size_t at = log.rfind(line + " at ");
+    return at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), " at %d %d reach %d",
+                                                  &spot->x, &spot->y, &spot->reach) == 3;
+}
+
+// Pixels of the target's screen area that `with` shows tinted towards the
+// shield's light blue (blue and green over red, blue the most) against
+// `without`, the same frame without the shield. The frames are drawn from
+// one paused scene, but what lies away from the target (the planet's
+// terrain, the bolts) may still be drawn a little differently.
+long ShieldTinted(const Image& without, const Image& with, const ScreenSpot& target) {
     constexpr int kTint = 12;
     long count = 0;
-    for (int y = 0; y < with.height; ++y)
-        for (int x = 0; x < with.width; ++x) {
+    for (int y = std::max(0, target.y - target.reach); y < std::min(with.height, target.y + target.reach);
+         ++y)
+        for (int x = std::max(0, target.x - target.reach); x < std::min(with.width, target.x + target.reach);
+             ++x) {
             const uint8_t* a = without.At(x, y);
             const uint8_t* b = with.At(x, y);
             const int blue = (int(b[2]) - int(b[0])) - (int(a[2]) - int(a[0]));
@@ -276,10 +363,19 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
                           "Fight: heading %lf pitch %lf roll %lf", &heading, &pitch, &roll),
               3);
     EXPECT_NEAR(pitch, -M_PI / 2, 0.011);
+    // The pause reaches the UI's event queue.
+    ASSERT_TRUE(WaitForLogText(run, "Fight: the UI saw the pause", 0)) << log();
+
+    // Ctrl+F1 steps through the cameras, back to the outside one.
+    for (const char* next : {"sidereal", "flyby", "internal", "external"}) {
+        const size_t before = LogSize(run);
+        ASSERT_EQ(InWindow(display, run, {"key", "ctrl+F1"}), 0);
+        ASSERT_TRUE(WaitForLogText(run, std::string("Fight: camera ") + next, before)) << log();
+    }
 
     // Before the fight: what the game sounds like without it.
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Fight: ready", 0)) << log();
-    EXPECT_EQ(log().find("Fight: no ship in view"), std::string::npos);
     const int quiet = audio.PeakFrom(0);
     const int loud = std::max(3 * quiet, 2000);
 
@@ -289,7 +385,6 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     EXPECT_TRUE(WaitUntil([&] { return audio.PeakFrom(from) > loud; })) << "the guns were not heard";
     ASSERT_TRUE(WaitForLogText(run, "Fight: shield hit", 0)) << log();
-    EXPECT_TRUE(WaitForLogText(run, "Fight: the UI saw the pause", 0)) << log();
     const Image hit = Screenshot(display, run);
     ASSERT_GT(hit.width, 0) << log();
     // The same paused frame with the shield hidden: whatever differs is the
@@ -317,13 +412,13 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const Image exploded = Screenshot(display, run);
     ASSERT_GT(exploded.width, 0) << log();
 
-    // The shield's light blue, anywhere on the screen; round the target,
-    // the explosion's light once it blew up.
-    const long shieldPixels = ShieldTinted(unshielded, hit);
-    int x = 0, y = 0;
-    ASSERT_TRUE(ReportedAt(run, "Fight: shield hit", &x, &y)) << log();
-    const long explosionLight =
-        Gain(calm, exploded, x, y, 100, [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
+    // Round the target, the shield's light blue, and the explosion's light
+    // once it blew up.
+    ScreenSpot target;
+    ASSERT_TRUE(ReportedSpot(run, "Fight: shield hit", &target)) << log();
+    const long shieldPixels = ShieldTinted(unshielded, hit, target);
+    const long explosionLight = Gain(calm, exploded, target.x, target.y, 100,
+                                     [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
     std::printf("Fight: shield pixels %ld, explosion light %ld, quiet %d\n", shieldPixels, explosionLight,
                 quiet);
     EXPECT_GT(shieldPixels, 50);
@@ -336,13 +431,6 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const bool mined = WaitForLogText(run, "Fight: mining container", 0);
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
     EXPECT_TRUE(mined) << log();
-
-    // Ctrl+F1 steps through the outside cameras.
-    for (const char* next : {"sidereal", "flyby"}) {
-        const size_t before = LogSize(run);
-        ASSERT_EQ(InWindow(display, run, {"key", "ctrl+F1"}), 0);
-        EXPECT_TRUE(WaitForLogText(run, std::string("Fight: camera ") + next, before)) << log();
-    }
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

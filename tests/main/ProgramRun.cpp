@@ -151,6 +151,14 @@ void ProgramRun::Signal(int signal) {
         ::kill(m_pid, signal);
 }
 
+bool ProgramRun::Ended() const {
+    if (m_status)
+        return true;
+    // Looks without reaping the child: Wait still takes its status.
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == m_pid;
+}
+
 bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string& text, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < deadline) {

@@ -37,6 +37,8 @@ public:
     // -1); answers the exit status, or 128 + the signal that ended it.
     int Wait(int seconds = ProgramDeadlineSeconds);
     void Signal(int signal);
+    // Whether the program has ended (its status still waits for Wait).
+    bool Ended() const;
     // Waits until the file in the user folder holds the text; false after the
     // given seconds or when the program ended first.
     bool WaitForUserFileText(const std::string& file, const std::string& text,

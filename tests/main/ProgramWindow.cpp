@@ -109,13 +109,20 @@ bool PollUntil(int seconds, Condition&& holds) {
 }
 
 // Polls the log until `found` finds what it looks for past its first `from`
-// bytes.
+// bytes; false once the program ended or its module reported a failure.
 template <typename Found>
 bool PollLog(const ProgramRun& run, size_t from, int seconds, Found&& found) {
-    return PollUntil(seconds, [&] {
+    bool gaveUp = false;
+    const bool held = PollUntil(seconds, [&] {
+        // Looked at before the log is read: an ended program wrote it all.
+        const bool ended = run.Ended();
         const std::string log = run.UserFile("output.txt");
-        return log.size() > from && found(log);
+        if (log.size() > from && found(log))
+            return true;
+        gaveUp = ended || log.find(TestFailureLine) != std::string::npos;
+        return gaveUp;
     });
+    return held && !gaveUp;
 }
 
 // The probe's lines (see WindowProbeModule).

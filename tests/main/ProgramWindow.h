@@ -55,6 +55,12 @@ int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
 // The size of the user's log now: where the lines of what comes next begin.
 size_t LogSize(const ProgramRun& run);
 
+// How a test's module reports a state that did not come when it was due
+// (after the frames or the game time it counted): a line beginning with
+// this. The waits on the log below give up at once when one shows, or when
+// the program has ended, rather than waiting out their deadline.
+inline const char* const TestFailureLine = "Test failure: ";
+
 // Waits until the log holds the text past its first `from` bytes: what an
 // action brought, not an earlier line of the same text.
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,

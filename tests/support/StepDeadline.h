@@ -52,15 +52,17 @@ public:
     // Far above what one step takes under a sanitizer on a busy machine.
     static constexpr unsigned kLimitSeconds = 10;
 
-    explicit StepDeadline(const char* what) : m_outerLeft(alarm(0)) {
+    // A step bounded by processor time of its own may be given longer: a
+    // loaded machine hands that out slowly.
+    explicit StepDeadline(const char* what, unsigned seconds = kLimitSeconds) : m_outerLeft(alarm(0)) {
         std::memcpy(m_outerMessage, TestAlarm::message, sizeof(m_outerMessage));
         m_outerLength = TestAlarm::messageLength;
         TestAlarm::InstallHandler();
         char text[256];
         std::snprintf(text, sizeof(text), ": %s did not finish within %u s. Ending the test program.", what,
-                      kLimitSeconds);
+                      seconds);
         TestAlarm::SetMessage(text);
-        alarm(kLimitSeconds);
+        alarm(seconds);
     }
     ~StepDeadline() {
         alarm(0);
