@@ -123,15 +123,12 @@ local function drawMarkers(player, showLabels)
 	for _, group in ipairs(markerGroups()) do
 		local main = group.mainBody
 		local pos = group.screenCoordinates
-		local colour = colours.body
-		local hasNav = false
+		local hasNav, hasCombat = false, false
 		for _, body in ipairs(group.bodies) do
-			if body == nav then hasNav = true end
+			hasNav = hasNav or body == nav
+			hasCombat = hasCombat or body == combat
 		end
-		if hasNav then colour = colours.nav end
-		for _, body in ipairs(group.bodies) do
-			if body == combat then colour = colours.combat end
-		end
+		local colour = hasCombat and colours.combat or hasNav and colours.nav or colours.body
 		ui.AddCircle(pos, markerRadius, colour, 16, group.multiple and 2.5 or 1.5)
 		if showLabels then
 			local text = bodyName(main)
