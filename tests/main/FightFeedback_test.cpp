@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -29,7 +28,7 @@ namespace {
 // key. On F6, once the guns are quiet: the player loses its shields and
 // invulnerability until the courier's next hit; then a courier off screen
 // becomes the combat target; it explodes (F6), and another 1.4 km away
-// (F6); then the arrival message.
+// (F6); then the arrival message, and the game quits.
 const char* const FeedbackModule = R"(
 state = 'starting'
 local frames, attacker, target, since = 0, nil, nil, nil
@@ -85,8 +84,14 @@ steps['exploding far'] = function(player)
 	if Game.time > since + 2 then
 		print('Feedback: exploded far')
 		Event.Queue('onEnterSystem', player)
+		frames = 0
 		state = 'done'
 	end
+end
+-- The arrival shown for some frames, the game quits.
+function steps.done()
+	frames = frames + 1
+	if frames == 60 then Engine.Quit() end
 end
 
 function advance.over()
@@ -216,7 +221,6 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     EXPECT_TRUE(WaitForLogText(run, "HUD text: Arrived in Sol", 0, kShown)) << log();
     EXPECT_EQ(log().find("UNLABELED_SHIP"), std::string::npos);
 
-    run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
 
