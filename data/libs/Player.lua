@@ -54,11 +54,15 @@ function Player:FireMissileAt(which, target)
 end
 
 -- The cargo of a container a mining shot knocks off the asteroid
--- systemBody: ore of the rock.
+-- systemBody: ore of the rock. The comms log tells the player it is there.
 function Player:SpawnMiningContainer(systemBody)
 	-- Required here: the cargo class needs the serializer, which the
 	-- missile methods above do not.
 	local CargoValue = require 'CargoValue'
+	if Game.AddCommsLogLine then
+		local ore = require('Lang').GetResource("commodity").METAL_ORE
+		Game.AddCommsLogLine(string.format("%s container released from %s", ore, systemBody.name))
+	end
 	return CargoValue.New("metal_ore")
 end
 

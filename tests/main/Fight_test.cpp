@@ -1,11 +1,15 @@
 // A fight beside the player in the running program, heard through SDL's disk
 // audio driver and seen in screenshots: a ship shoots at a shielded one,
 // whose shield lights up, then it explodes; the player's mining shot into
-// Phobos knocks off a container. Along the way the scripts' heading, pitch
-// and roll, the pause on the UI's event queue and the outside cameras on
-// Ctrl+F1. A mod's module stages each step and reports it in the log; the
-// test moves it on with a key once it has heard or seen what it waits for.
+// Phobos knocks off a container, which the HUD rings and announces. Along
+// the way the scripts' heading, pitch and roll, the pause on the UI's event
+// queue and the outside cameras on Ctrl+F1. A mod's module stages each step
+// and reports it in the log; the test moves it on with a key once it has
+// heard or seen what it waits for.
 
+#include "DiskAudio.h"
+#include "HudTextProbe.h"
+#include "PhobosStage.h"
 #include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +18,6 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,13 +34,9 @@ namespace {
 // (still paused: the same frame without it), let the shield cool down
 // (paused), run again, explode the target (paused while it
 // burns), arm the player's mining lasers. The test holds Space to fire them.
-const std::string FightModule = StartInOrbitModule("Phobos") + R"(
-local Input = require 'Input'
-local Space = require 'Space'
-local Weapons = require 'Weapons'
-local handlers = Engine.cvgui.handlers
-
-local state, tries, camera = 'settling', 0, nil
+const char* const FightModule = R"(
+state = 'settling'
+local tries, camera = 0, nil
 local photographed = { hit = true, unshielding = true, unshielded = true, calm = true, exploded = true }
 local target, candidate, attacker, lastHit, explodedAt, where, quietFrames, hiddenFrames
 -- The world view's frames so far, the frame of a state's start, and the
@@ -167,12 +164,12 @@ function steps.exploding()
 end
 function steps.mining()
 	if #Space.GetBodies('CargoBody') > 0 then
+		hudProbe.Forget()
 		print('Fight: mining container')
 		state = 'done'
 	end
 end
 
-local advance = {}
 function advance.cameras()
 	state = 'spawning'
 end
@@ -231,13 +228,6 @@ Event.Register('onShipHit', function(ship)
 	end
 end)
 
-local keys = Input.CreateInputFrame('Fight')
-local action = Input.RegisterActionBinding('Fight_Next', 'Fight.Keys', { activator = { key = Input.keys.f6 } })
-keys:AddAction(action)
-action:OnPressed(function()
-	if advance[state] then advance[state]() end
-end)
-
 -- Ctrl+F1 reaches the world view's script and this one alike; the camera the
 -- handler saw last is the one the press should change.
 local function checkCycle()
@@ -251,7 +241,6 @@ local function checkCycle()
 end
 
 Event.Register('onGameStart', function()
-	keys:AddToStack()
 	startTime = Game.time
 	Input.GetActionBinding('BindCycleCameraMode'):OnPressed(function()
 		cycled = { frame = frame, from = camera }
@@ -273,39 +262,7 @@ Event.Register('onGameStart', function()
 		if steps[state] then steps[state](player) end
 	end
 end)
-Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
 )";
-
-// The program's sound output: 16-bit stereo samples at 44100 Hz.
-class DiskAudio {
-public:
-    explicit DiskAudio(std::filesystem::path path) : m_path(std::move(path)) {}
-    const std::filesystem::path& Path() const { return m_path; }
-    size_t Size() const {
-        std::error_code error;
-        const auto size = std::filesystem::file_size(m_path, error);
-        return error ? 0 : size_t(size);
-    }
-    // The loudest sample written past the first `from` bytes.
-    int PeakFrom(size_t from) const {
-        std::ifstream in(m_path, std::ios::binary);
-        in.seekg(std::streamoff(from & ~size_t(1)));
-        int peak = 0;
-        int16_t sample = 0;
-        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
-            peak = std::max(peak, std::abs(int(sample)));
-        return peak;
-    }
-    // The loudest sample of the last half second written, once there is one.
-    int RecentPeak() const {
-        constexpr size_t halfSecond = 44100 / 2 * 4;
-        const size_t size = Size();
-        return size < halfSecond ? 32768 : PeakFrom(size - halfSecond);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // Where the module reported the target with a step's line: its screen
 // position and how far its outline reaches round it.
@@ -343,15 +300,10 @@ long ShieldTinted(const Image& without, const Image& with, const ScreenSpot& tar
 TEST(Fight, HeardAndSeenBesideThePlayer) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("fight", FightModule);
+    const TestUserFolder home("fight", std::string(PhobosStageModule) + HudTextProbeModule + FightModule);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
-    ProgramRun::EnvChanges env = WindowedEnv(display, home);
-    env["SDL_AUDIODRIVER"] = "disk";
-    env["SDL_DISKAUDIOFILE"] = audio.Path().string();
-    std::vector<std::string> args = WindowedGameArgs();
-    args.push_back("MusicMuted=1");
-    ProgramRun run(args, env);
+    ProgramRun run = RecordedGame(display, home, audio);
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The nose held towards Phobos: the scripts' pitch is the HUD's, a
@@ -431,6 +383,20 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const bool mined = WaitForLogText(run, "Fight: mining container", 0);
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
     EXPECT_TRUE(mined) << log();
+    // The HUD says so, and the containers have a ring and label of their
+    // own beside the rock's.
+    const size_t minedAt = log().find("Fight: mining container");
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Metal ore container released from Phobos", minedAt, 60))
+        << log();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Phobos  ", minedAt, 60)) << log();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::string text = log();
+            return text.find("HUD text: Metal ore  ", minedAt) != std::string::npos ||
+                   text.find("HUD text: Metal ore +", minedAt) != std::string::npos;
+        },
+        60))
+        << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

@@ -2,6 +2,7 @@
 // frames round the ship show its blue light, against the same paused view
 // before the use.
 
+#include "PhobosStage.h"
 #include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +20,8 @@ namespace {
 // view. F6 fires the ECM (still paused, so its light stays as strong as it
 // starts) and, 3 frames on, the view with its light.
 const char* const EcmModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
-local Input = require 'Input'
-local SystemPath = require 'SystemPath'
-local handlers = Engine.cvgui.handlers
-
-local started = false
-Event.Register('onEnterMainMenu', function()
-	if started then return end
-	started = true
-	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
-		if path:GetSystemBody().name == 'Phobos' then
-			Game.StartGame(path, util.standardGameStartTime(), 'courier')
-		end
-	end
-end)
-
-local state, frames = 'settling', 0
+state = 'settling'
+local frames = 0
 
 local function report(what)
 	local _, pos = Engine.GetBodyProjectedScreenPosition(Game.player)
@@ -67,18 +51,13 @@ function steps.shining()
 	end
 end
 
-local keys = Input.CreateInputFrame('Ecm')
-local action = Input.RegisterActionBinding('Ecm_Fire', 'Ecm.Keys', { activator = { key = Input.keys.f6 } })
-keys:AddAction(action)
-action:OnPressed(function()
-	if state ~= 'plain' then return end
+function advance.plain()
 	local used = Game.player:UseECM()
 	print('Ecm: used ' .. tostring(used))
 	frames, state = 0, 'shining'
-end)
+end
 
 Event.Register('onGameStart', function()
-	keys:AddToStack()
 	local player = Game.player
 	player:SetInvulnerable(true)
 	player:setprop('ecm_power_cap', 1)
@@ -90,7 +69,6 @@ Event.Register('onGameStart', function()
 		if steps[state] then steps[state]() end
 	end
 end)
-Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
 )";
 
 // Pixels of `with` that gained a blue light over `without`: blue up by a
@@ -103,7 +81,7 @@ long BlueGained(const Image& without, const Image& with, int x, int y, int half)
 TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("ecm", EcmModule);
+    const TestUserFolder home("ecm", std::string(PhobosStageModule) + EcmModule);
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");

@@ -1,7 +1,7 @@
--- The world view's small HUD: speed, hull, time acceleration and the camera,
--- top left, and the names of the navigation and combat targets; under it
--- the buttons that request a time acceleration (a loaded game starts
--- paused and only a request resumes it); with a
+-- The world view's small HUD: speed, hull and shields, time acceleration and
+-- the camera, top left, and the names of the navigation and combat targets;
+-- under it the buttons that request a time acceleration (a loaded game
+-- starts paused and only a request resumes it); with a
 -- station as the navigation target, docking clearance and the docking
 -- autopilot. The views' other screens (station, info, death, object viewer)
 -- are plain panels with a way back. F1 goes between the world view and the
@@ -13,6 +13,7 @@ local Game = require 'Game'
 local Input = require 'Input'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
+local bodyName = require 'cvgui.bodyname'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -40,7 +41,13 @@ end
 
 local function label(body)
 	if type(body) ~= "userdata" then return "-" end
-	return body:GetLabel()
+	return bodyName(body)
+end
+
+-- A ship without a shield generator has no figure.
+local function shieldText(player)
+	local shields = player:GetShieldsPercent()
+	return shields and string.format("Shields: %d%%", math.floor(shields)) or "Shields: none"
 end
 
 local function navStation(player)
@@ -102,6 +109,7 @@ handlers.WorldView = function()
 	if ui.Begin("worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
 		ui.Text(string.format("Hull: %d%%", math.floor(player:GetHullPercent())))
+		ui.Text(shieldText(player))
 		-- A hyperjump waits for the landing gear to be up.
 		if player:GetWheelState() > 0 then ui.Text("Landing gear: down") end
 		ui.Text("Time: " .. tostring(Game.GetTimeAcceleration()))

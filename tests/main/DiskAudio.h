@@ -1,0 +1,72 @@
+#pragma once
+
+// The program's sound output as SDL's disk audio driver records it: 16-bit
+// stereo samples at 44100 Hz, appended to a file while the program runs.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+class DiskAudio {
+public:
+    explicit DiskAudio(std::filesystem::path path) : m_path(std::move(path)) {}
+    const std::filesystem::path& Path() const { return m_path; }
+    size_t Size() const {
+        std::error_code error;
+        const auto size = std::filesystem::file_size(m_path, error);
+        return error ? 0 : size_t(size);
+    }
+    // The loudest sample written from byte `from` to byte `to` (the end by
+    // default).
+    int PeakFrom(size_t from, size_t to = SIZE_MAX) const {
+        int peak = 0;
+        ForEachSample(from, to, [&peak](int sample) { peak = std::max(peak, std::abs(sample)); });
+        return peak;
+    }
+    // How many samples from byte `from` to byte `to` are at full scale: what
+    // the mixer clipped.
+    size_t ClippedFrom(size_t from, size_t to = SIZE_MAX) const {
+        size_t clipped = 0;
+        ForEachSample(from, to, [&clipped](int sample) { clipped += sample >= 32767 || sample <= -32767; });
+        return clipped;
+    }
+    // The loudest sample of the last half second written, once there is one.
+    int RecentPeak() const {
+        constexpr size_t halfSecond = 44100 / 2 * 4;
+        const size_t size = Size();
+        return size < halfSecond ? 32768 : PeakFrom(size - halfSecond);
+    }
+
+private:
+    template <typename Visit>
+    void ForEachSample(size_t from, size_t to, Visit visit) const {
+        std::ifstream in(m_path, std::ios::binary);
+        in.seekg(std::streamoff(from & ~size_t(1)));
+        int16_t sample = 0;
+        for (size_t at = from & ~size_t(1); at + 2 <= to && in.read(reinterpret_cast<char*>(&sample), 2);
+             at += 2)
+            visit(int(sample));
+    }
+
+    std::filesystem::path m_path;
+};
+
+// A windowed game on the display with the user folder, its sound recorded
+// into the file and the music muted: only the game's effects sound.
+inline ProgramRun RecordedGame(const OwnDisplay& display, const TestUserFolder& home,
+                               const DiskAudio& audio) {
+    ProgramRun::EnvChanges env = WindowedEnv(display, home);
+    env["SDL_AUDIODRIVER"] = "disk";
+    env["SDL_DISKAUDIOFILE"] = audio.Path().string();
+    std::vector<std::string> args = WindowedGameArgs();
+    args.push_back("MusicMuted=1");
+    return ProgramRun(args, env);
+}

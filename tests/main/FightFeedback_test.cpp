@@ -1,0 +1,227 @@
+// A dogfight in the running program as the player meets it, heard through
+// SDL's disk audio driver and read off the HUD: the player and a courier
+// fire pulse lasers at each other without clipping the sound, an explosion
+// near the player and one 1.4 km away stand above the guns; the HUD shows the
+// shields, the hits and the hull lost, names ships spawned without a label by
+// their type, points to the combat target off screen and shows the comms
+// log's messages. A mod's module stages the steps and reports them in the
+// log; the test holds the fire key through the fight and moves on with F6.
+
+#include "DiskAudio.h"
+#include "HudTextProbe.h"
+#include "PhobosStage.h"
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Starts in orbit round Phobos with shields fitted and two pulse lasers. A
+// courier with the same guns, spawned without a label, attacks the player
+// (invulnerable) for ten seconds of game time while the test holds the fire
+// key. On F6, once the guns are quiet: the player loses its shields and
+// invulnerability until the courier's next hit; then a courier off screen
+// becomes the combat target; it explodes (F6), and another 1.4 km away
+// (F6); then the arrival message, and the game quits.
+const char* const FeedbackModule = R"(
+state = 'starting'
+local frames, attacker, target, since = 0, nil, nil, nil
+
+local steps = {}
+function steps.starting(player)
+	frames = frames + 1
+	if frames < 10 then return end
+	attacker = Space.SpawnShipNear('courier', player, 0.3, 0.4)
+	Weapons.FitGuns(attacker, Weapons.pulse_laser)
+	attacker:AIKill(player)
+	since = Game.time
+	print('Feedback: fight started')
+	state = 'fighting'
+end
+function steps.fighting()
+	if Game.time > since + 10 then
+		attacker:CancelAI()
+		print('Feedback: fight over')
+		state = 'over'
+	end
+end
+-- Quiet once the bolts are gone and the last hit's sound has ended.
+function steps.quieting()
+	if #Space.GetBodies('Projectile') > 0 then since = Game.time end
+	if Game.time > since + 1.5 then
+		print('Feedback: quiet')
+		state = 'quiet'
+	end
+end
+-- A ship is seen where it is from the frame after its spawn on.
+function steps.aiming(player)
+	if target then
+		local onScreen, _, direction = Engine.GetBodyProjectedScreenPosition(target)
+		if not onScreen then
+			print(string.format('Feedback: target off screen towards %.3f %.3f', direction.x, direction.y))
+			player:SetCombatTarget(target)
+			state = 'aimed'
+			return
+		end
+	end
+	frames = frames + 1
+	if frames > 100 then print('Feedback: no ship off screen') state = 'failed' return end
+	target = Space.SpawnShipNear('courier', player, 0.2, 0.3)
+end
+function steps.exploding()
+	if Game.time > since + 2 then
+		print('Feedback: exploded nearby')
+		state = 'exploded'
+	end
+end
+steps['exploding far'] = function(player)
+	if Game.time > since + 2 then
+		print('Feedback: exploded far')
+		Event.Queue('onEnterSystem', player)
+		frames = 0
+		state = 'done'
+	end
+end
+-- The arrival shown for some frames, the game quits.
+function steps.done()
+	frames = frames + 1
+	if frames == 60 then Engine.Quit() end
+end
+
+function advance.over()
+	since = Game.time
+	state = 'quieting'
+end
+function advance.quiet()
+	local player = Game.player
+	player:setprop('shield_cap', 0)
+	player:UpdateEquipStats()
+	player:SetInvulnerable(false)
+	attacker:AIKill(player)
+	state = 'wounding'
+end
+function advance.aimed()
+	since = Game.time
+	target:Explode()
+	state = 'exploding'
+end
+function advance.exploded()
+	local far = Space.SpawnShipNear('courier', Game.player, 1.4, 1.4)
+	since = Game.time
+	far:Explode()
+	state = 'exploding far'
+end
+
+-- The first hits take what is left of the shields.
+Event.Register('onShipHit', function(ship)
+	if state == 'wounding' and ship == Game.player and ship:GetHullPercent() < 100 then
+		ship:SetInvulnerable(true)
+		attacker:CancelAI()
+		print('Feedback: player wounded')
+		frames = 0
+		state = 'aiming'
+	end
+end)
+
+Event.Register('onGameStart', function()
+	local player = Game.player
+	player:SetInvulnerable(true)
+	player:setprop('shield_cap', 10)
+	player:UpdateEquipStats()
+	Weapons.FitGuns(player, Weapons.pulse_laser)
+	local world = handlers.WorldView
+	handlers.WorldView = function(dt)
+		world(dt)
+		if steps[state] then steps[state](player) end
+	end
+end)
+)";
+
+// Seconds for the HUD to show what a step brought: a few frames, however
+// slowly they come.
+constexpr int kShown = 60;
+
+// The loudest sample recorded from byte `from` until the log shows the line.
+int PeakUntil(const ProgramRun& run, const DiskAudio& audio, size_t from, const std::string& line) {
+    return WaitForLogText(run, line, 0) ? audio.PeakFrom(from) : -1;
+}
+
+TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("feedback",
+                              std::string(PhobosStageModule) + HudTextProbeModule + FeedbackModule);
+    ASSERT_FALSE(home.Path().empty());
+    const DiskAudio audio(home.Path() / "audio.raw");
+    ProgramRun run = RecordedGame(display, home, audio);
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+
+    // The fight: four guns, the player's two held firing by the key, the
+    // hits on the player heard too. Nothing reaches full scale.
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: fight started", 0)) << log();
+    const size_t fightFrom = audio.Size();
+    const int quiet = audio.PeakFrom(0, fightFrom);
+    ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
+    const bool fought = WaitForLogText(run, "Feedback: fight over", 0);
+    ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
+    ASSERT_TRUE(fought) << log();
+    const size_t fightTo = audio.Size();
+    const int guns = audio.PeakFrom(fightFrom, fightTo);
+    EXPECT_EQ(audio.ClippedFrom(fightFrom, fightTo), 0u) << "of " << (fightTo - fightFrom) / 2 << " samples";
+    EXPECT_GT(guns, std::max(3 * quiet, 1000)) << "the guns were not heard over the engines and ambience";
+    EXPECT_NE(log().find("HUD text: Hit by Courier"), std::string::npos) << log();
+    EXPECT_NE(log().find("HUD text: Shields: "), std::string::npos) << log();
+    EXPECT_NE(log().find("HUD text: Combat: "), std::string::npos) << log();
+
+    // Without shields, a hit costs hull, and the notice says how much.
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: quiet", 0)) << log();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: player wounded", 0)) << log();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Hit by Courier: hull damage ", 0, kShown)) << log();
+
+    // The combat target off screen: its name on the HUD's combat line, an
+    // arrow on the side of the screen it lies towards.
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: target off screen", 0)) << log();
+    EXPECT_EQ(log().find("Feedback: no ship off screen"), std::string::npos);
+    const size_t aimed = log().rfind("Feedback: target off screen");
+    ASSERT_TRUE(WaitForLogText(run, "HUD arrow at ", aimed, kShown)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "HUD text: Combat: Courier", 0, kShown)) << log();
+    std::string text = log();
+    double dx = 0, dy = 0;
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + aimed, "Feedback: target off screen towards %lf %lf", &dx, &dy), 2);
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find("HUD arrow at ", aimed), "HUD arrow at %d %d", &x, &y), 2);
+    // The window is 960x600: the arrow lies from the middle the way the target does.
+    EXPECT_GT((x - 480) * dx + (y - 300) * dy, 0) << x << " " << y << " towards " << dx << " " << dy;
+
+    // The explosions, near and 1.4 km away.
+    size_t from = audio.Size();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    const int near = PeakUntil(run, audio, from, "Feedback: exploded nearby");
+    from = audio.Size();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    const int far = PeakUntil(run, audio, from, "Feedback: exploded far");
+    std::printf("FightFeedback: engines and ambience %d, fight %d, explosion near %d, 1.4 km %d\n", quiet,
+                guns, near, far);
+    // Above the loudest moment of the fight, and 12 dB over the engines
+    // and ambience from 1.4 km.
+    EXPECT_GT(near, 3 * guns / 2);
+    EXPECT_GT(far, 4 * quiet);
+    EXPECT_EQ(audio.ClippedFrom(fightFrom), 0u);
+
+    // The arrival in the comms log, shown on the HUD; no ship named by the
+    // engine's placeholder anywhere.
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Arrived in Sol", 0, kShown)) << log();
+    EXPECT_EQ(log().find("UNLABELED_SHIP"), std::string::npos);
+
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+} // namespace
