@@ -20,6 +20,7 @@ namespace {
 // Plain data only: the watchdog may still run while static destructors do.
 std::atomic<bool> s_requested{false};
 std::atomic<int> s_signal{0};
+std::atomic<bool> s_finished{false};
 sem_t s_signalled;
 Grace s_grace{};
 clockid_t s_mainThreadClock;
@@ -100,6 +101,8 @@ void* Watch(void*) {
         const timespec step{0, 20'000'000};
         ::nanosleep(&step, nullptr);
         const auto blocked = (ClockNow(CLOCK_MONOTONIC) - wallStart) - (RunningOrReady() - activeStart);
+        if (s_finished.load())
+            return nullptr;
         if (blocked >= s_grace.blockedTime ||
             ClockNow(s_mainThreadClock) - threadStart >= s_grace.mainThreadTime)
             break;
@@ -132,6 +135,10 @@ void Catch(Grace grace) {
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM})
         sigaction(signal, &action, nullptr);
+}
+
+void Finished() {
+    s_finished.store(true);
 }
 
 const std::atomic<bool>& Requested() {

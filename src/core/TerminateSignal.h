@@ -31,6 +31,11 @@ constexpr Grace ProgramGrace{std::chrono::seconds(5), std::chrono::seconds(10)};
 // measures the calling thread. Interrupted calls go on (SA_RESTART).
 void Catch(Grace grace);
 
+// Main thread, once its clean shutdown is done: from here on only the
+// process's exit is left (static destructors, the sanitizers' leak check),
+// which the watchdog no longer cuts short.
+void Finished();
+
 // Any thread: whether a signal came, and which (SIGINT or SIGTERM; 0 for
 // none). The flag is what long work polls to stop early.
 const std::atomic<bool>& Requested();

@@ -61,5 +61,6 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     galaxy.Reset();
     LuaNameGen::Uninit();
     Cv::Uninit();
+    TerminateSignal::Finished();
     return stoppedBy ? 128 + stoppedBy : ok ? 0 : 1;
 }

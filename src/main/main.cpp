@@ -39,6 +39,7 @@ int RunGame(const CommandLine& commandLine) {
         Cv::app->SetStartPath(startPath);
     Cv::app->Run();
     Cv::Uninit();
+    TerminateSignal::Finished();
     return 0;
 }
 

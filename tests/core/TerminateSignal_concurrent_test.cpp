@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -93,4 +94,20 @@ TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
             files += entry.is_regular_file() ? 1 : 0;
         EXPECT_EQ(files, 1) << "a temporary file was left behind";
     }
+}
+
+TEST(TerminateSignal, AFinishedMainThreadIsLeftToExit) {
+    ForkedDeathTests();
+    // Once the clean shutdown is done, what is left of the exit (static
+    // destructors, the leak check) may take longer than the grace.
+    EXPECT_EXIT(
+        {
+            TerminateSignal::Catch({milliseconds(50), milliseconds(50)});
+            TerminateSignal::Finished();
+            ::raise(SIGTERM);
+            const timespec pause{0, 300'000'000};
+            ::nanosleep(&pause, nullptr);
+            std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(7), "");
 }
