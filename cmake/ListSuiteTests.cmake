@@ -1,7 +1,7 @@
 # Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
 # suites (or each suite's tests) and adds a test for each. Tests never open a
 # message box, and SDL leaves signals alone.
-function(corvane_list_suite_tests program working_dir each_test processors timeout)
+function(corvane_list_suite_tests program working_dir each_test processors timeout cost)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
     return()
@@ -43,6 +43,9 @@ function(corvane_list_suite_tests program working_dir each_test processors timeo
       endif()
       if(timeout)
         set_tests_properties("${name}" PROPERTIES TIMEOUT "${timeout}")
+      endif()
+      if(cost)
+        set_tests_properties("${name}" PROPERTIES COST "${cost}")
       endif()
     endif()
   endforeach()

@@ -5,6 +5,7 @@
 #include "core/StringName.h"
 #include "core/SyncJobQueue.h"
 #include "core/TaskGraph.h"
+#include "core/TerminateSignal.h"
 
 #include <SDL.h>
 
@@ -129,6 +130,9 @@ bool Application::RunFrames(int count) {
         PostUpdate();
         EndFrame();
 
+        // A terminate signal ends the loop as the window's quit event does.
+        if (TerminateSignal::Requested().load())
+            running = false;
         if (m_current->endRequested || !running) {
             EndLifecycle();
             if (!running) {

@@ -59,8 +59,10 @@ CommandLine::Mode CommandLine::ParseMode(int argc, const char* const* argv) {
         return Mode::Game;
     if (m == "galaxydump" || m == "gd")
         return Mode::GalaxyDump;
-    if ((m.size() >= 7 && m.find("startat") != std::string_view::npos) ||
-        (m.size() >= 2 && m.find("sa") != std::string_view::npos))
+    // The start-at mode's name alone or followed by "=" and its path: a
+    // longer word that merely holds the name ("-usage") is no mode.
+    const std::string_view name = m.substr(0, m.find('='));
+    if (name == "startat" || name == "sa")
         return Mode::StartAt;
     if (m == "version" || m == "v")
         return Mode::Version;

@@ -12,6 +12,7 @@
 #include <dirent.h>
 
 #include "core/Log.h"
+#include "core/TerminateSignal.h"
 
 namespace FileSystem {
 
@@ -250,6 +251,7 @@ bool FileSourceFS::WriteFileAtomic(const std::string& path,
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;
+    const TerminateSignal::TemporaryFile unfinished(temp);
     bool written = true;
     const ChunkWriter write = [&](std::string_view chunk) {
         for (size_t done = 0; written && done < chunk.size();) {

@@ -1,11 +1,16 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <stdexcept>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/FileSystem.h"
 #include "core/MessageBox.h"
@@ -64,6 +69,30 @@ std::string_view TrimEnd(std::string_view message) {
     std::_Exit(1);
 }
 
+// Writes one line to the log file. A line that can't be written (a full
+// disk) ends the file after its last whole line, said once on standard
+// error; the file is closed and nothing more goes to it.
+void WriteFileLine(FILE*& file, const std::string& line) {
+    const long start = std::ftell(file);
+    if (std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0)
+        return;
+    const int error = errno;
+    char path[4096] = "";
+    const std::string link = "/proc/self/fd/" + std::to_string(::fileno(file));
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path - 1);
+    path[std::max<ssize_t>(length, 0)] = '\0';
+    // What did not reach the disk is dropped, and what did of this line is
+    // cut off: the file ends with a whole line.
+    __fpurge(file);
+    struct stat written;
+    if (start >= 0 && ::fstat(::fileno(file), &written) == 0 && written.st_size > start)
+        (void)!::ftruncate(::fileno(file), start);
+    std::fclose(file);
+    file = nullptr;
+    fmt::print(stderr, "Warning: the log file {} could not be written ({}): it ends here\n", path,
+               std::strerror(error));
+}
+
 } // namespace
 
 const std::string& SeverityName(Severity level) {
@@ -93,10 +122,8 @@ void Logger::Emit(Time::DateTime time, Severity level, std::string_view message)
         std::lock_guard lock(m_mutex);
         if (!listeners.empty())
             listeners.emit(time, level, message);
-        if (file && level <= fileLevel.load()) {
-            fmt::print(file, "[{0}] {1:<8}  {2}\n", time.ToTimeString(), name, message);
-            std::fflush(file);
-        }
+        if (file && level <= fileLevel.load())
+            WriteFileLine(file, fmt::format("[{0}] {1:<8}  {2}\n", time.ToTimeString(), name, message));
         // Someone at a terminal sees warnings and worse even without the file.
         if (level <= Severity::Warning)
             fmt::print(stderr, "{} {}\n", name, message);

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include "core/TerminateSignal.h"
 #include "lua/LuaDebug.h"
 
 namespace {
@@ -31,19 +32,24 @@ int s_watchDepth = 0;
 std::chrono::nanoseconds s_watchStart{};
 std::chrono::milliseconds s_watchLimit = kScriptWatchDefaultLimit;
 
-// A quit event waiting: SDL turns SIGINT and SIGTERM into one.
-bool QuitRequested() {
+} // namespace
+
+bool LuaScriptWatch::ProgramEnding() {
+    if (TerminateSignal::Requested().load())
+        return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return false;
     SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
+namespace {
+
 void ScriptWatchHook(lua_State* L, lua_Debug* hookInfo) {
     if (s_watchDepth == 0 || hookInfo->event != LUA_HOOKCOUNT)
         return;
     const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
-    const bool quit = ran > kScriptWatchQuitGrace && QuitRequested();
+    const bool quit = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
     if (!quit && ran <= s_watchLimit)
         return;
     // The message is pushed before the error unwinds past this frame (a

@@ -22,4 +22,9 @@ public:
     static std::chrono::milliseconds Limit();
     // For tests, which cannot wait for the real limit; returns the previous.
     static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
+    // Main thread: whether the program has been asked to end (a terminate
+    // signal came, or a quit event is waiting). A script's error then, such
+    // as the stop above, is no reason to end it as a failure: it is ending
+    // in order already.
+    static bool ProgramEnding();
 };

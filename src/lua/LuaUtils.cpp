@@ -222,7 +222,10 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
         return status;
     const std::string text = ErrorText(L, -1);
     lua_pop(L, 1);
-    Lua::Fatal(text + "\n");
+    if (LuaScriptWatch::ProgramEnding())
+        Log::Warning("{}", text);
+    else
+        Lua::Fatal(text + "\n");
     if (nresults != LUA_MULTRET)
         PushNils(L, nresults);
     return status;

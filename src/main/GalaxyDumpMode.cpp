@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "bindings/LuaNameGen.h"
 #include "core/Log.h"
+#include "core/TerminateSignal.h"
 #include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
@@ -10,40 +11,16 @@
 #include "main/CvApp.h"
 #include "main/Terminal.h"
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Set by SIGINT and SIGTERM: the dump reads it and stops. (SDL would turn
-// both into quit events, which a dump never reads.)
-std::atomic<bool> stopRequested{false};
-volatile std::sig_atomic_t stopSignal = 0;
-
-void OnStopSignal(int signal) {
-    stopSignal = signal;
-    stopRequested.store(true);
-}
-
-void CatchStopSignals() {
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    // Calls the signal cuts short go on; the dump sees the flag instead.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM})
-        sigaction(signal, &action, nullptr);
-}
-
-} // namespace
-
 int RunGalaxyDump(const CommandLine& commandLine) {
     const std::string& name = commandLine.dumpFile;
-    // Before start-up, so that SDL leaves both signals to us.
-    CatchStopSignals();
+    // Before start-up, so that SDL leaves both signals to us: the dump reads
+    // the flag and stops (SDL would turn them into quit events, which a dump
+    // never reads).
+    TerminateSignal::Catch(TerminateSignal::ProgramGrace);
     Cv::Init(commandLine.overrides, true);
     Lua::Init(Cv::app->GetAsyncJobQueue());
     Economy::Init();
@@ -67,7 +44,7 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     // any number of them.
     errno = 0;
     const bool dumped = galaxy && galaxy->Dump(out, centre[0], centre[1], centre[2], commandLine.dumpRadius,
-                                               Cv::app->GetTaskGraph(), &stopRequested);
+                                               Cv::app->GetTaskGraph(), &TerminateSignal::Requested());
     int error = errno;
     // A full disk may show only when the buffered rest is written out.
     const bool closed = toStdout ? std::fflush(out) == 0 && !std::ferror(out) : std::fclose(out) == 0;
@@ -75,7 +52,7 @@ int RunGalaxyDump(const CommandLine& commandLine) {
         error = errno;
     const bool ok = dumped && closed;
     // The shell's convention: 128 and the signal that ended the program.
-    const int stoppedBy = !dumped && stopRequested.load() ? int(stopSignal) : 0;
+    const int stoppedBy = !dumped ? TerminateSignal::Received() : 0;
     if (stoppedBy)
         Terminal::Error("corvane: galaxy dump to \"%s\" stopped by a signal (%s)\n", name,
                         strsignal(stoppedBy));

@@ -69,7 +69,7 @@ void GuiApplication::ShutdownVideo() {
 
 CvGui::Instance* GuiApplication::StartCvGui() {
     m_gui.Reset(new CvGui::Instance(GetTaskGraph()));
-    m_gui->Init(m_renderer.get());
+    m_gui->Init(m_renderer.get(), "imgui.ini");
     return m_gui.Get();
 }
 

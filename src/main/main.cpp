@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "core/OS.h"
+#include "core/TerminateSignal.h"
 #include "galaxy/SystemPath.h"
 #include "main/CvApp.h"
 #include "main/GalaxyDumpMode.h"
@@ -31,6 +32,8 @@ int RunGame(const CommandLine& commandLine) {
             }
         }
     }
+    // Before SDL starts, so that the signals are the program's own.
+    TerminateSignal::Catch(TerminateSignal::ProgramGrace);
     Cv::Init(commandLine.overrides, false);
     if (startPath != SystemPath(0, 0, 0, 0, 0))
         Cv::app->SetStartPath(startPath);

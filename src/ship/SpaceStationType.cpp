@@ -18,7 +18,8 @@ bool SpaceStationType::loaded = false;
 
 namespace {
 
-const char* const kLoadFailure = "Error while loading Space Station data (check stdout/output.txt).\n";
+// The start of the fatal message; the reason follows it.
+const char* const kLoadFailure = "Error while loading Space Station data (check stdout/output.txt)";
 
 bool EndsWithJson(const std::string& path) {
     if (path.size() < 5)
@@ -31,11 +32,15 @@ bool EndsWithJson(const std::string& path) {
 
 } // namespace
 
+void StationTypeLoadError::Raise(const std::string& reason) {
+    Log::Info("{}", reason);
+    throw StationTypeLoadError(reason);
+}
+
 SpaceStationType::SpaceStationType(const std::string& id_, const std::string& path) : id(id_), padOffset(0) {
     const nlohmann::json data = JsonUtils::LoadJsonDataFile(path);
     if (data.is_null()) {
-        Log::InfoPrintf("couldn't read station def '%s'\n", path.c_str());
-        throw StationTypeLoadError("unreadable station definition");
+        StationTypeLoadError::Raise(fmt::sprintf("couldn't read station def '%s'", path));
     }
     std::string type;
     try {
@@ -49,24 +54,21 @@ SpaceStationType::SpaceStationType(const std::string& id_, const std::string& pa
         padOffset = data.value("pad_offset", 150.0f);
         customOnly = data.value("custom_only", false);
     } catch (const nlohmann::json::exception& e) {
-        Log::InfoPrintf("couldn't parse station def '%s': %s\n", path.c_str(), e.what());
-        throw StationTypeLoadError("bad station definition");
+        StationTypeLoadError::Raise(fmt::sprintf("couldn't parse station def '%s': %s", path, e.what()));
     }
     if (type == "surface")
         dockMethod = SURFACE;
     else if (type == "orbital")
         dockMethod = ORBITAL;
     else {
-        Log::InfoPrintf("couldn't parse station def '%s': unknown type '%s'\n", path.c_str(), type.c_str());
-        throw StationTypeLoadError("unknown station type");
+        StationTypeLoadError::Raise(
+            fmt::sprintf("couldn't parse station def '%s': unknown type '%s'", path, type));
     }
     model = Cv::FindModel(modelName, false);
     if (!model) {
-        Log::InfoPrintf(
-            "couldn't initialize station type '%s' because the corresponding model ('%s') could not "
-            "be found.\n",
-            path.c_str(), modelName.c_str());
-        throw StationTypeLoadError("station model not found");
+        StationTypeLoadError::Raise(fmt::sprintf("couldn't initialize station type '%s' because the "
+                                                 "corresponding model ('%s') could not be found.",
+                                                 path, modelName));
     }
     OnSetupComplete(path);
 }
@@ -89,13 +91,15 @@ void SpaceStationType::Init() {
                 continue;
             (entry.dockMethod == SURFACE ? surfaceTypes : orbitalTypes).push_back(&entry);
         }
-    } catch (const StationTypeLoadError&) {
-        Log::Fatal("{}", kLoadFailure);
+    } catch (const StationTypeLoadError& e) {
+        Log::Fatal("{}: {}\n", kLoadFailure, e.what());
     }
     // Starports of either kind may occur in any system: each needs a type.
     if (surfaceTypes.empty() || orbitalTypes.empty()) {
-        Log::InfoPrintf("no %s station type in 'stations'\n", surfaceTypes.empty() ? "surface" : "orbital");
-        Log::Fatal("{}", kLoadFailure);
+        const std::string reason =
+            fmt::format("no {} station type in 'stations'", surfaceTypes.empty() ? "surface" : "orbital");
+        Log::Info("{}", reason);
+        Log::Fatal("{}: {}\n", kLoadFailure, reason);
     }
 }
 

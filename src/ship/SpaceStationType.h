@@ -16,10 +16,12 @@ namespace SceneGraph {
 class Model;
 }
 
-// A station definition from "stations/<id>.json" could not be used. The
-// reason has been logged at level Info before this is thrown.
+// A station definition from "stations/<id>.json" could not be used. Its
+// text is the reason, naming the file.
 struct StationTypeLoadError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    // Logs the reason at level Info, then throws it.
+    [[noreturn]] static void Raise(const std::string& reason);
 };
 
 // One kind of space station: its model, whether it is an orbital or a
@@ -51,7 +53,7 @@ public:
     };
 
     // Reads one definition and builds its ports and paths from the model's
-    // tags. StationTypeLoadError (after an Info line naming the path) for a
+    // tags. StationTypeLoadError (also logged at Info) naming the path for a
     // missing or unreadable file, a value of the wrong JSON type, an unknown
     // "type", a model the cache can't find, or tags that break the naming
     // rules (a partial name, bay 0, gaps between bay numbers, a locator of a
@@ -61,7 +63,7 @@ public:
     // Loads every definition of the data folder "stations" once; later calls
     // do nothing. A bad definition, or no usable orbital or surface type, is
     // fatal ("Error while loading Space Station data (check
-    // stdout/output.txt).\n").
+    // stdout/output.txt): " and the reason).
     static void Init();
     static const SpaceStationType* FindByName(const std::string& id);
     // One of the non-custom types of that kind, by the next draw of rand;

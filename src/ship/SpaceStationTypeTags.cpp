@@ -65,8 +65,7 @@ bool ParseLoc(const std::string& name, LocName& out) {
 }
 
 [[noreturn]] void BadTag(const std::string& path, const std::string& tag, const char* why) {
-    Log::InfoPrintf("couldn't parse station def '%s': tag '%s' %s\n", path.c_str(), tag.c_str(), why);
-    throw StationTypeLoadError("bad station tag");
+    StationTypeLoadError::Raise(fmt::sprintf("couldn't parse station def '%s': tag '%s' %s", path, tag, why));
 }
 
 vector3f Axis(const matrix4x4f& m, int column) {
@@ -154,8 +153,7 @@ void SpaceStationType::OnSetupComplete(const std::string& path) {
     numDockingPorts = int32_t(bayPaths.size());
     // Stations index their bays 0..n-1 by the bay numbers 1..n.
     if (!bayPaths.empty() && bayPaths.rbegin()->first != uint32_t(numDockingPorts)) {
-        Log::InfoPrintf("couldn't parse station def '%s': the bay numbers of its loc_ tags leave a gap\n",
-                        path.c_str());
-        throw StationTypeLoadError("gap between bay numbers");
+        StationTypeLoadError::Raise(fmt::sprintf(
+            "couldn't parse station def '%s': the bay numbers of its loc_ tags leave a gap", path));
     }
 }

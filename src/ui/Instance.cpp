@@ -6,6 +6,7 @@
 #include "ui/ImGuiCompat.h"
 #include "ui/ImGuiRenderer.h"
 #include "ui/ImGuiStyleStack.h"
+#include "ui/LayoutFile.h"
 #include "ui/SvgRasterizer.h"
 
 #include <SDL.h>
@@ -138,8 +139,9 @@ void Instance::CheckRendererType() const {
         Log::FatalPrintf("RENDERER_DUMMY is not a valid renderer, aborting.");
 }
 
-void Instance::Init(Graphics::Renderer* renderer) {
+void Instance::Init(Graphics::Renderer* renderer, std::string layoutFile) {
     m_renderer = renderer;
+    m_layoutFile = std::move(layoutFile);
     m_bridge = std::make_unique<ImGuiRenderer>(renderer);
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
@@ -153,8 +155,9 @@ void Instance::Init(Graphics::Renderer* renderer) {
     // navigation stays off, so Ctrl+Tab never switches windows.
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
     io.ConfigFlags &= ~ImGuiConfigFlags_NavEnableKeyboard;
-    m_iniFile = FileSystem::JoinPath(FileSystem::GetUserDir(), "imgui.ini");
-    io.IniFilename = m_iniFile.c_str();
+    io.IniFilename = nullptr;
+    if (!m_layoutFile.empty())
+        LayoutFile::Load(FileSystem::userFiles, m_layoutFile);
 
     m_cursors[ImGuiMouseCursor_Arrow] = CreateArrowCursor();
     m_cursors[ImGuiMouseCursor_TextInput] = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_IBEAM);
@@ -171,6 +174,8 @@ void Instance::Uninit() {
     DeleteSVGTextures();
     if (m_renderer && m_renderer->GetRendererType() == Graphics::RENDERER_OPENGL_3 &&
         ImGui::GetCurrentContext()) {
+        if (!m_layoutFile.empty())
+            LayoutFile::Save(FileSystem::userFiles, m_layoutFile);
         m_bridge->Shutdown();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
@@ -181,7 +186,6 @@ void Instance::Uninit() {
             SDL_FreeCursor(cursor);
         cursor = nullptr;
     }
-    m_iniFile.clear();
 }
 
 void Instance::UpdateMouseCursor(ImGuiMouseCursor cursor) {
@@ -208,6 +212,8 @@ void Instance::NewFrame() {
     UpdateMouseCursor(ImGui::GetMouseCursor());
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    if (!m_layoutFile.empty())
+        LayoutFile::SaveIfWanted(FileSystem::userFiles, m_layoutFile);
     StyleStack::Reset();
     m_renderer->CheckRenderErrors("CvGui::Instance::NewFrame", 488);
     ImGui::SetMouseCursor(ImGuiMouseCursor_Arrow);

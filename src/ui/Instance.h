@@ -39,7 +39,9 @@ public:
     explicit Instance(TaskGraph* tasks);
     ~Instance() override;
 
-    void Init(Graphics::Renderer* renderer);
+    // layoutFile: ImGui's window layout file in the user folder, read now and
+    // replaced whole when the layout changes and at Uninit; empty for none.
+    void Init(Graphics::Renderer* renderer, std::string layoutFile);
     void Uninit();
     void NewFrame();
     void EndFrame();
@@ -73,7 +75,7 @@ private:
     TaskGraph* m_tasks;
     Graphics::Renderer* m_renderer = nullptr;
     std::unique_ptr<ImGuiRenderer> m_bridge;
-    std::string m_iniFile;
+    std::string m_layoutFile;
     std::map<FontKey, ImFont*> m_bakedFonts;
     std::map<ImFont*, FontKey> m_fontsByImFont;
     std::map<FontKey, CvFont> m_fonts;

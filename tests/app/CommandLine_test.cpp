@@ -60,7 +60,15 @@ TEST(CommandLine, ModeSelection) {
         {{"-startat"}, Mode::StartAt},
         {{"-startat=1,2,3,4,5"}, Mode::StartAt},
         {{"-sa"}, Mode::StartAt},
-        {{"-xsay"}, Mode::StartAt}, // "sa" anywhere
+        {{"-sa="}, Mode::StartAt},
+        {{"/startat=1,2,3"}, Mode::StartAt},
+        // A mode is its name exactly: words that merely hold one are not.
+        {{"-usage"}, Mode::Unrecognised},
+        {{"-xsay"}, Mode::Unrecognised},
+        {{"-sax=1,2,3"}, Mode::Unrecognised},
+        {{"-startatx"}, Mode::Unrecognised},
+        {{"-restartat"}, Mode::Unrecognised},
+        {{"-gamesa"}, Mode::Unrecognised},
         {{"-s"}, Mode::Unrecognised},
         {{"-version"}, Mode::Version},
         {{"/v"}, Mode::Version},

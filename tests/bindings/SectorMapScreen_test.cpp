@@ -47,8 +47,7 @@ protected:
         CvGui::Lua::Init(CvGui::GameUi::Parts());
         // Shared: the scripts hold the instance too (Engine.cvgui).
         gui.Reset(new CvGui::Instance(nullptr));
-        gui->Init(renderer);
-        ImGui::GetIO().IniFilename = nullptr;
+        gui->Init(renderer, {}); // tests leave the user folder alone
         Cv::gui = gui.Get();
         LuaEngine::Register(L);
         LuaGame::Register(L);

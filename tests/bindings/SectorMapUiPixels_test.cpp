@@ -51,8 +51,7 @@ protected:
         Cv::renderer = renderer;
         CvGui::Lua::Init(CvGui::GameUi::Parts());
         gui = std::make_unique<CvGui::Instance>(nullptr);
-        gui->Init(renderer);
-        ImGui::GetIO().IniFilename = nullptr;
+        gui->Init(renderer, {}); // tests leave the user folder alone
         Cv::gui = gui.get();
         LuaSectorView::Register(L);
         LuaSectorView::RegisterMap(L);

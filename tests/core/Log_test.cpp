@@ -2,6 +2,8 @@
 
 #include "core/FileSystem.h"
 
+#include "../support/DiskFull.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -144,4 +146,29 @@ TEST_F(LogTest, UnopenableLogFileKeepsThePreviousOne) {
     const std::string text = LogText();
     EXPECT_NE(text.find("Couldn't open log file no/such/folder/output.txt for writing"), std::string::npos);
     EXPECT_NE(text.find("still here"), std::string::npos);
+}
+
+TEST_F(LogTest, AFullDiskEndsTheFileAfterItsLastWholeLineAndSaysSoOnce) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
+    // Longer than the notice, which the captured standard error (a file too)
+    // must hold under the same limit.
+    for (int n = 0; n < 20; ++n)
+        Log::Info("line {} that fits", n);
+    const std::string before = LogText();
+    std::string errors;
+    {
+        // The disk fills twenty bytes into the next line.
+        const DiskFull disk(before.size() + 20);
+        testing::internal::CaptureStderr();
+        Log::Info("a line much longer than the twenty bytes that are left on the disk");
+        Log::Info("and one more");
+        errors = testing::internal::GetCapturedStderr();
+    }
+
+    EXPECT_EQ(LogText(), before);
+    const std::string path =
+        std::filesystem::canonical(FileSystem::JoinPath(FileSystem::GetUserDir(), m_name)).string();
+    const std::string notice =
+        "Warning: the log file " + path + " could not be written (File too large): it ends here\n";
+    EXPECT_EQ(errors, notice);
 }

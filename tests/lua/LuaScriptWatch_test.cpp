@@ -62,9 +62,13 @@ TEST_F(LuaScriptWatchTest, AQuitRequestStopsARunningScript) {
     LuaScriptWatch::SetLimit(std::chrono::hours(1));
     // A call that is merely busy when the request comes runs to its end.
     EXPECT_EQ(CallChecked(L, "local n = 0 for i = 1, 300000 do n = n + i end", "busy.lua"), "");
-    const std::string fatal = CallChecked(L, "while true do end", "spin.lua");
-    EXPECT_NE(fatal.find("spin.lua:1: script stopped: the program is ending"), std::string::npos) << fatal;
+    // The stop names the script; the program is ending in order already, so
+    // it is a warning, not a fatal error.
+    EXPECT_EQ(CallChecked(L, "while true do end", "spin.lua"), "");
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "spin.lua:1: script stopped: the program is ending"));
     SDL_FlushEvent(SDL_QUIT);
+    // Once the program is not ending, a script's error is fatal again.
+    EXPECT_NE(CallChecked(L, "error('late')", "late.lua").find("late.lua:1: late"), std::string::npos);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 

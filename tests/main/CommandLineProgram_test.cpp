@@ -34,6 +34,7 @@ TEST(CommandLineProgram, ModesThatStartNothing) {
         // then the usage.
         {{"Key=1"}, 1, UsageStart, "corvane: unknown mode Key=1\n"},
         {{"-frobnicate"}, 1, UsageStart, "corvane: unknown mode -frobnicate\n"},
+        {{"-usage"}, 1, UsageStart, "corvane: unknown mode -usage\n"},
         // Bad arguments end before anything starts, with status 1.
         {{"-g", "a="}, 1, "", "malformed option: a=\n"},
         {{"-g", "=b"}, 1, "", "malformed option: =b\n"},

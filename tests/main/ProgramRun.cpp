@@ -25,7 +25,7 @@ constexpr auto kPoll = std::chrono::milliseconds(10);
 } // namespace
 
 ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env,
-                       const std::string& workingDir) {
+                       const std::string& workingDir, Output output) {
     char dirTemplate[] = "/tmp/corvane-run-XXXXXX";
     if (!::mkdtemp(dirTemplate))
         throw std::runtime_error("mkdtemp failed");
@@ -91,15 +91,26 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (m_dir + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (m_dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    int pipeEnds[2] = {-1, -1};
+    if (output == Output::StalledPipe) {
+        if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe failed");
+        m_stalledPipe = pipeEnds[0];
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, (m_dir + "/stdout").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (m_dir + "/stderr").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     const std::string folder = expand(workingDir);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        ::close(pipeEnds[1]);
     if (error != 0)
         throw std::runtime_error("could not start " + argStrings[0]);
 }
@@ -109,6 +120,8 @@ ProgramRun::~ProgramRun() {
         ::kill(m_pid, SIGKILL);
         ::waitpid(m_pid, nullptr, 0);
     }
+    if (m_stalledPipe >= 0)
+        ::close(m_stalledPipe);
     std::error_code ignored;
     std::filesystem::remove_all(m_dir, ignored);
 }

@@ -19,12 +19,16 @@ class ProgramRun {
 public:
     // Environment changes: a value sets the variable, nullopt removes it.
     using EnvChanges = std::map<std::string, std::optional<std::string>>;
+    // Where standard output and error go: files read by Stdout() and
+    // Stderr(), or one pipe that nobody reads (a terminal that stopped
+    // reading), where a write blocks once the pipe is full.
+    enum class Output { Files, StalledPipe };
 
     // "{dir}" in an argument or the working folder becomes the run's
     // temporary directory; an empty working folder keeps the test's own.
     // XDG_DATA_HOME among the changes moves the user folder there.
     explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
-                        const std::string& workingDir = {});
+                        const std::string& workingDir = {}, Output output = Output::Files);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -52,4 +56,7 @@ private:
     std::string m_userDir;
     pid_t m_pid = -1;
     std::optional<int> m_status;
+    // The reading end of the stalled pipe, kept open so that writes block
+    // rather than fail.
+    int m_stalledPipe = -1;
 };

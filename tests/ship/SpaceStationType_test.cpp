@@ -218,7 +218,9 @@ TEST_F(StationTypeFiles, GoodFilesLoadByTheirNamesAndOthersAreIgnored) {
 }
 
 TEST_F(StationTypeFiles, BadFilesStopTheProgramWithTheReasonLogged) {
-    const char* const fatal = "Error while loading Space Station data (check stdout/output.txt).\n";
+    // The fatal message names the file and the reason, as the log does.
+    const std::string fatalStart =
+        "Error while loading Space Station data (check stdout/output.txt): couldn't ";
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, vector3f>> tags; // of the model "bad_model"
@@ -276,7 +278,10 @@ TEST_F(StationTypeFiles, BadFilesStopTheProgramWithTheReasonLogged) {
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
         ShipLogCapture log;
-        EXPECT_EQ(Load(), fatal);
+        const std::string fatal = Load();
+        EXPECT_EQ(fatal.rfind(fatalStart, 0), 0u) << fatal;
+        EXPECT_NE(fatal.find(" 'stations/bad.json'"), std::string::npos) << fatal;
+        EXPECT_NE(fatal.find(c.logged), std::string::npos) << fatal;
         EXPECT_TRUE(log.Contains(c.logged)) << ::testing::PrintToString(log.messages);
         std::filesystem::remove(m_folder.Path() / "stations/bad.json");
     }
@@ -286,7 +291,8 @@ TEST_F(StationTypeFiles, EachKindNeedsAType) {
     // The shipped surface type, made custom-only in front of the original.
     AddStation("surface_port.json", R"({"model": "surface_port", "type": "surface", "custom_only": true})");
     ShipLogCapture log;
-    EXPECT_EQ(Load(), "Error while loading Space Station data (check stdout/output.txt).\n");
+    EXPECT_EQ(Load(), "Error while loading Space Station data (check stdout/output.txt): no surface station "
+                      "type in 'stations'\n");
     EXPECT_TRUE(log.Contains("no surface station type in 'stations'"));
     Random rand(3);
     EXPECT_EQ(SpaceStationType::RandomStationType(rand, true), nullptr);

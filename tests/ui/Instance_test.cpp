@@ -24,8 +24,7 @@ protected:
 
     void SetUp() override {
         gui = std::make_unique<CvGui::Instance>(nullptr);
-        gui->Init(s_renderer);
-        ImGui::GetIO().IniFilename = nullptr; // tests leave the user folder alone
+        gui->Init(s_renderer, {}); // tests leave the user folder alone
         s_renderer->Clear();
     }
     void TearDown() override {

@@ -59,8 +59,7 @@ protected:
         m_luaTestContext = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(nullptr);
         gui = std::make_unique<CvGui::Instance>(nullptr);
-        gui->Init(s_renderer);
-        ImGui::GetIO().IniFilename = nullptr;
+        gui->Init(s_renderer, {}); // tests leave the user folder alone
         target = MakePixelTarget(s_renderer, WIDTH, HEIGHT);
         ASSERT_NE(target, nullptr);
         ASSERT_EQ(Run("ui = require 'CvGui'"), "");

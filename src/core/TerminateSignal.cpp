@@ -1,0 +1,171 @@
+#include "core/TerminateSignal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace TerminateSignal {
+
+namespace {
+
+// Plain data only: the watchdog may still run while static destructors do.
+std::atomic<bool> s_requested{false};
+std::atomic<int> s_signal{0};
+sem_t s_signalled;
+Grace s_grace{};
+clockid_t s_mainThreadClock;
+pid_t s_mainThreadId;
+
+// Slots of the temporary files: free, being filled, held, being removed.
+enum SlotState : int { SlotFree, SlotFilling, SlotHeld, SlotRemoving };
+constexpr int kTemporarySlots = 16;
+constexpr size_t kTemporaryPathMax = 4096;
+struct TemporarySlot {
+    std::atomic<int> state{SlotFree};
+    char path[kTemporaryPathMax];
+};
+TemporarySlot s_temporaries[kTemporarySlots];
+
+void OnTerminateSignal(int signal) {
+    int none = 0;
+    s_signal.compare_exchange_strong(none, signal);
+    s_requested.store(true);
+    sem_post(&s_signalled);
+}
+
+std::chrono::nanoseconds ClockNow(clockid_t clock) {
+    timespec now{};
+    if (clock_gettime(clock, &now) != 0)
+        return {};
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// What the main thread's time on the clock went to besides being blocked:
+// running, and waiting for a processor (the scheduler's figures); zero when
+// the system does not keep them.
+std::chrono::nanoseconds RunningOrReady() {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(s_mainThreadId));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[128] = "";
+    const ssize_t length = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (length <= 0)
+        return {};
+    text[length] = '\0';
+    char* rest = nullptr;
+    const unsigned long long running = std::strtoull(text, &rest, 10);
+    const unsigned long long ready = std::strtoull(rest, nullptr, 10);
+    return std::chrono::nanoseconds(running + ready);
+}
+
+void RemoveTemporaries() {
+    for (TemporarySlot& slot : s_temporaries) {
+        int held = SlotHeld;
+        if (slot.state.compare_exchange_strong(held, SlotRemoving))
+            ::unlink(slot.path);
+    }
+}
+
+// A standard error nobody reads (a paused terminal, a full pipe) must not
+// hold the end up: the note is written only when it can be at once.
+void NoteOnStandardError(int signal) {
+    char note[160];
+    const int length =
+        std::snprintf(note, sizeof note, "corvane: %s, and the program did not end in time: ended now\n",
+                      strsignal(signal));
+    pollfd out{STDERR_FILENO, POLLOUT, 0};
+    if (length > 0 && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT))
+        (void)!::write(STDERR_FILENO, note, size_t(length));
+}
+
+void* Watch(void*) {
+    while (sem_wait(&s_signalled) != 0) {
+    }
+    const auto wallStart = ClockNow(CLOCK_MONOTONIC);
+    const auto threadStart = ClockNow(s_mainThreadClock);
+    const auto activeStart = RunningOrReady();
+    for (;;) {
+        const timespec step{0, 20'000'000};
+        ::nanosleep(&step, nullptr);
+        const auto blocked = (ClockNow(CLOCK_MONOTONIC) - wallStart) - (RunningOrReady() - activeStart);
+        if (blocked >= s_grace.blockedTime ||
+            ClockNow(s_mainThreadClock) - threadStart >= s_grace.mainThreadTime)
+            break;
+    }
+    RemoveTemporaries();
+    const int signal = s_signal.load();
+    NoteOnStandardError(signal);
+    ::_exit(128 + signal);
+}
+
+} // namespace
+
+void Catch(Grace grace) {
+    static bool caught = false;
+    if (caught)
+        return;
+    caught = true;
+    s_grace = grace;
+    if (pthread_getcpuclockid(pthread_self(), &s_mainThreadClock) != 0)
+        s_mainThreadClock = CLOCK_MONOTONIC;
+    s_mainThreadId = pid_t(::syscall(SYS_gettid));
+    sem_init(&s_signalled, 0, 0);
+    pthread_t watchdog;
+    if (pthread_create(&watchdog, nullptr, Watch, nullptr) == 0)
+        pthread_detach(watchdog);
+
+    struct sigaction action = {};
+    action.sa_handler = OnTerminateSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM})
+        sigaction(signal, &action, nullptr);
+}
+
+const std::atomic<bool>& Requested() {
+    return s_requested;
+}
+
+int Received() {
+    return s_signal.load();
+}
+
+TemporaryFile::TemporaryFile(const std::string& path) {
+    if (path.size() >= kTemporaryPathMax)
+        return;
+    for (int i = 0; i < kTemporarySlots; ++i) {
+        int expected = SlotFree;
+        if (!s_temporaries[i].state.compare_exchange_strong(expected, SlotFilling))
+            continue;
+        std::memcpy(s_temporaries[i].path, path.c_str(), path.size() + 1);
+        s_temporaries[i].state.store(SlotHeld);
+        m_slot = i;
+        return;
+    }
+}
+
+TemporaryFile::~TemporaryFile() {
+    if (m_slot < 0)
+        return;
+    int held = SlotHeld;
+    // Being removed: the watchdog is ending the process.
+    while (!s_temporaries[m_slot].state.compare_exchange_strong(held, SlotFree)) {
+        held = SlotHeld;
+        const timespec step{0, 20'000'000};
+        ::nanosleep(&step, nullptr);
+    }
+}
+
+} // namespace TerminateSignal

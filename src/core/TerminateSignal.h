@@ -1,0 +1,53 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+// SIGINT and SIGTERM end the program whatever its main thread is doing. The
+// signal is recorded for the main loop, which ends in order (the clean
+// path); a watchdog thread ends the process with status 128 + the signal
+// when the main thread has not finished within the grace (busy in a long
+// call, or blocked), after removing the temporary files of writes still
+// under way, so no half-written file is left behind.
+namespace TerminateSignal {
+
+// How long the main thread may take to end in order once a signal came:
+// whichever runs out first.
+struct Grace {
+    // Processor time of the main thread: a loaded machine that runs it slowly
+    // does not cut its clean shutdown short.
+    std::chrono::milliseconds mainThreadTime;
+    // Time on the clock that the main thread spent neither running nor
+    // waiting for a processor: blocked in a call.
+    std::chrono::milliseconds blockedTime;
+};
+
+// The program's grace: a few seconds.
+constexpr Grace ProgramGrace{std::chrono::seconds(5), std::chrono::seconds(10)};
+
+// Main thread, once per process, before SDL starts (SDL then leaves both
+// signals to this): installs the handlers and starts the watchdog, which
+// measures the calling thread. Interrupted calls go on (SA_RESTART).
+void Catch(Grace grace);
+
+// Any thread: whether a signal came, and which (SIGINT or SIGTERM; 0 for
+// none). The flag is what long work polls to stop early.
+const std::atomic<bool>& Requested();
+int Received();
+
+// A temporary file the watchdog removes if it ends the process while the
+// file is being written. Any thread; the path is copied. A few are held at
+// once at most: past that, or for a path too long, nothing is registered.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& path);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+private:
+    int m_slot = -1;
+};
+
+} // namespace TerminateSignal

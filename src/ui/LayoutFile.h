@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace FileSystem {
+class FileSourceFS;
+}
+
+namespace CvGui {
+
+// ImGui's window layout file ("imgui.ini" in the user folder). ImGui would
+// empty the file before writing it, so a full disk would leave it empty: the
+// program reads and writes it here instead and replaces it only whole.
+// Main thread, with an ImGui context current.
+namespace LayoutFile {
+
+// Reads the file into the context; a missing file leaves it as it is.
+void Load(const FileSystem::FileSourceFS& folder, const std::string& name);
+// Writes the context's layout; false, with a warning logged, when the file
+// could not be replaced (it is then left as it was).
+bool Save(FileSystem::FileSourceFS& folder, const std::string& name);
+// Writes the layout when ImGui asks for it (a window moved, some seconds
+// ago); a failure is not retried until the next change.
+void SaveIfWanted(FileSystem::FileSourceFS& folder, const std::string& name);
+
+} // namespace LayoutFile
+
+} // namespace CvGui

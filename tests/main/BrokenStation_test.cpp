@@ -1,0 +1,26 @@
+// A station definition the program can't use stops it with a message that
+// names the file and what is wrong with it.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+TEST(BrokenStation, StopsTheProgramNamingTheFileAndTheReason) {
+    const TestUserFolder home("badstation");
+    ASSERT_FALSE(home.Path().empty());
+    const std::filesystem::path stations = home.Path() / "Corvane/mods/badstation/stations";
+    std::filesystem::create_directories(stations);
+    std::ofstream(stations / "broken.json") << R"({"model": "no_such_model", "type": "orbital"})";
+    ProgramRun run({}, UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    const std::string message =
+        "Error while loading Space Station data (check stdout/output.txt): couldn't initialize station type "
+        "'stations/broken.json' because the corresponding model ('no_such_model') could not be found.";
+    EXPECT_NE(run.Stderr().find(message), std::string::npos) << run.Stderr();
+    EXPECT_NE(run.UserFile("output.txt").find(message), std::string::npos) << run.UserFile("output.txt");
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+// A disk that fills up, without a small file system of its own: while this
+// lives, no file of the process grows past the given size, and a write that
+// would is cut short or fails (EFBIG, "File too large") as on a full disk.
+// The limit's signal, which would end the process, is ignored meanwhile.
+// Belongs to the whole process: set it only where no other thread writes.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class DiskFull {
+public:
+    explicit DiskFull(rlim_t maxFileSize) {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &m_previous), 0);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit full{maxFileSize, m_previous.rlim_max};
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    }
+    ~DiskFull() {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    DiskFull(const DiskFull&) = delete;
+    DiskFull& operator=(const DiskFull&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+};
