@@ -260,6 +260,9 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
             throw SavedGameCorruptException();
 
         MakeCurrent();
+        // The radar shows the ships near the player at once, though a loaded
+        // game starts paused and no step has filled it yet.
+        m_player->GetSensors().Update(0.0f);
         // Before the first frame: the gas giants' painted textures.
         GasGiant::PrepareTexturesForLiveGiants();
         m_views = GameFrontEnd::Get().MakeViews(*this, &document);

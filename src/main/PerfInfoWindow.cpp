@@ -6,6 +6,7 @@
 #include "app/CvGlobals.h"
 #include "graphics/Renderer.h"
 #include "ui/CvGuiLua.h"
+#include "ui/ImGuiCompat.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -46,6 +47,9 @@ const char* const PerformanceTabIcon = "\xef\x80\x89"; // U+F009
 const char* const WorldViewTabIcon = "\xef\x80\x8a";   // U+F00A
 
 bool BeginIconTab(const char* icon, const char* name) {
+    // A font bakes only the glyphs asked of it: without this the icons stay
+    // the missing-glyph box, though the font's icon sheet has them.
+    CvGui::Compat::NoteMissingGlyphs(ImGui::GetFont(), icon);
     const bool open = ImGui::BeginTabItem(fmt::format("{}##{}", icon, name).c_str());
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", name);

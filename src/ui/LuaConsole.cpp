@@ -26,6 +26,18 @@ lua_State* State() {
     return Lua::manager ? Lua::manager->GetLuaState() : nullptr;
 }
 
+// Whether the chord is one key, without modifiers, that the UI saw pressed
+// this frame. While the console's field has the keyboard the UI takes every
+// key event, so the console's own toggle key is looked for there.
+bool ToggleKeyPressedInUi(const InputBindings::KeyChord& chord) {
+    if (chord.activator.type != InputBindings::KeyBinding::KeyboardKey || chord.ModifierCount() != 0)
+        return false;
+    const int scancode = SDL_GetScancodeFromKey(chord.activator.key);
+    if (scancode <= SDL_SCANCODE_UNKNOWN || scancode >= int(IM_ARRAYSIZE(ImGuiIO::KeysDown)))
+        return false;
+    return ImGui::IsKeyPressed(scancode, false);
+}
+
 // Makes the console's global table: reads fall back to the scripts' globals.
 void NewConsoleGlobal(lua_State* L) {
     lua_newtable(L);
@@ -174,6 +186,14 @@ void LuaConsole::Draw() {
         // the release, and would see it in the frame after the console.
         if (ImGui::IsKeyReleased(ImGui::GetKeyIndex(ImGuiKey_Escape)))
             Close();
+        // The toggle key closes the console; its character is not typed. In
+        // the frame that opened it the UI sees the same press: not then.
+        if (m_toggleAction && !ImGui::IsWindowAppearing() &&
+            (ToggleKeyPressedInUi(m_toggleAction->binding) ||
+             ToggleKeyPressedInUi(m_toggleAction->binding2))) {
+            ImGui::GetIO().InputQueueCharacters.resize(0);
+            Close();
+        }
 
         ImGui::SetNextItemWidth(ImGui::GetColumnWidth(-1));
         const ImGuiInputTextFlags inputFlags = ImGuiInputTextFlags_EnterReturnsTrue |

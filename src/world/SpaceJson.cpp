@@ -137,4 +137,6 @@ void Space::Load(const Json& doc, double time) {
         const SystemPath path = m_starSystem->GetPath();
         UpdateStarSystemCache(m_galaxy, &path);
     }
+    // A loaded game starts paused: what is near must be known before a step.
+    m_nearFinder.Prepare();
 }

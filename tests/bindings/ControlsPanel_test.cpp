@@ -7,6 +7,7 @@
 
 #include "app/Joystick.h"
 #include "bindings/LuaInputForms.h"
+#include "bindings/LuaLang.h"
 #include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/ImGuiStyleStack.h"
@@ -21,6 +22,7 @@ protected:
         BindingsTest::SetUp();
         // The keymap that turns scancodes into keycodes comes with video.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        LuaLang::Register(L);
         CvGui::Lua::Init(CvGui::GameUi::Parts());
         CvGui::BindingCapture::SetForms(
             {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});

@@ -5,6 +5,7 @@
 #include "../app/InputTestSupport.h"
 #include "../game/GameTest.h"
 #include "app/InputManager.h"
+#include "bindings/LuaEngine.h"
 #include "bindings/LuaGame.h"
 #include "bindings/LuaInput.h"
 #include "core/IniConfig.h"
@@ -32,6 +33,7 @@ protected:
         input = std::make_unique<Input::Manager>(&config, nullptr);
         Cv::input = input.get();
         LuaObject<SystemPath>::RegisterClass();
+        LuaEngine::Register(L);
         LuaGame::Register(L);
         LuaInput::Register(L);
         for (const char* name : {"WorldView", "SectorView", "SystemView", "DeathView", "StationView"})

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ TEST(CommandLineProgram, ModesThatStartNothing) {
         {{"-h"}, 0, UsageStart, ""},
         {{"-?"}, 0, UsageStart, ""},
         {{"/h"}, 0, UsageStart, ""},
-        {{"-version"}, 0, "corvane 20260203 (4b000c8)\n", ""},
+        {{"-version"}, 0, "corvane ", ""},
         {{"-v"}, 0, "SDL Version (dynamic) ", ""},
         // Unrecognised modes are failures: the message on the error stream,
         // then the usage.
@@ -64,8 +65,10 @@ TEST(CommandLineProgram, VersionShowsTheLibraryReportAndStartsNothing) {
     ProgramRun run({"-version"});
     ASSERT_EQ(run.Wait(), 0);
     const std::string out = run.Stdout();
-    for (const char* line : {"corvane 20260203 (4b000c8)",
-                             "SDL_image Version (dynamic): ", "Assimp Version: ", "GLEW dynamic version: "})
+    // The first line is the version read from the repository at build time:
+    // the commit's date and short hash.
+    EXPECT_TRUE(std::regex_search(out, std::regex("^corvane [0-9]{8} \\([0-9a-f]{7,}\\)\n"))) << out;
+    for (const char* line : {"SDL_image Version (dynamic): ", "Assimp Version: ", "GLEW dynamic version: "})
         EXPECT_NE(out.find(line), std::string::npos) << line;
     // Nothing was started: no log file.
     EXPECT_EQ(run.UserFile("output.txt"), "");
@@ -102,7 +105,7 @@ TEST(CommandLineProgram, UserFolderThatCannotBeMadeIsExplained) {
     const Case cases[] = {
         // Help and version need no user folder.
         {{"-help"}, 0, UsageStart, ""},
-        {{"-version"}, 0, "corvane 20260203 (4b000c8)\n", ""},
+        {{"-version"}, 0, "corvane ", ""},
         {{"-gd", "-", "0"}, 1, "", why},
         {{}, 1, "", why},
     };

@@ -3,10 +3,14 @@
 #include "core/FileSystem.h"
 #include "main/PerfInfo.h"
 #include "ui/CvGuiLua.h"
+#include "ui/ImGuiCompat.h"
 #include "ui/ImGuiStyleStack.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,20 @@ TEST_F(PerfInfoTabsTest, ScriptTabsJoinTheWindowsTabBar) {
     }
     EXPECT_EQ(Eval("calls"), "2");
     EXPECT_TRUE(FatalMessages().empty()) << FatalMessages().front();
+}
+
+// The tabs' icons are asked of the font, which bakes only the glyphs asked
+// of it: a screen and a bar chart from the icon sheet (the globe's tab is
+// shown only in a game).
+TEST_F(PerfInfoTabsTest, TabIconsAreAskedOfTheFont) {
+    PerfInfo perf;
+    CvGui::StyleStack::Reset();
+    ImGui::NewFrame();
+    perf.Draw(nullptr);
+    ImGui::Render();
+    const std::vector<ImWchar> asked = CvGui::Compat::TakeMissingGlyphs(ImGui::GetIO().Fonts->Fonts[0]);
+    for (const ImWchar icon : {ImWchar(0xF008), ImWchar(0xF009)})
+        EXPECT_NE(std::find(asked.begin(), asked.end(), icon), asked.end()) << std::hex << icon;
 }
 
 // The window opens first where its graphs fit, inside the screen: not at

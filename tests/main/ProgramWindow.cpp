@@ -130,9 +130,9 @@ const char* const ProbeWidgetLine = "Probe: widget ";
 const char* const ProbeKeyLine = "Probe: key ";
 
 // The window probe, a module of every test user folder's mod. It reports
-// where the interface placed the buttons, selectables and text fields that
-// tests click, when a text field takes the keyboard and, while a game runs,
-// each key that the input manager took down. That line is written as the
+// where the interface placed the buttons, selectables, text fields and
+// collapsing headers that tests click, when a text field takes the keyboard
+// and, while a game runs, each key that the input manager took down. That line is written as the
 // frame dispatches the key's binding: the UI read the key at that frame's
 // start and the world view reads its bindings in the next one, so a key let
 // go once the line is seen has reached both.
@@ -187,7 +187,7 @@ local function reported(label, ...)
 	return ...
 end
 
-for _, name in ipairs({ "Button", "Selectable", "InputText" }) do
+for _, name in ipairs({ "Button", "Selectable", "InputText", "CollapsingHeader" }) do
 	local draw = ui[name]
 	ui[name] = function(label, ...)
 		return reported(label, draw(label, ...))

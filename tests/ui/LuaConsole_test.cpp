@@ -194,6 +194,39 @@ TEST_F(LuaConsoleTest, EscapeClosesOnReleaseAndCloseIsIdempotent) {
     EXPECT_TRUE(console->IsActive());
 }
 
+// While the console's field has the keyboard the UI takes every key: the
+// toggle key seen there closes the console, and its character is dropped.
+// The press that opened the console (seen by the UI in the window's first
+// frame) does not close it again.
+TEST_F(LuaConsoleTest, ToggleKeyInTheFieldClosesWithoutTyping) {
+    // The keymap that turns keycodes into scancodes comes with video.
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ImGuiIO& io = ImGui::GetIO();
+    const int backquote = SDL_GetScancodeFromKey(SDLK_BACKQUOTE);
+    ASSERT_EQ(backquote, SDL_SCANCODE_GRAVE);
+    const auto frame = [&](bool down) {
+        io.KeysDown[backquote] = down;
+        if (down)
+            io.AddInputCharacter('`');
+        ImGui::NewFrame();
+        if (console->IsActive())
+            console->Draw();
+        const int queued = io.InputQueueCharacters.Size;
+        ImGui::Render();
+        return queued;
+    };
+    console->Toggle();
+    frame(true);
+    EXPECT_TRUE(console->IsActive()) << "closed by the press that opened it";
+    frame(false);
+    frame(false);
+    ASSERT_TRUE(console->IsActive());
+    EXPECT_EQ(frame(true), 0) << "the key's character stayed queued for the field";
+    EXPECT_FALSE(console->IsActive());
+    frame(false);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(LuaConsoleTest, GameStartGivesAFreshConsoleTable) {
     console->ExecLua("kept = 1");
     ASSERT_EQ(Run("local Event = require 'Event' Event.Queue('onGameStart') Event._Emit()"), "");

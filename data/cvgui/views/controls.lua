@@ -1,9 +1,14 @@
 -- The controls panel: every key binding and joystick axis of the input
 -- pages, each with a button that captures a new one. A key chord is taken
 -- from what is held until everything is let go; Escape cancels. The station
--- screen and the main menu open it.
+-- screen, the main menu and the game's menu open it. Pages, groups and
+-- bindings are named in the player's language, by their ids only where the
+-- language has no word for them.
 local Input = require 'Input'
+local Lang = require 'Lang'
 local ui = require 'CvGui'
+
+local words = Lang.GetResource("input")
 
 local controls = {}
 
@@ -12,6 +17,12 @@ local panelFlags = { "NoCollapse", "NoSavedSettings" }
 local open = false
 -- What is being captured: { item = action or axis, chord = the chord so far }.
 local capture = nil
+-- Whether Escape cancelled a capture since it was last asked.
+local cancelled = false
+
+local function word(key, id)
+	return rawget(words, key) or id
+end
 
 local function bindingText(b)
 	if type(b) ~= "table" then return "-" end
@@ -53,6 +64,7 @@ local function captureChord()
 	if got == nil then
 		if capture.chord.activator then return "done" end
 	elseif chord == nil then
+		cancelled = true
 		return "cancelled"
 	else
 		capture.chord = chord
@@ -111,9 +123,17 @@ local function captureText(item)
 	return "push an axis part-way, or press the positive key..."
 end
 
+-- An action may have a second chord: both are shown.
+local function actionText(item)
+	local text = chordText(item.binding)
+	local second = chordText(item.binding2)
+	if second ~= "-" and second ~= "" then text = text .. ", " .. second end
+	return text
+end
+
 local function drawItem(item, width)
 	ui.PushID(item.id)
-	ui.Text(item.id)
+	ui.Text(word(item.id, item.id))
 	ui.SameLine(width * 0.42)
 	local capturing = capture and capture.item.id == item.id
 	if capturing then
@@ -121,11 +141,13 @@ local function drawItem(item, width)
 	elseif item.type == "Axis" then
 		ui.Text(axisText(item))
 	else
-		ui.Text(chordText(item.binding))
+		ui.Text(actionText(item))
 	end
-	ui.SameLine(width - 40)
-	if not capture and ui.Button("Set") then
-		controls.Capture(item)
+	-- While a capture runs there is no button: the row ends with its text,
+	-- and the next row starts on a line of its own.
+	if not capture then
+		ui.SameLine(width - 40)
+		if ui.Button("Set") then controls.Capture(item) end
 	end
 	ui.PopID()
 end
@@ -139,9 +161,18 @@ function controls.IsCapturing()
 	return capture ~= nil
 end
 
+-- True once after Escape cancelled a capture: a screen that also acts on
+-- Escape leaves that press alone.
+function controls.TakeCancel()
+	local was = cancelled
+	cancelled = false
+	return was
+end
+
 function controls.Toggle()
 	open = not open
 	capture = nil
+	cancelled = false
 end
 
 function controls.IsOpen()
@@ -165,9 +196,9 @@ function controls.Draw(pos, size)
 		ui.BeginChild("bindings", Vector2(0, -ui.GetFrameHeightWithSpacing()))
 		local width = ui.GetWindowSize().x
 		for _, page in ipairs(Input.GetBindingPages()) do
-			if ui.CollapsingHeader(page.id) then
+			if ui.CollapsingHeader(word("PAGE_" .. page.id, page.id) .. "##" .. page.id) then
 				for _, group in ipairs(page) do
-					ui.Text(group.id)
+					ui.Text(word("GROUP_" .. group.id, group.id))
 					for _, item in ipairs(group) do
 						drawItem(item, width)
 					end

@@ -1,7 +1,9 @@
--- The in-game menu behind Escape: save under a name, load a save, end the
--- game. The game runs on behind it; the "game" handler draws it.
+-- The in-game menu behind Escape: save under a name, load a save, change the
+-- controls, end the game. The game runs on behind it; the "game" handler
+-- draws it.
 local Game = require 'Game'
 local SaveGameList = require 'SaveGameList'
+local controls = require 'cvgui.views.controls'
 local Engine = require 'Engine'
 local ui = require 'CvGui'
 
@@ -20,6 +22,18 @@ local function toggle()
 	open = not open
 	showLoad = false
 	message = nil
+	if controls.IsOpen() then controls.Toggle() end
+end
+
+-- Escape closes the controls panel back to the menu, or the menu; the press
+-- that cancelled a key's capture does neither.
+local function escape()
+	if controls.TakeCancel() then return end
+	if open and controls.IsOpen() then
+		controls.Toggle()
+	else
+		toggle()
+	end
 end
 
 local function drawMenu(width, height)
@@ -30,13 +44,15 @@ local function drawMenu(width, height)
 		ui.SameLine()
 		if ui.Button("Save", Vector2(buttonWidth * 0.5, 0)) then
 			local ok, result = pcall(Game.SaveGame, saveName)
-			message = ok and ("Saved to " .. result) or tostring(result)
+			-- The player knows a save by its name, not by where the file lies.
+			message = ok and ('Saved "' .. saveName .. '"') or tostring(result)
 			SaveGameList.Forget()
 		end
 		if ui.Button("Load", Vector2(buttonWidth, 0)) then
 			showLoad = not showLoad
 			if showLoad then SaveGameList.Refresh() end
 		end
+		if ui.Button("Controls", Vector2(buttonWidth, 0)) then controls.Toggle() end
 		if ui.Button("End game", Vector2(buttonWidth, 0)) then
 			open = false
 			Game.EndGame()
@@ -56,6 +72,13 @@ end
 local previous = gui.handlers.game
 gui.handlers.game = function(dt)
 	if previous then previous(dt) end
-	if ui.IsKeyReleased(escapeKey) then toggle() end
-	if open then drawMenu(gui.screen_width, gui.screen_height) end
+	if ui.IsKeyReleased(escapeKey) then escape() end
+	if not open then return end
+	local width, height = gui.screen_width, gui.screen_height
+	if controls.IsOpen() then
+		-- In the menu's place, larger: its Close leads back to the menu.
+		controls.Draw(Vector2(width * 0.15, height * 0.1), Vector2(width * 0.7, height * 0.8))
+	else
+		drawMenu(width, height)
+	end
 end

@@ -105,10 +105,14 @@ local function drawLoad(width, height, scale)
 		ui.End()
 	end
 	if not showLoad then return end
-	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.35), "Always", Vector2(0.5, 0.5))
-	ui.SetNextWindowSize(Vector2(width * 0.6, height * 0.3), "Always")
+	-- Right of the entries, at their height: clear of the title above them.
+	local margin = scaled(12, scale)
+	local left = width * 0.5 + scaled(entryWidth, scale) * 0.5 + margin * 2
+	ui.SetNextWindowPos(Vector2(left, height * 0.6), "Always", Vector2(0, 0.5))
+	local panelWidth = math.max(width - left - margin, scaled(entryWidth, scale) * 0.5)
+	ui.SetNextWindowSize(Vector2(panelWidth, height * 0.35), "Always")
 	if ui.Begin("Load game", { "NoResize", "NoMove", "NoCollapse", "NoSavedSettings" }) then
-		if SaveGameList.Draw(scaled(entryWidth, scale)) then showLoad = false end
+		if SaveGameList.Draw(panelWidth * 0.4) then showLoad = false end
 	end
 	ui.End()
 end

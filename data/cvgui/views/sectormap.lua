@@ -138,7 +138,7 @@ local function drawScreen()
 			startJump(view)
 		end
 		if message ~= "" then
-			ui.Text(message)
+			ui.TextWrapped(message)
 		end
 		if ui.Button("Back") then
 			Game.SetView("WorldView")
