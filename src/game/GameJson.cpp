@@ -17,6 +17,7 @@
 #include "lua/LuaSerializer.h"
 #include "lua/LuaUtils.h"
 #include "ship/Player.h"
+#include "ship/Sensors.h"
 #include "terrain/GasGiant.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
