@@ -12,7 +12,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -105,8 +104,7 @@ TEST(TerminateSignal, AFinishedMainThreadIsLeftToExit) {
             TerminateSignal::Catch({milliseconds(50), milliseconds(50)});
             TerminateSignal::Finished();
             ::raise(SIGTERM);
-            const timespec pause{0, 300'000'000};
-            ::nanosleep(&pause, nullptr);
+            ::usleep(300'000);
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(7), "");
