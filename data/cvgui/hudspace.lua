@@ -24,9 +24,4 @@ function hudspace.AnyOverlaps(rects, min, max)
 	return false
 end
 
--- Whether the rectangle meets one of the HUD's windows.
-function hudspace.Overlaps(min, max)
-	return hudspace.AnyOverlaps(hudspace.rects, min, max)
-end
-
 return hudspace

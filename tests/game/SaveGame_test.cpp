@@ -14,6 +14,7 @@
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "scenegraph/NavLights.h"
+#include "ship/Sensors.h"
 #include "world/CargoBody.h"
 
 namespace fs = std::filesystem;

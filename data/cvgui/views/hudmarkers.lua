@@ -12,6 +12,7 @@ local Engine = require 'Engine'
 local Game = require 'Game'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
+local labelplace = require 'cvgui.labelplace'
 local bodyName = require 'cvgui.bodyname'
 local RadarWidget = require 'CvGui.Modules.RadarWidget'
 
@@ -49,35 +50,26 @@ local function distanceText(metres)
 	return string.format("%d m", math.floor(metres))
 end
 
--- A label's places round its ring, in order of preference: right, left,
--- above, below (offsets of the text's top-left corner; w, h its size).
-local function labelPlaces(pos, w, h)
-	local gap = markerRadius + 4
-	return {
-		Vector2(pos.x + gap, pos.y - h * 0.5),
-		Vector2(pos.x - gap - w, pos.y - h * 0.5),
-		Vector2(pos.x - w * 0.5, pos.y - gap - h),
-		Vector2(pos.x - w * 0.5, pos.y + gap),
-	}
+-- The radar's rectangle at the bottom of the screen.
+local function radarRect()
+	local min = Vector2((gui.screen_width - radarSize.x) * 0.5, gui.screen_height - radarSize.y - 10)
+	return { min = min, max = min + radarSize }
 end
 
 -- Labels in the order given (the most important first), each at its first
--- place that is on screen and clear of the HUD's windows and of the labels
--- already placed; a label with no such place is left out (its ring stays).
+-- place that is on screen and clear of the HUD's windows, the radar and the
+-- labels already placed; a label with no such place is left out (its ring
+-- stays).
 local function drawLabels(labels)
 	local placed = {}
-	local width, height = gui.screen_width, gui.screen_height
+	local avoid = { hudspace.rects, { radarRect() }, placed }
+	local screen = Vector2(gui.screen_width, gui.screen_height)
 	for _, l in ipairs(labels) do
-		local size = ui.CalcTextSize(l.text)
-		for _, at in ipairs(labelPlaces(l.pos, size.x, size.y)) do
-			local min, max = Vector2(at.x - 2, at.y - 1), Vector2(at.x + size.x + 2, at.y + size.y + 1)
-			if min.x >= 0 and min.y >= 0 and max.x <= width and max.y <= height
-				and not hudspace.Overlaps(min, max) and not hudspace.AnyOverlaps(placed, min, max) then
-				table.insert(placed, { min = min, max = max })
-				ui.AddRectFilled(min, max, colours.labelBack, 2, 0)
-				ui.AddText(at, colours.label, l.text)
-				break
-			end
+		local at, min, max = labelplace.Find(l.pos, ui.CalcTextSize(l.text), markerRadius, screen, avoid)
+		if at then
+			table.insert(placed, { min = min, max = max })
+			ui.AddRectFilled(min, max, colours.labelBack, 2, 0)
+			ui.AddText(at, colours.label, l.text)
 		end
 	end
 end
@@ -169,8 +161,7 @@ end
 -- The contacts seen from above: right is the ship's right, up the ship's
 -- forward; a stalk shows height above or below the ship's plane.
 local function drawRadar(player)
-	local width, height = gui.screen_width, gui.screen_height
-	local at = Vector2((width - radarSize.x) * 0.5, height - radarSize.y - 10)
+	local at = radarRect().min
 	if ui.IsMouseHoveringRect(at, at + radarSize, false) then
 		local wheel = ui.GetMouseWheel()
 		if wheel > 0 then radar.zoom = math.max(radar.minZoom, radar.zoom / 2) end

@@ -30,13 +30,17 @@ ImFont* OrCurrent(ImFont* font) {
     return font ? font : ImGui::GetFont();
 }
 
+// Far stars' names shrink with depth down to this height and no further, so
+// that every name shown stays readable.
+constexpr float MinStarLabelSize = 12.0f;
+
 } // namespace
 
 SectorMap::StarLabel::StarLabel(float x, float y, float d, Color4ub c, LabelParams* params, std::string name,
                                 float radius, const SystemPath& path)
     : Label(x, y, d, c, params), name(std::move(name)), radius(radius), path(path) {
     const float baseSize = params->bigFont ? params->bigFont->FontSize / 5.0f : 15.0f;
-    textSize = baseSize / -0.03f * d;
+    textSize = std::max(MinStarLabelSize, baseSize / -0.03f * d);
     margin = params->gap / -0.03f * d;
     int alpha = d > -0.08f ? 255 : int(-0.08f / d * 255.0f);
     alpha = std::max(alpha, 0);

@@ -1,0 +1,39 @@
+// Where the HUD's ring labels go (data/cvgui/labelplace.lua): the first of
+// right, left, above, below that is on screen and clear of what they must
+// not cover, such as the radar at the bottom of the screen.
+
+#include "BindingsTest.h"
+
+namespace {
+
+class HudLabelPlaceTest : public BindingsTest {};
+
+TEST_F(HudLabelPlaceTest, HudLabelsKeepOffTheRadarAndEachOther) {
+    // An 800 x 600 screen whose radar (260 x 180, 10 px over the bottom,
+    // centred) covers 270..530 by 410..590; a 60 x 14 label round an 8 px
+    // ring sits 12 px from its centre.
+    ASSERT_EQ(
+        Run("lp = require 'cvgui.labelplace' "
+            "radar = { { min = Vector2(270, 410), max = Vector2(530, 590) } } "
+            "function place(x, y, placed) "
+            "  local at = lp.Find(Vector2(x, y), Vector2(60, 14), 8, Vector2(800, 600), { radar, placed }) "
+            "  return at and string.format('%d %d', at.x, at.y) or 'none' "
+            "end "
+            "aside = { { min = Vector2(405, 280), max = Vector2(480, 320) } }"),
+        "");
+    struct Case {
+        const char *call, *expected;
+    };
+    const Case cases[] = {
+        {"place(400, 300, {})", "412 293"},    // free: to the right
+        {"place(400, 300, aside)", "328 293"}, // right taken by a label: left
+        {"place(790, 300, {})", "718 293"},    // right off screen: left
+        {"place(400, 405, {})", "370 379"},    // beside would reach the radar: above
+        {"place(400, 500, {})", "none"},       // ring over the radar: no label
+        {"place(250, 420, {})", "178 413"},    // left of the radar: left
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+} // namespace
