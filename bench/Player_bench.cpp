@@ -14,6 +14,7 @@
 #include "core/Random.h"
 #include "ship/Player.h"
 #include "ship/PlayerShipController.h"
+#include "ship/Sensors.h"
 #include "ship/ShipController.h"
 #include "world/Space.h"
 
