@@ -196,6 +196,15 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     lua_remove(L, handler);
 }
 
+bool IsTableKey(lua_State* L, int index) {
+    if (lua_isnil(L, index))
+        return false;
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return true;
+    const lua_Number n = lua_tonumber(L, index);
+    return n == n;
+}
+
 } // namespace Lua
 
 int Lua::PushError(lua_State* L, const char* format, ...) {
