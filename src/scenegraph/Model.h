@@ -119,6 +119,7 @@ public:
 
     // Clamped to the list; null without materials.
     RefCountedPtr<Graphics::Material> GetMaterialByIndex(int index) const;
+    unsigned GetNumMaterials() const { return unsigned(m_materials.size()); }
     // The name the model knows a material by: its own, "decal_1" to
     // "decal_4", or "unknown".
     std::string GetNameForMaterial(const Graphics::Material* material) const;

@@ -7,6 +7,7 @@
 #include "core/EnumTables.h"
 #include "core/Log.h"
 #include "core/Random.h"
+#include "graphics/Renderer.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
@@ -136,11 +137,6 @@ void Ship::InitShieldModel() {
     }
     m_shieldModel.reset(shield->MakeInstance());
     m_shields->CollectShieldNodes(m_shieldModel.get());
-}
-
-void Ship::InitMaterials() {
-    // The hull-heating glow reads "textures/heat_gradient.dds" through the
-    // model materials; the materials here take it when they gain the slot.
 }
 
 void Ship::SetMassProperties() {
@@ -319,6 +315,7 @@ void Ship::Render(Graphics::Renderer* renderer, const Camera* camera, const vect
     if (IsDead())
         return;
     m_propulsion->Render();
+    SetHeatingOnMaterials();
     // The shield shows for a moment after each hit while it holds.
     const bool shieldsUp = m_shieldCooldown > 0.01f && m_shieldMassLeft > 0.01f * m_shieldMass;
     m_shields->SetEnabled(shieldsUp);
@@ -326,4 +323,6 @@ void Ship::Render(Graphics::Renderer* renderer, const Camera* camera, const vect
     RenderModel(renderer, camera, viewCoords, viewTransform);
     if (shieldsUp && m_shieldModel)
         m_shieldModel->Render(ModelViewTransform(viewTransform));
+    renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_SHIPS, 1);
+    RenderECM(renderer, viewCoords, viewTransform);
 }

@@ -316,7 +316,14 @@ private:
     // A new instance of the type's shield model, whose meshes the shields
     // take; none (shields cleared) when the model cache has no such model.
     void InitShieldModel();
+    // Gives every material of the model the hull's heat gradient.
     void InitMaterials();
+    // The direction of flight in the model's axes and the hull temperature,
+    // on every material of the model, for the glow of a hull in the air.
+    void SetHeatingOnMaterials();
+    // While the ECM recharges: 100 points of its light round the ship,
+    // fading with the time left.
+    void RenderECM(Graphics::Renderer* renderer, const vector3d& viewCoords, const matrix4x4d& viewTransform);
     void SetFlightStateProperty();
     void SetMassProperties();
     void SetModelForType();

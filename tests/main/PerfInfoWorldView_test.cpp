@@ -1,6 +1,8 @@
 #include "../game/GameViewsTest.h"
 
 #include "game/views/SectorView.h"
+#include "game/views/ShipViewController.h"
+#include "game/views/WorldView.h"
 #include "main/PerfInfo.h"
 #include "ship/Player.h"
 #include "ui/ImGuiStyleStack.h"
@@ -9,7 +11,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -41,6 +47,23 @@ protected:
         ImGui::NewFrame();
         perf.Draw(nullptr);
         ImGui::Render();
+    }
+    // The text the window shows in a frame of its own (after one to lay it
+    // out), through ImGui's log, which the window's end closes.
+    std::string WindowText(PerfInfo& perf) {
+        Frame(perf);
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("perfinfo-" + std::to_string(::getpid()) + ".txt");
+        CvGui::StyleStack::Reset();
+        ImGui::NewFrame();
+        ImGui::LogToFile(-1, file.c_str());
+        perf.Draw(renderer);
+        ImGui::LogFinish();
+        ImGui::Render();
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(file);
+        return text;
     }
     static ImGuiTabBar* TabBar() {
         ImGuiContext& g = *GImGui;
@@ -90,6 +113,26 @@ TEST_F(PerfInfoWorldViewTest, WorldViewTabOnlyInAGameOutOfHyperspace) {
     Player()->SetFlightState(Ship::FlightState::HYPERSPACE);
     EXPECT_EQ(Tabs(perf), kWithoutGame);
     Player()->SetFlightState(Ship::FlightState::FLYING);
+}
+
+// The renderer's figures in the window count the ships the world view drew:
+// the player's, seen from outside; none from the cockpit, which hides it.
+TEST_F(PerfInfoWorldViewTest, RendererFiguresCountTheShipsDrawn) {
+    NewGame();
+    WorldView* view = Cv::game->GetViews()->worldView.get();
+    Cv::SetView(view);
+    PerfInfo perf;
+    const struct {
+        int camera;
+        const char* shown;
+    } cases[] = {{1, " Stars, 1 Ships"}, {0, " Stars, 0 Ships"}};
+    for (const auto& c : cases) {
+        view->GetShipViewController()->SetCamType(c.camera);
+        DrawFrame();
+        renderer->GetStats().NextFrame(); // as the frame's buffer swap does
+        const std::string text = WindowText(perf);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << "camera " << c.camera << ":\n" << text;
+    }
 }
 
 } // namespace

@@ -137,6 +137,8 @@ TEST_F(ModelTest, PatternsDecalsAndMaterialsIgnoreWhatIsOutOfRange) {
     EXPECT_EQ(model->GetMaterialByIndex(-5), model->GetMaterials()[0].second);
     EXPECT_EQ(model->GetMaterialByIndex(99), model->GetMaterials()[1].second);
     EXPECT_EQ(plain.GetMaterialByIndex(0), nullptr) << "no materials, no answer";
+    EXPECT_EQ(model->GetNumMaterials(), 2u);
+    EXPECT_EQ(plain.GetNumMaterials(), 0u);
     EXPECT_EQ(model->GetNameForMaterial(model->GetMaterials()[1].second.Get()), "glass");
     EXPECT_EQ(model->GetNameForMaterial(model->GetDecalMaterials()[3].Get()), "decal_4");
     EXPECT_EQ(model->GetNameForMaterial(nullptr), "unknown");

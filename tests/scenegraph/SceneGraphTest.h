@@ -6,6 +6,7 @@
 #include "core/Serializer.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
+#include "graphics/VertexArray.h"
 #include "graphics/opengl/CommandList.h"
 #include "scenegraph/DistanceFieldFont.h"
 #include "scenegraph/NodeDatabase.h"
@@ -41,6 +42,11 @@ public:
             {nullptr, material, m_transform, buffers, instances, material->diffuse, material->emissive});
         RendererOGL::DrawMesh2(buffers, indices, material, elements, instances);
     }
+    bool DrawBuffer(const Graphics::VertexArray* vertices, Graphics::Material* material) override {
+        if (vertices && material)
+            arrays.push_back({material, vertices->position, vertices->normal, material->diffuse});
+        return RendererOGL::DrawBuffer(vertices, material);
+    }
     Graphics::VertexBuffer* CreateVertexBuffer(Graphics::BufferUsage usage, uint32_t capacity,
                                                uint32_t stride) override {
         if (usage == Graphics::BUFFER_USAGE_DYNAMIC)
@@ -48,7 +54,15 @@ public:
         return RendererOGL::CreateVertexBuffer(usage, capacity, stride);
     }
 
+    // A vertex array drawn, with its material's colour of that moment.
+    struct ArrayDraw {
+        Graphics::Material* material = nullptr;
+        std::vector<vector3f> positions, normals;
+        Color4ub diffuse;
+    };
+
     std::vector<Draw> draws;
+    std::vector<ArrayDraw> arrays;
     std::vector<uint32_t> dynamicBuffers; // capacities, in creation order
 };
 

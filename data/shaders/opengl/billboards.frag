@@ -12,4 +12,6 @@ void main()
 #else
 	frag_color = texture(texture0, gl_PointCoord);
 #endif
+	// The material's colour tints the sprite (white leaves it as drawn).
+	frag_color *= uMaterialDiffuse;
 }

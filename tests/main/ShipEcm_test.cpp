@@ -1,0 +1,137 @@
+// The ECM seen in the running program: once the player's ECM fired, the
+// frames round the ship show its blue light, against the same paused view
+// before the use.
+
+#include "ProgramScreenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Starts in orbit round Phobos with an ECM fitted and the camera outside the
+// ship. Once 30 frames are drawn the game pauses and the HUD goes: the plain
+// view. F6 fires the ECM (still paused, so its light stays as strong as it
+// starts) and, 3 frames on, the view with its light.
+const char* const EcmModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local Input = require 'Input'
+local SystemPath = require 'SystemPath'
+local handlers = Engine.cvgui.handlers
+
+local started = false
+Event.Register('onEnterMainMenu', function()
+	if started then return end
+	started = true
+	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
+		if path:GetSystemBody().name == 'Phobos' then
+			Game.StartGame(path, util.standardGameStartTime(), 'courier')
+		end
+	end
+end)
+
+local state, frames = 'settling', 0
+
+local function report(what)
+	local _, pos = Engine.GetBodyProjectedScreenPosition(Game.player)
+	print(string.format('Ecm: %s at %d %d', what, math.floor(pos.x), math.floor(pos.y)))
+end
+
+local steps = {}
+function steps.settling()
+	frames = frames + 1
+	if frames == 30 then
+		Game.SetTimeAcceleration('paused')
+		frames, state = 0, 'hiding'
+	end
+end
+function steps.hiding()
+	frames = frames + 1
+	if frames == 3 then
+		report('plain')
+		state = 'plain'
+	end
+end
+function steps.shining()
+	frames = frames + 1
+	if frames == 3 then
+		report('shining')
+		state = 'shone'
+	end
+end
+
+local keys = Input.CreateInputFrame('Ecm')
+local action = Input.RegisterActionBinding('Ecm_Fire', 'Ecm.Keys', { activator = { key = Input.keys.f6 } })
+keys:AddAction(action)
+action:OnPressed(function()
+	if state ~= 'plain' then return end
+	local used = Game.player:UseECM()
+	print('Ecm: used ' .. tostring(used))
+	frames, state = 0, 'shining'
+end)
+
+Event.Register('onGameStart', function()
+	keys:AddToStack()
+	local player = Game.player
+	player:SetInvulnerable(true)
+	player:setprop('ecm_power_cap', 1)
+	player:setprop('ecm_recharge_cap', 30)
+	Game.SetWorldCamType('external')
+	local world = handlers.WorldView
+	handlers.WorldView = function(dt)
+		if state == 'settling' then world(dt) end
+		if steps[state] then steps[state]() end
+	end
+end)
+Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
+)";
+
+// Pixels of `with` that gained a blue light over `without`: blue up by a
+// clear step, and by more than red.
+long BlueGained(const Image& without, const Image& with, int x, int y, int half) {
+    return Gain(without, with, x, y, half,
+                [](const uint8_t* p) { return std::max(0, int(p[2]) - int(p[0])); });
+}
+
+TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("ecm", EcmModule);
+    ASSERT_FALSE(home.Path().empty());
+    std::vector<std::string> args = WindowedGameArgs();
+    args.push_back("MusicMuted=1");
+    ProgramRun run(args, WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+
+    ASSERT_TRUE(WaitForLogText(run, "Ecm: plain at", 0)) << log();
+    const Image plain = Screenshot(display, run);
+    ASSERT_GT(plain.width, 0) << log();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    // Three frames after the use: a minute is plenty even on a loaded machine.
+    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0, 60)) << log();
+    EXPECT_NE(log().find("Ecm: used true"), std::string::npos) << log();
+    const Image shining = Screenshot(display, run);
+    ASSERT_EQ(shining.width, plain.width) << log();
+
+    // Round the ship the ECM's light; in the corners of the screen, far from
+    // it, the same paused view as before.
+    int x = 0, y = 0;
+    ASSERT_TRUE(ReportedAt(run, "Ecm: shining", &x, &y)) << log();
+    const long nearShip = BlueGained(plain, shining, x, y, 150);
+    const long corner = BlueGained(plain, shining, 60, 60, 50);
+    std::printf("Ecm: blue gained round the ship %ld, in a corner %ld\n", nearShip, corner);
+    EXPECT_GT(nearShip, 20000);
+    EXPECT_EQ(corner, 0);
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+} // namespace
