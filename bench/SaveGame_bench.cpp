@@ -26,6 +26,7 @@
 #include "core/JsonUtils.h"
 #include "core/OS.h"
 #include "core/SavedBodies.h"
+#include "game/SaveGameManager.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_LoadWhole(benchmark::State& state) {
     const std::string name = SaveFile(int(state.range(0)));
     for (auto _ : state) {
-        const Json document = JsonUtils::LoadJsonSaveFile(name, Folder());
+        const Json document = JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits());
         auto* game = new Game(document);
         state.PauseTiming();
         delete game;

@@ -6,6 +6,7 @@
 #include "bindings/LuaJsonValue.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"
+#include "game/SaveGameManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
 
@@ -36,8 +37,8 @@ Loaded PushDataFile(lua_State* L, const char* path) {
 Loaded PushSaveFile(lua_State* L, const char* name) {
     if (!FileSystem::IsValidFileName(name))
         return Loaded::Failed;
-    return PushDocument(L,
-                        JsonUtils::LoadJsonSaveFile(std::string("savefiles/") + name, FileSystem::userFiles));
+    return PushDocument(L, JsonUtils::LoadJsonSaveFile(std::string("savefiles/") + name,
+                                                       FileSystem::userFiles, SaveGameManager::FileLimits()));
 }
 
 int Result(lua_State* L, Loaded loaded, const char* path) {

@@ -135,7 +135,7 @@ bool IsGZip(const char* data, size_t length) {
            static_cast<unsigned char>(data[1]) == 0x8b;
 }
 
-std::string DecompressGZip(const char* data, size_t length) {
+std::string DecompressGZip(const char* data, size_t length, size_t limit) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     if (length < 18 || bytes[0] != 0x1f || bytes[1] != 0x8b || bytes[2] != 8 || (bytes[3] & FlagReserved))
         throw DecompressionFailedException();
@@ -172,7 +172,7 @@ std::string DecompressGZip(const char* data, size_t length) {
     // before anything is allocated.
     const uint32_t expectedCrc = ReadLE32(bytes + trailer);
     const uint32_t expectedSize = ReadLE32(bytes + trailer + 4);
-    if (uint64_t(expectedSize) > uint64_t(trailer - pos) * MaxDeflateRatio + 1024)
+    if (uint64_t(expectedSize) > uint64_t(trailer - pos) * MaxDeflateRatio + 1024 || expectedSize > limit)
         throw DecompressionFailedException();
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
@@ -205,8 +205,8 @@ std::string DecompressGZip(const char* data, size_t length) {
     return out;
 }
 
-std::string DecompressDeflateOrGZip(const char* data, size_t length) {
-    return DecompressGZip(data, length);
+std::string DecompressDeflateOrGZip(const char* data, size_t length, size_t limit) {
+    return DecompressGZip(data, length, limit);
 }
 
 } // namespace gzip

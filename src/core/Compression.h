@@ -56,11 +56,12 @@ private:
 // At least 18 bytes starting with 1f 8b.
 bool IsGZip(const char* data, size_t length);
 // The payload of one gzip member. Throws DecompressionFailedException for a
-// damaged member, and for one whose data would inflate beyond the length its
-// trailer records.
-std::string DecompressGZip(const char* data, size_t length);
-// What the save reader calls once IsGZip holds.
-std::string DecompressDeflateOrGZip(const char* data, size_t length);
+// damaged member, for one whose data would inflate beyond the length its
+// trailer records, and, before inflating, for one whose trailer records more
+// than limit bytes.
+std::string DecompressGZip(const char* data, size_t length, size_t limit = UINT32_MAX);
+// What the save reader calls once IsGZip holds, with the most a save may hold.
+std::string DecompressDeflateOrGZip(const char* data, size_t length, size_t limit);
 
 } // namespace gzip
 

@@ -127,13 +127,18 @@ FileInfo FileSourceFS::Lookup(const std::string& path) const {
 }
 
 RefCountedPtr<FileData> FileSourceFS::ReadFile(const std::string& path) const {
+    return ReadFile(path, 0x7fffffff);
+}
+
+RefCountedPtr<FileData> FileSourceFS::ReadFile(const std::string& path, uint64_t maxSize) const {
     const std::string host = MapPath(path, Access::Read);
     struct stat st;
     const int fd = OpenPlainFile(host, st);
     if (fd < 0)
         return {};
-    if (st.st_size > 0x7fffffff) {
-        Log::InfoPrintf("file '%s' is too large (can't currently cope with files > 2GB)\n", host);
+    if (uint64_t(st.st_size) > maxSize) {
+        Log::InfoPrintf("file '%s' is too large (%lld bytes, at most %llu read)\n", host,
+                        (long long)st.st_size, (unsigned long long)maxSize);
         ::close(fd);
         return {};
     }

@@ -162,6 +162,9 @@ public:
 
     FileInfo Lookup(const std::string& path) const override;
     RefCountedPtr<FileData> ReadFile(const std::string& path) const override;
+    // The same, but null (logged) for a file of more than maxSize bytes,
+    // measured on the opened file before any memory is taken.
+    RefCountedPtr<FileData> ReadFile(const std::string& path, uint64_t maxSize) const;
     bool ReadDirectory(const std::string& path, std::vector<FileInfo>& out) const override;
 
     // Creates root/path with its missing parents; the empty path names the

@@ -69,27 +69,32 @@ const json& ArrayOrThrow(const json& in) {
     return in;
 }
 
-// Reads up to count unsigned decimals in the form "(a,b,...)" with scanf's
-// rules: each number may follow blanks and carry a sign; the punctuation must
-// match. Stops at the first mismatch; returns how many were read.
-int ScanBitPatterns(const std::string& text, uint64_t* values, int count) {
+// Reads count unsigned decimals in the form "(a,b,...)" with scanf's rules:
+// each number may follow blanks and carry a sign; the punctuation must match.
+// Text that does not hold exactly that is a damaged save: a type_error.
+void ScanBitPatterns(const json& in, uint64_t* values, int count) {
+    const std::string& text = in.get_ref<const std::string&>();
     const char* p = text.c_str();
-    if (*p++ != '(')
-        return 0;
-    for (int i = 0; i < count; ++i) {
-        if (i > 0 && *p++ != ',')
-            return i;
+    bool whole = *p++ == '(';
+    for (int i = 0; whole && i < count; ++i) {
+        if (i > 0 && *p++ != ',') {
+            whole = false;
+            break;
+        }
         const char* start = p;
         while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
             ++start;
         const char* digits = start + (*start == '+' || *start == '-');
-        if (*digits < '0' || *digits > '9')
-            return i;
+        if (*digits < '0' || *digits > '9') {
+            whole = false;
+            break;
+        }
         char* end = nullptr;
         values[i] = std::strtoull(p, &end, 10); // negative values wrap, huge ones saturate
         p = end;
     }
-    return count;
+    if (!whole || *p != ')' || p + 1 != text.c_str() + text.size())
+        throw json::type_error::create(302, "malformed bit patterns: " + in.dump(), &in);
 }
 
 std::string BitPatterns(const double* values, int count) {
@@ -131,13 +136,12 @@ void VectorToJson(json& out, const vector2d& v) {
     out = json::array({v.x, v.y});
 }
 
-// Components after a mismatch in the text read as 0.
 void JsonToVector(vector3d* out, const json& in) {
     *out = vector3d::Zero;
     if (!in.is_string())
         return;
-    uint64_t bits[3] = {0, 0, 0};
-    ScanBitPatterns(in.get_ref<const std::string&>(), bits, 3);
+    uint64_t bits[3];
+    ScanBitPatterns(in, bits, 3);
     *out = {std::bit_cast<double>(bits[0]), std::bit_cast<double>(bits[1]), std::bit_cast<double>(bits[2])};
 }
 
@@ -157,14 +161,13 @@ void MatrixToJson(json& out, const matrix3x3d& m) {
     out = BitPatterns(m.cell, 9);
 }
 
-// Elements after a mismatch in the text keep those of the identity.
 void JsonToMatrix(matrix3x3d* out, const json& in) {
     *out = matrix3x3d::Identity;
     if (!in.is_string())
         return;
     uint64_t bits[9];
-    const int n = ScanBitPatterns(in.get_ref<const std::string&>(), bits, 9);
-    for (int i = 0; i < n; ++i)
+    ScanBitPatterns(in, bits, 9);
+    for (int i = 0; i < 9; ++i)
         out->cell[i] = std::bit_cast<double>(bits[i]);
 }
 

@@ -14,7 +14,8 @@
 // of their doubles; a zero vector, an identity matrix or quaternion writes
 // nothing (the target keeps its value, normally null) and reads back from
 // null. fixed is "f<high>/<low>" of its raw value's 32-bit halves.
-// Malformed input raises the JSON library's type_error, which save loaders
+// Malformed input (for vector3d and matrix3x3d, a string that is not exactly
+// their parenthesised list) raises the JSON library's type_error, which save loaders
 // turn into a corrupt-save report.
 
 void VectorToJson(nlohmann::json& out, const vector3d& v);

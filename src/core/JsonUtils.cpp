@@ -124,10 +124,23 @@ std::string JsonSourcedPath(const FileSystem::FileInfo& info) {
 }
 
 // Builds the document like the library's own parser, but refuses nesting
-// deeper than MaxSaveNesting instead of recursing into it.
-class NestingLimitedSax : public nlohmann::detail::json_sax_dom_parser<Json> {
+// deeper than MaxSaveNesting instead of recursing into it, and more values
+// than the limit before their memory is taken.
+class LimitedSaveSax : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
-    explicit NestingLimitedSax(Json& result) : json_sax_dom_parser(result, true) {}
+    LimitedSaveSax(Json& result, size_t maxValues)
+        : json_sax_dom_parser(result, true), m_valuesLeft(maxValues) {}
+    bool null() { return Count() && json_sax_dom_parser::null(); }
+    bool boolean(bool val) { return Count() && json_sax_dom_parser::boolean(val); }
+    bool number_integer(number_integer_t val) { return Count() && json_sax_dom_parser::number_integer(val); }
+    bool number_unsigned(number_unsigned_t val) {
+        return Count() && json_sax_dom_parser::number_unsigned(val);
+    }
+    bool number_float(number_float_t val, const string_t& s) {
+        return Count() && json_sax_dom_parser::number_float(val, s);
+    }
+    bool string(string_t& val) { return Count() && json_sax_dom_parser::string(val); }
+    bool binary(binary_t& val) { return Count() && json_sax_dom_parser::binary(val); }
     bool start_object(std::size_t size) { return Enter() && json_sax_dom_parser::start_object(size); }
     bool start_array(std::size_t size) { return Enter() && json_sax_dom_parser::start_array(size); }
     bool end_object() {
@@ -139,9 +152,24 @@ public:
         return json_sax_dom_parser::end_array();
     }
 
+    // Why the parse stopped early, when a limit stopped it.
+    const char* Refusal() const {
+        return m_over ? "the document holds too many values" : "the document nests too deeply";
+    }
+
 private:
-    bool Enter() { return ++m_depth <= MaxSaveNesting; }
+    bool Count() {
+        if (m_valuesLeft == 0) {
+            m_over = true;
+            return false;
+        }
+        --m_valuesLeft;
+        return true;
+    }
+    bool Enter() { return Count() && ++m_depth <= MaxSaveNesting; }
     size_t m_depth = 0;
+    size_t m_valuesLeft;
+    bool m_over = false;
 };
 
 // Takes the library's CBOR output, which comes mostly a byte at a time, and
@@ -247,10 +275,11 @@ Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
     return document;
 }
 
-Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source) {
+Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
+                      const SaveFileLimits& limits) {
     RefCountedPtr<FileSystem::FileData> file;
     try {
-        file = source.ReadFile(path);
+        file = source.ReadFile(path, limits.bytes);
     } catch (const std::invalid_argument&) {
         return nullptr;
     }
@@ -259,20 +288,21 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source) {
     std::string payload;
     if (gzip::IsGZip(file->GetData(), file->GetSize())) {
         try {
-            payload = gzip::DecompressDeflateOrGZip(file->GetData(), file->GetSize());
+            payload = gzip::DecompressDeflateOrGZip(file->GetData(), file->GetSize(), limits.bytes);
         } catch (const gzip::DecompressionFailedException&) {
             return nullptr;
         }
     } else {
         payload.assign(file->GetData(), file->GetSize());
     }
+    file.Reset();
     try {
-        if (!payload.empty() && payload[0] == '{')
-            return Json::parse(payload, nullptr, true, false);
         Json document;
-        NestingLimitedSax sax(document);
-        if (!Json::sax_parse(payload, &sax, nlohmann::detail::input_format_t::cbor, true))
-            throw std::runtime_error("the document nests too deeply");
+        LimitedSaveSax sax(document, limits.values);
+        const auto format = !payload.empty() && payload[0] == '{' ? nlohmann::detail::input_format_t::json
+                                                                  : nlohmann::detail::input_format_t::cbor;
+        if (!Json::sax_parse(payload, &sax, format, true))
+            throw std::runtime_error(sax.Refusal());
         return document;
     } catch (const std::exception& e) {
         Log::InfoPrintf("error in JSON file '%s': %s\n", path, e.what());

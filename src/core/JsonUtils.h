@@ -33,10 +33,21 @@ nlohmann::json LoadJsonDataFile(const std::string& path, bool applyPatches = tru
 // pointer is malformed or cannot be followed is skipped with a warning.
 bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch);
 
+// What one saved game may hold, so that a small damaged file cannot take
+// gigabytes or minutes before it is refused.
+struct SaveFileLimits {
+    // The file as stored, and its payload once inflated.
+    size_t bytes;
+    // Values in the document, every array and object counted as one more.
+    size_t values;
+};
+
 // A saved game: gzip or uncompressed, CBOR or JSON text beginning with "{".
 // Null when the file is missing, outside the source's root, cannot be
-// decompressed or does not parse.
-nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSource& source);
+// decompressed, does not parse or passes a limit (logged, but for the
+// inflated size: a damaged gzip member is not).
+nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
+                                const SaveFileLimits& limits);
 
 // Writes a saved game: the document as CBOR in one gzip member whose file
 // name is name + ".json", replacing the file at path whole, so a failure

@@ -195,8 +195,10 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         DeleteViews();
         m_log.reset();
         m_player = nullptr;
-        m_space.reset();
+        // The carried clouds' ships may have been pointed at bodies in the
+        // Space, never the other way round: they go first.
         DeleteClouds();
+        m_space.reset();
     });
     try {
         const Json& version = document.at("version");
@@ -245,12 +247,11 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         if (!clouds.is_array())
             throw SavedGameCorruptException();
         for (const Json& entry : clouds) {
-            Body* body = Body::FromJson(entry, nullptr);
-            if (!body->IsType(OBJECT_HYPERSPACECLOUD)) {
-                delete body;
+            // Only clouds belong here, and no other body could be built
+            // without a Space.
+            if (Body::SavedType(entry) != OBJECT_HYPERSPACECLOUD)
                 throw SavedGameCorruptException();
-            }
-            m_hyperspaceClouds.push_back(static_cast<HyperspaceCloud*>(body));
+            m_hyperspaceClouds.push_back(static_cast<HyperspaceCloud*>(Body::FromJson(entry, nullptr)));
         }
         const Json& info = document.at("game_info");
         if (!info.is_object())

@@ -16,6 +16,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Job.h"
+#include "core/JsonUtils.h"
 
 class Game;
 
@@ -26,6 +27,9 @@ void Init();
 // The folder's full host path.
 std::string GetSaveDirectory();
 int CurrentSaveVersion();
+// The most a save file may hold: far above the save of a grown world, far
+// below what would take the machine's memory or minutes to refuse.
+JsonUtils::SaveFileLimits FileLimits();
 
 // Whether a save of that name can be opened for reading.
 bool CanLoadGame(const std::string& name);

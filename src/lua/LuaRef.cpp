@@ -2,6 +2,7 @@
 
 #include "lua/LuaManager.h"
 #include "lua/LuaSerializer.h"
+#include "lua/LuaUtils.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void LuaRef::LoadFromJson(const nlohmann::json& owner) {
     LuaSerializer::unpickle(L, owner["lua_ref_json"]);
     const int value = lua_gettop(L);
     luaL_getsubtable(L, LUA_REGISTRYINDEX, "CvLuaRefLoadTable");
-    if (!lua_isnil(L, value)) {
+    if (Lua::IsTableKey(L, value)) {
         lua_pushvalue(L, value);
         lua_rawget(L, -2);
         if (lua_type(L, -1) == LUA_TLIGHTUSERDATA) {
@@ -114,7 +115,7 @@ void LuaRef::LoadFromJson(const nlohmann::json& owner) {
         lua_pop(L, 1);
     }
     *this = LuaRef(L, value);
-    if (!lua_isnil(L, value)) {
+    if (Lua::IsTableKey(L, value)) {
         lua_pushvalue(L, value);
         lua_pushlightuserdata(L, this);
         lua_rawset(L, -3);

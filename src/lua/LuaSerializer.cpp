@@ -150,6 +150,18 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     throw SavedGameCorruptException();
 }
 
+// A table's saved identity number. It keys the load's identity table, where
+// NaN would raise a raw Lua error through the loader.
+lua_Number Identity(const Json& in) {
+    const auto ref = in.find("ref");
+    if (ref == in.end() || !ref->is_number())
+        Corrupt();
+    const lua_Number identity = ref->get<lua_Number>();
+    if (identity != identity)
+        Corrupt();
+    return identity;
+}
+
 void Unpickle(lua_State* L, const Json& in, int depth) {
     if (!lua_checkstack(L, 20))
         throw PickleError("The Lua stack couldn't be extended (not enough memory?)");
@@ -188,9 +200,7 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
             Corrupt();
         return;
     }
-    if (!in.contains("ref") || in["ref"].is_null() || !in["ref"].is_number())
-        Corrupt();
-    const lua_Number identity = in["ref"].get<lua_Number>();
+    const lua_Number identity = Identity(in);
     const bool full = in.contains("table");
 
     if (full) {
@@ -207,11 +217,10 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
         for (size_t i = 0; i < entries.size(); i += 2) {
             Unpickle(L, entries[i], depth + 1);
             Unpickle(L, entries[i + 1], depth + 1);
-            if (lua_isnil(L, -2) ||
-                (lua_type(L, -2) == LUA_TNUMBER && lua_tonumber(L, -2) != lua_tonumber(L, -2)))
-                lua_pop(L, 2);
-            else
+            if (Lua::IsTableKey(L, -2))
                 lua_rawset(L, table);
+            else
+                lua_pop(L, 2);
         }
     } else {
         PushRegistryTable(L, "CvSerializerTableRefs");
@@ -403,7 +412,7 @@ void LuaSerializer::LoadPersistentObjects(const Json& save) {
         const int persistent = lua_gettop(L);
         for (const Json& entry : save["lua_persistent_json"]) {
             const std::string id = entry.at("persistId").get<std::string>();
-            const lua_Number identity = entry.at("ref").get<lua_Number>();
+            const lua_Number identity = Identity(entry);
             unpickle(L, entry);
             lua_getfield(L, persistent, id.c_str());
             if (!lua_isnil(L, -1)) {

@@ -208,6 +208,15 @@ int WatchedPcall(lua_State* L, int nargs, int nresults, int handler) {
     return lua_pcall(L, nargs, nresults, handler);
 }
 
+bool IsTableKey(lua_State* L, int index) {
+    if (lua_isnil(L, index))
+        return false;
+    if (lua_type(L, index) != LUA_TNUMBER)
+        return true;
+    const lua_Number n = lua_tonumber(L, index);
+    return n == n;
+}
+
 } // namespace Lua
 
 int Lua::PushError(lua_State* L, const char* format, ...) {

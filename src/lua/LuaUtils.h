@@ -66,6 +66,10 @@ void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults);
 
 namespace Lua {
 
+// Whether the value at index may key a table: storing nil or a NaN number
+// as a key raises a raw Lua error.
+bool IsTableKey(lua_State* L, int index);
+
 // Pushes an error message with the script position, as luaL_error would raise
 // it, and answers -1. C functions that hold C++ objects return it and let
 // RaisePushedError raise the error once those objects are gone.

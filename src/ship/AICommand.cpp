@@ -109,6 +109,14 @@ Body* AICommand::ResolveIndex(Space* space, uint32_t index) {
     return index == 0 ? nullptr : space->GetBodyByIndex(index);
 }
 
+void AICommand::PostLoadFixupFor(Space* space, const Body* owner) {
+    // A command keeps its body until it is deleted: it must never hold one
+    // that may be deleted before it.
+    if (ResolveIndex(space, m_bodyIndex) != owner)
+        throw SavedGameCorruptException();
+    PostLoadFixup(space);
+}
+
 void AICommand::PostLoadFixup(Space* space) {
     Body* body = ResolveIndex(space, m_bodyIndex);
     if (!body || !body->IsType(OBJECT_DYNAMICBODY) || !body->GetComponent<Propulsion>())
@@ -118,11 +126,8 @@ void AICommand::PostLoadFixup(Space* space) {
         throw SavedGameCorruptException();
     m_body = static_cast<DynamicBody*>(body);
     m_prop = m_body->GetComponent<Propulsion>();
-    if (m_child) {
-        m_child->PostLoadFixup(space);
-        if (m_child->m_body != m_body)
-            throw SavedGameCorruptException();
-    }
+    if (m_child)
+        m_child->PostLoadFixupFor(space, m_body);
 }
 
 void AICommand::OnDeleted(const Body* body) {

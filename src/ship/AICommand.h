@@ -65,10 +65,15 @@ public:
     virtual void GetStatusText(char* buffer) const;
     // Stores the command's object under "ai_command" in the container.
     virtual void SaveToJson(nlohmann::json& container, Space* space);
+    // Resolves the saved body indices of a loaded command held by owner;
+    // SavedGameCorruptException, before any body is taken, when the saved
+    // index names another body than owner. What the command holds stays
+    // safe to delete after a refusal, whichever bodies are gone by then.
+    void PostLoadFixupFor(Space* space, const Body* owner);
     // Resolves the saved body indices and takes the body's Propulsion;
     // SavedGameCorruptException when the commanded body is not a body of the
     // save with thrusters (a ship for every command but ramming), or a child
-    // commands another body than its parent.
+    // commands another body than its parent. Reached through PostLoadFixupFor.
     virtual void PostLoadFixup(Space* space);
     // A body is leaving the Space: drop every pointer to it.
     virtual void OnDeleted(const Body* body);

@@ -81,12 +81,9 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
 void Missile::PostLoadFixup(Space* space) {
     DynamicBody::PostLoadFixup(space);
     m_owner = m_ownerIndex == 0 ? nullptr : space->GetBodyByIndex(m_ownerIndex);
-    if (m_guidance) {
-        m_guidance->PostLoadFixup(space);
-        // Saved guidance steers the missile that holds it.
-        if (m_guidance->GetBody() != this)
-            throw SavedGameCorruptException();
-    }
+    // Saved guidance steers the missile that holds it.
+    if (m_guidance)
+        m_guidance->PostLoadFixupFor(space, this);
 }
 
 void Missile::RegisterRestorer() {

@@ -153,11 +153,8 @@ void Ship::PostLoadFixup(Space* space) {
             throw SavedGameCorruptException();
         m_dockedWith = b;
     }
-    if (m_curAICmd) {
-        m_curAICmd->PostLoadFixup(space);
-        // A saved command steers the ship that holds it.
-        if (m_curAICmd->GetBody() != this)
-            throw SavedGameCorruptException();
-    }
+    // A saved command steers the ship that holds it.
+    if (m_curAICmd)
+        m_curAICmd->PostLoadFixupFor(space, this);
     m_controller->PostLoadFixup(space);
 }

@@ -106,6 +106,10 @@ public:
     // class is registered for its "body_type". SavedGameCorruptException for
     // a malformed entry.
     static Body* FromJson(const nlohmann::json& obj, Space* space);
+    // The "body_type" a saved entry names, unchecked against the registered
+    // classes, for a loader that accepts only some; SavedGameCorruptException
+    // when the entry has none.
+    static int64_t SavedType(const nlohmann::json& obj);
     // Restoring constructors of the body classes, by type; a higher library
     // registers its classes (ships, planets, projectiles) at start-up.
     using Restorer = Body* (*)(const nlohmann::json& obj, Space* space);

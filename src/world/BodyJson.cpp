@@ -81,13 +81,17 @@ void Body::RegisterRestorer(PhysicsObjectType type, Restorer restorer) {
     Restorers()[int(type)] = restorer;
 }
 
-Body* Body::FromJson(const Json& obj, Space* space) {
+int64_t Body::SavedType(const Json& obj) {
     if (!obj.is_object())
         throw SavedGameCorruptException();
     const auto typeIt = obj.find("body_type");
     if (typeIt == obj.end() || !typeIt->is_number_integer())
         throw SavedGameCorruptException();
-    const int64_t type = typeIt->get<int64_t>();
+    return typeIt->get<int64_t>();
+}
+
+Body* Body::FromJson(const Json& obj, Space* space) {
+    const int64_t type = SavedType(obj);
     std::unique_ptr<Body> body;
     if (type == OBJECT_STAR) {
         body.reset(new Star(obj, space));

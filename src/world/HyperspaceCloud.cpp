@@ -45,11 +45,14 @@ HyperspaceCloud::HyperspaceCloud(const Json& obj, Space* space) : Body(obj) {
         m_birthDate = SaveRead::Finite(c, "birth_date");
         m_due = SaveRead::Finite(c, "due");
         if (const auto it = c.find("ship"); it != c.end() && it->is_object()) {
-            std::unique_ptr<Body> ship(Body::FromJson(*it, space));
-            // Only a ship travels in a cloud; anything else is a corrupt save.
-            if (!ship || !(ship->IsType(OBJECT_SHIP) || ship->IsType(OBJECT_PLAYER)))
+            // Only a ship travels in a cloud; anything else is a corrupt save,
+            // refused before it is built (a cloud may be loaded without a Space).
+            const int64_t type = Body::SavedType(*it);
+            if (type != OBJECT_SHIP && type != OBJECT_PLAYER)
                 throw SavedGameCorruptException();
-            m_ship = ship.release();
+            m_ship = Body::FromJson(*it, space);
+            if (!m_ship)
+                throw SavedGameCorruptException();
         }
         SetIsArrival(c.at("is_arrival").get<bool>());
     } catch (const nlohmann::json::exception&) {

@@ -195,7 +195,7 @@ TEST(GZip, TheGzipToolReadsOursAndWeReadItsMembers) {
     for (const std::string name : {"plain.gz", "noname.gz"}) {
         const std::string member = folder.Read(name);
         ASSERT_TRUE(gzip::IsGZip(member.data(), member.size()));
-        EXPECT_EQ(gzip::DecompressDeflateOrGZip(member.data(), member.size()), text) << name;
+        EXPECT_EQ(gzip::DecompressDeflateOrGZip(member.data(), member.size(), text.size()), text) << name;
     }
 
     // The same member given FEXTRA and FCOMMENT fields and no name.

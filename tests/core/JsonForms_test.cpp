@@ -45,11 +45,10 @@ TEST(JsonForms, Vector3IsBitExactAndZeroWritesNothing) {
         EXPECT_EQ(back.y, c.v.y);
         EXPECT_EQ(back.z, c.v.z);
     }
-    // Not a string: the zero vector. A broken text keeps what matched.
+    // Not a string: the zero vector. Blanks and signs before a number are
+    // scanf's, as are huge numbers.
     const std::pair<json, vector3d> reads[] = {
         {json(42), {0, 0, 0}},
-        {json("(4607182418800017408,x,3)"), {1, 0, 0}},
-        {json(" (1,2,3)"), {0, 0, 0}},
         {json("( 4607182418800017408, +0,0)"), {1, 0, 0}},
         {json("(99999999999999999999999,0,0)"), {std::bit_cast<double>(~uint64_t(0)), 0, 0}},
     };
@@ -59,6 +58,14 @@ TEST(JsonForms, Vector3IsBitExactAndZeroWritesNothing) {
         EXPECT_EQ(std::bit_cast<uint64_t>(v.x), std::bit_cast<uint64_t>(expected.x)) << j;
         EXPECT_EQ(v.y, expected.y) << j;
     }
+    // A text that is not exactly the list is a damaged save.
+    for (const char* text : {"(4607182418800017408,x,3)", " (1,2,3)", "(a,b,c)", "(1,2)", "()", "", "(1,2,3",
+                             "(1,2,3)x", "(1,2,3,4)", "(1;2;3)"}) {
+        vector3d v;
+        EXPECT_EQ(TypeErrorOf([&] { JsonToVector(&v, json(text)); }), 302) << text;
+    }
+    vector3d v;
+    EXPECT_EQ(TypeErrorOf([&] { JsonToVector(&v, json(std::string("(1,2,3)\0", 8))); }), 302);
 }
 
 TEST(JsonForms, MatrixIdentityWritesNothingButNegativeZeroIsWritten) {
@@ -75,9 +82,8 @@ TEST(JsonForms, MatrixIdentityWritesNothingButNegativeZeroIsWritten) {
     EXPECT_TRUE(std::signbit(back[1]));
     JsonToMatrix(&back, json());
     EXPECT_EQ(back, matrix3x3d::Identity);
-    JsonToMatrix(&back, "(4612811918334230528,oops)");
-    EXPECT_EQ(back[0], 2.5);
-    EXPECT_EQ(back[4], 1.0); // the rest stays the identity
+    for (const char* text : {"(4612811918334230528,oops)", "(1,2,3)", "(1,2,3,4,5,6,7,8,9,10)"})
+        EXPECT_EQ(TypeErrorOf([&] { JsonToMatrix(&back, json(text)); }), 302) << text;
 }
 
 TEST(JsonForms, Quaternions) {

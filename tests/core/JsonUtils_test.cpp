@@ -154,8 +154,11 @@ class SaveFileTest : public testing::Test {
 protected:
     TempFolder folder;
     FileSystem::FileSourceFS source{folder.Path().string()};
+    // Ten values: the object, "version", the array, the body, its two members
+    // and the three numbers of "pos", "name".
     const Json document =
         Json::parse(R"({"version":92,"bodies":[{"index_for_frame":1,"pos":[1.5,-2,3]}],"name":"é"})");
+    const JsonUtils::SaveFileLimits roomy{size_t(1) << 20, 1000};
 };
 
 } // namespace
@@ -168,13 +171,13 @@ TEST_F(SaveFileTest, WritesAndReadsTheContainer) {
     EXPECT_EQ(bytes.substr(10, 13), std::string("my save.json\0", 13));
     const std::string payload = gzip::DecompressGZip(bytes.data(), bytes.size());
     EXPECT_EQ(Json::from_cbor(payload), document);
-    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source), document);
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), document);
 
     // A failed write keeps the old save.
     EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/../../x"));
     folder.MakeDir("savefiles/dir");
     EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/dir"));
-    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source), document);
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), document);
 }
 
 // The save is encoded, compressed and written in pieces; its file must be the
@@ -219,12 +222,57 @@ TEST_F(SaveFileTest, ReadsEveryPayloadFormAndRefusesBadOnes) {
     for (const auto& [contents, loads] : cases) {
         const std::string name = "save" + std::to_string(i++);
         folder.Write(name, contents);
-        const Json loaded = JsonUtils::LoadJsonSaveFile(name, source);
+        const Json loaded = JsonUtils::LoadJsonSaveFile(name, source, roomy);
         if (loads)
             EXPECT_EQ(loaded, document) << name;
         else
             EXPECT_TRUE(loaded.is_null()) << name;
     }
-    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("missing", source).is_null());
-    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("../escape", source).is_null());
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("missing", source, roomy).is_null());
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("../escape", source, roomy).is_null());
+}
+
+// A save is refused past its limits, before the memory is taken: the stored
+// file, its inflated payload and the values of its document, each loading at
+// its limit and refused one below. The padded text compresses to a member far
+// smaller than its payload, as a decompression bomb does.
+TEST_F(SaveFileTest, RefusesSavesPastTheirLimits) {
+    const std::vector<std::uint8_t> cbor = Json::to_cbor(document);
+    const std::string cborText(cbor.begin(), cbor.end());
+    const std::string padded = document.dump() + std::string(5000, ' ');
+    const std::string bomb = gzip::CompressGZip(padded, "s.json");
+    ASSERT_LT(bomb.size(), 200u);
+    struct Case {
+        const char* name;
+        std::string contents;
+        JsonUtils::SaveFileLimits limits;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"file at the limit", cborText, {cborText.size(), 10}, true},
+        {"file past the limit", cborText, {cborText.size() - 1, 10}, false},
+        {"inflated at the limit", bomb, {padded.size(), 10}, true},
+        {"inflated past the limit", bomb, {padded.size() - 1, 10}, false},
+        {"CBOR past the values", cborText, {cborText.size(), 9}, false},
+        {"text past the values", padded, {padded.size(), 9}, false},
+        {"text at the values", padded, {padded.size(), 10}, true},
+    };
+    for (const Case& c : cases) {
+        folder.Write("limited", c.contents);
+        const Json loaded = JsonUtils::LoadJsonSaveFile("limited", source, c.limits);
+        if (c.loads)
+            EXPECT_EQ(loaded, document) << c.name;
+        else
+            EXPECT_TRUE(loaded.is_null()) << c.name;
+    }
+
+    // An array of a million nulls is two bytes of header and a megabyte of
+    // items, but would be sixteen megabytes as a document: refused at the
+    // limit, not at the end.
+    std::string nulls("\x9a\x00\x0f\x42\x40", 5);
+    nulls.append(1000000, char(0xf6));
+    folder.Write("nulls", nulls);
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 999999}).is_null());
+    const Json all = JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 1000001});
+    EXPECT_EQ(all.size(), 1000000u);
 }

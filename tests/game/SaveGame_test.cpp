@@ -16,6 +16,7 @@
 #include "scenegraph/NavLights.h"
 #include "ship/Sensors.h"
 #include "world/CargoBody.h"
+#include "world/HyperspaceCloud.h"
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
@@ -84,6 +85,22 @@ protected:
         delete Cv::game;
         Cv::game = nullptr;
         Cv::player = nullptr;
+    }
+    // Each document, saved as CBOR, is refused as damaged and leaves no game.
+    void ExpectRefused(const std::vector<std::pair<std::string, Json>>& cases) {
+        for (const auto& [what, document] : cases) {
+            SCOPED_TRACE(what);
+            const auto cbor = Json::to_cbor(document);
+            WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
+            try {
+                delete SaveGameManager::LoadGame(Name("bad"));
+                ADD_FAILURE() << "loaded";
+            } catch (const SavedGameCorruptException&) {
+            } catch (const SavedGameWrongVersionException&) {
+            }
+            EXPECT_EQ(Cv::game, nullptr);
+            EXPECT_EQ(Cv::player, nullptr);
+        }
     }
 
     const std::string m_prefix = "game-test-" + std::to_string(::getpid()) + "-";
@@ -375,19 +392,7 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     twice["space"]["bodies"].push_back(saved[sun - 1]);
     cases.emplace_back("the Sun listed twice", twice);
 
-    for (const auto& [what, document] : cases) {
-        SCOPED_TRACE(what);
-        const auto cbor = Json::to_cbor(document);
-        WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
-        try {
-            delete SaveGameManager::LoadGame(Name("bad"));
-            ADD_FAILURE() << "loaded";
-        } catch (const SavedGameCorruptException&) {
-        } catch (const SavedGameWrongVersionException&) {
-        }
-        EXPECT_EQ(Cv::game, nullptr);
-        EXPECT_EQ(Cv::player, nullptr);
-    }
+    ExpectRefused(cases);
 
     for (int version : {91, 93}) {
         Json other = good;
@@ -413,4 +418,114 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     WriteBytes(Name("cbor"), std::string(cbor.begin(), cbor.end()));
     delete SaveGameManager::LoadGame(Name("cbor"));
     EXPECT_EQ(Cv::game, nullptr);
+}
+
+// A world at war, saved by the game: two ships attacking each other, a third
+// on its way in an arrival cloud attacking the first, and script cargo.
+// Copies and edits of its records that a load refuses must be freed without
+// touching a body already freed (the sanitizer sees it), and only clouds,
+// carrying only ships, belong in the game's own list of clouds.
+TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
+    ASSERT_EQ(luaL_dostring(L, sharedCargoScript), LUA_OK) << lua_tostring(L, -1);
+    LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
+    NewGame();
+    Space* space = Cv::game->GetSpace();
+    const auto shipAt = [&](double x) {
+        auto* ship = new Ship("courier");
+        ship->SetFrame(Player()->GetFrame());
+        ship->SetPosition(Player()->GetPosition() + vector3d(x, 0, 0));
+        return ship;
+    };
+    Ship* first = shipAt(20000);
+    Ship* second = shipAt(24000);
+    // Out of space while it travels.
+    auto* third = new Ship("courier");
+    third->SetFlightState(Ship::FlightState::HYPERSPACE);
+    first->AIKill(second);
+    second->AIKill(first);
+    third->AIKill(first);
+    space->AddBody(first);
+    space->AddBody(second);
+    auto* cloud = new HyperspaceCloud(third, Cv::game->GetTime() + 1000, true);
+    cloud->SetFrame(Player()->GetFrame());
+    cloud->SetPosition(Player()->GetPosition() + vector3d(28000, 0, 0));
+    space->AddBody(cloud);
+    ASSERT_EQ(luaL_dostring(L, "return SharedCargo.New('Gold')"), LUA_OK) << lua_tostring(L, -1);
+    auto* cargo = new CargoBody(LuaRef(L, -1));
+    lua_pop(L, 1);
+    cargo->SetFrame(Player()->GetFrame());
+    cargo->SetPosition(Player()->GetPosition() + vector3d(0, 20000.0, 0));
+    space->AddBody(cargo);
+    SaveGameManager::SaveGame(Name("war"), Cv::game);
+    EndGame();
+    const Json good = SaveGameManager::LoadGameToJson(Name("war"));
+    delete SaveGameManager::LoadGame(Name("war"));
+    Cv::game = nullptr;
+    Cv::player = nullptr;
+
+    const Json& bodies = good["space"]["bodies"];
+    int firstAt = -1, secondAt = -1, cloudAt = -1, cargoAt = -1, sunAt = -1;
+    for (int i = 0; i < int(bodies.size()); ++i) {
+        const Json& b = bodies[i];
+        if (b.contains("is_not_in_space"))
+            continue;
+        if (b.contains("hyperspace_cloud"))
+            cloudAt = i;
+        else if (b.contains("cargo_body"))
+            cargoAt = i;
+        else if (b["body_type"] == int(OBJECT_STAR))
+            sunAt = i;
+        else if (b.contains("ship") && b["ship"].contains("ai_command"))
+            (firstAt < 0 ? firstAt : secondAt) = i;
+    }
+    ASSERT_TRUE(firstAt >= 0 && secondAt > firstAt && cloudAt >= 0 && cargoAt >= 0 && sunAt >= 0);
+    const Json& carried = bodies[cloudAt]["hyperspace_cloud"]["ship"];
+    ASSERT_TRUE(carried["ship"].contains("ai_command"));
+
+    std::vector<std::pair<std::string, Json>> cases;
+    const auto add = [&](const char* what, const std::function<void(Json&)>& change) {
+        Json bad = good;
+        change(bad);
+        cases.emplace_back(what, bad);
+    };
+    const auto commandOf = [](Json& ship) -> Json& {
+        return ship["ship"]["ai_command"]["common_ai_command"]["index_for_body"];
+    };
+    // A command whose body is another one, listed before its own.
+    add("an attacker listed twice", [&](Json& d) { d["space"]["bodies"].push_back(bodies[firstAt]); });
+    add("an edited body index", [&](Json& d) { commandOf(d["space"]["bodies"][secondAt]) = firstAt + 1; });
+    add("a cloud carrying a copy", [&](Json& d) {
+        Json copy = bodies[cloudAt];
+        copy["hyperspace_cloud"]["ship"] = bodies[firstAt];
+        d["space"]["bodies"].push_back(copy);
+    });
+    // The game's own clouds.
+    add("a star in the game's clouds", [&](Json& d) { d["hyperspace_clouds"].push_back(bodies[sunAt]); });
+    add("an unknown body in the game's clouds", [&](Json& d) {
+        Json unknown = bodies[sunAt];
+        unknown["body_type"] = 99;
+        d["hyperspace_clouds"].push_back(unknown);
+    });
+    add("a ship in the game's clouds", [&](Json& d) { d["hyperspace_clouds"].push_back(carried); });
+    add("a cloud carrying a star", [&](Json& d) {
+        Json copy = bodies[cloudAt];
+        copy["hyperspace_cloud"]["ship"] = bodies[sunAt];
+        d["hyperspace_clouds"].push_back(copy);
+    });
+    // Scripts' tables named by a NaN identity, and a NaN held by a reference.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    add("a NaN module table id", [&](Json& d) { d["lua_modules_json"]["ref"] = nan; });
+    add("a NaN cargo", [&](Json& d) { d["space"]["bodies"][cargoAt]["cargo_body"]["lua_ref_json"] = nan; });
+    // Positions whose text is not three numbers.
+    for (const char* text : {"(a,b,c)", "(1,2)", "()"})
+        add(text, [&](Json& d) { d["space"]["bodies"][firstAt]["body"]["pos"] = text; });
+    ExpectRefused(cases);
+
+    // A cloud carried through hyperspace with its ship still loads.
+    Json carriedCloud = good;
+    carriedCloud["hyperspace_clouds"].push_back(bodies[cloudAt]);
+    const auto cbor = Json::to_cbor(carriedCloud);
+    WriteBytes(Name("carried"), std::string(cbor.begin(), cbor.end()));
+    Game* loaded = SaveGameManager::LoadGame(Name("carried"));
+    EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 1u);
 }

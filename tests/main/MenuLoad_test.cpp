@@ -1,5 +1,6 @@
 // The main menu's Load resumes a saved game, in a real window: a first run
-// starts a game and saves it, a second one loads it from the menu.
+// starts a game and saves it, a second one loads it from the menu. A save
+// damaged in between is refused and leaves the menu as it was.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -8,7 +9,13 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Compression.h"
 
 namespace {
 
@@ -33,6 +40,28 @@ end)
 
 Event.Register('onSaveGameStats', function(stats)
 	print("Listed save " .. stats.filename)
+end)
+)";
+
+// A mod that saves a new game as "damaged" and quits; at the main menu it
+// loads that save twice, tells each answer and quits.
+const char* const DamagedLoadModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+
+Event.Register('onGameStart', function()
+	Game.SaveGame("damaged")
+	print("Saved")
+	Engine.Quit()
+end)
+
+Event.Register('onEnterMainMenu', function()
+	for attempt = 1, 2 do
+		local ok, err = pcall(Game.LoadGame, "damaged")
+		print(string.format("Load %d: %s", attempt, ok and "loaded" or tostring(err)))
+	end
+	Engine.Quit()
 end)
 )";
 
@@ -80,4 +109,38 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     EXPECT_EQ(After(log, "Resumed as "), "Load Test Pilot at " + savedAt);
     EXPECT_LT(log.find("SaveGameManager::LoadGame('resume')"), log.find("Resumed as "));
     EXPECT_EQ(run.Stderr(), "");
+}
+
+// A save whose scripts' state names a table by a NaN identity is refused as
+// damaged, a second time too (no half-loaded game is left running), and the
+// program then ends normally.
+TEST(MenuLoad, DamagedScriptStateIsRefusedAtTheMenu) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("damagedload", DamagedLoadModule);
+    ASSERT_FALSE(home.Path().empty());
+    const ProgramRun::EnvChanges env = WindowedEnv(display, home);
+    {
+        ProgramRun first(WindowedGameArgs("-startat"), env);
+        ASSERT_EQ(first.Wait(), 0) << first.Stderr();
+        ASSERT_NE(first.UserFile("output.txt").find("Saved"), std::string::npos)
+            << first.UserFile("output.txt");
+    }
+    // The game's own save, its modules' table named by NaN, stored as CBOR.
+    const std::filesystem::path save = home.Path() / "Corvane/savefiles/damaged";
+    const std::string gz = ProgramRun::ReadFile(save.string());
+    nlohmann::json document = nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
+    ASSERT_TRUE(document["lua_modules_json"].contains("ref"));
+    document["lua_modules_json"]["ref"] = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(document);
+    std::ofstream(save, std::ios::binary)
+        .write(reinterpret_cast<const char*>(cbor.data()), std::streamsize(cbor.size()));
+    std::filesystem::remove(home.Path() / "Corvane/output.txt");
+
+    ProgramRun run(WindowedGameArgs(), env);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    const std::string refusal = "This saved game is damaged and cannot be loaded.";
+    EXPECT_EQ(After(log, "Load 1: "), refusal) << log;
+    EXPECT_EQ(After(log, "Load 2: "), refusal) << log;
 }
