@@ -10,6 +10,7 @@
 // encodings. Opens a hidden GL window for the ships' models, so it runs
 // under xvfb-run (fuzz/run-saveload), in the repository's root.
 #include "../tests/support/TestGLWindow.h"
+#include "../tests/support/TestViewsFrontEnd.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputFrame.h"
@@ -90,8 +91,8 @@ void StartEngine() {
     Player::RegisterRestorer();
     Missile::RegisterRestorer();
     Game::InstallHooks();
-    GameViews::InstallHooks();
-    Planet::InstallHooks();
+    // The views a loaded game makes, as the game's tests make them.
+    static TestViewsFrontEnd viewsFrontEnd;
 }
 
 // A fresh script state for one load, with the classes the game's events
