@@ -155,8 +155,7 @@ int PeakUntil(const ProgramRun& run, const DiskAudio& audio, size_t from, const 
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("feedback",
-                              std::string(PhobosStageModule) + HudTextProbeModule + FeedbackModule);
+    const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
     ProgramRun run = RecordedGame(display, home, audio);

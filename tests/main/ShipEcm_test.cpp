@@ -81,7 +81,7 @@ long BlueGained(const Image& without, const Image& with, int x, int y, int half)
 TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("ecm", std::string(PhobosStageModule) + EcmModule);
+    const TestUserFolder home("ecm", PhobosStageModule() + EcmModule);
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");
