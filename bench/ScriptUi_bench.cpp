@@ -12,8 +12,8 @@
 
 #include "app/InputManager.h"
 #include "bindings/LuaFormat.h"
-#include "bindings/gameui/GameUiParts.h"
 #include "bindings/LuaInput.h"
+#include "bindings/gameui/GameUiParts.h"
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "lua/LuaManager.h"
