@@ -11,9 +11,9 @@
 #include "core/StringName.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSerializer.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 

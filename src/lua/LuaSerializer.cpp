@@ -6,7 +6,7 @@
 #include "core/Log.h"
 #include "core/SavedBodies.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 LuaSerializer* Cv::luaSerializer = nullptr;
 

@@ -13,7 +13,7 @@
 #include "galaxy/StarSystem.h"
 #include "game/views/SectorView.h"
 #include "graphics/Graphics.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 
