@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/gameui/BodyImportance.h"
 #include "bindings/gameui/GameUiParts.h"
-#include "bindings/gameui/ProjectedBodies.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
+#include "game/ui/BodyImportance.h"
+#include "game/ui/ProjectedBodies.h"
 #include "world/Body.h"
 
 #include <cmath>

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/gameui/BodyImportance.h"
 #include "galaxy/SystemBody.h"
+#include "game/ui/BodyImportance.h"
 #include "world/Body.h"
 
 TEST(BodyImportance, KindsThenLabels) {
