@@ -144,7 +144,7 @@ int CleanupImguiStack(lua_State* L) {
 
 } // namespace
 
-void Lua::Init(const GameParts& game) {
+void Lua::Init(const UiGame& game) {
     lua_State* L = State();
     RegisterFlagTables(L);
 

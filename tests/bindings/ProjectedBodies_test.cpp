@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "game/ui/BodyImportance.h"
@@ -278,8 +278,8 @@ namespace {
 
 class HudLuaTest : public UiLuaTest {
 protected:
-    const CvGui::GameParts& GameParts() const override {
-        static const CvGui::GameUi::Parts parts;
+    const CvGui::UiGame& GameUi() const override {
+        static const CvGui::GameUiServices parts;
         return parts;
     }
 };

@@ -1,6 +1,6 @@
 // The Lua class "CvGui.Modules.ModelSpinner".
 
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "game/ui/ModelSpinner.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaObject.h"
