@@ -35,7 +35,7 @@ inline void SetUpGameWorld() {
     SpaceStation::Init();
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
-    Game::InstallHooks();
+    Game::RegisterServices();
     // Games without views, as the headless tests run them.
     static TestGameFrontEnd frontEnd;
     // The last game goes at exit, before the frame table it holds frames in.

@@ -8,8 +8,8 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSerializer.h"
-#include "lua/LuaUtils.h"
 
 struct BenchShip : DeleteEmitter {
     double fuel = 1.0;

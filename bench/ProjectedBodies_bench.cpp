@@ -7,9 +7,9 @@
 #include <benchmark/benchmark.h>
 
 #include "bindings/gameui/LuaHudProjection.h"
-#include "bindings/gameui/ProjectedBodies.h"
 #include "core/FileSystem.h"
 #include "core/Random.h"
+#include "game/ui/ProjectedBodies.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "world/Body.h"

@@ -12,8 +12,8 @@
 
 #include "app/InputManager.h"
 #include "bindings/LuaFormat.h"
-#include "bindings/gameui/GameUiParts.h"
 #include "bindings/LuaInput.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 #include "lua/LuaManager.h"
@@ -33,7 +33,7 @@ struct Runtime {
         L = Lua::manager->GetLuaState();
         LuaFormat::Register(L);
         LuaInput::Register(L);
-        CvGui::Lua::Init(CvGui::GameUi::Parts());
+        CvGui::Lua::Init(CvGui::GameUiServices());
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;

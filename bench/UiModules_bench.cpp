@@ -2,10 +2,10 @@
 // (pick, composition and texture upload), and one model-spinner frame (the
 // placeholder model drawn into its target, resolved and shown). Needs an X
 // display (xvfb-run).
-#include "bindings/gameui/ModelSpinner.h"
 #include "core/FileSystem.h"
 #include "core/JobSet.h"
 #include "core/TaskGraph.h"
+#include "game/ui/ModelSpinner.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "ui/face/Face.h"

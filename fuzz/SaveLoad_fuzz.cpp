@@ -90,7 +90,7 @@ void StartEngine() {
     Ship::RegisterRestorer();
     Player::RegisterRestorer();
     Missile::RegisterRestorer();
-    Game::InstallHooks();
+    Game::RegisterServices();
     // The views a loaded game makes, as the game's tests make them.
     static TestViewsFrontEnd viewsFrontEnd;
 }

@@ -4,9 +4,9 @@
 
 #include "bindings/LuaBodyClasses.h"
 #include "bindings/LuaGalaxyClasses.h"
-#include "bindings/gameui/BodyImportance.h"
 #include "core/EnumStrings.h"
 #include "galaxy/SystemBody.h"
+#include "game/ui/BodyImportance.h"
 #include "lua/LuaConstants.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"

@@ -5,7 +5,7 @@
 #include "game/views/GameViews.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/WorldView.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

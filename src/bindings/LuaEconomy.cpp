@@ -2,7 +2,7 @@
 
 #include "galaxy/Economy.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

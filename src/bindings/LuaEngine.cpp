@@ -12,7 +12,7 @@
 #include "core/OS.h"
 #include "core/Random.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/Model.h"
 #include "ui/Instance.h"

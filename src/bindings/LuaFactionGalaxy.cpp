@@ -6,7 +6,7 @@
 #include "galaxy/StarSystem.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 template <>
 const char* LuaObject<Faction>::s_type = "Faction";

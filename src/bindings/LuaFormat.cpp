@@ -7,7 +7,7 @@
 #include "core/Lang.h"
 #include "core/UnitFormats.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "game/GameFrontEnd.h"
 #include "game/views/View.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "world/Space.h"
 

@@ -17,7 +17,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 using Json = nlohmann::json;
 

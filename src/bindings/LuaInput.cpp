@@ -11,7 +11,7 @@
 #include "bindings/LuaInputValues.h"
 #include "core/Log.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 using namespace LuaInputValues;
 

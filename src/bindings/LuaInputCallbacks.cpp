@@ -2,7 +2,7 @@
 
 #include "bindings/LuaInputValues.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 using namespace LuaInputValues;
 

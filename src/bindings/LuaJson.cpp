@@ -8,7 +8,7 @@
 #include "core/JsonUtils.h"
 #include "game/SaveGameManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

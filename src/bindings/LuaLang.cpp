@@ -9,7 +9,7 @@
 #include "core/Lang.h"
 #include "core/Log.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

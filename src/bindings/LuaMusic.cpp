@@ -7,7 +7,7 @@
 #include "core/Log.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "sound/MusicPlayer.h"
 
 namespace {

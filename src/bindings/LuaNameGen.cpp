@@ -7,7 +7,7 @@
 #include "galaxy/SystemBody.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaMemoryLimit.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <lua.hpp>
 

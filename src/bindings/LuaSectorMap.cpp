@@ -13,7 +13,7 @@
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ship/Ship.h"
 #include "world/Body.h"

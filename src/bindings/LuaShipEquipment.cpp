@@ -8,7 +8,7 @@
 #include "bindings/LuaShip.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "ship/GunManager.h"

@@ -12,7 +12,7 @@
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ship/ShipType.h"
 #include "world/Body.h"
 #include "world/Frame.h"

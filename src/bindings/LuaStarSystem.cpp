@@ -10,7 +10,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <cmath>
 #include <stdexcept>

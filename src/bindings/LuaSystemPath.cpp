@@ -6,7 +6,7 @@
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemPath.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <cstring>
 #include <stdexcept>

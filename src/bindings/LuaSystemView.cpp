@@ -9,7 +9,7 @@
 #include "game/views/SystemView.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"
 #include "ship/Player.h"

@@ -3,7 +3,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "lua/LuaMemoryLimit.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <lua.hpp>
 

@@ -13,7 +13,7 @@
 #include "lua/LuaConstants.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaMemoryLimit.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <lua.hpp>
 

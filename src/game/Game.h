@@ -112,9 +112,10 @@ public:
     Views* GetViews() const { return m_views; }
     void SetViews(Views* views) { m_views = views; }
 
-    // Registers the game's answers to the world, the ships and the player's
-    // ship (through Cv::game) and the scripts' game clock; once at start-up.
-    static void InstallHooks();
+    // Registers the game's services as what the world, the ships, the
+    // player's ship (through Cv::game) and the scripts' game clock ask of the
+    // game; once at start-up.
+    static void RegisterServices();
 
 private:
     enum class State : int32_t { NORMAL = 0, HYPERSPACE = 1 };

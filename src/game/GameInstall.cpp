@@ -4,7 +4,7 @@
 #include "game/GameShipServices.h"
 #include "game/GameWorldServices.h"
 
-void Game::InstallHooks() {
+void Game::RegisterServices() {
     static GameWorldServices world;
     WorldGame::Register(&world);
     static GameShipServices ships;

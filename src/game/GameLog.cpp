@@ -1,7 +1,7 @@
 #include "game/GameLog.h"
 
 #include "lua/LuaManager.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 void GameLog::Add(const std::string& message) {
     if (!Lua::manager)

@@ -6,7 +6,7 @@
 #include "game/views/Camera.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "ship/SpaceStation.h"
 #include "terrain/BaseSphere.h"

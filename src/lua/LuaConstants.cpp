@@ -2,7 +2,7 @@
 
 #include "core/EnumStrings.h"
 #include "core/EnumTables.h"
-#include "lua/LuaUtil.h"
+#include "lua/LuaReadOnlyTable.h"
 
 namespace LuaConstants {
 
@@ -14,11 +14,11 @@ void Register(lua_State* L) {
             lua_newtable(L);
             lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
             lua_pushliteral(L, "Constants");
-            LuaUtil::MakeReadOnlyTable(L, -3);
+            Lua::MakeReadOnlyTable(L, -3);
             lua_rawset(L, -3);
             lua_pop(L, 1);
         } else {
-            LuaUtil::GetReadOnlyTableSource(L, -1);
+            Lua::GetReadOnlyTableSource(L, -1);
             lua_remove(L, -2);
         }
         lua_newtable(L);
@@ -28,7 +28,7 @@ void Register(lua_State* L) {
             lua_rawseti(L, -2, ++position);
         }
         lua_pushstring(L, table->name);
-        LuaUtil::MakeReadOnlyTable(L, -2);
+        Lua::MakeReadOnlyTable(L, -2);
         lua_rawset(L, -4);
         lua_pop(L, 2);
     }

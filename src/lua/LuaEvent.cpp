@@ -2,7 +2,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "core/FileSystem.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

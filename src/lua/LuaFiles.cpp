@@ -2,7 +2,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 // Script files read through the data file system.
 

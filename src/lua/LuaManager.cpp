@@ -13,9 +13,9 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
 #include "lua/LuaRand.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSerializer.h"
 #include "lua/LuaTimer.h"
-#include "lua/LuaUtils.h"
 #include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"
 

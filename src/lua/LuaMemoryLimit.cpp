@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

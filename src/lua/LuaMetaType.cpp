@@ -6,8 +6,8 @@
 #include "core/StringName.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 

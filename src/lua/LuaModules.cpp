@@ -8,9 +8,9 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "lua/LuaReadOnlyTable.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
-#include "lua/LuaUtil.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 
@@ -267,7 +267,7 @@ void PushPackageTable(lua_State* L) {
         PushUntrustedCore(L);
     } else {
         lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-        LuaUtil::MakeReadOnlyTable(L, -1);
+        Lua::MakeReadOnlyTable(L, -1);
         lua_remove(L, -2);
     }
     lua_setfield(L, -2, "core");

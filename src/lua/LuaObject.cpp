@@ -1,19 +1,17 @@
 #include "lua/LuaObject.h"
 
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <vector>
 
 #include "core/StringName.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
-#include "lua/LuaSerializer.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 
@@ -148,29 +146,6 @@ int l_tostring(lua_State* L) {
     lua_rawget(L, -2);
     lua_pushfstring(L, "userdata [%s]: %p", lua_tostring(L, -1), lua_touserdata(L, 1));
     return 1;
-}
-
-// Pushes the user value table of the userdata registered for an object.
-bool PushComponentTable(lua_State* L, LuaWrappable* object) {
-    PushRegistry(L, "LuaObjectRegistry");
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushlightuserdata(L, object);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_type(L, -1) != LUA_TUSERDATA) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_getuservalue(L, -1);
-    lua_remove(L, -2);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -490,105 +465,25 @@ void LuaObjectBase::RegisterPromotion(const char* baseType, const char* derivedT
     Promotions()[baseType][derivedType] = test;
 }
 
-void LuaObjectBase::RegisterSerializer(const char* type, SerializerPair pair) {
-    lua_State* L = State();
-    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaObjectSerializers");
-    lua_newtable(L);
-    lua_pushlightuserdata(L, reinterpret_cast<void*>(pair.serialize));
-    lua_setfield(L, -2, "serializer");
-    lua_pushlightuserdata(L, reinterpret_cast<void*>(pair.deserialize));
-    lua_setfield(L, -2, "deserializer");
-    lua_setfield(L, -2, type);
-    lua_pop(L, 1);
-}
-
-namespace {
-
-// Pushes the serializer entry of a class, or answers false with nothing pushed.
-bool PushSerializerEntry(lua_State* L, const char* type) {
-    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaObjectSerializers");
-    lua_getfield(L, -1, type);
+bool LuaObjectBase::PushComponentTable(lua_State* L, LuaWrappable* object) {
+    PushRegistry(L, "LuaObjectRegistry");
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushlightuserdata(L, object);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_type(L, -1) != LUA_TUSERDATA) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getuservalue(L, -1);
     lua_remove(L, -2);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;
     }
-    return true;
-}
-
-} // namespace
-
-bool LuaObjectBase::SerializeComponent(lua_State* L, nlohmann::json& out) {
-    if (!lua_getmetatable(L, -1))
-        return false;
-    lua_getfield(L, -1, "type");
-    if (lua_type(L, -1) != LUA_TSTRING) {
-        lua_pop(L, 2);
-        return false;
-    }
-    const std::string type = lua_tostring(L, -1);
-    lua_pop(L, 2);
-    out["cpp_class"] = type;
-    if (!PushSerializerEntry(L, type.c_str()))
-        return false;
-    lua_getfield(L, -1, "serializer");
-    auto serialize = reinterpret_cast<SerializerFunction>(lua_touserdata(L, -1));
-    lua_pop(L, 2);
-    return serialize && serialize(L, out["inner"]);
-}
-
-bool LuaObjectBase::DeserializeComponent(lua_State* L, const nlohmann::json& in) {
-    // A value whose serializer wrote nothing (a zero vector) keeps a null
-    // "inner"; its deserializer reads that back.
-    if (!in.is_object() || !in.contains("cpp_class") || !in["cpp_class"].is_string() || !in.contains("inner"))
-        return false;
-    const std::string type = in["cpp_class"].get<std::string>();
-    if (!PushSerializerEntry(L, type.c_str()))
-        return false;
-    lua_getfield(L, -1, "deserializer");
-    auto deserialize = reinterpret_cast<DeserializerFunction>(lua_touserdata(L, -1));
-    lua_pop(L, 2);
-    return deserialize && deserialize(L, in["inner"]);
-}
-
-bool LuaObjectBase::SerializeComponents(LuaWrappable* object, nlohmann::json& out) {
-    lua_State* L = State();
-    if (!PushComponentTable(L, object))
-        return false;
-    std::vector<std::string> keys;
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        if (lua_type(L, -2) == LUA_TSTRING) {
-            size_t len = 0;
-            const char* key = lua_tolstring(L, -2, &len);
-            if (std::string_view(key, len) != "__properties")
-                keys.emplace_back(key, len);
-        }
-        lua_pop(L, 1);
-    }
-    std::sort(keys.begin(), keys.end());
-    for (const std::string& key : keys) {
-        lua_pushlstring(L, key.data(), key.size());
-        lua_rawget(L, -2);
-        LuaSerializer::pickle(L, -1, out[key], "BodyComponent");
-        lua_pop(L, 1);
-    }
-    lua_pop(L, 1);
-    return true;
-}
-
-bool LuaObjectBase::DeserializeComponents(LuaWrappable* object, const nlohmann::json& in) {
-    lua_State* L = State();
-    if (!PushComponentTable(L, object))
-        return false;
-    if (in.is_object()) {
-        for (const auto& [key, value] : in.items()) {
-            lua_pushlstring(L, key.data(), key.size());
-            LuaSerializer::unpickle(L, value);
-            lua_rawset(L, -3);
-        }
-    }
-    lua_pop(L, 1);
     return true;
 }
 

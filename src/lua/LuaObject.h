@@ -71,10 +71,12 @@ public:
     static void RegisterPromotion(const char* baseType, const char* derivedType, PromotionTest test);
     static void RegisterSerializer(const char* type, SerializerPair pair);
 
+    // The userdata on top of the stack through its class's serializer.
     static bool SerializeComponent(lua_State* L, nlohmann::json& out);
     static bool DeserializeComponent(lua_State* L, const nlohmann::json& in);
-    static bool SerializeComponents(LuaWrappable* object, nlohmann::json& out);
-    static bool DeserializeComponents(LuaWrappable* object, const nlohmann::json& in);
+    // Pushes the table of an object's script components (the user value of
+    // its registered userdata), or answers false with nothing pushed.
+    static bool PushComponentTable(lua_State* L, LuaWrappable* object);
 
     static void InitRegistries(lua_State* L);
     // Called before the game's state closes.

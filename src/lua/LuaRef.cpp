@@ -1,8 +1,8 @@
 #include "lua/LuaRef.h"
 
 #include "lua/LuaManager.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSerializer.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/FileSystem.h"
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

@@ -1,12 +1,15 @@
 #include "lua/LuaSerializer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/SavedBodies.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 LuaSerializer* Cv::luaSerializer = nullptr;
 
@@ -431,11 +434,59 @@ void LuaSerializer::LoadPersistentObjects(const Json& save) {
     });
 }
 
+namespace {
+
+// Writes the script components of a body (its object's user value table,
+// but for the properties) in the order of their names; false when the body
+// has no object.
+bool SaveBodyComponents(lua_State* L, LuaWrappable* body, Json& out) {
+    if (!LuaObjectBase::PushComponentTable(L, body))
+        return false;
+    std::vector<std::string> keys;
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            size_t len = 0;
+            const char* key = lua_tolstring(L, -2, &len);
+            if (std::string_view(key, len) != "__properties")
+                keys.emplace_back(key, len);
+        }
+        lua_pop(L, 1);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const std::string& key : keys) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, -2);
+        LuaSerializer::pickle(L, -1, out[key], "BodyComponent");
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+// Restores the script components of a body; false when it has no object.
+bool LoadBodyComponents(lua_State* L, LuaWrappable* body, const Json& in) {
+    if (!LuaObjectBase::PushComponentTable(L, body))
+        return false;
+    if (in.is_object()) {
+        for (const auto& [key, value] : in.items()) {
+            lua_pushlstring(L, key.data(), key.size());
+            LuaSerializer::unpickle(L, value);
+            lua_rawset(L, -3);
+        }
+    }
+    lua_pop(L, 1);
+    return true;
+}
+
+} // namespace
+
 void LuaSerializer::SaveComponents(SavedBodies& bodies, const BodyByIndex& bodyByIndex) {
+    lua_State* L = Lua::manager->GetLuaState();
     for (size_t i = 0; i < bodies.Count(); ++i) {
         LuaWrappable* body = bodyByIndex(i + 1);
         Json components = Json::object();
-        if (body && LuaObjectBase::SerializeComponents(body, components) && !components.empty())
+        if (body && SaveBodyComponents(L, body, components) && !components.empty())
             bodies.AddComponents(i, std::move(components));
     }
 }
@@ -460,7 +511,7 @@ void LuaSerializer::LoadComponents(const Json& save, const BodyByIndex& bodyByIn
                 Corrupt();
             pushBody(i + 1);
             lua_pop(L, 1);
-            LuaObjectBase::DeserializeComponents(body, components);
+            LoadBodyComponents(L, body, components);
         }
     });
 }

@@ -1,6 +1,6 @@
 #include "lua/LuaSetMetatable.h"
 
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSetMetatable.h"
 #include "lua/LuaStringPatterns.h"
-#include "lua/LuaUtil.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaUtilLibrary.h"
 
 // The standard libraries as scripts see them: no operating-system library,
 // no loading of code from strings, files only through the checked open; what

@@ -5,8 +5,8 @@
 
 #include "lua/LuaGameClock.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaScriptWatch.h"
-#include "lua/LuaUtils.h"
 
 LuaTimer* Cv::luaTimer = nullptr;
 

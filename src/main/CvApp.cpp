@@ -107,7 +107,7 @@ bool App::OnStartup() {
     } catch (const CouldNotOpenFileException&) {
         Log::Warning("Could not make the save folder {}", SaveGameManager::GetSaveDirectory());
     }
-    Game::InstallHooks();
+    Game::RegisterServices();
     static ProgramFrontEnd frontEnd;
     GameFrontEnd::Register(&frontEnd);
     ModLoader::Init();

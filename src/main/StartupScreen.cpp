@@ -2,7 +2,7 @@
 
 #include "bindings/LuaBindings.h"
 #include "bindings/LuaInputForms.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
@@ -101,7 +101,7 @@ void StartupScreen::Start() {
     Log::InfoPrintf("Lua::Init()\n");
     LuaBindings::InstallRegistrations();
     Lua::Init(application->GetAsyncJobQueue());
-    static const CvGui::GameUi::Parts gameUi;
+    static const CvGui::GameUiServices gameUi;
     CvGui::Lua::Init(gameUi);
     CvGui::LoadThemeFromDisk("default");
     // The loading screen's first frame, never shown.

@@ -12,7 +12,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/FindModel.h"
 #include "ship/Axes.h"
 #include "ship/PlayerGame.h"

@@ -11,7 +11,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/Animation.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/MatrixTransform.h"

@@ -9,7 +9,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ship/GunManager.h"
 #include "ship/Missile.h"
 #include "ship/Propulsion.h"

@@ -3,7 +3,7 @@
 #include "galaxy/StarSystem.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipGame.h"

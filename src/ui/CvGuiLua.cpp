@@ -5,7 +5,7 @@
 #include "lua/LuaColor.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/ImGuiStack.h"
 #include "ui/Instance.h"
@@ -144,7 +144,7 @@ int CleanupImguiStack(lua_State* L) {
 
 } // namespace
 
-void Lua::Init(const GameParts& game) {
+void Lua::Init(const UiGame& game) {
     lua_State* L = State();
     RegisterFlagTables(L);
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lua/LuaRef.h"
-#include "ui/GameParts.h"
+#include "ui/UiGame.h"
 
 #include <imgui.h>
 #include <lua.hpp>
@@ -14,14 +14,14 @@ namespace CvGui {
 
 namespace Lua {
 // Sets up the scripts' UI with the game's parts of it.
-void Init(const GameParts& game);
+void Init(const UiGame& game);
 void Uninit();
 // Applies the theme table at the top of the stack to the style; a theme
 // value of the wrong type leaves the style as it was and is reported.
 void ApplyStyle(lua_State* L, ImGuiStyle* style);
 // Defines the class "CvGui" with its functions, the game's among them, and
 // attributes.
-void RegisterBindings(lua_State* L, const GameParts& game);
+void RegisterBindings(lua_State* L, const UiGame& game);
 // Adds "GetImguiStack" and "CleanupImguiStack" to the "CvGui" table.
 void RegisterStackHelpers(lua_State* L);
 } // namespace Lua

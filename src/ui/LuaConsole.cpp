@@ -5,7 +5,7 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ui/ImGuiCompat.h"
 
 #include <SDL.h>

@@ -4,7 +4,7 @@
 #include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
 #include "lua/LuaEvent.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "world/SfxManager.h"

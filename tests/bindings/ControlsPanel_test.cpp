@@ -3,7 +3,7 @@
 // capture, in real ImGui frames.
 
 #include "BindingsTest.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 
 #include "app/Joystick.h"
 #include "bindings/LuaInputForms.h"
@@ -23,7 +23,7 @@ protected:
         // The keymap that turns scancodes into keycodes comes with video.
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         LuaLang::Register(L);
-        CvGui::Lua::Init(CvGui::GameUi::Parts());
+        CvGui::Lua::Init(CvGui::GameUiServices());
         CvGui::BindingCapture::SetForms(
             {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});
         ImGui::CreateContext();

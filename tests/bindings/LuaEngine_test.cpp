@@ -1,6 +1,6 @@
 #include "EngineTest.h"
 #include "app/VersionReport.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "core/Random.h"
 #include "lua/LuaObject.h"
 #include "ui/CvGuiLua.h"
@@ -34,7 +34,7 @@ TEST_F(EngineTest, RandIsTheApplicationGeneratorAndSurvivesCollection) {
 
 TEST_F(EngineTest, CvguiIsTheUiInstanceOrNil) {
     EXPECT_EQ(Eval("Engine.cvgui"), "nil");
-    CvGui::Lua::RegisterBindings(L, CvGui::GameUi::Parts());
+    CvGui::Lua::RegisterBindings(L, CvGui::GameUiServices());
     RefCountedPtr<CvGui::Instance> instance(new CvGui::Instance(nullptr));
     Cv::gui = instance.Get();
     EXPECT_EQ(Eval("rawequal(Engine.cvgui, Engine.cvgui) and Engine.cvgui:isa('CvGui')"), "true");

@@ -15,7 +15,7 @@
 #include "core/Lang.h"
 #include "core/TaskGraph.h"
 #include "game/SaveGameManager.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "world/BodyComponentDB.h"
 #include "world/ModelBody.h"
 

@@ -10,7 +10,7 @@
 #include "bindings/LuaInput.h"
 #include "core/IniConfig.h"
 #include "game/views/View.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "world/BodyComponentDB.h"
 
 #include <fstream>

@@ -23,7 +23,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "world/BodyComponentDB.h"
 #include "world/CargoBody.h"
 #include "world/HyperspaceCloud.h"

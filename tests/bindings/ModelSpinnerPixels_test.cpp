@@ -1,5 +1,5 @@
 #include "../ui/UiPixelsTest.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 
@@ -8,8 +8,8 @@ namespace {
 // The pixels fixture with the game's parts of the UI.
 class GameUiPixelsTest : public UiPixelsTest {
 protected:
-    const CvGui::GameParts& GameParts() const override {
-        static const CvGui::GameUi::Parts parts;
+    const CvGui::UiGame& GameUi() const override {
+        static const CvGui::GameUiServices parts;
         return parts;
     }
 };

@@ -3,7 +3,7 @@
 
 #include "../game/GameViewsTest.h"
 
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "game/views/ShipViewController.h"
 #include "game/views/WorldView.h"
 #include "ui/CvGuiLua.h"
@@ -30,7 +30,7 @@ protected:
         view = Cv::game->GetViews()->worldView.get();
         Cv::SetView(view);
         view->GetShipViewController()->SetCamType(0);
-        static const CvGui::GameUi::Parts parts;
+        static const CvGui::GameUiServices parts;
         CvGui::Lua::RegisterBindings(L, parts);
         ASSERT_EQ(Lua("ui = require 'CvGui'"), "");
         // The scripts' names of bodies, and the groups holding named bodies

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "bindings/gameui/BodyImportance.h"
-#include "bindings/gameui/GameUiParts.h"
-#include "bindings/gameui/ProjectedBodies.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
+#include "game/ui/BodyImportance.h"
+#include "game/ui/ProjectedBodies.h"
 #include "world/Body.h"
 
 #include <cmath>
@@ -224,62 +224,14 @@ TEST(NearbyRange, WholeMetresWithinTheIntegers) {
         EXPECT_EQ(CvGui::NearbyRange(c.range), c.used) << c.range;
 }
 
-// The groups' order sorts with std::sort, which needs a strict weak order:
-// over bodies of every kind, with equal and different labels, no pair is
-// ranked both ways and ranking and ties are transitive.
-TEST(BodyImportance, IsAStrictWeakOrderOverEveryKind) {
-    RefCountedPtr<SystemBody> sun(new SystemBody(SystemPath(0, 0, 0, 0, 0), nullptr));
-    sun->type = SystemBodyType::STAR_G;
-    auto planet = [&](SystemBodyType::BodyType type, SystemBody* parent, uint32_t index) {
-        RefCountedPtr<SystemBody> s(new SystemBody(SystemPath(0, 0, 0, 0, index), nullptr));
-        s->type = type;
-        s->parent = parent;
-        return s;
-    };
-    const RefCountedPtr<SystemBody> systemBodies[] = {
-        planet(SystemBodyType::PLANET_GAS_GIANT, sun.Get(), 1),
-        planet(SystemBodyType::PLANET_TERRESTRIAL, sun.Get(), 2),
-        planet(SystemBodyType::PLANET_ASTEROID, sun.Get(), 3),
-    };
-    const RefCountedPtr<SystemBody> moons[] = {
-        planet(SystemBodyType::PLANET_TERRESTRIAL, systemBodies[1].Get(), 4),
-        planet(SystemBodyType::PLANET_GAS_GIANT, systemBodies[0].Get(), 5),
-    };
-    std::vector<std::unique_ptr<KindBody>> bodies;
-    for (const char* label : {"", "A", "Alpha", "Alpha", "b"}) {
-        for (PhysicsObjectType type : {OBJECT_STAR, OBJECT_SPACESTATION, OBJECT_SHIP, OBJECT_HYPERSPACECLOUD,
-                                       OBJECT_CARGOBODY, OBJECT_MISSILE, OBJECT_PROJECTILE})
-            bodies.push_back(std::make_unique<KindBody>(type, label));
-        for (const auto& s : systemBodies)
-            bodies.push_back(std::make_unique<KindBody>(OBJECT_PLANET, label, s.Get()));
-        for (const auto& s : moons)
-            bodies.push_back(std::make_unique<KindBody>(OBJECT_PLANET, label, s.Get()));
-    }
-    auto less = [](const Body* x, const Body* y) { return x != y && CvGui::IsMoreImportantThan(x, y); };
-    auto tied = [&](const Body* x, const Body* y) { return !less(x, y) && !less(y, x); };
-    for (const auto& x : bodies)
-        for (const auto& y : bodies) {
-            ASSERT_FALSE(less(x.get(), y.get()) && less(y.get(), x.get()))
-                << x->GetType() << ":" << x->GetLabel() << " " << y->GetType() << ":" << y->GetLabel();
-            for (const auto& z : bodies) {
-                if (less(x.get(), y.get()) && less(y.get(), z.get())) {
-                    ASSERT_TRUE(less(x.get(), z.get()));
-                }
-                if (tied(x.get(), y.get()) && tied(y.get(), z.get())) {
-                    ASSERT_TRUE(tied(x.get(), z.get()));
-                }
-            }
-        }
-}
-
 } // namespace
 
 namespace {
 
 class HudLuaTest : public UiLuaTest {
 protected:
-    const CvGui::GameParts& GameParts() const override {
-        static const CvGui::GameUi::Parts parts;
+    const CvGui::UiGame& GameUi() const override {
+        static const CvGui::GameUiServices parts;
         return parts;
     }
 };

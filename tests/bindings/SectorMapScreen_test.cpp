@@ -9,11 +9,11 @@
 #include "bindings/LuaGame.h"
 #include "bindings/LuaLang.h"
 #include "bindings/LuaSectorView.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "galaxy/StarSystem.h"
 #include "game/views/SectorView.h"
 #include "graphics/Graphics.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 
@@ -44,7 +44,7 @@ protected:
         // The UI takes its screen size from the (hidden) window.
         SDL_GetWindowSize(renderer->GetSDLWindow(), &windowWidth, &windowHeight);
         SDL_SetWindowSize(renderer->GetSDLWindow(), kScreenW, kScreenH);
-        CvGui::Lua::Init(CvGui::GameUi::Parts());
+        CvGui::Lua::Init(CvGui::GameUiServices());
         // Shared: the scripts hold the instance too (Engine.cvgui).
         gui.Reset(new CvGui::Instance(nullptr));
         gui->Init(renderer, {}); // tests leave the user folder alone

@@ -7,7 +7,7 @@
 #include "../game/ViewsGL.h"
 #include "app/CvGlobals.h"
 #include "bindings/LuaSectorView.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "game/views/SectorMap.h"
 #include "graphics/Graphics.h"
 #include "ui/CvGuiLua.h"
@@ -49,7 +49,7 @@ protected:
         renderer = ViewsTestRenderer();
         ASSERT_TRUE(renderer);
         Cv::renderer = renderer;
-        CvGui::Lua::Init(CvGui::GameUi::Parts());
+        CvGui::Lua::Init(CvGui::GameUiServices());
         gui = std::make_unique<CvGui::Instance>(nullptr);
         gui->Init(renderer, {}); // tests leave the user folder alone
         Cv::gui = gui.get();

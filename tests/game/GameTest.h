@@ -36,7 +36,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         TestGalaxy();
         Ship::RegisterRestorer();
-        Game::InstallHooks();
+        Game::RegisterServices();
         m_controls.Start();
         m_frontEnd = std::make_unique<TestGameFrontEnd>();
         LuaEvent::Init();

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Checks that the libraries under src/ keep the direction their CMake files
-give them, and that each CMake file names exactly what its library uses: a
-file may include headers of its own library and of the libraries its
+"""Checks that the libraries under src/ keep the building order of
+src/CMakeLists.txt, and that each CMake file names exactly what its library
+uses: a library links (in its corvane_subsystem DEPS or a
+target_link_libraries call) only libraries before it in the building order;
+a file may include headers of its own library and of the libraries its
 library's CMake file names (not those it reaches only through them, nor
 those above it); and every library a CMake file names is included by one of
 its library's files.
@@ -14,25 +16,60 @@ import re
 import sys
 
 SUBSYSTEM_CALL = re.compile(r"corvane_subsystem\(\s*(\w+)(.*?)\)", re.S)
+LINK_CALL = re.compile(r"target_link_libraries\(\s*(\w+)(.*?)\)", re.S)
+LIBRARY_CALL = re.compile(r"add_library\(\s*(\w+)")
+BUILDING_ORDER = re.compile(r"foreach\(\s*subsystem\s+([\w\s]*?)\)")
 INCLUDE_LINE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/', re.M)
+LINK_KEYWORDS = {"PUBLIC", "PRIVATE", "INTERFACE"}
 
 
-def read_graph(src):
-    """Each library's direct subsystem dependencies, from its CMakeLists.txt."""
-    found = {}
-    for cmake in sorted(src.glob("*/CMakeLists.txt")):
-        match = SUBSYSTEM_CALL.search(cmake.read_text())
-        if match:
-            # A link that is there only when the target exists is a link.
-            words = re.sub(r"\$<TARGET_NAME_IF_EXISTS:(\w+)>", r"\1", match.group(2)).split()
-            deps = words[words.index("DEPS") + 1:] if "DEPS" in words else []
-            found[match.group(1)] = deps
-    return {name: {d for d in deps if d in found} for name, deps in found.items()}
+def link_words(text):
+    # A link that is there only when the target exists is a link.
+    return re.sub(r"\$<TARGET_NAME_IF_EXISTS:(\w+)>", r"\1", text).split()
+
+
+def read_links(src):
+    """Each library's links, from the CMake files under src/, and the names
+    of the other libraries built there."""
+    texts = {cmake: cmake.read_text() for cmake in sorted(src.rglob("CMakeLists.txt"))}
+    links, others = {}, set()
+    for cmake, text in texts.items():
+        match = SUBSYSTEM_CALL.search(text)
+        if match and cmake.parent.parent == src:
+            words = link_words(match.group(2))
+            links[match.group(1)] = words[words.index("DEPS") + 1:] if "DEPS" in words else []
+        others |= set(LIBRARY_CALL.findall(text))
+    for text in texts.values():
+        for target, rest in LINK_CALL.findall(text):
+            if target in links:
+                links[target] += [w for w in link_words(rest) if w not in LINK_KEYWORDS]
+    return links, others - set(links)
+
+
+def order_faults(src, links, others):
+    """Links to a library that is not before the linking one in the
+    building order."""
+    top = src / "CMakeLists.txt"
+    match = BUILDING_ORDER.search(top.read_text()) if top.is_file() else None
+    if not match:
+        return ["CMakeLists.txt: names no building order (foreach(subsystem ...))"]
+    order = match.group(1).split()
+    out = []
+    for lib in sorted(links):
+        if lib not in order:
+            out.append(f"{lib}/CMakeLists.txt: {lib} is not in the building order of CMakeLists.txt")
+            continue
+        before = set(order[:order.index(lib)])
+        for dep in links[lib]:
+            if (dep in links or dep in others) and dep not in before:
+                out.append(f"{lib}/CMakeLists.txt: links {dep}, which is not before {lib} in the building order")
+    return out
 
 
 def faults(src):
-    graph = read_graph(src)
-    out = []
+    links, others = read_links(src)
+    out = order_faults(src, links, others)
+    graph = {name: {d for d in deps if d in links} for name, deps in links.items()}
     for lib in sorted(graph):
         used = set()
         for path in sorted((src / lib).rglob("*")):

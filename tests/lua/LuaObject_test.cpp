@@ -3,7 +3,6 @@
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaTable.h"
-#include "lua/LuaUtil.h"
 
 // A small class family standing in for the engine's bodies.
 struct FakeBody : DeleteEmitter, PropertiedObject {};

@@ -3,8 +3,8 @@
 #include "../support/StepDeadline.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaScriptWatch.h"
-#include "lua/LuaUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Reference model of the script generator and hash values pinned in
-LuaRand_test.cpp and LuaUtil_test.cpp.
+LuaRand_test.cpp and LuaUtilLibrary_test.cpp.
 
 Written from the rules of the scripts' "Rand" class and util.hash_random:
 number seeds as the low 32 bits of the truncated number, string seeds

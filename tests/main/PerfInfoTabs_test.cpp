@@ -1,5 +1,5 @@
 #include "../support/LuaStateTest.h"
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "core/FileSystem.h"
 #include "main/PerfInfo.h"
 #include "ui/CvGuiLua.h"
@@ -28,7 +28,7 @@ protected:
 
     void SetUp() override {
         StartLua();
-        CvGui::Lua::Init(CvGui::GameUi::Parts());
+        CvGui::Lua::Init(CvGui::GameUiServices());
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;

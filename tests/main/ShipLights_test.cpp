@@ -21,9 +21,9 @@ namespace {
 // Starts in orbit round Pluto with the outside camera and lowers the gear.
 // Once it is down, the game is paused every quarter second of game time or
 // more (a frame may run many steps) for twelve snapshots; then the gear goes
-// up and, once it is in, four more snapshots half a second apart. Each pause is reported with the game time and the
-// ship's place on the screen; F6 runs on to the next. A stage not reached
-// within 30 s of game time is reported as failed.
+// up and, once it is in, four more snapshots half a second apart. Each pause is reported with the game time
+// and the ship's place on the screen; F6 runs on to the next. A stage not reached within 30 s of game time is
+// reported as failed.
 const std::string LightsModule = StartInOrbitModule("Pluto") + R"(
 local Input = require 'Input'
 local handlers = Engine.cvgui.handlers

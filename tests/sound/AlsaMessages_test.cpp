@@ -27,8 +27,8 @@ TEST(AlsaMessages, OpeningTheDeviceOnAlsaWritesNothingToStandardError) {
 TEST(AlsaMessages, EachMessageReachesTheLogOnce) {
     setenv("SDL_AUDIODRIVER", "alsa", 1);
     std::map<std::string, int> seen;
-    sigc::connection connection = Log::GetLog().listeners.connect(
-        [&seen](Time::DateTime, Log::Severity, std::string_view m) {
+    sigc::connection connection =
+        Log::GetLog().listeners.connect([&seen](Time::DateTime, Log::Severity, std::string_view m) {
             if (m.substr(0, 5) == "ALSA:")
                 ++seen[std::string(m)];
         });

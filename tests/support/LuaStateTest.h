@@ -8,7 +8,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaManager.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 // A fresh game Lua state per test. Fatal script errors are recorded instead of
 // ending the test program, and the log's lines are kept for assertions.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "../support/LuaStateTest.h"
-#include "../support/NoGameUiParts.h"
+#include "../support/TestUiGame.h"
 #include "core/FileSystem.h"
 #include "ui/CvGuiLua.h"
 
@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         StartLua();
-        CvGui::Lua::Init(GameParts());
+        CvGui::Lua::Init(GameUi());
 
         ImGui::CreateContext();
         ImGuiIO& io = ImGui::GetIO();
@@ -37,8 +37,8 @@ protected:
         io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     }
 
-    virtual const CvGui::GameParts& GameParts() const {
-        static const NoGameUiParts none;
+    virtual const CvGui::UiGame& GameUi() const {
+        static const TestUiGame none;
         return none;
     }
 

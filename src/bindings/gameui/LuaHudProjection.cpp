@@ -6,9 +6,9 @@
 
 #include "bindings/gameui/LuaHudProjection.h"
 #include "app/CvGlobals.h"
-#include "bindings/gameui/GameUiParts.h"
-#include "bindings/gameui/ProjectedBodies.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "game/Game.h"
+#include "game/ui/ProjectedBodies.h"
 #include "game/views/WorldView.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaVector2.h"

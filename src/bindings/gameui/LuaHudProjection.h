@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bindings/gameui/ProjectedBodies.h"
+#include "game/ui/ProjectedBodies.h"
 
 #include <lua.hpp>
 

@@ -1,7 +1,7 @@
 // The Lua class "CvGui.Modules.ModelSpinner".
 
-#include "bindings/gameui/GameUiParts.h"
-#include "bindings/gameui/ModelSpinner.h"
+#include "bindings/gameui/GameUiServices.h"
+#include "game/ui/ModelSpinner.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaObject.h"
 #include "scenegraph/ModelSkin.h"

@@ -1,7 +1,7 @@
 // The functions of the Lua class "CvGui" that reach the player's ship and
 // the sound effects.
 
-#include "bindings/gameui/GameUiParts.h"
+#include "bindings/gameui/GameUiServices.h"
 #include "game/Game.h"
 #include "ship/Player.h"
 #include "ship/PlayerShipController.h"

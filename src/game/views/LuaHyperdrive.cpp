@@ -1,6 +1,6 @@
 #include "game/views/LuaHyperdrive.h"
 
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 #include "game/views/SectorMap.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "world/Space.h"
 
 #include <nlohmann/json.hpp>

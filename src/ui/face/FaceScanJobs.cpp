@@ -33,7 +33,8 @@ uint32_t ScanGenderedPartJob::GenderMask(const std::string& name, const std::str
 
 void ScanPartJob::OnRun() {
     const uint32_t base = SpeciesBits(m_species) | RaceBits(m_race);
-    for (FileSystem::FileEnumerator files(FileSystem::gameDataFiles, m_path); !files.Finished(); files.Next()) {
+    for (FileSystem::FileEnumerator files(FileSystem::gameDataFiles, m_path); !files.Finished();
+         files.Next()) {
         const FileSystem::FileInfo& file = files.Current();
         const std::string name = file.GetName();
         if (name.compare(0, m_prefix.size(), m_prefix) != 0)

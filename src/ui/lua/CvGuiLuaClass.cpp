@@ -93,7 +93,7 @@ const luaL_Reg flagBuilders[] = {
 
 namespace CvGui::Lua {
 
-void RegisterBindings(lua_State* L, const GameParts& game) {
+void RegisterBindings(lua_State* L, const UiGame& game) {
     std::vector<const luaL_Reg*> families = {LuaFamilies::windowFunctions,
                                              LuaFamilies::widgetFunctions,
                                              LuaFamilies::containerFunctions,

@@ -6,7 +6,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "ui/LuaFlags.h"
 #include "ui/ScriptScopes.h"
 #include "ui/lua/CvGuiLuaArgs.h"

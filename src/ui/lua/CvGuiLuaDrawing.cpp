@@ -9,7 +9,7 @@
 #include <imgui_internal.h>
 
 #include "core/Vector2.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/ImGuiStyleStack.h"
 #include "ui/LuaFlags.h"

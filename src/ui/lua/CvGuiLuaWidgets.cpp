@@ -13,7 +13,7 @@
 #include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"
 #include "ui/Instance.h"

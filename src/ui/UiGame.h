@@ -10,9 +10,9 @@
 // asks for them once, on the main thread.
 namespace CvGui {
 
-class GameParts {
+class UiGame {
 public:
-    virtual ~GameParts() = default;
+    virtual ~UiGame() = default;
     // Null-terminated function tables joined into the class "CvGui".
     virtual std::vector<const luaL_Reg*> FunctionFamilies() const = 0;
     // Registers the game's module classes under "CvGui.Modules".

@@ -1,4 +1,4 @@
-#include "lua/LuaUtils.h"
+#include "lua/LuaRun.h"
 
 #include <cstdarg>
 #include <cstring>

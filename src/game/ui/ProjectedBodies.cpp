@@ -1,7 +1,7 @@
-#include "bindings/gameui/ProjectedBodies.h"
+#include "game/ui/ProjectedBodies.h"
 
-#include "bindings/gameui/BodyImportance.h"
 #include "game/Game.h"
+#include "game/ui/BodyImportance.h"
 #include "game/views/GameViews.h"
 #include "game/views/WorldView.h"
 #include "graphics/Graphics.h"

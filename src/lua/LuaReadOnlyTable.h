@@ -2,10 +2,8 @@
 
 #include <lua.hpp>
 
-// The scripts' "util" library and the read-only table proxy.
-namespace LuaUtil {
-
-int OpenLibrary(lua_State* L);
+// The read-only table proxy.
+namespace Lua {
 
 // Pushes a read-only proxy of the table at index: reads, # and pairs/ipairs go
 // to the table, writes raise "attempting to write to a read-only table".
@@ -13,4 +11,4 @@ void MakeReadOnlyTable(lua_State* L, int index);
 // Pushes the table behind a read-only proxy.
 void GetReadOnlyTableSource(lua_State* L, int index);
 
-} // namespace LuaUtil
+} // namespace Lua

@@ -1,4 +1,4 @@
-#include "bindings/gameui/BodyImportance.h"
+#include "game/ui/BodyImportance.h"
 
 #include "core/Log.h"
 #include "galaxy/SystemBody.h"

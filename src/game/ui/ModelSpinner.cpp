@@ -1,4 +1,4 @@
-#include "bindings/gameui/ModelSpinner.h"
+#include "game/ui/ModelSpinner.h"
 
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"

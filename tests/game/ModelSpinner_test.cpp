@@ -1,6 +1,6 @@
 #include "../ui/UiLuaTest.h"
 
-#include "bindings/gameui/ModelSpinner.h"
+#include "game/ui/ModelSpinner.h"
 #include "ui/ImGuiStyleStack.h"
 
 namespace {
