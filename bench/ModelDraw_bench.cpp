@@ -4,17 +4,14 @@
 // rasteriser adds little), copying a template of 500 nodes for an instance,
 // and interpolating an animation of 100 channels. Needs an X display
 // (xvfb-run).
+#include "BenchRenderer.h"
 #include "core/FileSystem.h"
 #include "graphics/TextureBuilder.h"
 #include "graphics/VertexArray.h"
-#include "graphics/opengl/GLStartup.h"
-#include "graphics/opengl/RendererOGL.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/StaticGeometry.h"
 
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,29 +26,12 @@ constexpr int INSTANCES = 1000;
 // A hidden window, its context and the complete renderer, made once and kept.
 Graphics::Renderer* RequireRenderer() {
     static Graphics::Renderer* renderer = []() -> Graphics::Renderer* {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return nullptr;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window))
-            return nullptr;
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        if (result != GLEW_OK && result != 4)
+        SDL_Window* window = OpenBenchWindow();
+        if (!window)
             return nullptr;
         static FileSystem::FileSourceFS data(CORVANE_SOURCE_DIR "/data");
         FileSystem::gameDataFiles.AppendSource(&data);
-        Graphics::TextureBuilder::Init();
-        Graphics::Renderer::Settings settings;
-        settings.width = 64;
-        settings.height = 64;
-        auto* made = new Graphics::RendererOGL(window, settings, nullptr);
-        Graphics::OGL::InitGLFunctions(false, true);
-        Graphics::OGL::SetFixedGLState();
-        return made;
+        return MakeBenchRenderer(window);
     }();
     return renderer;
 }

@@ -4,15 +4,12 @@
 // The goal: the binary file at most 0.3x the import. Needs an X display
 // (xvfb-run) and python3 (the model is written at start by a tools/ script).
 #include "../tests/support/SgmWriter.h"
+#include "BenchRenderer.h"
 #include "core/FileSystem.h"
 #include "graphics/TextureBuilder.h"
-#include "graphics/opengl/GLStartup.h"
-#include "graphics/opengl/RendererOGL.h"
 #include "scenegraph/loader/BinaryConverter.h"
 #include "scenegraph/loader/Loader.h"
 
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <lz4frame.h>
 
@@ -26,18 +23,8 @@ std::string g_folder;
 
 Graphics::Renderer* RequireRenderer() {
     static Graphics::Renderer* renderer = []() -> Graphics::Renderer* {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
-            return nullptr;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window))
-            return nullptr;
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        if (result != GLEW_OK && result != 4)
+        SDL_Window* window = OpenBenchWindow();
+        if (!window)
             return nullptr;
         // The generated model first, then the game data (shaders).
         char folder[] = "/tmp/modelbenchXXXXXX";
@@ -52,14 +39,7 @@ Graphics::Renderer* RequireRenderer() {
         static FileSystem::FileSourceFS data(CORVANE_SOURCE_DIR "/data");
         FileSystem::gameDataFiles.AppendSource(&generated);
         FileSystem::gameDataFiles.AppendSource(&data);
-        Graphics::TextureBuilder::Init();
-        Graphics::Renderer::Settings settings;
-        settings.width = 64;
-        settings.height = 64;
-        auto* made = new Graphics::RendererOGL(window, settings, nullptr);
-        Graphics::OGL::InitGLFunctions(false, true);
-        Graphics::OGL::SetFixedGLState();
-        return made;
+        return MakeBenchRenderer(window);
     }();
     return renderer;
 }

@@ -4,6 +4,7 @@
 // frame of the sector map (near zoom; far zoom with its star cloud kept, at
 // rest or turning; far zoom rebuilding it), the draws queued and then dropped.
 // Needs an X display (xvfb-run).
+#include "BenchRenderer.h"
 #include "app/InputManager.h"
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
@@ -13,11 +14,7 @@
 #include "game/views/HyperspaceRoute.h"
 #include "game/views/SectorMap.h"
 #include "graphics/TextureBuilder.h"
-#include "graphics/opengl/GLStartup.h"
-#include "graphics/opengl/RendererOGL.h"
 
-#include <GL/glew.h>
-#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -37,27 +34,10 @@ RefCountedPtr<Galaxy> BenchGalaxy() {
 
 Graphics::Renderer* RequireRenderer() {
     static Graphics::Renderer* renderer = []() -> Graphics::Renderer* {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        SDL_Window* window = OpenBenchWindow();
+        if (!window)
             return nullptr;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-        SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        if (!window || !SDL_GL_CreateContext(window))
-            return nullptr;
-        glewExperimental = GL_TRUE;
-        const GLenum result = glewInit();
-        if (result != GLEW_OK && result != 4)
-            return nullptr;
-        Graphics::TextureBuilder::Init();
-        Graphics::Renderer::Settings settings;
-        settings.width = 64;
-        settings.height = 64;
-        auto* made = new Graphics::RendererOGL(window, settings, nullptr);
-        Graphics::OGL::InitGLFunctions(false, true);
-        Graphics::OGL::SetFixedGLState();
-        return made;
+        return MakeBenchRenderer(window);
     }();
     return renderer;
 }

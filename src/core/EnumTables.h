@@ -216,39 +216,8 @@ inline constexpr EnumItem ShipControllerFlightControlState[] = {
 };
 
 // The tables in their fixed order: EnumStrings::Init builds its lookups from
-// `all`; the script constants publish `forScripts` (the same tables).
+// them and the script constants publish them.
 inline constexpr EnumTable all[] = {
-    {"PhysicsObjectType", PhysicsObjectType},
-    {"AltitudeType", AltitudeType},
-    {"ShipAIError", ShipAIError},
-    {"ShipFlightState", ShipFlightState},
-    {"ShipJumpStatus", ShipJumpStatus},
-    {"ShipAlertStatus", ShipAlertStatus},
-    {"ShipAICmdName", ShipAICmdName},
-    {"DualLaserOrientation", DualLaserOrientation},
-    {"ShipTypeTag", ShipTypeTag},
-    {"DockingRefusedReason", DockingRefusedReason},
-    {"DockStage", DockStage},
-    {"ProjectableTypes", ProjectableTypes},
-    {"ProjectableBases", ProjectableBases},
-    {"SystemViewMode", SystemViewMode},
-    {"SystemSelectionMode", SystemSelectionMode},
-    {"SystemViewColorIndex", SystemViewColorIndex},
-    {"PolitEcon", PolitEcon},
-    {"PolitGovType", PolitGovType},
-    {"BodyType", BodyType},
-    {"BodySuperType", BodySuperType},
-    {"DetailLevel", DetailLevel},
-    {"CvGuiFaceFlags", CvGuiFaceFlags},
-    {"ModelDebugFlags", ModelDebugFlags},
-    {"CruiseDirection", CruiseDirection},
-    {"FollowMode", FollowMode},
-    {"ShipTypeThruster", ShipTypeThruster},
-    {"PropulsionFuelStatus", PropulsionFuelStatus},
-    {"ShipControllerFlightControlState", ShipControllerFlightControlState},
-    {nullptr, nullptr},
-};
-inline constexpr EnumTable forScripts[] = {
     {"PhysicsObjectType", PhysicsObjectType},
     {"AltitudeType", AltitudeType},
     {"ShipAIError", ShipAIError},

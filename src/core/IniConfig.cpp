@@ -1,8 +1,8 @@
 #include "core/IniConfig.h"
 
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -22,6 +22,23 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.back()))
         text.remove_suffix(1);
     return text;
+}
+
+// The number parse(text, &end) reads from the whole of the stored text, blanks
+// round it aside; nothing when there is no entry, no text or more after the
+// number.
+template <typename T, typename Parse>
+std::optional<T> ParseWhole(const std::string* stored, Parse parse) {
+    if (!stored)
+        return std::nullopt;
+    const std::string text(Trim(*stored));
+    if (text.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const T value = parse(text.c_str(), &end);
+    if (end != text.c_str() + text.size())
+        return std::nullopt;
+    return value;
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -152,32 +169,17 @@ bool IniConfig::HasEntry(const std::string& section, const std::string& key) con
 }
 
 int IniConfig::Int(const std::string& section, const std::string& key, int defaultValue) const {
-    const std::string* stored = Find(section, key);
-    if (!stored)
+    const std::optional<long> value = ParseWhole<long>(
+        Find(section, key), [](const char* text, char** end) { return std::strtol(text, end, 10); });
+    if (!value)
         return defaultValue;
-    const std::string text(Trim(*stored));
-    if (text.empty())
-        return defaultValue;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end != text.c_str() + text.size())
-        return defaultValue;
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : int(value);
+    return *value > INT_MAX ? INT_MAX : *value < INT_MIN ? INT_MIN : int(*value);
 }
 
 float IniConfig::Float(const std::string& section, const std::string& key, float defaultValue) const {
-    const std::string* stored = Find(section, key);
-    if (!stored)
-        return defaultValue;
-    const std::string text(Trim(*stored));
-    if (text.empty())
-        return defaultValue;
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size())
-        return defaultValue;
-    return float(value);
+    const std::optional<double> value = ParseWhole<double>(
+        Find(section, key), [](const char* text, char** end) { return std::strtod(text, end); });
+    return value ? float(*value) : defaultValue;
 }
 
 std::string IniConfig::String(const std::string& section, const std::string& key,

@@ -42,7 +42,9 @@ uint32_t Index(const Json& v, uint32_t limit) {
 }
 
 double Finite(const Json& v) {
-    if (!v.is_number() && !v.is_boolean())
+    if (v.is_boolean())
+        return v.get<bool>() ? 1.0 : 0.0;
+    if (!v.is_number())
         throw SavedGameCorruptException();
     const double d = v.get<double>();
     if (!std::isfinite(d))
@@ -57,6 +59,13 @@ double Finite(const Json& obj, const char* key) {
     if (it == obj.end())
         throw SavedGameCorruptException();
     return Finite(*it);
+}
+
+float FiniteFloat(const Json& obj, const char* key) {
+    const float f = float(Finite(obj, key));
+    if (!std::isfinite(f))
+        throw SavedGameCorruptException();
+    return f;
 }
 
 int EnumValue(const Json& v, int last) {

@@ -20,9 +20,11 @@ const nlohmann::json& Object(const nlohmann::json& obj, const char* key);
 // values without a fraction.
 uint32_t Index(const nlohmann::json& v, uint32_t limit = 0xFFFFFFFFu);
 
-// A finite number.
+// A finite number, or a boolean as 1 or 0.
 double Finite(const nlohmann::json& v);
 double Finite(const nlohmann::json& obj, const char* key);
+// obj[key], a number that is finite also in single precision.
+float FiniteFloat(const nlohmann::json& obj, const char* key);
 
 // An enum's integer, which must lie in [0, last].
 int EnumValue(const nlohmann::json& v, int last);

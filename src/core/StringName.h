@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Fnv1a.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -41,13 +43,8 @@ public:
     // Number of names sharing this name's buffer; 0 for an inline name.
     int32_t GetSharedCount() const;
 
-    // FNV-1a: start with 0x811c9dc5, xor each byte in, multiply by 16777619.
-    static constexpr uint32_t Hash(std::string_view text) {
-        uint32_t h = 0x811c9dc5u;
-        for (char c : text)
-            h = (h ^ uint8_t(c)) * 16777619u;
-        return h;
-    }
+    // The 32-bit FNV-1a hash of the text.
+    static constexpr uint32_t Hash(std::string_view text) { return Fnv1a32(text); }
 
     static InternTable& GetInternTable();
 

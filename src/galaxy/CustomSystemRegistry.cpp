@@ -2,6 +2,7 @@
 
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
+#include "core/Fnv1a.h"
 #include "core/JsonForms.h"
 #include "core/JsonUtils.h"
 #include "core/Log.h"
@@ -22,24 +23,6 @@ using nlohmann::json;
 CustomSystemRegistry* CustomSystemRegistry::s_loadingCustomRegistry = nullptr;
 
 namespace {
-
-uint64_t Fnv1a64(const std::string& s) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
-
-uint32_t Fnv1a32(const std::string& s) {
-    uint32_t h = 0x811c9dc5u;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
 
 // A definition that cannot be used; the message says why.
 struct RefusedDefinition : std::runtime_error {

@@ -161,28 +161,25 @@ void PopulateStarSystemGenerator::PlaceStations(SystemBody* body, StarSystem::Ge
 
     std::vector<int64_t> latitudes;
     latitudes.reserve(8);
+    auto addSurfacePort = [&] {
+        SystemBody* port = NewPort(system, body, SystemBody::STARPORT_SURFACE, rand);
+        port->name = UniqueStationName(port, system, nameGen);
+        PlaceOnSurface(port, latitudes);
+        body->children.insert(body->children.begin(), port);
+        system->AddSpaceStation(port);
+        PopulateBody(port, system, runningTotal);
+    };
     fixed e = Times(rand.Fixed(), 3) + body->population;
     for (int i = 0; i < MAX_SURFACE_PORTS; i++) {
         const uint64_t sum = uint64_t(rand.Int32()) + rand.Int32() + rand.Int32();
         e = e + fixed(int64_t(sum)) * fixed(0xAAAAAAAA) - fixed::FromInt(2);
         if (e.v < 0)
             break;
-        SystemBody* port = NewPort(system, body, SystemBody::STARPORT_SURFACE, rand);
-        port->name = UniqueStationName(port, system, nameGen);
-        PlaceOnSurface(port, latitudes);
-        body->children.insert(body->children.begin(), port);
-        system->AddSpaceStation(port);
-        PopulateBody(port, system, runningTotal);
+        addSurfacePort();
     }
-
-    if (system->GetSpaceStations().empty()) {
-        SystemBody* port = NewPort(system, body, SystemBody::STARPORT_SURFACE, rand);
-        port->name = UniqueStationName(port, system, nameGen);
-        PlaceOnSurface(port, latitudes);
-        body->children.insert(body->children.begin(), port);
-        system->AddSpaceStation(port);
-        PopulateBody(port, system, runningTotal);
-    }
+    // The first world populated enough for ports gets one at least.
+    if (system->GetSpaceStations().empty())
+        addSurfacePort();
 
     system->totalPop = runningTotal;
 }

@@ -43,14 +43,22 @@ struct RenderStateDesc {
     bool operator==(const RenderStateDesc& other) const = default;
 };
 
-// The shared cases. A draw that nearer surfaces hide but that writes no depth
-// itself: blended effects, sprites and lines in the scene.
-constexpr RenderStateDesc DepthTestedState(BlendMode blend, PrimitiveType primitive,
-                                           FaceCullMode cull = CULL_BACK) {
+// The shared cases. A draw that nearer surfaces hide and that hides what is
+// drawn behind it later: surfaces and lines of the scene.
+constexpr RenderStateDesc DepthWritingState(BlendMode blend, PrimitiveType primitive,
+                                            FaceCullMode cull = CULL_BACK) {
     RenderStateDesc state;
     state.blendMode = blend;
     state.cullMode = cull;
     state.primitiveType = primitive;
+    return state;
+}
+
+// A draw that nearer surfaces hide but that writes no depth itself: blended
+// effects, sprites and lines in the scene.
+constexpr RenderStateDesc DepthTestedState(BlendMode blend, PrimitiveType primitive,
+                                           FaceCullMode cull = CULL_BACK) {
+    RenderStateDesc state = DepthWritingState(blend, primitive, cull);
     state.depthWrite = false;
     return state;
 }

@@ -45,6 +45,14 @@ struct TextureDescriptor {
     TextureType type = TEXTURE_2D;
 };
 
+// An RGBA texture of width x height for pixels drawn as they are (the UI's
+// glyphs and images): no mipmaps, no compression.
+inline TextureDescriptor UncompressedRgbaDescriptor(int width, int height, TextureSampleMode mode) {
+    return {.dataSize = vector3f(float(width), float(height), 0.0f),
+            .sampleMode = mode,
+            .allowCompression = false};
+}
+
 // Face data in the OpenGL face order +X, -X, +Y, -Y, +Z, -Z.
 struct TextureCubeData {
     const void* posX;

@@ -7,7 +7,7 @@
 namespace LuaConstants {
 
 void Register(lua_State* L) {
-    for (const EnumTable* table = EnumTables::forScripts; table->name; ++table) {
+    for (const EnumTable* table = EnumTables::all; table->name; ++table) {
         lua_getglobal(L, "Constants");
         if (lua_isnil(L, -1)) {
             lua_pop(L, 1);

@@ -74,27 +74,6 @@ void Animation::SetProgress(double progress) {
     m_time = std::clamp(progress, 0.0, 1.0) * m_duration;
 }
 
-Quaternionf Animation::Slerp(const Quaternionf& from, const Quaternionf& to, float f) {
-    Quaternionf q1 = to;
-    float d = from.w * q1.w + from.x * q1.x + from.y * q1.y + from.z * q1.z;
-    if (d < 0.0f) {
-        d = -d;
-        q1 = Quaternionf(-q1.w, -q1.x, -q1.y, -q1.z);
-    }
-    float w0, w1;
-    if (1.0f - d > 9.9999997e-05f) {
-        const float theta = std::acos(d);
-        const float s = std::sin(theta);
-        w0 = std::sin((1.0f - f) * theta) / s;
-        w1 = std::sin(f * theta) / s;
-    } else {
-        w0 = 1.0f - f;
-        w1 = f;
-    }
-    return Quaternionf(w0 * from.w + w1 * q1.w, w0 * from.x + w1 * q1.x, w0 * from.y + w1 * q1.y,
-                       w0 * from.z + w1 * q1.z);
-}
-
 void Animation::Interpolate() {
     const double t = m_time;
     for (AnimationChannel& channel : m_channels) {
@@ -102,7 +81,7 @@ void Animation::Interpolate() {
             continue;
         matrix4x4f m = channel.node->GetTransform();
         if (!channel.rotationKeys.empty()) {
-            SetRotation(m, Sample(channel.rotationKeys, t, &RotationKey::rotation, &Animation::Slerp));
+            SetRotation(m, Sample(channel.rotationKeys, t, &RotationKey::rotation, Slerp<float>));
             if (!channel.scaleKeys.empty()) {
                 const vector3f s = Sample(channel.scaleKeys, t, &ScaleKey::scale, &Lerp);
                 matrix4x4f scale = matrix4x4f::Identity;

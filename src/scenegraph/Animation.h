@@ -66,10 +66,6 @@ public:
     std::vector<AnimationChannel>& GetChannels() { return m_channels; }
     const std::vector<AnimationChannel>& GetChannels() const { return m_channels; }
 
-    // The spherical blend of two unit rotations by a fraction, along the
-    // shorter arc, in single precision; not renormalised.
-    static Quaternionf Slerp(const Quaternionf& from, const Quaternionf& to, float fraction);
-
 private:
     double m_duration;
     double m_time = 0.0;

@@ -20,16 +20,11 @@ void ColorMap::Generate(Graphics::Renderer* renderer, Color4ub primary, Color4ub
     if (!renderer)
         return;
     if (!m_texture) {
-        Graphics::TextureDescriptor descriptor;
-        descriptor.format = Graphics::TEXTURE_RGB_888;
-        descriptor.dataSize = vector3f(16.0f, 1.0f, 1.0f);
-        descriptor.texSize = vector2f(1.0f, 1.0f);
-        descriptor.sampleMode = m_smooth ? Graphics::LINEAR_CLAMP : Graphics::NEAREST_CLAMP;
-        descriptor.generateMipmaps = true;
-        descriptor.allowCompression = true;
-        descriptor.useAnisotropicFiltering = true;
-        descriptor.numberOfMipMaps = 0;
-        descriptor.type = Graphics::TEXTURE_2D;
+        const Graphics::TextureDescriptor descriptor{.format = Graphics::TEXTURE_RGB_888,
+                                                     .dataSize = vector3f(16.0f, 1.0f, 1.0f),
+                                                     .sampleMode = m_smooth ? Graphics::LINEAR_CLAMP
+                                                                            : Graphics::NEAREST_CLAMP,
+                                                     .generateMipmaps = true};
         m_texture.Reset(renderer->CreateTexture(descriptor));
     }
     const Texels texels = MakeTexels(primary, secondary, trim);

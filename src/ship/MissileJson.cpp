@@ -16,11 +16,12 @@ using nlohmann::json;
 
 namespace {
 
-float SavedNumber(const json& m, const char* key) {
-    const double v = SaveRead::Finite(m, key);
-    if (v < 0 || v > 3.4e38)
+// A definition's figure: finite in single precision and not negative.
+float SavedFigure(const json& m, const char* key) {
+    const float v = SaveRead::FiniteFloat(m, key);
+    if (v < 0)
         throw SavedGameCorruptException();
-    return float(v);
+    return v;
 }
 
 } // namespace
@@ -51,11 +52,11 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (!m.is_object())
             throw SavedGameCorruptException();
         m_def.shipType = m.at("ship_type_id").get<std::string>();
-        m_def.fuzeRadius = SavedNumber(m, "fuze_radius");
-        m_def.warheadSize = SavedNumber(m, "warhead_size");
-        m_def.effectiveRadius = SavedNumber(m, "effective_radius");
-        m_def.chargeEffectiveness = SavedNumber(m, "shaped_charge");
-        m_def.ecmResist = SavedNumber(m, "power");
+        m_def.fuzeRadius = SavedFigure(m, "fuze_radius");
+        m_def.warheadSize = SavedFigure(m, "warhead_size");
+        m_def.effectiveRadius = SavedFigure(m, "effective_radius");
+        m_def.chargeEffectiveness = SavedFigure(m, "shaped_charge");
+        m_def.ecmResist = SavedFigure(m, "power");
         if (CheckDefinition(m_def))
             throw SavedGameCorruptException();
         m_type = ShipType::FindDefinition(m_def.shipType);

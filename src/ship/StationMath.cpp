@@ -1,6 +1,5 @@
 #include "ship/StationMath.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace StationMath {
@@ -53,27 +52,6 @@ Quaterniond Normalized(const Quaterniond& q) {
 Quaterniond FromAxisAngle(const vector3d& axis, double angle) {
     const double s = std::sin(angle * 0.5);
     return {std::cos(angle * 0.5), axis.x * s, axis.y * s, axis.z * s};
-}
-
-Quaterniond Slerp(const Quaterniond& from, const Quaterniond& to, double v) {
-    Quaterniond target = to;
-    double dot = Dot(from, target);
-    if (dot < 0) {
-        target = {-target.w, -target.x, -target.y, -target.z};
-        dot = -dot;
-    }
-    double a, b; // weights of target and from
-    if (1.0 - dot > 1e-4) {
-        const double theta = std::acos(std::min(1.0, dot));
-        const double s = std::sin(theta);
-        a = std::sin(theta * v) / s;
-        b = std::sin(theta * (1.0 - v)) / s;
-    } else {
-        a = v;
-        b = 1.0 - v;
-    }
-    return {target.w * a + from.w * b, target.x * a + from.x * b, target.y * a + from.y * b,
-            target.z * a + from.z * b};
 }
 
 matrix3x3d RotationOf(const matrix4x4d& m) {

@@ -19,9 +19,6 @@ Quaterniond Normalized(const Quaterniond& q);
 // Rotation by angle (radians) about a unit axis.
 Quaterniond FromAxisAngle(const vector3d& axis, double angle);
 double Dot(const Quaterniond& a, const Quaterniond& b);
-// From `from` (v = 0) to `to` (v = 1) the short way round: spherical,
-// or linear when the two are within 1e-4 of each other.
-Quaterniond Slerp(const Quaterniond& from, const Quaterniond& to, double v);
 
 matrix3x3d RotationOf(const matrix4x4d& m);
 // A transform from a rotation and a translation.

@@ -5,16 +5,11 @@
 namespace GasGiantJobs {
 
 Graphics::TextureDescriptor CubeTextureDescriptor(int size, bool mipmaps) {
-    Graphics::TextureDescriptor desc;
-    desc.format = Graphics::TEXTURE_RGBA_8888;
-    desc.dataSize = vector3f(float(size), float(size), 1.0f);
-    desc.texSize = vector2f(1.0f, 1.0f);
-    desc.sampleMode = Graphics::LINEAR_CLAMP;
-    desc.generateMipmaps = mipmaps;
-    desc.allowCompression = false;
-    desc.useAnisotropicFiltering = false;
-    desc.type = Graphics::TEXTURE_CUBE_MAP;
-    return desc;
+    return {.dataSize = vector3f(float(size), float(size), 1.0f),
+            .generateMipmaps = mipmaps,
+            .allowCompression = false,
+            .useAnisotropicFiltering = false,
+            .type = Graphics::TEXTURE_CUBE_MAP};
 }
 
 RefCountedPtr<Graphics::Texture> NewCubeTexture(Graphics::Renderer* renderer, int size, bool mipmaps) {

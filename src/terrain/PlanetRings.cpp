@@ -34,13 +34,9 @@ void Planet::BuildRings(Graphics::Renderer* renderer) {
     m_ringMesh.Reset(renderer->CreateMeshObjectFromArray(&strip, nullptr, Graphics::BUFFER_USAGE_STATIC));
 
     const RingTexels texels = MakeRingTexels(*body);
-    Graphics::TextureDescriptor desc;
-    desc.format = Graphics::TEXTURE_RGBA_8888;
-    desc.dataSize = vector3f(4.0f, 256.0f, 1.0f);
-    desc.sampleMode = Graphics::LINEAR_REPEAT;
-    desc.generateMipmaps = true;
-    desc.allowCompression = true;
-    desc.useAnisotropicFiltering = true;
+    const Graphics::TextureDescriptor desc{.dataSize = vector3f(4.0f, 256.0f, 1.0f),
+                                           .sampleMode = Graphics::LINEAR_REPEAT,
+                                           .generateMipmaps = true};
     m_ringTexture.Reset(renderer->CreateTexture(desc));
     m_ringTexture->Update(texels.data(), vector2f(4.0f, 256.0f), Graphics::TEXTURE_RGBA_8888, 0);
 
@@ -51,10 +47,8 @@ void Planet::BuildRings(Graphics::Renderer* renderer) {
     Graphics::MaterialDescriptor material;
     material.lighting = true;
     material.textures = 1;
-    Graphics::RenderStateDesc state;
-    state.blendMode = Graphics::BLEND_ALPHA_PREMULT;
-    state.cullMode = Graphics::CULL_NONE;
-    state.primitiveType = Graphics::PRIMITIVE_TRIANGLE_STRIP;
+    const Graphics::RenderStateDesc state = Graphics::DepthWritingState(
+        Graphics::BLEND_ALPHA_PREMULT, Graphics::PRIMITIVE_TRIANGLE_STRIP, Graphics::CULL_NONE);
     m_ringMaterial.Reset(renderer->CreateMaterial("planetrings", material, state, m_ringMesh->GetFormat()));
     m_ringMaterial->SetTexture(Graphics::NameHash("texture0"), m_ringTexture.Get());
     m_ringMaterial->SetTexture(Graphics::NameHash("texture1"), m_ringNoiseTexture.Get());

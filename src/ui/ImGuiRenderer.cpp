@@ -29,17 +29,6 @@ Graphics::VertexFormatDesc UiVertexFormat() {
     return format;
 }
 
-Graphics::TextureDescriptor FontTextureDescriptor(int width, int height) {
-    Graphics::TextureDescriptor descriptor;
-    descriptor.format = Graphics::TEXTURE_RGBA_8888;
-    descriptor.dataSize = vector3f(float(width), float(height), 0.0f);
-    descriptor.texSize = vector2f(1.0f, 1.0f);
-    descriptor.sampleMode = Graphics::LINEAR_REPEAT;
-    descriptor.generateMipmaps = false;
-    descriptor.allowCompression = false;
-    return descriptor;
-}
-
 } // namespace
 
 ImGuiRenderer::~ImGuiRenderer() {
@@ -83,7 +72,8 @@ void ImGuiRenderer::UpdateFontTexture() {
     const vector3f size(float(width), float(height), 0.0f);
     if (!m_fontTexture || !(m_fontTexture->GetDescriptor().dataSize == size)) {
         delete m_fontTexture;
-        m_fontTexture = m_renderer->CreateTexture(FontTextureDescriptor(width, height));
+        m_fontTexture = m_renderer->CreateTexture(
+            Graphics::UncompressedRgbaDescriptor(width, height, Graphics::LINEAR_REPEAT));
     }
     m_fontTexture->Update(pixels, vector2f(float(width), float(height)), Graphics::TEXTURE_RGBA_8888, 0);
     io.Fonts->SetTexID(static_cast<ImTextureID>(m_fontTexture));

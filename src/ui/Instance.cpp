@@ -253,14 +253,8 @@ void Instance::RestoreStyle() {
 
 Graphics::Texture* LoadTextureFromSVG(Graphics::Renderer* renderer, TaskGraph* tasks, const std::string& path,
                                       int width, int height) {
-    Graphics::TextureDescriptor descriptor;
-    descriptor.format = Graphics::TEXTURE_RGBA_8888;
-    descriptor.dataSize = vector3f(float(width), float(height), 0.0f);
-    descriptor.texSize = vector2f(1.0f, 1.0f);
-    descriptor.sampleMode = Graphics::LINEAR_CLAMP;
-    descriptor.generateMipmaps = false;
-    descriptor.allowCompression = false;
-    Graphics::Texture* texture = renderer->CreateTexture(descriptor);
+    Graphics::Texture* texture =
+        renderer->CreateTexture(Graphics::UncompressedRgbaDescriptor(width, height, Graphics::LINEAR_CLAMP));
     AddSVGTexture(texture);
     tasks->QueueTask(new RasterizeSVGTextureTask(tasks, path, width, height, texture));
     return texture;

@@ -43,9 +43,9 @@ Frame::~Frame() {
         Log::FatalPrintf("Frame instance deletion outside 'DeleteFrame' [%zu]\n", size_t(uint32_t(m_id)));
 }
 
-FrameId Frame::CreateFrame(FrameId parent, const char* label, int flags, double radius) {
+FrameId Frame::Append(FrameId parent, const char* label, int flags, double radius, bool withCollisionSpace) {
     const FrameId id(uint32_t(s_frames.size()));
-    s_frames.emplace_back(Tag{}, parent, label, flags, radius, true);
+    s_frames.emplace_back(Tag{}, parent, label, flags, radius, withCollisionSpace);
     Frame& f = s_frames.back();
     f.m_id = id;
     f.ClearMovement();
@@ -54,15 +54,12 @@ FrameId Frame::CreateFrame(FrameId parent, const char* label, int flags, double 
     return id;
 }
 
+FrameId Frame::CreateFrame(FrameId parent, const char* label, int flags, double radius) {
+    return Append(parent, label, flags, radius, true);
+}
+
 FrameId Frame::CreateCameraFrame(FrameId parent) {
-    const FrameId id(uint32_t(s_frames.size()));
-    s_frames.emplace_back(Tag{}, parent, "camera", FLAG_ROTATING, 0.0, false);
-    Frame& f = s_frames.back();
-    f.m_id = id;
-    f.ClearMovement();
-    if (parent.valid())
-        s_frames[parent].m_children.push_back(id);
-    return id;
+    return Append(parent, "camera", FLAG_ROTATING, 0.0, false);
 }
 
 void Frame::DeleteCameraFrame(FrameId id) {

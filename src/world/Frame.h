@@ -134,6 +134,10 @@ public:
     static constexpr int kMaxSavedDepth = 64;
 
 private:
+    // A new frame at the end of the array, made a child of parent (when
+    // valid), at rest.
+    static FrameId Append(FrameId parent, const char* label, int flags, double radius,
+                          bool withCollisionSpace);
     // This frame's axes are the other's: the same frame, or both aligned
     // with the root.
     bool IsAlignedWith(FrameId relTo) const;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "graphics/Graphics.h"
 #include "graphics/Material.h"
 #include "graphics/VertexBuffer.h"
@@ -32,8 +33,8 @@ Projectile::Projectile(Body* parent, const ProjectileData& data, const vector3d&
 Projectile::Projectile(const Json& obj, Space*) : ShotBody(obj) {
     ReadRecord(obj, [this](const Json& p) {
         JsonToVector(&m_dirVel, p.value("dir_vel", Json()));
-        m_lifespan = Shot::SavedNumber(p.at("life_span"));
-        m_width = Shot::SavedNumber(p.at("width"));
+        m_lifespan = SaveRead::FiniteFloat(p, "life_span");
+        m_width = SaveRead::FiniteFloat(p, "width");
     });
     if (!s_lengthMaterial && Cv::renderer)
         BuildModel(Cv::renderer);

@@ -26,9 +26,9 @@ ShotBody::ShotBody(Body* parent, const ProjectileData& data, const vector3d& pos
 ShotBody::ShotBody(const Json& obj) : Body(obj) {
     ReadRecord(obj, [this](const Json& p) {
         JsonToVector(&m_baseVel, p.value("base_vel", Json()));
-        m_age = Shot::SavedNumber(p.at("age"));
-        m_baseDam = Shot::SavedNumber(p.at("base_dam"));
-        m_length = Shot::SavedNumber(p.at("length"));
+        m_age = SaveRead::FiniteFloat(p, "age");
+        m_baseDam = SaveRead::FiniteFloat(p, "base_dam");
+        m_length = SaveRead::FiniteFloat(p, "length");
         m_mining = p.at("mining").get<bool>();
         const Json& color = p.at("color");
         if (!color.is_array() || color.size() != 4)

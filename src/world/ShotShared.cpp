@@ -1,7 +1,5 @@
 #include "world/ShotShared.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 
 #include "core/Random.h"
@@ -124,12 +122,6 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
         look.widthMaterial->diffuse = Color4ub(color.r, color.g, color.b, widthAlpha);
         r->DrawMesh(look.widthMesh, look.widthMaterial);
     }
-}
-
-float SavedNumber(const nlohmann::json& v) {
-    if (v.is_boolean())
-        return v.get<bool>() ? 1.0f : 0.0f;
-    return v.get<float>();
 }
 
 bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h) {

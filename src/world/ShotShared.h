@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "core/Color.h"
 #include "core/Matrix4x4.h"
 #include "core/Vector3.h"
@@ -76,9 +74,6 @@ public:
 protected:
     static Look GetLook() { return {s_lengthMesh, s_lengthMaterial, s_widthMesh, s_widthMaterial}; }
 };
-
-// A saved number of a shot's record: any JSON number, or a boolean as 1 or 0.
-float SavedNumber(const nlohmann::json& v);
 
 // The mining test of a shot at `pos` in `frame`: true when the frame's
 // body is a planet and pos lies below its surface; d = |pos| and h the

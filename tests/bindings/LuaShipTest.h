@@ -11,6 +11,8 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/ShipTest.h"
 #include "../ship/ShipTestSupport.h"
+#include "../support/RecordedEvents.h"
+#include "../support/SteppedSpace.h"
 #include "../support/TestLuaGameClock.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
@@ -30,7 +32,7 @@
 #include "world/ModelBody.h"
 #include "world/Space.h"
 
-class LuaShipTest : public ShipTest {
+class LuaShipTest : public ShipTest, protected SteppedSpace, protected RecordedEvents {
 protected:
     TestLuaGameClock m_clock;
     void SetUp() override {
@@ -51,11 +53,11 @@ protected:
         Lua::SetFatalHandler([](const std::string& message) { Fatals().push_back(message); });
         Lua::InitModules();
         Fatals().clear();
-        ASSERT_EQ(Run("Ship = require 'Ship' ShipDef = require 'ShipDef' Event = require 'Event' "
-                      "SystemPath = require 'SystemPath' CargoValue = require 'CargoValue' seen = {} "
-                      "function record(name) Event.Register(name, function(ship, arg) "
-                      "seen[#seen + 1] = name .. ' ' .. ship:GetLabel() .. ' ' .. tostring(arg) end) end"),
+        ASSERT_EQ(Run("Ship = require 'Ship' ShipDef = require 'ShipDef' "
+                      "SystemPath = require 'SystemPath' CargoValue = require 'CargoValue'"),
                   "");
+        // The event's name, the ship's label and the argument after it.
+        StartRecording(L, "name .. ' ' .. a:GetLabel() .. ' ' .. tostring(b)");
     }
     void TearDown() override {
         m_space.reset();
@@ -72,21 +74,11 @@ protected:
     }
 
     Ship* Add(const char* type, const vector3d& pos = vector3d(0.0)) {
-        auto* ship = new TestShip(type);
-        ship->SetFrame(m_space->GetRootFrame());
-        ship->SetPosition(pos);
-        m_space->AddBody(ship);
-        return ship;
+        return AddToRoot(new TestShip(type), pos);
     }
     void Global(const char* name, Body* b) {
         LuaObject<Body>::PushToLua(L, b);
         lua_setglobal(L, name);
-    }
-    // One physics step of dt seconds, then the events.
-    void Step(float dt) {
-        m_time += dt;
-        m_space->TimeStep(StepContext{dt, m_time, m_rate});
-        LuaEvent::Emit();
     }
     // Runs code; the error text, or the empty text.
     std::string Run(const std::string& code) {
@@ -125,26 +117,10 @@ protected:
                 EXPECT_EQ(got, expected) << expression;
         }
     }
-    std::vector<std::string> Seen() {
-        std::vector<std::string> out;
-        lua_getglobal(L, "seen");
-        for (int i = 1; i <= int(lua_rawlen(L, -1)); ++i) {
-            lua_rawgeti(L, -1, i);
-            out.emplace_back(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return out;
-    }
-
     static std::vector<std::string>& Fatals() {
         static std::vector<std::string> messages;
         return messages;
     }
 
-    std::unique_ptr<Space> m_space;
-    double m_time = 0;
-    // The time acceleration the steps run at.
-    double m_rate = 1;
     ShipLogCapture m_log;
 };

@@ -51,8 +51,6 @@ TEST_F(EnumStringsTest, TablesHaveTheirNamesAndSizesInOrder) {
     for (const EnumTable* table = EnumTables::all; table->name; ++table, ++tables) {
         ASSERT_LT(tables, 28);
         EXPECT_STREQ(table->name, expected[tables].first);
-        EXPECT_EQ(table->items, EnumTables::forScripts[tables].items);
-        EXPECT_STREQ(EnumTables::forScripts[tables].name, table->name);
         std::set<std::string> names;
         std::set<int> values;
         int count = 0;
@@ -68,7 +66,7 @@ TEST_F(EnumStringsTest, TablesHaveTheirNamesAndSizesInOrder) {
     }
     EXPECT_EQ(tables, 28);
     EXPECT_EQ(entries, 210);
-    EXPECT_EQ(EnumTables::forScripts[28].name, nullptr);
+    EXPECT_EQ(EnumTables::all[28].name, nullptr);
 }
 
 TEST_F(EnumStringsTest, LooksUpBothWays) {

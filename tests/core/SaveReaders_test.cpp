@@ -55,11 +55,18 @@ TEST(SaveReadersTest, IndicesAreWholeNumbersWithinTheLimit) {
 
 TEST(SaveReadersTest, NumbersAndEnumsAreCheckedForKindAndRange) {
     EXPECT_EQ(SaveRead::Finite(Json(-2.5)), -2.5);
+    EXPECT_EQ(SaveRead::Finite(Json(true)), 1.0);
+    EXPECT_EQ(SaveRead::Finite(Json(false)), 0.0);
     EXPECT_EQ(SaveRead::Finite(Json{{"t", 1e300}}, "t"), 1e300);
     for (const Json& bad : {Json(kNaN), Json(kInf), Json(-kInf), Json("1"), Json()})
         EXPECT_THROW(SaveRead::Finite(bad), SavedGameCorruptException) << bad;
     EXPECT_THROW(SaveRead::Finite(Json{{"t", 1}}, "u"), SavedGameCorruptException);
     EXPECT_THROW(SaveRead::Finite(Json(1), "t"), SavedGameCorruptException);
+    EXPECT_EQ(SaveRead::FiniteFloat(Json{{"t", 0.1}}, "t"), 0.1f);
+    EXPECT_EQ(SaveRead::FiniteFloat(Json{{"t", true}}, "t"), 1.0f);
+    EXPECT_EQ(SaveRead::FiniteFloat(Json{{"t", -3.4e38}}, "t"), -3.4e38f);
+    for (const Json& bad : {Json(1e39), Json(-1e300), Json(kNaN), Json("1")})
+        EXPECT_THROW(SaveRead::FiniteFloat(Json{{"t", bad}}, "t"), SavedGameCorruptException) << bad;
 
     enum class Mode { A, B, C };
     EXPECT_EQ(SaveRead::Enum(Json(2), Mode::C), Mode::C);

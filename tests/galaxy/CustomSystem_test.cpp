@@ -45,7 +45,7 @@ protected:
 
 TEST(CustomSystem, NameHashIsFnv1a64) {
     CustomSystem cs;
-    cs.SetName("Sol"); // FNV-1a 64 of b"Sol", from name_model.py
+    cs.SetName("Sol"); // FNV-1a 64 of b"Sol", from tests/core/fnv1a_model.py
     EXPECT_EQ(cs.nameHash, 0x9858c319faabf321ull);
 }
 

@@ -78,15 +78,7 @@ class CountingRandom(Random):
         return super().int32()
 
 
-def fnv1a64(text):
-    h = 0xCBF29CE484222325
-    for byte in text.encode():
-        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
-    return h
-
-
 def main():
-    print('name hash of "Sol": 0x%016x' % fnv1a64('Sol'))
     print('seed, name, draws (one name from a generator seeded with one word)')
     for seed in (13, 23, 4, 6, 2, 1, 24, 22):
         rand = CountingRandom(seed)

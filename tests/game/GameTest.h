@@ -7,6 +7,7 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/PlayerTest.h"
 #include "../ship/ShipTest.h"
+#include "../support/RecordedEvents.h"
 #include "../support/TestGameFrontEnd.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -24,7 +25,7 @@ public:
     static HyperspaceData& Of(::Player* player) { return player->*(&PlayerHyperspace::m_hyperspace); }
 };
 
-class GameTest : public ShipTest {
+class GameTest : public ShipTest, protected RecordedEvents {
 protected:
     static void SetUpTestSuite() {
         InitTestFileSystem();
@@ -45,11 +46,7 @@ protected:
         LuaSerializer::Register();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
-        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
-                                   "function record(name) Event.Register(name, function() "
-                                   "seen[#seen + 1] = name end) end"),
-                  LUA_OK)
-            << lua_tostring(L, -1);
+        StartRecording(L, "name");
     }
     void TearDown() override {
         delete Cv::game;
@@ -75,20 +72,4 @@ protected:
     // A hand-made system of the neighbouring sector (data/systems).
     static SystemPath NearbySystem() { return SystemPath(-1, 0, 0, 0); }
     ::Player* Player() { return Cv::player; }
-
-    void Record(const char* name) {
-        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
-    }
-    // The recorded events in order, joined by spaces.
-    std::string Seen() {
-        lua_getglobal(L, "seen");
-        std::string text;
-        for (lua_Integer i = 1; i <= lua_Integer(lua_rawlen(L, -1)); ++i) {
-            lua_rawgeti(L, -1, int(i));
-            text += (text.empty() ? "" : " ") + std::string(lua_tostring(L, -1));
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-        return text;
-    }
 };

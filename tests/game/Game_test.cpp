@@ -15,7 +15,7 @@ TEST_F(GameTest, NewGameOrbitsTheStartBodyInItsNonRotatingFrame) {
     ASSERT_NE(Cv::player, nullptr);
     EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_1X);
     EXPECT_EQ(game->GetRequestedTimeAccel(), Game::TIMEACCEL_1X);
-    EXPECT_EQ(Seen(), "onGameResumed");
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"onGameResumed"}));
 
     Body* sun = game->GetSpace()->FindBodyForPath(Sun());
     ASSERT_NE(sun, nullptr);
@@ -82,7 +82,7 @@ TEST_F(GameTest, TimeAccelerationGrantsWhatTheSituationAllows) {
     EXPECT_EQ(game->GetRequestedTimeAccel(), Game::TIMEACCEL_PAUSED);
     game->RequestTimeAccel(Game::TIMEACCEL_1X);
     game->UpdateTimeAccel();
-    EXPECT_EQ(Seen(), "onGamePaused onGameResumed");
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"onGamePaused", "onGameResumed"}));
     EXPECT_EQ(m_frontEnd->uiEvents, (std::vector<std::string>{"onGamePaused", "onGameResumed"}));
 
     // A fast spin holds the game at 1x unless forced.
@@ -155,7 +155,7 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     EXPECT_TRUE(fellow->GetVelocity() == vector3d(0.0, 0.0, -100.0));
     EXPECT_EQ(fellow->GetFlightState(), Ship::FlightState::FLYING);
     LuaEvent::Emit();
-    EXPECT_EQ(Seen(), "onEnterSystem");
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"onEnterSystem"}));
 }
 
 // A burn planned in one system means nothing in the next: the jump drops it.

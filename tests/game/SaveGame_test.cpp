@@ -218,7 +218,7 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EXPECT_TRUE(loaded->IsPaused());
     // The radar has the three ships before a step was taken.
     EXPECT_EQ(Player()->GetSensors().GetContacts().size(), 3u);
-    EXPECT_EQ(Seen(), "onGamePaused");
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"onGamePaused"}));
     EXPECT_EQ(m_frontEnd->uiEvents, std::vector<std::string>{"onGamePaused"});
     EXPECT_EQ(loaded->GetTime(), first["time"].get<double>());
     auto* loadedCargo = static_cast<CargoBody*>(FirstOfType(OBJECT_CARGOBODY));

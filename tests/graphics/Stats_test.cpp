@@ -5,8 +5,8 @@
 
 using Graphics::Stats;
 
-// Reference FNV-1a values computed with a separate script: name_hash_model.py
-// beside this file.
+// Reference FNV-1a values computed with a separate script:
+// tests/core/fnv1a_model.py.
 TEST(NameHash, MatchesReferenceValues) {
     const struct {
         const char* name;

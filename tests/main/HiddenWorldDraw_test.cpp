@@ -14,19 +14,8 @@ namespace {
 
 // A game docked at Mars with the performance window shown; after five
 // seconds of game time on the station screen the program quits.
-const char* const StationModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
-local SystemPath = require 'SystemPath'
+const std::string StationModule = StartDockedAtMarsModule() + R"(
 local handlers = Engine.cvgui.handlers
-
-local started = false
-Event.Register('onEnterMainMenu', function()
-	if started then return end
-	started = true
-	Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
-end)
 
 Event.Register('onGameStart', function()
 	Engine.SetShowDebugInfo(true)

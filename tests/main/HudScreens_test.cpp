@@ -14,21 +14,10 @@ TEST(HudScreens, WorldViewAndStationScreensDrawInAGame) {
     // player, seen from every camera, and three frames of the station screen
     // and three more with the controls panel open, then undocked by the
     // script, which brings the world view back; quit.
-    const TestUserFolder home("screens", R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
+    const TestUserFolder home("screens", StartDockedAtMarsModule() + R"(
 local Space = require 'Space'
-local SystemPath = require 'SystemPath'
 local ui = require 'CvGui'
 local handlers = Engine.cvgui.handlers
-
-local started = false
-Event.Register('onEnterMainMenu', function()
-	if started then return end
-	started = true
-	Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
-end)
 
 Event.Register('onGameStart', function()
 	local worldFrames, stationFrames = 0, 0

@@ -312,7 +312,7 @@ std::vector<std::string> WindowedGameArgs(const std::string& mode) {
             "MaxPhysicsCyclesPerRender=121"};
 }
 
-std::string StartInOrbitModule(const std::string& body) {
+std::string StartGameModule(const std::string& path) {
     return R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -323,12 +323,21 @@ Event.Register('onEnterMainMenu', function()
 	if started then return end
 	started = true
 	local SystemPath = require 'SystemPath'
-	for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
-		if path:GetSystemBody().name == ')" +
-           body + R"(' then
-			Game.StartGame(path, util.standardGameStartTime(), 'courier')
-		end
-	end
+	Game.StartGame()" +
+           path + R"(, util.standardGameStartTime(), 'courier')
 end)
 )";
+}
+
+std::string StartInOrbitModule(const std::string& body) {
+    return StartGameModule(R"((function()
+		for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
+			if path:GetSystemBody().name == ')" +
+                           body + R"(' then return path end
+		end
+	end)())");
+}
+
+std::string StartDockedAtMarsModule() {
+    return StartGameModule("SystemPath.New(0, 0, 0, 0, 18)");
 }

@@ -124,7 +124,12 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 // a second (the steps stay as long, so ships fly the same).
 std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");
 
-// The beginning of a mod's module that starts a game with a courier in orbit
-// round the named body of Sol at the first main menu. It leaves the modules
-// Engine, Event and Game in locals of those names for the rest.
+// The beginning of a mod's module that starts a game with a courier at the
+// first main menu, at the path a Lua expression gives (the SystemPath module
+// is in scope there). It leaves the modules Engine, Event and Game in locals
+// of those names for the rest.
+std::string StartGameModule(const std::string& path);
+// The same, in orbit round the named body of Sol.
 std::string StartInOrbitModule(const std::string& body);
+// The same, docked at Mars's starport.
+std::string StartDockedAtMarsModule();

@@ -10,42 +10,6 @@ using namespace SceneGraph;
 
 namespace {
 
-void ExpectNear(const Quaternionf& a, const Quaternionf& b) {
-    EXPECT_NEAR(a.w, b.w, 2e-7f);
-    EXPECT_NEAR(a.x, b.x, 2e-7f);
-    EXPECT_NEAR(a.y, b.y, 2e-7f);
-    EXPECT_NEAR(a.z, b.z, 2e-7f);
-}
-
-// From model_tables.py, in single precision: the shorter arc, and a plain
-// blend of rotations within 1e-4 of each other.
-TEST(Animation, SlerpTakesTheShorterArcAndBlendsNearRotationsLinearly) {
-    const struct {
-        Quaternionf from, to;
-        float fraction;
-        Quaternionf expected;
-    } cases[] = {
-        {{1.0f, 0.0f, 0.0f, 0.0f},
-         {0.7071067690849304f, 0.0f, 0.0f, 0.7071067690849304f},
-         0.5f,
-         {0.9238796234130859f, 0.0f, 0.0f, 0.38268348574638367f}},
-        {{1.0f, 0.0f, 0.0f, 0.0f},
-         {0.0f, 0.0f, 0.0f, 1.0f},
-         0.25f,
-         {0.9238795042037964f, 0.0f, 0.0f, 0.3826834559440613f}},
-        {{1.0f, 0.0f, 0.0f, 0.0f},
-         {-0.7071067690849304f, 0.0f, 0.0f, -0.7071067690849304f},
-         0.5f,
-         {0.9238796234130859f, 0.0f, 0.0f, 0.38268348574638367f}},
-        {{1.0f, 0.0f, 0.0f, 0.0f},
-         {0.9999899864196777f, 0.004472100175917149f, 0.0f, 0.0f},
-         0.5f,
-         {0.9999949932098389f, 0.0022360500879585743f, 0.0f, 0.0f}},
-    };
-    for (const auto& c : cases)
-        ExpectNear(Animation::Slerp(c.from, c.to, c.fraction), c.expected);
-}
-
 struct Rig {
     RefCountedPtr<Group> root{new Group(nullptr)};
     MatrixTransform* arm = new MatrixTransform(nullptr, matrix4x4f::Identity);

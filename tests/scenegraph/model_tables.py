@@ -5,7 +5,6 @@ tables are pasted into the scene-graph tests:
 
 - thruster flicker bytes (the per-thruster hash, rate and double sines);
 - level-of-detail choices and billboard size factors;
-- spherical blends of rotations;
 - the segments of the debug circles of a model's bounding radius;
 - random paint colours: the PCG32 stream seeded through lookup3's hashword,
   then hue, saturation and brightness as the hue families bound them.
@@ -57,23 +56,6 @@ def billboard_factor(height, distance):
     if distance <= 0:
         return 15.0
     return min(15.0, max(1.0, f32(height / f32(distance))))
-
-
-# --- rotations -------------------------------------------------------------
-
-def slerp(q0, q1, f):
-    d = f32(sum(a * b for a, b in zip(q0, q1)))
-    if d < 0:
-        d = -d
-        q1 = [-c for c in q1]
-    if f32(1.0 - d) > f32(0.0001):
-        theta = f32(math.acos(d))
-        s = f32(math.sin(theta))
-        w0 = f32(f32(math.sin(f32((1 - f) * theta))) / s)
-        w1 = f32(f32(math.sin(f32(f * theta))) / s)
-    else:
-        w0, w1 = f32(1.0 - f), f32(f)
-    return [f32(w0 * a + w1 * b) for a, b in zip(q0, q1)]
 
 
 # --- random colours --------------------------------------------------------
@@ -230,16 +212,6 @@ def main():
     print("// Billboard factor: height 1080 -> distance, factor")
     for d in [0, 10, 72, 100, 1000, 1080, 5000]:
         print(f"{{{d}f, {billboard_factor(1080, d)!r}f}},")
-    print("// Slerp: q0, q1, fraction -> q (w, x, y, z)")
-    h = math.sqrt(0.5)
-    cases = [((1, 0, 0, 0), (h, 0, 0, h), 0.5), ((1, 0, 0, 0), (0, 0, 0, 1), 0.25),
-             ((1, 0, 0, 0), (-h, 0, 0, -h), 0.5), ((1, 0, 0, 0), (0.99999, 0.0044721, 0, 0), 0.5)]
-    for q0, q1, fr in cases:
-        q0f = [f32(c) for c in q0]
-        q1f = [f32(c) for c in q1]
-        q = slerp(q0f, q1f, f32(fr))
-        print(f"{{{{{', '.join(repr(c) + 'f' for c in q0f)}}}, {{{', '.join(repr(c) + 'f' for c in q1f)}}}, {fr}f, "
-              f"{{{', '.join(repr(c) + 'f' for c in q)}}}}},")
     print("// Random colours: seed, hue id, luminosity -> three colours")
     for seed, hue_id, lum in [(1, 0, BRIGHT), (42, 0, BRIGHT), (12345, 0, BRIGHT), (7, 1, BRIGHT),
                               (7, 5, DARK), (99, 2, LIGHT), (2024, 0, RANDOM)]:

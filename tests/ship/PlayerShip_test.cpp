@@ -16,7 +16,7 @@ TEST_F(PlayerTest, SensorsKeepLiveShipsWithinRange) {
     Ship* near = Add("courier", vector3d(50000, 0, 0));
     Ship* far = Add("courier", vector3d(0, 150000, 0));
     Ship* docked = Add("freighter", vector3d(0, 0, 20000));
-    AddBody(new HoldingCloud(nullptr), vector3d(1000, 0, 0)); // not a ship: never a contact
+    AddToRoot(new HoldingCloud(nullptr), vector3d(1000, 0, 0)); // not a ship: never a contact
     docked->SetFlightState(ShipFlightState::DOCKED);
     for (int i = 0; i < 12; i++)
         Step(1.0f / 60);

@@ -63,12 +63,5 @@ protected:
         Stop();
         ShipInSpace::TearDown();
     }
-    template <typename T>
-    T* AddBody(T* body, const vector3d& pos) {
-        body->SetFrame(m_space->GetRootFrame());
-        body->SetPosition(pos);
-        m_space->AddBody(body);
-        return body;
-    }
-    Player* AddPlayer(const vector3d& pos = vector3d(0.0)) { return AddBody(new Player("courier"), pos); }
+    Player* AddPlayer(const vector3d& pos = vector3d(0.0)) { return AddToRoot(new Player("courier"), pos); }
 };

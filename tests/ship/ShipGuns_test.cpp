@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/SteppedSpace.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "ship/GunManager.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-class ShipGunsTest : public ShipTest {
+class ShipGunsTest : public ShipTest, protected SteppedSpace {
 protected:
     void SetUp() override {
         ShipTest::SetUp();
@@ -28,20 +29,7 @@ protected:
         m_space.reset();
         ShipTest::TearDown();
     }
-    Ship* Add(const char* type, const vector3d& pos) {
-        auto* ship = new TestShip(type);
-        ship->SetFrame(m_space->GetRootFrame());
-        ship->SetPosition(pos);
-        m_space->AddBody(ship);
-        return ship;
-    }
-    void Step(float dt) {
-        m_time += dt;
-        m_space->TimeStep(StepContext{dt, m_time, 1.0});
-    }
-
-    std::unique_ptr<Space> m_space;
-    double m_time = 0;
+    Ship* Add(const char* type, const vector3d& pos) { return AddToRoot(new TestShip(type), pos); }
 };
 
 TEST_F(ShipGunsTest, AShipStepsItsGunsAndFiresAtItsTarget) {

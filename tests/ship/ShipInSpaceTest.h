@@ -6,6 +6,8 @@
 #include "ShipTest.h"
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/RecordedEvents.h"
+#include "../support/SteppedSpace.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "lua/LuaEvent.h"
@@ -20,7 +22,7 @@ public:
     Ship* ship;
 };
 
-class ShipInSpace : public ShipTest {
+class ShipInSpace : public ShipTest, protected SteppedSpace, protected RecordedEvents {
 protected:
     void SetUp() override {
         ShipTest::SetUp();
@@ -34,11 +36,8 @@ protected:
         // The ship's parent class, which the bindings give methods.
         LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
-        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
-                                   "function record(name) Event.Register(name, function(ship, arg) "
-                                   "seen[#seen + 1] = name .. ' ' .. tostring(arg) end) end"),
-                  LUA_OK)
-            << lua_tostring(L, -1);
+        // The event's name and its argument after the ship.
+        StartRecording(L, "name .. ' ' .. tostring(b)");
     }
     void TearDown() override {
         m_space.reset();
@@ -46,37 +45,6 @@ protected:
         ShipTest::TearDown();
     }
     Ship* Add(const char* type, const vector3d& pos = vector3d(0.0)) {
-        auto* ship = new TestShip(type);
-        ship->SetFrame(m_space->GetRootFrame());
-        ship->SetPosition(pos);
-        m_space->AddBody(ship);
-        return ship;
+        return AddToRoot(new TestShip(type), pos);
     }
-    // One physics step of dt seconds, then the events.
-    void Step(float dt) {
-        m_time += dt;
-        m_space->TimeStep(StepContext{dt, m_time, m_rate});
-        LuaEvent::Emit();
-    }
-    std::string Seen(int i) {
-        lua_getglobal(L, "seen");
-        lua_rawgeti(L, -1, i);
-        std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 2);
-        return s;
-    }
-    int SeenCount() {
-        lua_getglobal(L, "seen");
-        const int n = int(lua_rawlen(L, -1));
-        lua_pop(L, 1);
-        return n;
-    }
-    void Record(const char* name) {
-        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
-    }
-
-    std::unique_ptr<Space> m_space;
-    double m_time = 0;
-    // The time acceleration the steps run at.
-    double m_rate = 1;
 };

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/RecordedEvents.h"
+#include "../support/SteppedSpace.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/StarSystem.h"
@@ -33,7 +35,7 @@ public:
     }
 };
 
-class StationTest : public ShipTest {
+class StationTest : public ShipTest, protected SteppedSpace, protected RecordedEvents {
 protected:
     static void SetUpTestSuite() {
         ShipTest::SetUpTestSuite();
@@ -60,11 +62,8 @@ protected:
         // need its name here.
         LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
         LuaObject<SpaceStation>::CreateClassWithPromotion(nullptr, nullptr);
-        ASSERT_EQ(luaL_dostring(L, "Event = require 'Event' seen = {} "
-                                   "function record(name) Event.Register(name, function(a, b, c) "
-                                   "seen[#seen + 1] = name .. ' ' .. tostring(c) end) end"),
-                  LUA_OK)
-            << lua_tostring(L, -1);
+        // The event's name and its third argument (a bay, for docking).
+        StartRecording(L, "name .. ' ' .. tostring(c)");
     }
     void TearDown() override {
         m_space.reset();
@@ -114,30 +113,4 @@ protected:
         m_space->AddBody(ship);
         return ship;
     }
-    void Step(float dt) {
-        m_time += dt;
-        m_space->TimeStep(StepContext{dt, m_time, m_rate});
-        LuaEvent::Emit();
-    }
-    std::string Seen(int i) {
-        lua_getglobal(L, "seen");
-        lua_rawgeti(L, -1, i);
-        std::string s = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
-        lua_pop(L, 2);
-        return s;
-    }
-    int SeenCount() {
-        lua_getglobal(L, "seen");
-        const int n = int(lua_rawlen(L, -1));
-        lua_pop(L, 1);
-        return n;
-    }
-    void Record(const char* name) {
-        ASSERT_EQ(luaL_dostring(L, (std::string("record('") + name + "')").c_str()), LUA_OK);
-    }
-
-    std::unique_ptr<Space> m_space;
-    double m_time = 0;
-    // The time acceleration the steps run at.
-    double m_rate = 1;
 };

@@ -42,7 +42,7 @@ void ExternalCameraController::Update() {
     const matrix3x3d frameOrient = frame ? frame->GetOrientRelTo(RootFrame()) : matrix3x3d::Identity;
     const Quaternionf qF = QuaternionFromMatrix(frameOrient);
     const Quaternionf qS = QuaternionFromMatrix(m_ship->GetInterpOrient());
-    m_smoothed = Slerp(m_smoothed, qF * qS, std::min(t, 1.0f));
+    m_smoothed = NormalizedSlerp(m_smoothed, qF * qS, std::min(t, 1.0f));
     const matrix3x3d L = Orthonormalize(m_ship->GetInterpOrient().Transpose() *
                                         MatrixFromQuaternion(Conjugate(qF) * m_smoothed));
 

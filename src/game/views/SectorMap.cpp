@@ -2,7 +2,7 @@
 
 #include "app/GameConfig.h"
 #include "app/InputManager.h"
-#include "core/SavedGameCorruptException.h"
+#include "core/SaveReaders.h"
 #include "game/views/SectorMapLabels.h"
 #include "graphics/RenderTarget.h"
 #include "graphics/Renderer.h"
@@ -23,16 +23,6 @@ void Approach(float& value, float goal, float rate, float frameTime) {
         value = goal;
     else
         value += step;
-}
-
-float ReadNumber(const nlohmann::json& object, const char* key) {
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_number())
-        throw SavedGameCorruptException();
-    const float value = it->get<float>();
-    if (!std::isfinite(value))
-        throw SavedGameCorruptException();
-    return value;
 }
 
 } // namespace
@@ -60,29 +50,18 @@ SectorMap::SectorMap(const nlohmann::json& sectorViewObject, SectorMapContext&& 
       m_ownerLines(Graphics::POSITION | Graphics::DIFFUSE) {
     m_labelParams.map = this;
     InitDefaults();
-    if (!sectorViewObject.is_object())
-        throw SavedGameCorruptException();
-    const auto found = sectorViewObject.find("sector_map");
-    if (found == sectorViewObject.end() || !found->is_object())
-        throw SavedGameCorruptException();
-    const nlohmann::json& map = *found;
+    const nlohmann::json& map = SaveRead::Object(sectorViewObject, "sector_map");
     // Positions beyond the galaxy would reach the integer sector window.
     const float limit = m_context.galaxy ? m_context.galaxy->GetRadius() / Sector::SIZE + 1.0f : 1.0e6f;
-    m_pos.x = std::clamp(ReadNumber(map, "pos_x"), -limit, limit);
-    m_pos.y = std::clamp(ReadNumber(map, "pos_y"), -limit, limit);
-    m_pos.z = std::clamp(ReadNumber(map, "pos_z"), -limit, limit);
+    m_pos.x = std::clamp(SaveRead::FiniteFloat(map, "pos_x"), -limit, limit);
+    m_pos.y = std::clamp(SaveRead::FiniteFloat(map, "pos_y"), -limit, limit);
+    m_pos.z = std::clamp(SaveRead::FiniteFloat(map, "pos_z"), -limit, limit);
     m_posMovingTo = m_pos;
-    m_rotX = m_rotXMovingTo = ReadNumber(map, "rot_x");
-    m_rotZ = m_rotZMovingTo = ReadNumber(map, "rot_z");
-    m_zoom = m_zoomMovingTo = ReadNumber(map, "zoom");
+    m_rotX = m_rotXMovingTo = SaveRead::FiniteFloat(map, "rot_x");
+    m_rotZ = m_rotZMovingTo = SaveRead::FiniteFloat(map, "rot_z");
+    m_zoom = m_zoomMovingTo = SaveRead::FiniteFloat(map, "zoom");
     m_zoomClamped = std::clamp(m_zoom, 1.0f, 36.0f);
-    const auto detail = map.find("detail_box_visible");
-    if (detail == map.end())
-        throw SavedGameCorruptException();
-    if (detail->is_boolean())
-        m_detailBoxVisible = detail->get<bool>() ? 1 : 0;
-    else
-        m_detailBoxVisible = ReadNumber(map, "detail_box_visible") != 0.0f ? 1 : 0;
+    m_detailBoxVisible = SaveRead::FiniteFloat(map, "detail_box_visible") != 0.0f ? 1 : 0;
     InitObject();
 }
 

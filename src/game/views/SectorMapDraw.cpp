@@ -75,9 +75,8 @@ void SectorMap::InitObject() {
     Graphics::Renderer* r = m_context.renderer;
     if (!r)
         return;
-    Graphics::RenderStateDesc star;
-    star.blendMode = Graphics::BLEND_ALPHA;
-    star.cullMode = Graphics::CULL_BACK;
+    const Graphics::RenderStateDesc star =
+        Graphics::DepthWritingState(Graphics::BLEND_ALPHA, Graphics::PRIMITIVE_TRIANGLES);
     m_starMaterial.Reset(
         r->CreateMaterial("sphereimpostor", Graphics::MaterialDescriptor(), star,
                           Graphics::VertexFormatDesc::FromAttribSet(m_starVerts.GetAttributeSet())));

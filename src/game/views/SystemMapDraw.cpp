@@ -39,9 +39,8 @@ void SystemMapViewport::MakeDrawingObjects() {
     if (m_disk || !m_renderer)
         return;
     m_disk = std::make_unique<Graphics::Drawables::Disk>(m_renderer, 72, 1.0f);
-    Graphics::RenderStateDesc disc;
-    disc.primitiveType = Graphics::PRIMITIVE_TRIANGLE_FAN;
-    disc.blendMode = Graphics::BLEND_SOLID;
+    const Graphics::RenderStateDesc disc =
+        Graphics::DepthWritingState(Graphics::BLEND_SOLID, Graphics::PRIMITIVE_TRIANGLE_FAN);
     m_discMaterial.Reset(
         m_renderer->CreateMaterial("unlit", Graphics::MaterialDescriptor(), disc, m_disk->GetVertexFormat()));
     Graphics::MaterialDescriptor textured;

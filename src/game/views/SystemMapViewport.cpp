@@ -28,13 +28,14 @@ SystemMapViewport::SystemMapViewport(Graphics::Renderer* renderer, Input::Manage
     m_orbitColours.fill(Color4ub(0, 0, 0, 255));
     m_inputFrame.RegisterBindings();
     if (m_renderer) {
-        Graphics::RenderStateDesc state;
-        state.primitiveType = Graphics::PRIMITIVE_LINE_STRIP;
-        m_orbitMaterial.Reset(m_renderer->CreateMaterial("vtxColor", Graphics::MaterialDescriptor(), state,
-                                                         m_orbitLines.GetVertexFormat()));
-        state.primitiveType = Graphics::PRIMITIVE_LINES;
-        m_gridMaterial.Reset(m_renderer->CreateMaterial("vtxColor", Graphics::MaterialDescriptor(), state,
-                                                        m_gridLines.GetVertexFormat()));
+        m_orbitMaterial.Reset(m_renderer->CreateMaterial(
+            "vtxColor", Graphics::MaterialDescriptor(),
+            Graphics::DepthWritingState(Graphics::BLEND_SOLID, Graphics::PRIMITIVE_LINE_STRIP),
+            m_orbitLines.GetVertexFormat()));
+        m_gridMaterial.Reset(m_renderer->CreateMaterial(
+            "vtxColor", Graphics::MaterialDescriptor(),
+            Graphics::DepthWritingState(Graphics::BLEND_SOLID, Graphics::PRIMITIVE_LINES),
+            m_gridLines.GetVertexFormat()));
     }
     ResetViewpoint();
 }

@@ -115,22 +115,9 @@ inline matrix3x3d MatrixFromQuaternion(const Quaternionf& qf) {
              1 - 2 * (x * x + y * y)}};
 }
 
-// Spherical interpolation from q towards target by t, normalised.
-inline Quaternionf Slerp(const Quaternionf& q, Quaternionf target, float t) {
-    float c = q.w * target.w + q.x * target.x + q.y * target.y + q.z * target.z;
-    if (c < 0)
-        target = {-target.w, -target.x, -target.y, -target.z}, c = -c;
-    float a, b;
-    if (1 - c > 0.0001f) {
-        const float theta = std::acos(c), s = std::sin(theta);
-        a = std::sin((1 - t) * theta) / s;
-        b = std::sin(t * theta) / s;
-    } else {
-        a = 1 - t;
-        b = t;
-    }
-    Quaternionf r(a * q.w + b * target.w, a * q.x + b * target.x, a * q.y + b * target.y,
-                  a * q.z + b * target.z);
+// Spherical interpolation from q towards target by t, renormalised.
+inline Quaternionf NormalizedSlerp(const Quaternionf& q, const Quaternionf& target, float t) {
+    Quaternionf r = Slerp(q, target, t);
     const float len = std::sqrt(r.w * r.w + r.x * r.x + r.y * r.y + r.z * r.z);
     if (len > 0)
         r = {r.w / len, r.x / len, r.y / len, r.z / len};

@@ -21,45 +21,37 @@ void CheckCapture(lua_State* L, const char* function, bool needsPull) {
         luaL_error(L, "%s: no UI frame is running", function);
 }
 
+// Nothing captured: nil. Cancelled: true, nil. Captured: true and what push
+// pushes.
+template <typename Push>
+int PushOutcome(lua_State* L, Capture::Outcome outcome, Push push) {
+    if (outcome == Capture::Outcome::Nothing) {
+        lua_pushnil(L);
+        return 1;
+    }
+    lua_pushboolean(L, true);
+    if (outcome == Capture::Outcome::Cancelled)
+        lua_pushnil(L);
+    else
+        push();
+    return 2;
+}
+
 // nil; true and nil (cancelled); or true and the chord.
 int l_get_key_binding(lua_State* L) {
     CheckCapture(L, "GetKeyBinding", true);
     // Anything but a table is the empty chord.
     InputBindings::KeyChord chord =
         lua_istable(L, 1) ? Capture::GetForms().pullChord(L, 1) : InputBindings::KeyChord();
-    switch (Capture::CaptureKeyChord(chord)) {
-    case Capture::Outcome::Nothing:
-        lua_pushnil(L);
-        return 1;
-    case Capture::Outcome::Cancelled:
-        lua_pushboolean(L, true);
-        lua_pushnil(L);
-        return 2;
-    case Capture::Outcome::Captured:
-        break;
-    }
-    lua_pushboolean(L, true);
-    Capture::GetForms().pushChord(L, chord);
-    return 2;
+    const Capture::Outcome outcome = Capture::CaptureKeyChord(chord);
+    return PushOutcome(L, outcome, [&] { Capture::GetForms().pushChord(L, chord); });
 }
 
 int l_get_axis_binding(lua_State* L) {
     CheckCapture(L, "GetAxisBinding", false);
     InputBindings::JoyAxis axis;
-    switch (Capture::CaptureJoyAxis(axis)) {
-    case Capture::Outcome::Nothing:
-        lua_pushnil(L);
-        return 1;
-    case Capture::Outcome::Cancelled:
-        lua_pushboolean(L, true);
-        lua_pushnil(L);
-        return 2;
-    case Capture::Outcome::Captured:
-        break;
-    }
-    lua_pushboolean(L, true);
-    Capture::GetForms().pushAxis(L, axis);
-    return 2;
+    const Capture::Outcome outcome = Capture::CaptureJoyAxis(axis);
+    return PushOutcome(L, outcome, [&] { Capture::GetForms().pushAxis(L, axis); });
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 
 namespace {
 
-// The component pools exist for the whole test program, as in the game.
+// The component pools exist for the whole test program, as in the game; the
+// test programs whose fixtures do not make their own link this in.
 class ComponentPools : public testing::Environment {
 public:
     void SetUp() override { BodyComponentDB::Init(); }
