@@ -13,8 +13,16 @@ set(CORVANE_SHARED_HEADERS
   <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>
   <fmt/format.h> <nlohmann/json.hpp> <sigc++/sigc++.h>)
 
+# Some libraries' pkg-config flags bring -pthread (the macro _REENTRANT) to
+# the targets that link them; a precompiled header serves only compiles with
+# the macros it was made with, so every compile gets it.
+if(CORVANE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(CORVANE_SHARE_HEADERS ON)
+  add_compile_options(-pthread)
+endif()
+
 function(corvane_shared_headers target kind)
-  if(NOT CORVANE_UNITY_BUILD OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT CORVANE_SHARE_HEADERS)
     return()
   endif()
   get_property(first GLOBAL PROPERTY CORVANE_SHARED_HEADERS_${kind})
