@@ -11,7 +11,6 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/ShipTest.h"
 #include "../ship/ShipTestSupport.h"
-#include "../support/TestLuaGameClock.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaSceneGraph.h"
@@ -32,15 +31,14 @@
 
 class LuaShipTest : public ShipTest {
 protected:
-    TestLuaGameClock m_clock;
     void SetUp() override {
         ShipTest::SetUp();
         BodyComponentDB::Init();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
         Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
@@ -86,6 +84,7 @@ protected:
     void Step(float dt) {
         m_time += dt;
         m_space->TimeStep(StepContext{dt, m_time, m_rate});
+        m_space->FinishStep();
         LuaEvent::Emit();
     }
     // Runs code; the error text, or the empty text.

@@ -22,7 +22,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
     }
     void TearDown() override {
         m_space.reset();
@@ -38,6 +38,7 @@ protected:
     void Step(float dt) {
         m_time += dt;
         m_space->TimeStep(StepContext{dt, m_time, 1.0});
+        m_space->FinishStep();
     }
 
     std::unique_ptr<Space> m_space;

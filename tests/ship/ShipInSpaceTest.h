@@ -28,7 +28,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         // The ship's parent class, which the bindings give methods.
@@ -56,6 +56,7 @@ protected:
     void Step(float dt) {
         m_time += dt;
         m_space->TimeStep(StepContext{dt, m_time, m_rate});
+        m_space->FinishStep();
         LuaEvent::Emit();
     }
     std::string Seen(int i) {

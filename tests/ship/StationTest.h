@@ -50,9 +50,9 @@ protected:
         SpaceStationType::loaded = false;
         SpaceStation::Init();
         Ship::RegisterRestorer();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);
@@ -117,6 +117,7 @@ protected:
     void Step(float dt) {
         m_time += dt;
         m_space->TimeStep(StepContext{dt, m_time, m_rate});
+        m_space->FinishStep();
         LuaEvent::Emit();
     }
     std::string Seen(int i) {
