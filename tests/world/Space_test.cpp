@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/SavedSpace.h"
 #include "WorldTestBodies.h"
 #include "core/SavedGameCorruptException.h"
 #include "core/SyncJobQueue.h"
@@ -44,9 +45,7 @@ protected:
 };
 
 std::string Dump(Space& space) {
-    nlohmann::json out;
-    space.ToJson(out);
-    return out.dump();
+    return SavedSpace(space).dump();
 }
 
 } // namespace
@@ -217,8 +216,7 @@ TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
         space.FinishStep();
     }
 
-    nlohmann::json saved;
-    space.ToJson(saved);
+    nlohmann::json saved = SavedSpace(space);
     const std::string first = saved.dump();
     const size_t bodies = space.GetNumBodies();
     Frame::DeleteFrames();
