@@ -10,8 +10,8 @@
 #include <new>
 #include <string>
 
+#include "../tests/support/TestGameClock.h"
 #include "../tests/support/TestShipGame.h"
-#include "../tests/support/TestWorldGame.h"
 #include "ship/GunManager.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
@@ -51,8 +51,8 @@ static void BM_SixtyFourWeaponsFiring(benchmark::State& state) {
     target.SetVelocity(vector3d(30, 0, -10));
     double now = 0;
     TestShipGame shipGame;
-    shipGame.gameTime = [&now] { return now; };
-    const TestWorldGame noSpace;
+    TestGameClock clock;
+    clock.Run(now);
     long fired = 0;
     GunManager guns;
     guns.Init(&ship);

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameClock.h"
 #include "../tests/support/TestPlayerGame.h"
 #include "../tests/support/TestShipGame.h"
 #include "../tests/support/TestWorldGame.h"
@@ -33,7 +34,8 @@ RefCountedPtr<Galaxy> Setup() {
         s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
         static TestPlayerGame playerGame;
-        shipGame.gameTime = [] { return s_time; };
+        static TestGameClock clock;
+        clock.Run(s_time);
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
         for (auto& registration : Input::GetBindingRegistrations())
             registration(Cv::input);

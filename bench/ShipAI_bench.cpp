@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameClock.h"
 #include "../tests/support/TestShipGame.h"
 #include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
@@ -29,7 +30,8 @@ RefCountedPtr<Galaxy> Setup() {
         s_world.currentSpace = [] { return s_space; };
         s_world.makeStation = [](SystemBody* body) -> Body* { return SpaceStation::MakeFor(body); };
         static TestShipGame shipGame;
-        shipGame.gameTime = [] { return s_time; };
+        static TestGameClock clock;
+        clock.Run(s_time);
         return true;
     }();
     (void)once;
@@ -79,13 +81,14 @@ void Populate(Space& space, Order order) {
 // same 10 s of game time, so the orders are measured over the same part of
 // their flights; the goal compares each order with idle.
 void BM_AIShipsStep(benchmark::State& state) {
-    Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
+    Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0), 0.0);
     s_space = &space;
     Populate(space, Order(state.range(0)));
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
         s_time += 1.0 / 60;
         space.TimeStep(StepContext::AtRate(1, s_time));
+        space.FinishStep();
     }
     int active = 0;
     for (Body* body : space.GetBodies())

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameClock.h"
 #include "../tests/support/TestShipGame.h"
 #include "../tests/support/TestWorldGame.h"
 #include "ShipWorldSetup.h"
@@ -36,7 +37,8 @@ RefCountedPtr<Galaxy> Setup() {
         SetUpShipWorld();
         s_world.currentSpace = [] { return s_space; };
         static TestShipGame shipGame;
-        shipGame.gameTime = [] { return s_time; };
+        static TestGameClock clock;
+        clock.Run(s_time);
         return true;
     }();
     (void)once;
@@ -85,6 +87,7 @@ void BM_ShipsBesideBareBodies(benchmark::State& state) {
     for (auto _ : state) {
         s_time += 1.0 / 60;
         space.TimeStep(StepContext::AtRate(1, s_time));
+        space.FinishStep();
     }
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1000));
     s_space = nullptr;

@@ -37,7 +37,7 @@ RefCountedPtr<Galaxy> Setup() {
 // doors, the bay lights, the spin and the placement of all four ships);
 // the stages are held where they are so every step does the same work.
 void BM_BusyStationBays(benchmark::State& state) {
-    Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0));
+    Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0), 0.0);
     s_space = &space;
     SpaceStation* station = nullptr;
     for (Body* body : space.GetBodies())

@@ -57,6 +57,7 @@ void BM_SpaceTimeStep(benchmark::State& state) {
     for (auto _ : state) {
         time += kPhysicsStep;
         space.TimeStep(StepContext::AtRate(1, time));
+        space.FinishStep();
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

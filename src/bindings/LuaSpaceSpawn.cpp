@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bindings/LuaSpace.h"
+#include "core/GameClock.h"
 #include "core/Random.h"
 #include "galaxy/GeometryHelpers.h"
 #include "galaxy/SystemBody.h"
@@ -63,7 +64,7 @@ void Place(lua_State* L, Space* space, Ship* ship, FrameId frame, const vector3d
            const Arrival& arrival) {
     Body* added = ship;
     if (arrival.exitTime > 0) {
-        added = new HyperspaceCloud(ship, arrival.exitTime, true);
+        added = new HyperspaceCloud(ship, GameClock::Now(), arrival.exitTime, true);
         ship->SetHyperspaceDest(*arrival.source);
         ship->SetFlightState(ShipFlightState::HYPERSPACE);
     }

@@ -1,6 +1,7 @@
 #include "bindings/LuaGalaxyClasses.h"
 
 #include "core/EnumStrings.h"
+#include "core/GameClock.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/StarSystem.h"
@@ -126,10 +127,7 @@ int a_children(lua_State* L) {
 // At the running game's time; time 0 without a game.
 int a_nearest_jumpable(lua_State* L) {
     SystemBody* b = CheckSystemBody(L);
-    double time = 0.0;
-    if (const Space* space = World::CurrentSpace())
-        time = WorldGame::Get().GameTime(space->GetGame());
-    LuaObject<SystemBody>::PushToLua(L, b->GetNearestJumpable(time));
+    LuaObject<SystemBody>::PushToLua(L, b->GetNearestJumpable(GameClock::Now()));
     return 1;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/CvGlobals.h"
 #include "core/FormatString.h"
 #include "core/Log.h"
 #include "core/StepContext.h"
@@ -14,6 +15,7 @@
 #include "game/GameLog.h"
 #include "game/views/View.h"
 #include "lua/LuaEvent.h"
+#include "lua/LuaTimer.h"
 #include "ship/Player.h"
 #include "ship/SpaceStation.h"
 #include "terrain/GasGiant.h"
@@ -64,7 +66,7 @@ Game::Game(const SystemPath& path, double startTime, const std::string& shipType
         throw InvalidGameStartLocation("No galaxy generator");
     StartSystem(*m_galaxy, path);
 
-    m_space = std::make_unique<Space>(this, m_galaxy, path);
+    m_space = std::make_unique<Space>(this, m_galaxy, path, m_time);
     Body* startBody = m_space->FindBodyForPath(path);
     if (!startBody || !(startBody->GetPhysRadius() > 0.0))
         throw InvalidGameStartLocation(
@@ -154,7 +156,16 @@ void Game::TimeStep(float step) {
     if (m_state == State::HYPERSPACE && m_time >= m_hyperspaceEndTime)
         m_time = m_hyperspaceEndTime;
 
+    // The sky first, when a setting changed it; the scripts' due timers
+    // between the bodies' moves and the removal of those killed meanwhile.
+    if (Cv::backgroundStarsChanged) {
+        Cv::backgroundStarsChanged = false;
+        m_space->RefreshBackground();
+    }
     m_space->TimeStep(StepContext{step, m_time, GetTimeAccelRate()});
+    if (Cv::luaTimer)
+        Cv::luaTimer->Tick();
+    m_space->FinishStep();
     SfxManager::TimeStepAll(step, m_space->GetRootFrame());
 
     if (m_state == State::HYPERSPACE) {

@@ -100,7 +100,7 @@ void Game::SwitchToHyperspace() {
 
 void Game::SwitchToNormalSpace() {
     m_space->RemoveBody(m_player);
-    m_space = std::make_unique<Space>(this, m_galaxy, m_hyperspaceDest, DeleteSpaceKeepingSystems());
+    m_space = std::make_unique<Space>(this, m_galaxy, m_hyperspaceDest, m_time, DeleteSpaceKeepingSystems());
     m_state = State::NORMAL;
 
     const FrameId root = m_space->GetRootFrame();
@@ -112,7 +112,7 @@ void Game::SwitchToNormalSpace() {
     m_player->SetVelocity(vel);
     m_player->SetOrient(LookAlong(vel));
 
-    auto* arrival = new HyperspaceCloud(nullptr, m_time, true);
+    auto* arrival = new HyperspaceCloud(nullptr, m_time, m_time, true);
     arrival->SetFrame(root);
     arrival->SetPosition(m_player->GetPosition());
     m_space->AddBody(arrival);

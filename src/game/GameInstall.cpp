@@ -1,6 +1,6 @@
 #include "game/Game.h"
+#include "game/GameClockServices.h"
 #include "game/GamePlayerServices.h"
-#include "game/GameScriptClock.h"
 #include "game/GameShipServices.h"
 #include "game/GameWorldServices.h"
 
@@ -11,6 +11,6 @@ void Game::RegisterServices() {
     ShipGame::Register(&ships);
     static GamePlayerServices player;
     PlayerGame::Register(&player);
-    static GameScriptClock clock;
-    LuaGameClock::Register(&clock);
+    static GameClockServices clock;
+    GameClock::Register(&clock);
 }

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "core/SaveReaders.h"
 #include "core/SavedGameExceptions.h"
+#include "core/StepContext.h"
 #include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
@@ -259,7 +260,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         MakeCurrent();
         // The radar shows the ships near the player at once, though a loaded
         // game starts paused and no step has filled it yet.
-        m_player->GetSensors().Update(0.0f);
+        m_player->GetSensors().Update(StepContext{0.0f, m_time, 0.0, m_space.get()});
         // Before the first frame: the gas giants' painted textures.
         GasGiant::PrepareTexturesForLiveGiants();
         m_views = GameFrontEnd::Get().MakeViews(*this, &document);

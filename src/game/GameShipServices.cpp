@@ -6,10 +6,6 @@
 #include "sound/Sound.h"
 #include "world/HyperspaceCloud.h"
 
-double GameShipServices::GameTime() const {
-    return Cv::game ? Cv::game->GetTime() : 0.0;
-}
-
 const Body* GameShipServices::Listener() const {
     return Cv::game ? Cv::game->GetPlayer() : nullptr;
 }
@@ -21,6 +17,6 @@ void GameShipServices::PlaySfxFromBody(const char* name, const Body* body, float
     Sound::PlaySfxAtOffset(BodySound::OffsetFromListener(*listener, *body), name, volume);
 }
 
-Body* GameShipServices::MakeDepartureCloud(Ship* ship, double due) {
-    return new HyperspaceCloud(ship, due, false);
+Body* GameShipServices::MakeDepartureCloud(Ship* ship, double birth, double due) {
+    return new HyperspaceCloud(ship, birth, due, false);
 }

@@ -2,12 +2,11 @@
 
 #include "ship/ShipGame.h"
 
-// The running game (Cv::game) as the ships see it: its clock, its player as
+// The running game (Cv::game) as the ships see it: its player as
 // the listener of their sounds and its hyperspace clouds.
 class GameShipServices final : public ShipGame {
 public:
-    double GameTime() const override;
     const Body* Listener() const override;
     void PlaySfxFromBody(const char* name, const Body* body, float volume) override;
-    Body* MakeDepartureCloud(Ship* ship, double due) override;
+    Body* MakeDepartureCloud(Ship* ship, double birth, double due) override;
 };

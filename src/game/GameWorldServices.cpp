@@ -15,10 +15,6 @@
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
 
-double GameWorldServices::GameTime(const Game* game) const {
-    return game ? game->GetTime() : 0.0;
-}
-
 bool GameWorldServices::InHyperspace(const Game* game) const {
     return game && game->IsHyperspace();
 }

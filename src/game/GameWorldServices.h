@@ -2,12 +2,11 @@
 
 #include "world/WorldGame.h"
 
-// The running game (Cv::game) as the world sees it: the clock and player of
-// a Space's game, the planets, starports, terrain, cities and sky the higher
+// The running game (Cv::game) as the world sees it: the player of a Space's
+// game, the planets, starports, terrain, cities and sky the higher
 // libraries make, the views' camera shadows, the game's clouds and the player's mining cargo.
 class GameWorldServices final : public WorldGame {
 public:
-    double GameTime(const Game* game) const override;
     bool InHyperspace(const Game* game) const override;
     bool HyperspaceDestination(const Game* game, SystemPath& destination) const override;
     Body* Player(const Game* game) const override;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "lua/LuaGameClock.h"
+#include "core/GameClock.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaScriptWatch.h"
@@ -25,7 +25,7 @@ int StoreRecord(lua_State* L) {
 
 int l_call_at(lua_State* L) {
     double now = 0;
-    if (!LuaGameClock::Get().GameTime(now))
+    if (!GameClock::Get().GameTime(now))
         return luaL_error(L, "Game is not started");
     const double at = luaL_checknumber(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
@@ -44,7 +44,7 @@ int l_call_at(lua_State* L) {
 
 int l_call_every(lua_State* L) {
     double now = 0;
-    if (!LuaGameClock::Get().GameTime(now))
+    if (!GameClock::Get().GameTime(now))
         return luaL_error(L, "Game is not started");
     const double every = luaL_checknumber(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
@@ -93,7 +93,7 @@ void LuaTimer::Insert(double at, int callbackRef, bool every) {
 
 void LuaTimer::Tick() {
     double now = 0;
-    if (!LuaGameClock::Get().GameTime(now))
+    if (!GameClock::Get().GameTime(now))
         return;
     while (!m_queue.empty() && m_queue.front().at <= now) {
         m_due.push_back(m_queue.front());

@@ -6,7 +6,7 @@
 #include "core/DeleteEmitter.h"
 
 // Script functions run at a game time or every so many seconds of game time
-// (the module "Timer"), read off the game's clock (LuaGameClock). Examined
+// (the module "Timer"), read off the game's clock (GameClock). Examined
 // once per physics step.
 class LuaTimer : public DeleteEmitter {
 public:

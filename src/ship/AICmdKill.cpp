@@ -14,7 +14,6 @@
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -122,7 +121,7 @@ bool AICmdKill::StepCommand() {
         return false;
     }
 
-    const double now = ShipGame::Get().GameTime();
+    const double now = m_context->time;
     if (now > m_aimTimer)
         Aim(ship, lead, toTarget, forward, distance, range, now);
     m_aimOffset += m_aimDrift * step;

@@ -144,7 +144,7 @@ bool AICommand::RunChild() {
     if (!m_child)
         return true;
     m_child->m_isFlyTo = false;
-    const bool finished = m_child->TimeStepUpdate(m_step);
+    const bool finished = m_child->TimeStepUpdate(*m_context);
     if (finished)
         m_child.reset();
     return finished;

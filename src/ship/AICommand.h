@@ -5,6 +5,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "core/StepContext.h"
+
 class Body;
 class DynamicBody;
 class Propulsion;
@@ -53,11 +55,12 @@ public:
     AICommand& operator=(const AICommand&) = delete;
     virtual ~AICommand();
 
-    // One step of steering over `step` seconds of game time: the owner's
-    // physics step at the current time acceleration, 0 while paused. True
-    // when the command is finished.
-    bool TimeStepUpdate(float step) {
-        m_step = step;
+    // One step of steering over the owner's physics step (its length at
+    // the current time acceleration, 0 while paused). True when the command
+    // is finished.
+    bool TimeStepUpdate(const StepContext& step) {
+        m_context = &step;
+        m_step = step.length;
         return StepCommand();
     }
     // A one-line description into a buffer of at least kStatusTextSize
@@ -108,7 +111,9 @@ protected:
     Propulsion* m_prop = nullptr;
     std::unique_ptr<AICommand> m_child;
     bool m_isFlyTo = false;
-    // The step being steered over (TimeStepUpdate).
+    // The step being steered over (TimeStepUpdate), and its length; the
+    // context is valid only during the step.
+    const StepContext* m_context = nullptr;
     float m_step = 0;
     ShipAICmdName m_cmdName = ShipAICmdName::CMD_NONE;
     uint32_t m_bodyIndex = 0;

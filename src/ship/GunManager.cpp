@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/GameClock.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
-#include "ship/ShipGame.h"
 #include "world/Body.h"
 #include "world/ModelBody.h"
 
@@ -169,7 +169,7 @@ void GunManager::SetGroupFiring(uint32_t group, bool firing) {
     g.firing = firing;
     m_isAnyFiring |= firing;
     if (firing) {
-        const double now = ShipGame::Get().GameTime();
+        const double now = GameClock::Now();
         for (uint32_t i = 0; i < m_weapons.size(); ++i)
             if (g.weapons.test(i))
                 m_weapons[i].nextFireTime = std::max(m_weapons[i].nextFireTime, now);

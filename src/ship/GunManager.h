@@ -146,7 +146,7 @@ public:
 private:
     void UpdateWeaponAim(Weapon& weapon, const vector3d& position, const vector3d& velocity,
                          const vector3d& acceleration);
-    void FireWeapon(Weapon& weapon);
+    void FireWeapon(Weapon& weapon, Space* space);
     SceneGraph::Tag* FindTag(const StringName& name) const;
     // Follows the target's deletion through a slot bound to the target's
     // address, which finds the group holding it at the time of deletion.

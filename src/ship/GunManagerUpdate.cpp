@@ -66,7 +66,7 @@ void GunManager::StaticUpdate(const StepContext& step) {
             const double shots = std::floor((now - weapon.nextFireTime + timeStep) / period) + 1.0;
             const uint32_t n = uint32_t(std::clamp(shots, 1.0, double(kMaxShotsPerStep)));
             for (uint32_t s = 0; s < n; ++s)
-                FireWeapon(weapon);
+                FireWeapon(weapon, step.space);
             weapon.nextFireTime += n * period;
             m_firedThisUpdate.set(i);
         }
@@ -106,7 +106,7 @@ void GunManager::UpdateWeaponAim(Weapon& weapon, const vector3d& position, const
     weapon.aimDirection = weapon.withinGimbal ? l : vector3f(0.f, 0.f, 1.f);
 }
 
-void GunManager::FireWeapon(Weapon& weapon) {
+void GunManager::FireWeapon(Weapon& weapon, Space* space) {
     const WeaponData& data = weapon.data;
     uint32_t count = data.numBarrels;
     if (data.staggerBarrels || data.numBarrels == 1) {
@@ -123,8 +123,9 @@ void GunManager::FireWeapon(Weapon& weapon) {
     for (uint32_t b = 0; b < count; ++b) {
         weapon.temperature += data.heatPerShot;
         if (data.projectile.beam)
-            Beam::Add(m_owner, data.projectile, pos, baseVel, dir);
+            Beam::Add(space, m_owner, data.projectile, pos, baseVel, dir);
         else
-            Projectile::Add(m_owner, data.projectile, pos, baseVel, dir * double(data.projectile.speed));
+            Projectile::Add(space, m_owner, data.projectile, pos, baseVel,
+                            dir * double(data.projectile.speed));
     }
 }

@@ -123,7 +123,7 @@ void Missile::NotifyRemoved(const Body* removed) {
 
 void Missile::StaticUpdate(const StepContext& step) {
     if (m_guidance) {
-        if (m_guidance->TimeStepUpdate(step.length))
+        if (m_guidance->TimeStepUpdate(step))
             m_guidance.reset();
     } else {
         m_propulsion->ClearLinThrusterState();
@@ -151,18 +151,15 @@ void Missile::TimeStepUpdate(const StepContext& step) {
         return;
     if (!m_owner)
         Detonate();
-    else if (m_armed && ShouldDetonate())
+    else if (m_armed && step.space && ShouldDetonate(*step.space))
         Detonate();
 }
 
-bool Missile::ShouldDetonate() {
-    Space* space = World::CurrentSpace();
-    if (!space)
-        return false;
+bool Missile::ShouldDetonate(Space& space) {
     const Body* target = m_guidance && m_guidance->GetType() == ShipAICmdName::CMD_KAMIKAZE
                              ? static_cast<const AICmdKamikaze*>(m_guidance.get())->GetTarget()
                              : nullptr;
-    for (const Body* c : space->GetNearFinder().GetBodiesMaybeNear(this, m_def.fuzeRadius)) {
+    for (const Body* c : space.GetNearFinder().GetBodiesMaybeNear(this, m_def.fuzeRadius)) {
         if (c == this || (c != target && !IsFuzeTargetType(c->GetType())))
             continue;
         const double d = (c->GetPosition() - GetPosition()).Length();

@@ -75,7 +75,7 @@ private:
     void Init();
     void InitPropulsion();
     void SetArmed(bool armed);
-    bool ShouldDetonate();
+    bool ShouldDetonate(Space& space);
 
     std::unique_ptr<AICommand> m_guidance;
     Body* m_owner = nullptr;

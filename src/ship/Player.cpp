@@ -215,7 +215,7 @@ void Player::OnLeaveSystem() {
     LuaEvent::Queue("onLeaveSystem", static_cast<Ship*>(this));
 }
 
-void Player::EnterHyperspace() {
+void Player::EnterHyperspace(const StepContext&) {
     s_hyperdriveSound.Play(m_hyperspace.sounds[0].c_str(), 1.0f, 1.0f, 0);
     PlayerShipController* c = GetPlayerController();
     c->SetNavTarget(nullptr);

@@ -40,7 +40,7 @@ public:
     void SetShipType(const ShipType::Id& shipId) override;
     void SetAlertState(AlertStatus status) override;
     void OnLeaveSystem() override;
-    void EnterHyperspace() override;
+    void EnterHyperspace(const StepContext& step) override;
     void OnEnterSystem() override;
     void OnDocked(SpaceStation* station, int port) override;
     void OnUndocked(SpaceStation* station, int port) override;

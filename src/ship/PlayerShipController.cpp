@@ -170,7 +170,7 @@ void PlayerShipController::StaticUpdate(const StepContext& step) {
     const float timeStep = step.length;
     Ship* ship = m_ship;
     if (ship->AIIsActive()) {
-        ship->AITimeStep(timeStep);
+        ship->AITimeStep(step);
         m_speedLimiterActive = false;
         return;
     }

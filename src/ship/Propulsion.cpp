@@ -9,9 +9,9 @@
 
 #include "app/CvGlobals.h"
 #include "app/InputManager.h"
+#include "core/GameClock.h"
 #include "core/JsonForms.h"
 #include "scenegraph/Model.h"
-#include "ship/ShipGame.h"
 #include "world/BodyComponentDB.h"
 #include "world/DynamicBody.h"
 
@@ -195,7 +195,7 @@ void Propulsion::Render() {
         vector3f(float(linearThrusterLevels.x), float(linearThrusterLevels.y), float(linearThrusterLevels.z)),
         vector3f(float(-angularThrusterLevels.x), float(-angularThrusterLevels.y),
                  float(-angularThrusterLevels.z)));
-    m_model->GetRenderData().time = ShipGame::Get().GameTime();
+    m_model->GetRenderData().time = GameClock::Now();
 }
 
 void Propulsion::ThrustToMatchBodyVelocity(const vector3d& target, float step) {

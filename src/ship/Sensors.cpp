@@ -5,7 +5,6 @@
 #include "ship/HudTrail.h"
 #include "ship/Ship.h"
 #include "world/Space.h"
-#include "world/WorldGame.h"
 
 Sensors::RadarContact::RadarContact(Body* body, std::unique_ptr<HudTrail> trail, IFF iff)
     : body(body), trail(std::move(trail)), iff(iff) {}
@@ -39,8 +38,8 @@ Sensors::IFF Sensors::ClassifyIFF(const Body* body) const {
     return relations == 100 ? IFF_ALLY : IFF_NEUTRAL;
 }
 
-void Sensors::Update(float timeStep) {
-    Space* space = World::CurrentSpace();
+void Sensors::Update(const StepContext& step) {
+    Space* space = step.space;
     if (!space || !m_owner->IsType(OBJECT_PLAYER))
         return;
     for (Body* b : space->GetNearFinder().GetCraftMaybeNear(m_owner, Range)) {
@@ -64,7 +63,7 @@ void Sensors::Update(float timeStep) {
             c.distance = m_owner->GetPositionRelTo(c.body).Length();
             c.iff = ClassifyIFF(c.body);
             c.trail->SetColor(IFFColor(c.iff));
-            c.trail->Update(timeStep);
+            c.trail->Update(step.length);
         } else {
             c.trail->Reset(FrameId::Invalid);
         }

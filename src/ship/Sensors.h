@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "core/StepContext.h"
 #include "ship/BodyPlaceIndex.h"
 
 class Body;
@@ -41,10 +42,9 @@ public:
 
     static Color4ub IFFColor(IFF iff);
 
-    // Refreshes the contacts from the Space's near-finder; does nothing
-    // unless the owner is the player's ship.
-    // Works in the running game's Space (World::CurrentSpace).
-    void Update(float timeStep);
+    // Refreshes the contacts from the near-finder of the step's Space; does
+    // nothing unless the owner is the player's ship.
+    void Update(const StepContext& step);
     // The nearest hostile contact (mode 0), or the nearest one beyond
     // `current` in order of distance (mode 1); null when there is none.
     // Sorts the contacts by distance.

@@ -46,6 +46,18 @@ const ShipType& DefinedType(const ShipType::Id& id) {
 
 } // namespace
 
+// A new ship is built in this order (an unknown type throws before anything
+// is made):
+//  1. the components, in the order of their pools: Propulsion, Shields,
+//     GunManager;
+//  2. flying, no alert, a full tank and no reserve;
+//  3. the type, thrusters idle and no AI error;
+//  4. the type's model and shield model, and the thruster colours of its
+//     model;
+//  5. the label, then the skin's random colours and maker's decal, then a
+//     random pattern (two draws from Cv::rng, in this order);
+//  6. Init, the set-up a loaded ship and a type change share;
+//  7. the base controller.
 Ship::Ship(const ShipType::Id& shipId) {
     const ShipType& type = DefinedType(shipId);
     m_propulsion = AddComponent<Propulsion>();
@@ -55,7 +67,7 @@ Ship::Ship(const ShipType::Id& shipId) {
     properties.Set("alertStatus", std::string("NONE"));
     m_propulsion->thrusterFuel = 1;
     m_propulsion->reserveFuel = 0;
-    SetShipTypeFields(type.id);
+    SetShipTypeFields(type);
     m_propulsion->ClearLinThrusterState();
     m_propulsion->ClearAngThrusterState();
     SetAIError(0);
@@ -72,13 +84,13 @@ Ship::Ship(const ShipType::Id& shipId) {
         if (m_type->hasDirectionalThrusterColor[i])
             model->SetThrusterColor(exhaust[i], m_type->directionalThrusterColor[i]);
     SetLabel("UNLABELED_SHIP");
-    SetController(new ShipController());
     m_skin.SetRandomColors(Cv::rng);
     m_skin.SetDecal(m_type->manufacturer, 0);
     m_skin.Apply(model);
     if (model->SupportsPatterns())
         model->SetPattern(Cv::rng.Int32() % model->GetNumPatterns());
     Init();
+    SetController(new ShipController());
 }
 
 Ship::~Ship() {
@@ -88,8 +100,8 @@ Ship::~Ship() {
         delete cargo;
 }
 
-void Ship::SetShipTypeFields(const ShipType::Id& shipId) {
-    m_type = &DefinedType(shipId);
+void Ship::SetShipTypeFields(const ShipType& type) {
+    m_type = &type;
     properties.Set("shipId", m_type->id);
 }
 
@@ -97,26 +109,32 @@ void Ship::SetModelForType() {
     SetModel(m_type->modelName.c_str());
 }
 
+// The set-up of a new ship, a loaded one and a type change, in this order:
+//  1. vulnerable; new sensors and navigation lights; the mass distribution
+//     of the model;
+//  2. the propulsion from the type: tank, exhaust velocity, base thrusts and
+//     acceleration caps;
+//  3. UpdateLuaStats: masses and levels from the properties, the fuel mass
+//     of the tank just set with the body's mass, and the thrust of the
+//     upgrade level. Step 2 comes first because it would reset the upgraded
+//     thrust to the base, and the fuel mass must be that of the type's tank,
+//     not of the tank before a type change;
+//  4. a full hull and empty shields, and their properties;
+//  5. the gun mounts of the model;
+//  6. the name; gear, landing offset and hull-heating materials of the model.
 void Ship::Init() {
     m_invulnerable = false;
     m_sensors = std::make_unique<Sensors>(this);
     m_navLights = std::make_unique<SceneGraph::NavLights>(GetModel(), 2.0f);
     m_navLights->SetEnabled(true);
     SetMassDistributionFromModel();
+    m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
+                       m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
     UpdateLuaStats();
     m_hullMassLeft = float(m_type->hullMass);
     m_shieldMassLeft = 0;
     SetMassProperties();
     m_guns->Init(this);
-    m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
-                       m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
-    // The upgrade level's thrust, as UpdateLuaStats set it before Init reset it.
-    const unsigned level = std::min(unsigned(int64_t(PropertyNumber("thruster_power_cap"))), 3u);
-    m_propulsion->SetThrustMultiplier(m_type->thrustUpgrades[level], m_type->linearThrust,
-                                      m_type->angularThrust);
-    // The fuel mass of the type's tank, not of the one before it.
-    UpdateFuelStats();
-    SetMassProperties();
     properties.Set("shipName", m_shipName);
     m_hyperspace.now = false;
     SceneGraph::Model* model = GetModel();
@@ -257,7 +275,7 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
 }
 
 void Ship::SetShipType(const ShipType::Id& shipId) {
-    SetShipTypeFields(shipId);
+    SetShipTypeFields(DefinedType(shipId));
     SetModelForType();
     InitShieldModel();
     // A new gun manager: mounts and groups start anew with the new model.

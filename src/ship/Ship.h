@@ -117,7 +117,7 @@ public:
                                                const HyperjumpSounds& sounds, LuaRef checks);
     virtual void OnLeaveSystem();
     // Leaves the Space in a departure hyperspace cloud.
-    virtual void EnterHyperspace();
+    virtual void EnterHyperspace(const StepContext& step);
     virtual void OnEnterSystem();
     // Arrival: called once the arrival cloud put the ship into a Space.
     void EnterSystem();
@@ -126,7 +126,7 @@ public:
     float GetECMRechargeTime() const;
     // Seconds until the ECM can fire again; 0 when it is ready.
     float GetECMRechargeLeft() const { return m_ecmRecharge; }
-    void UpdateAlertState();
+    void UpdateAlertState(const StepContext& step);
     // The air's turning moment for a step at the time acceleration `rate`.
     vector3d CalcAtmosphericTorque(double rate) const;
     double GetHullTemperature() const;
@@ -255,7 +255,7 @@ public:
     // One step of the AI: false while the launch lock holds or the command
     // goes on; true when no command runs after the step (a finished command
     // queues "onAICompleted" with its AI error's name).
-    bool AITimeStep(float timeStep);
+    bool AITimeStep(const StepContext& step);
     // Corrects the velocity of a ship under AI when the time acceleration
     // changes (nothing without a command).
     void TimeAccelAdjust(float timeStep);
@@ -279,7 +279,8 @@ protected:
     // Pushes the script method and the ship below it; false (nothing
     // pushed) without one.
     bool PushScriptMethod(const char* name);
-    void SetShipTypeFields(const ShipType::Id& shipId);
+    // Makes type the ship's and names it in the property "shipId".
+    void SetShipTypeFields(const ShipType& type);
 
     FlightState m_flightState = FlightState::FLYING;
     AlertStatus m_alertStatus = AlertStatus::NONE;
@@ -315,8 +316,8 @@ private:
     void UpdateWeaponSounds(const GunManager& guns);
     // The engine sounds of the player's ship, from its thruster levels.
     void UpdateThrusterSounds();
-    void UpdateHyperspace(float dt);
-    void SpawnQueuedCargo();
+    void UpdateHyperspace(const StepContext& step);
+    void SpawnQueuedCargo(const StepContext& step);
     bool ScoopCargo(CargoBody* cargo);
     // Shields first, then the hull; sets the shield cooldown.
     void TakeHullDamage(float tonnes);

@@ -96,7 +96,7 @@ void Ship::AIGetStatusText(char* buffer) const {
         std::snprintf(buffer, AICommand::kStatusTextSize, "AI inactive");
 }
 
-bool Ship::AITimeStep(float timeStep) {
+bool Ship::AITimeStep(const StepContext& step) {
     if (m_launchLockTimeout > 0)
         return false;
     SetDecelerating(false);
@@ -109,7 +109,7 @@ bool Ship::AITimeStep(float timeStep) {
             m_guns->SetAllGroupsFiring(false);
         return true;
     }
-    if (!m_curAICmd->TimeStepUpdate(timeStep))
+    if (!m_curAICmd->TimeStepUpdate(step))
         return false;
     m_curAICmd.reset();
     SetDecelerating(false);

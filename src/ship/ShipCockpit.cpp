@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/GameClock.h"
 #include "graphics/Renderer.h"
 #include "scenegraph/Model.h"
 #include "ship/Axes.h"
@@ -10,7 +11,6 @@
 #include "ship/PlayerGame.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
-#include "ship/ShipGame.h"
 
 namespace {
 
@@ -154,6 +154,6 @@ void ShipCockpit::Update(const Player* ship, float dt) {
         const vector3d& lin = propulsion->linearThrusterLevels;
         const vector3d& ang = propulsion->angularThrusterLevels;
         model->SetThrust(vector3f(lin), vector3f(-ang));
-        model->GetRenderData().time = ShipGame::Get().GameTime();
+        model->GetRenderData().time = GameClock::Now();
     }
 }

@@ -13,7 +13,7 @@ void ShipController::LoadFromJson(const nlohmann::json&) {}
 void ShipController::PostLoadFixup(Space*) {}
 
 void ShipController::StaticUpdate(const StepContext& step) {
-    m_ship->AITimeStep(step.length);
+    m_ship->AITimeStep(step);
 }
 
 void ShipController::SetFlightControlState(ShipControllerFlightControlState) {}

@@ -181,7 +181,7 @@ void Ship::SetAlertState(AlertStatus status) {
     properties.Set("alertStatus", std::string(AlertName(status)));
 }
 
-void Ship::UpdateAlertState() {
+void Ship::UpdateAlertState(const StepContext& step) {
     if (m_radarLevel <= 0) {
         if (m_alertStatus != AlertStatus::NONE) {
             SetAlertState(AlertStatus::NONE);
@@ -189,12 +189,12 @@ void Ship::UpdateAlertState() {
         }
         return;
     }
-    const double now = ShipGame::Get().GameTime();
+    const double now = step.time;
     if (m_lastAlertUpdate > now) {
         m_lastAlertUpdate = 0;
         m_shipNear = m_shipFiring = m_missileDetected = false;
     }
-    Space* space = World::CurrentSpace();
+    Space* space = step.space;
     if (space && now >= m_lastAlertUpdate + 1) {
         m_lastAlertUpdate = now;
         m_shipNear = m_shipFiring = m_missileDetected = false;

@@ -35,14 +35,14 @@ void Ship::AbortHyperjump() {
     m_hyperspace.checks = LuaRef();
 }
 
-void Ship::UpdateHyperspace(float dt) {
+void Ship::UpdateHyperspace(const StepContext& step) {
     // A ship saved while JUMPING leaves at its first step after loading.
     if (m_hyperspace.now || (m_flightState == FlightState::JUMPING && m_hyperspace.countdown <= 0)) {
         m_hyperspace.now = false;
         if (m_flightState == FlightState::FLYING || m_flightState == FlightState::JUMPING) {
             AIClearInstructions();
             SetFlightState(FlightState::HYPERSPACE);
-            EnterHyperspace();
+            EnterHyperspace(step);
         }
     }
     if (m_hyperspace.countdown <= 0)
@@ -62,7 +62,7 @@ void Ship::UpdateHyperspace(float dt) {
             lua_pop(L, 1);
         }
     }
-    m_hyperspace.countdown -= dt;
+    m_hyperspace.countdown -= step.length;
     if (m_hyperspace.countdown <= 0 && m_wheelState == 0.0f) {
         m_hyperspace.countdown = 0;
         m_hyperspace.now = true;
@@ -77,16 +77,15 @@ void Ship::UpdateHyperspace(float dt) {
     }
 }
 
-void Ship::EnterHyperspace() {
+void Ship::EnterHyperspace(const StepContext& step) {
     ShipGame::Get().PlaySfxFromBody(m_hyperspace.sounds[0].c_str(), this, 1.0f);
-    Body* cloud =
-        ShipGame::Get().MakeDepartureCloud(this, ShipGame::Get().GameTime() + m_hyperspace.duration);
+    Body* cloud = ShipGame::Get().MakeDepartureCloud(this, step.time, step.time + m_hyperspace.duration);
     m_hyperspaceCloud = cloud;
     if (!cloud)
         return;
     cloud->SetFrame(GetFrame());
     cloud->SetPosition(GetPosition());
-    if (Space* space = World::CurrentSpace()) {
+    if (Space* space = step.space) {
         space->RemoveBody(this);
         space->AddBody(cloud);
     }

@@ -14,6 +14,7 @@
 #include "ship/GunManager.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/ShieldsComponent.h"
@@ -71,9 +72,7 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         const ShipType* type = ShipType::FindDefinition(s.at("ship_type_id").get<std::string>());
         if (!type)
             throw SavedGameCorruptException();
-        SetShipTypeFields(type->id);
-        m_propulsion->fuelTankMass = m_type->fuelTankMass;
-        m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
+        SetShipTypeFields(*type);
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel())
             m_skin.Apply(GetModel());

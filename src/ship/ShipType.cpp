@@ -240,6 +240,11 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
 
     ReadGlobalColor(doc, *this);
     ReadDirectionalColors(doc, *this);
+    // The files state angular thrust at twice the torque that a full angular
+    // level applies about an axis (AddRelTorque of level x angularThrust):
+    // the turn rates of the shipped ships, and the AI's turning that divides
+    // this torque by the inertia, are tuned to the halved value, so a file's
+    // number keeps this meaning.
     angularThrust *= 0.5f;
 
     hullMass = r.Int("hull_mass", 100);

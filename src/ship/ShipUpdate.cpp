@@ -21,7 +21,6 @@
 #include "sound/Sound.h"
 #include "world/Frame.h"
 #include "world/Space.h"
-#include "world/WorldGame.h"
 
 namespace {
 
@@ -74,7 +73,7 @@ void Ship::StaticUpdate(const StepContext& step) {
         if (pressure > std::max(1, m_atmoShieldLevel) * m_type->atmosphericPressureLimit)
             DoDamage(float(pressure - m_type->atmosphericPressureLimit));
     }
-    UpdateAlertState();
+    UpdateAlertState(step);
     UpdateFuelScoop(dt);
     if (m_flightState == FlightState::FLYING)
         m_launchLockTimeout = std::max(0.0f, m_launchLockTimeout - dt);
@@ -114,7 +113,7 @@ void Ship::StaticUpdate(const StepContext& step) {
         properties.Set("hullMassLeft", double(m_hullMassLeft));
         properties.Set("hullPercent", double(GetHullPercent()));
     }
-    UpdateHyperspace(dt);
+    UpdateHyperspace(step);
 }
 
 void Ship::UpdateThrusterSounds() {
@@ -201,7 +200,7 @@ void Ship::TimeStepUpdate(const StepContext& step) {
         }
     }
     if (!m_cargoQueue.empty())
-        SpawnQueuedCargo();
+        SpawnQueuedCargo(step);
     SetDragCoeff((m_wheelState * 0.25 + 1) * 0.1);
     DynamicBody::TimeStepUpdate(step);
     m_propulsion->UpdateFuel(dt);
@@ -213,7 +212,7 @@ void Ship::TimeStepUpdate(const StepContext& step) {
     // The lights blink while the gear is (even partly) down.
     m_navLights->SetEnabled(m_wheelState > 0.01f);
     m_navLights->Update(dt);
-    m_sensors->Update(dt);
+    m_sensors->Update(step);
 }
 
 bool Ship::SpawnCargo(Body* cargo) {
@@ -225,8 +224,8 @@ bool Ship::SpawnCargo(Body* cargo) {
     return true;
 }
 
-void Ship::SpawnQueuedCargo() {
-    const double now = ShipGame::Get().GameTime();
+void Ship::SpawnQueuedCargo(const StepContext& step) {
+    const double now = step.time;
     if (m_lastCargoSpawn > now)
         m_lastCargoSpawn = 0;
     if (now < m_lastCargoSpawn + 0.2)
@@ -241,8 +240,7 @@ void Ship::SpawnQueuedCargo() {
     cargo->SetPosition(GetPosition() + GetOrient() * vector3d(0, bottom - 5, 0));
     const double u1 = Cv::rng.NextUnit(), u2 = Cv::rng.NextUnit(), u3 = Cv::rng.NextUnit();
     cargo->SetVelocity(GetVelocity() + GetOrient() * vector3d(u1 - 0.5, u2 - 10.5, u3 - 0.5));
-    Space* space = World::CurrentSpace();
-    if (space)
+    if (Space* space = step.space)
         space->AddBody(cargo);
     else
         delete cargo;

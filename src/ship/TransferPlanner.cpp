@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "core/GameClock.h"
 #include "galaxy/Orbit.h"
 #include "galaxy/SystemBody.h"
 #include "ship/AICommandHelpers.h"
-#include "ship/ShipGame.h"
 #include "world/Body.h"
 #include "world/Frame.h"
 #include "world/Space.h"
@@ -37,7 +37,7 @@ void TransferPlanner::AddDv(int axis, double delta) {
             m_position = player->GetPositionRelTo(frame);
             m_velocity = player->GetVelocityRelTo(frame);
         }
-        m_startTime = ShipGame::Get().GameTime();
+        m_startTime = GameClock::Now();
     }
     if (IsAxis(axis))
         m_dv[axis] += delta * m_factor;
@@ -49,7 +49,7 @@ void TransferPlanner::AddStartTime(double delta) {
     const SystemBody* sbody = frame.valid() ? Frame::GetFrame(frame)->GetSystemBody() : nullptr;
     if (!sbody)
         return;
-    const double now = ShipGame::Get().GameTime();
+    const double now = GameClock::Now();
     const double t = std::fabs(m_startTime) < 1 ? now : m_startTime;
     m_startTime = t + delta * m_factor;
     const double dt = m_startTime - now;

@@ -9,15 +9,14 @@
 #include "world/ModelBody.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 
-void Beam::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
-               const vector3d& dir) {
+void Beam::Add(Space* space, Body* parent, const ProjectileData& data, const vector3d& pos,
+               const vector3d& baseVel, const vector3d& dir) {
     if (!s_lengthMaterial && Cv::renderer)
         BuildModel(Cv::renderer);
-    if (Space* space = World::CurrentSpace())
+    if (space)
         space->AddBody(new Beam(parent, data, pos, baseVel, dir));
 }
 
@@ -50,7 +49,7 @@ void Beam::SaveOwnKeys(Json& record) const {
     record["active"] = m_active;
 }
 
-void Beam::StaticUpdate(const StepContext&) {
+void Beam::StaticUpdate(const StepContext& step) {
     if (!m_active)
         return;
     const vector3d dir = m_dir.Normalized();
@@ -62,7 +61,7 @@ void Beam::StaticUpdate(const StepContext&) {
         if (Strike(dir, m_length, ignored, m_baseDam))
             m_active = false;
     }
-    if (MinedBelowSurface())
+    if (MinedBelowSurface(step))
         m_active = false;
 }
 

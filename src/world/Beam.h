@@ -12,9 +12,9 @@ class Beam : public ShotBody, public Shot::Model<Beam> {
 public:
     static constexpr float LIFESPAN = 0.1f;
 
-    // Made by the gun and handed to the running game's Space.
-    static void Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
-                    const vector3d& dir);
+    // Made by the gun and handed to the Space it fires in (none: no shot).
+    static void Add(Space* space, Body* parent, const ProjectileData& data, const vector3d& pos,
+                    const vector3d& baseVel, const vector3d& dir);
     Beam(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
          const vector3d& dir);
     // SavedGameCorruptException for a malformed "projectile" object.

@@ -20,17 +20,8 @@ Graphics::Material* HyperspaceCloud::s_material = nullptr;
 Graphics::MeshObject* HyperspaceCloud::s_arrivalMesh = nullptr;
 Graphics::MeshObject* HyperspaceCloud::s_departureMesh = nullptr;
 
-namespace {
-
-double GameTime() {
-    const Space* space = World::CurrentSpace();
-    return WorldGame::Get().GameTime(space ? space->GetGame() : nullptr);
-}
-
-} // namespace
-
-HyperspaceCloud::HyperspaceCloud(Body* ship, double due, bool isArrival)
-    : m_ship(ship), m_vel(ship ? ship->GetVelocity() : vector3d(0.0)), m_birthDate(GameTime()), m_due(due) {
+HyperspaceCloud::HyperspaceCloud(Body* ship, double birth, double due, bool isArrival)
+    : m_ship(ship), m_vel(ship ? ship->GetVelocity() : vector3d(0.0)), m_birthDate(birth), m_due(due) {
     SetClipRadius(1200.0);
     SetPhysRadius(0.0);
     SetFlags(GetFlags() | FLAG_CAN_MOVE_FRAME);
@@ -117,7 +108,7 @@ void HyperspaceCloud::TimeStepUpdate(const StepContext& step) {
     m_lastStep = step.length;
     SetPosition(GetPosition() + m_vel * double(step.length));
     const double now = step.time;
-    Space* space = World::CurrentSpace();
+    Space* space = step.space;
     if (m_isArrival && m_ship && now > m_due) {
         Body* ship = m_ship;
         ship->SetPosition(GetPosition());

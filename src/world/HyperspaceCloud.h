@@ -16,8 +16,9 @@ class HyperspaceCloud : public Body {
 public:
     static constexpr double LIFETIME = 172800.0; // s
 
-    // `ship` (a ship or the player, or null) becomes the cloud's.
-    HyperspaceCloud(Body* ship, double due, bool isArrival);
+    // `ship` (a ship or the player, or null) becomes the cloud's; the cloud
+    // appears at game time `birth`.
+    HyperspaceCloud(Body* ship, double birth, double due, bool isArrival);
     // SavedGameCorruptException for a malformed record, or a carried body
     // that is not a ship.
     HyperspaceCloud(const nlohmann::json& obj, Space* space);

@@ -10,13 +10,12 @@
 #include "graphics/VertexBuffer.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 
-void Projectile::Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
-                     const vector3d& dirVel) {
-    if (Space* space = World::CurrentSpace())
+void Projectile::Add(Space* space, Body* parent, const ProjectileData& data, const vector3d& pos,
+                     const vector3d& baseVel, const vector3d& dirVel) {
+    if (space)
         space->AddBody(new Projectile(parent, data, pos, baseVel, dirVel));
 }
 
@@ -60,9 +59,9 @@ void Projectile::StaticUpdate(const StepContext& step) {
     const vector3d ray = m_dirVel * double(step.length);
     const double length = ray.Length();
     if (length > 0.0 && Strike(ray / length, length, nullptr, GetDamage()))
-        Remove();
-    if (MinedBelowSurface())
-        Remove();
+        Remove(step);
+    if (MinedBelowSurface(step))
+        Remove(step);
 }
 
 void Projectile::Render(Graphics::Renderer* r, const Camera*, const vector3d& viewCoords,

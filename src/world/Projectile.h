@@ -9,9 +9,9 @@
 // span. Main thread only.
 class Projectile : public ShotBody, public Shot::Model<Projectile> {
 public:
-    // Made by the gun and handed to the running game's Space.
-    static void Add(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
-                    const vector3d& dirVel);
+    // Made by the gun and handed to the Space it fires in (none: no shot).
+    static void Add(Space* space, Body* parent, const ProjectileData& data, const vector3d& pos,
+                    const vector3d& baseVel, const vector3d& dirVel);
     Projectile(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel,
                const vector3d& dirVel);
     // SavedGameCorruptException for a malformed "projectile" object.

@@ -10,7 +10,6 @@
 #include "world/SfxManager.h"
 #include "world/ShotShared.h"
 #include "world/Space.h"
-#include "world/WorldGame.h"
 
 using Json = nlohmann::json;
 
@@ -81,7 +80,7 @@ void ShotBody::TimeStepUpdate(const StepContext& step) {
     m_age += step.length;
     SetPosition(GetPosition() + FlightVelocity() * double(step.length));
     if (m_age > LifeSpan())
-        Remove();
+        Remove(step);
 }
 
 void ShotBody::UpdateInterpTransform(double alpha) {
@@ -106,7 +105,7 @@ Body* ShotBody::Strike(const vector3d& dir, double length, const Geom* ignored, 
     return hit;
 }
 
-bool ShotBody::MinedBelowSurface() {
+bool ShotBody::MinedBelowSurface(const StepContext& step) {
     if (!m_mining)
         return false;
     Body* planet;
@@ -114,13 +113,14 @@ bool ShotBody::MinedBelowSurface() {
     if (!Shot::BelowSurface(GetFrame(), GetPosition(), planet, d, h))
         return false;
     if (SystemBody* asteroid = Shot::Asteroid(planet)) {
-        SpawnMiningContainer(planet->GetFrame(), asteroid, GetPosition() / d * (h + 5.0));
+        if (step.space)
+            SpawnMiningContainer(*step.space, planet->GetFrame(), asteroid, GetPosition() / d * (h + 5.0));
         SfxManager::Add(this, Sfx::TYPE_EXPLOSION);
     }
     return true;
 }
 
-void ShotBody::Remove() {
-    if (Space* space = World::CurrentSpace())
+void ShotBody::Remove(const StepContext& step) {
+    if (Space* space = step.space)
         space->KillBody(this);
 }

@@ -54,11 +54,11 @@ protected:
     Body* Strike(const vector3d& dir, double length, const Geom* ignored, float damage);
     // The mining rule at the shot's position: true when mining is on and the
     // position lies below the surface of the frame's planet. Below an
-    // asteroid's surface it also leaves a cargo container 5 m above it and an
-    // explosion.
-    bool MinedBelowSurface();
-    // Removes the shot from the running game's Space at the end of the step.
-    void Remove();
+    // asteroid's surface it also leaves a cargo container 5 m above it in
+    // the step's Space and an explosion.
+    bool MinedBelowSurface(const StepContext& step);
+    // Removes the shot from the step's Space at the end of the step.
+    void Remove(const StepContext& step);
 
     Body* m_parent = nullptr;
     vector3d m_baseVel;

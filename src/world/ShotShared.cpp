@@ -152,10 +152,7 @@ vector3d MiningContainerVelocity(const vector3d& pos, double r1, double r2, doub
     return turned * (100.0 + 100.0 * r3);
 }
 
-void SpawnMiningContainer(FrameId frame, SystemBody* asteroid, const vector3d& pos) {
-    Space* space = World::CurrentSpace();
-    if (!space)
-        return;
+void SpawnMiningContainer(Space& space, FrameId frame, SystemBody* asteroid, const vector3d& pos) {
     LuaRef cargo = WorldGame::Get().MiningCargo(asteroid);
     if (!cargo.IsValid())
         return;
@@ -166,5 +163,5 @@ void SpawnMiningContainer(FrameId frame, SystemBody* asteroid, const vector3d& p
     const double r2 = Cv::rng.NextUnit();
     const double r3 = Cv::rng.NextUnit();
     container->SetVelocity(MiningContainerVelocity(pos, r1, r2, r3));
-    space->AddBody(container);
+    space.AddBody(container);
 }

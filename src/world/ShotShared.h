@@ -8,6 +8,7 @@
 #include "world/FrameId.h"
 
 class Body;
+class Space;
 class SystemBody;
 namespace Graphics {
 class Material;
@@ -87,8 +88,8 @@ SystemBody* Asteroid(Body* planet);
 // Makes the cargo container of a mining hit on an asteroid at pos in frame:
 // its cargo comes from the world's miningCargo hook (nothing without one),
 // its velocity from three draws of Cv::rng (MiningContainerVelocity), and it
-// joins the running game's Space.
-void SpawnMiningContainer(FrameId frame, SystemBody* asteroid, const vector3d& pos);
+// joins the space.
+void SpawnMiningContainer(Space& space, FrameId frame, SystemBody* asteroid, const vector3d& pos);
 // The velocity of a mining container at pos from the draws r1, r2, r3 in
 // [0, 1): (100 + 100 r3) m/s along pos / |pos| turned by r2 - 0.5 radians
 // about the axis (r1, 1 - r1, 0) by Rodrigues' formula.

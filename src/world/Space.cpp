@@ -25,7 +25,8 @@ Body* HyperspaceCloudShip(Body* cloud) {
 
 } // namespace
 
-Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, SystemCache systems)
+Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, double time,
+             SystemCache systems)
     : m_galaxy(galaxy), m_game(game), m_nearFinder(this) {
     m_starSystemCache = systems ? std::move(systems) : galaxy->GetStarSystemCache().CreateSlave();
     m_starSystem = galaxy->GetStarSystemCache().GetOrGenerate(path);
@@ -33,9 +34,9 @@ Space::Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, S
     WorldGame::Get().SetCityModelPatterns(path);
     m_rootFrame = Frame::CreateFrame(FrameId::Invalid, Lang::SYSTEM, Frame::FLAG_DEFAULT, kRootRadius);
     std::vector<vector3d> placed;
-    GenBody(GameTime(), m_starSystem->GetRootBody(), m_rootFrame, placed);
+    GenBody(time, m_starSystem->GetRootBody(), m_rootFrame, placed);
     // No step has run yet: frames start with the velocity of a step at 1x.
-    Frame::UpdateOrbitRails(GameTime(), float(kPhysicsStep));
+    Frame::UpdateOrbitRails(time, float(kPhysicsStep));
     UpdateStarSystemCache(galaxy, &path);
 }
 
@@ -65,10 +66,6 @@ void Space::DeleteAll() {
     m_rootFrame = FrameId::Invalid;
     m_bodyIndex.clear();
     m_sbodyIndex.clear();
-}
-
-double Space::GameTime() const {
-    return WorldGame::Get().GameTime(m_game);
 }
 
 Body* Space::Player() const {

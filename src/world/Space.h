@@ -34,9 +34,11 @@ public:
     // around it, kept alive and filled in the background.
     using SystemCache = RefCountedPtr<Galaxy::StarSystemCache::Slave>;
 
-    // The Space of a star system. `systems` is the cache of the Space it
-    // replaces, or null for a new one.
-    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, SystemCache systems = nullptr);
+    // The Space of a star system, its bodies placed on their orbits at game
+    // time `time`. `systems` is the cache of the Space it replaces, or null
+    // for a new one.
+    Space(Game* game, RefCountedPtr<Galaxy> galaxy, const SystemPath& path, double time,
+          SystemCache systems = nullptr);
     // The Space of hyperspace: no system, only the root frame.
     Space(Game* game, RefCountedPtr<Galaxy> galaxy, SystemCache systems);
     // Restores doc["space"] at the save's game time. SavedGameCorruptException
@@ -112,9 +114,14 @@ public:
     };
     BodyNearFinder& GetNearFinder() { return m_nearFinder; }
 
-    // One physics step; the game has already advanced its time to the
-    // step's end. The step is handed to every body.
+    // One physics step in two calls, between which the game runs the
+    // scripts' due timers: TimeStep collides, moves and integrates the bodies
+    // and delivers the queued script events; FinishStep then removes the
+    // bodies queued for removal and refreshes the proximity list. The game
+    // has already advanced its time to the step's end. The step is handed to
+    // every body, with this Space as its Space.
     void TimeStep(const StepContext& step);
+    void FinishStep();
     static void CollisionCallback(CollisionContact* c);
 
     // Writes out["space"]: the system and the frame tree, and each body's
@@ -141,7 +148,6 @@ private:
     void DeleteAll();
     void RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed);
     void DebugDumpFrame(FrameId id, unsigned indent);
-    double GameTime() const;
     Body* Player() const;
 
     FrameId m_rootFrame;

@@ -4,14 +4,11 @@
 
 #include "collision/CollisionContact.h"
 #include "lua/LuaEvent.h"
-#include "lua/LuaTimer.h"
 #include "world/Body.h"
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
 #include "world/Space.h"
 #include "world/TerrainBody.h"
-
-#include "app/CvGlobals.h"
 
 namespace {
 
@@ -89,11 +86,9 @@ void Space::CollisionCallback(CollisionContact* c) {
     }
 }
 
-void Space::TimeStep(const StepContext& step) {
-    if (Cv::backgroundStarsChanged) {
-        Cv::backgroundStarsChanged = false;
-        RefreshBackground();
-    }
+void Space::TimeStep(const StepContext& context) {
+    StepContext step = context;
+    step.space = this;
     Frame::CollideFrames(&Space::CollisionCallback);
 
     // Passes may append bodies (an arriving cloud adds its ship): each walks
@@ -145,8 +140,9 @@ void Space::TimeStep(const StepContext& step) {
         m_bodies[i]->TimeStepUpdate(step);
 
     LuaEvent::Emit();
-    if (Cv::luaTimer)
-        Cv::luaTimer->Tick();
+}
+
+void Space::FinishStep() {
     UpdateBodies();
     m_nearFinder.Prepare();
 }

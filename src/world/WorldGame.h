@@ -17,8 +17,8 @@ class SystemBody;
 class SystemPath;
 class TerrainSphere;
 
-// What the world needs from the libraries above it: the running game's clock
-// and player, the bodies and terrain of a star system that higher libraries
+// What the world needs from the libraries above it: the running game's
+// player, the bodies and terrain of a star system that higher libraries
 // make, the sky, the shadows the game's camera sees, clouds leaving and the
 // cargo of mining shots. The game
 // implements every member once and registers the object for as long as
@@ -30,8 +30,6 @@ class WorldGame {
 public:
     virtual ~WorldGame() = default;
 
-    // The game's time in seconds.
-    virtual double GameTime(const Game* game) const = 0;
     // The game is between systems.
     virtual bool InHyperspace(const Game* game) const = 0;
     // Where the game's hyperspace jump leads; false when it makes none.

@@ -2,7 +2,7 @@
 
 #include "../support/CanonicalSave.h"
 #include "../support/SaveFiles.h"
-#include "../support/TestLuaGameClock.h"
+#include "../support/TestGameClock.h"
 #include "../support/TestWorldGame.h"
 
 #include "bindings/LuaBody.h"
@@ -56,7 +56,7 @@ RefCountedPtr<Galaxy> BodyTestGalaxy() {
 class LuaBodyTest : public BindingsTest {
 protected:
     TestWorldGame worldGame;
-    TestLuaGameClock clock;
+    TestGameClock clock;
     void SetUp() override {
         BindingsTest::SetUp();
         static SyncJobQueue jobs;
@@ -69,7 +69,7 @@ protected:
         LuaGalaxyClasses::InstallRegistrations();
         Lua::InitModules();
         ASSERT_EQ(Run("Event = require 'Event' CargoValue = require 'CargoValue' seen = {}"), "");
-        s_space = new Space(nullptr, BodyTestGalaxy(), SystemPath(0, 0, 0, 0));
+        s_space = new Space(nullptr, BodyTestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     }
     void TearDown() override {
         delete s_space;
@@ -202,6 +202,7 @@ TEST_F(LuaBodyTest, EventsAndDeadBodies) {
     cargo->OnDamage(nullptr, 2000, none); // already destroyed: nothing more
     // The step delivers the events, then removes the container.
     s_space->TimeStep(StepContext::AtRate(1));
+    s_space->FinishStep();
     EXPECT_EQ(Eval("#seen"), "1");
     EXPECT_EQ(Eval("seen[1]"), "Fish nil");
     const std::string error = Run("cargo:GetLabel()");
@@ -214,6 +215,7 @@ TEST_F(LuaBodyTest, EventsAndDeadBodies) {
     drifter->SetFrame(orbital);
     drifter->SetPosition(vector3d(Frame::GetFrame(orbital)->GetRadius() * 2, 0, 0));
     s_space->TimeStep(StepContext::AtRate(1));
+    s_space->FinishStep();
     EXPECT_EQ(Eval("seen[2]"), "frame Salt");
 }
 

@@ -2,7 +2,7 @@
 
 #include "../support/BareDynamicBody.h"
 #include "../support/LuaStateTest.h"
-#include "../support/TestShipGame.h"
+#include "../support/TestGameClock.h"
 #include "bindings/LuaGunManager.h"
 #include "ship/GunManager.h"
 #include "world/BodyComponentDB.h"
@@ -36,7 +36,7 @@ protected:
     }
     GunManager* Guns() const { return m_body->GetComponent<GunManager>(); }
 
-    TestShipGame m_shipGame;
+    TestGameClock m_clock;
     std::unique_ptr<BareDynamicBody> m_body;
 };
 

@@ -25,13 +25,17 @@ TEST_F(LuaPlayerMining, AMiningHitGivesAContainerOfThePlayersCargo) {
     ::Player* player = Start();
     SystemBody* rock = Cv::game->GetSpace()->GetStarSystem()->GetRootBody();
     // Without the script class's method there is no cargo, so no container.
-    SpawnMiningContainer(player->GetFrame(), rock, player->GetPosition() + vector3d(0, 0, 100));
+    SpawnMiningContainer(*Cv::game->GetSpace(), player->GetFrame(), rock,
+                         player->GetPosition() + vector3d(0, 0, 100));
     Cv::game->GetSpace()->TimeStep(StepContext::AtRate(1, Cv::game->GetTime()));
+    Cv::game->GetSpace()->FinishStep();
     EXPECT_TRUE(Containers().empty());
 
     ASSERT_EQ(Run("Player = require 'Player'"), "");
-    SpawnMiningContainer(player->GetFrame(), rock, player->GetPosition() + vector3d(0, 0, 100));
+    SpawnMiningContainer(*Cv::game->GetSpace(), player->GetFrame(), rock,
+                         player->GetPosition() + vector3d(0, 0, 100));
     Cv::game->GetSpace()->TimeStep(StepContext::AtRate(1, Cv::game->GetTime()));
+    Cv::game->GetSpace()->FinishStep();
     const std::vector<CargoBody*> containers = Containers();
     ASSERT_EQ(containers.size(), 1u);
     EXPECT_EQ(containers[0]->GetLabel(), "metal_ore");

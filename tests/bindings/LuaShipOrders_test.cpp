@@ -21,7 +21,7 @@ protected:
         // with its starports.
         m_space.reset();
         SpaceStation::Init();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     }
     void TearDown() override {
         LuaShipTest::TearDown();

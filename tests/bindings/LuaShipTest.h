@@ -13,7 +13,6 @@
 #include "../ship/ShipTestSupport.h"
 #include "../support/RecordedEvents.h"
 #include "../support/SteppedSpace.h"
-#include "../support/TestLuaGameClock.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaSceneGraph.h"
@@ -34,15 +33,14 @@
 
 class LuaShipTest : public ShipTest, protected SteppedSpace, protected RecordedEvents {
 protected:
-    TestLuaGameClock m_clock;
     void SetUp() override {
         ShipTest::SetUp();
         BodyComponentDB::Init();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
         LuaBody::InstallRegistrations();
         LuaGalaxyClasses::InstallRegistrations();
         Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);

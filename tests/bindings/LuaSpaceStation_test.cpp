@@ -18,7 +18,7 @@ protected:
         // the home system again, now with its starports.
         m_space.reset();
         SpaceStation::Init();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     }
     void TearDown() override {
         LuaShipTest::TearDown();
@@ -94,11 +94,11 @@ TEST_F(LuaSpaceStationTest, AShipIsOrderedToDock) {
 
 TEST_F(LuaSpaceStationTest, ModelBodiesAndHyperspaceClouds) {
     Global("hub", StationOfType("orbital_hub"));
-    auto* cloud = new HyperspaceCloud(new Ship("courier"), 1234.5, true);
+    auto* cloud = new HyperspaceCloud(new Ship("courier"), 0.0, 1234.5, true);
     cloud->SetFrame(m_space->GetRootFrame());
     m_space->AddBody(cloud);
     Global("cloud", cloud);
-    auto* empty = new HyperspaceCloud(nullptr, 99.0, false);
+    auto* empty = new HyperspaceCloud(nullptr, 0.0, 99.0, false);
     empty->SetFrame(m_space->GetRootFrame());
     m_space->AddBody(empty);
     Global("empty", empty);

@@ -1,4 +1,4 @@
-#include "../support/TestWorldGame.h"
+#include "../support/TestGameClock.h"
 #include "game/views/CameraContext.h"
 #include "game/views/Frustum.h"
 #include "world/Frame.h"
@@ -73,7 +73,7 @@ TEST(Frustum, SidePlanesPassThroughTheEyeAndFaceInwards) {
 }
 
 TEST(CameraContext, CameraFrameComesAndGoesWithoutTrace) {
-    TestWorldGame world; // the context reads the game's clock
+    TestGameClock clock; // the context reads the game's clock
     Frame::DeleteFrames();
     const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", Frame::FLAG_DEFAULT, 1e9);
     CameraContext c(640, 480, 65, 1, 1000);

@@ -111,7 +111,7 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     auto departed = [&](const SystemPath& to, double due) {
         auto* ship = new TestShip("courier");
         ship->Hyperspace().dest = to;
-        auto* cloud = new HyperspaceCloud(ship, due, false);
+        auto* cloud = new HyperspaceCloud(ship, game->GetTime(), due, false);
         cloud->SetFrame(game->GetSpace()->GetRootFrame());
         game->GetSpace()->AddBody(cloud);
         return ship;

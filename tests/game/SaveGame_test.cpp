@@ -438,7 +438,7 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     third->AIKill(first);
     space->AddBody(first);
     space->AddBody(second);
-    auto* cloud = new HyperspaceCloud(third, Cv::game->GetTime() + 1000, true);
+    auto* cloud = new HyperspaceCloud(third, Cv::game->GetTime(), Cv::game->GetTime() + 1000, true);
     cloud->SetFrame(Player()->GetFrame());
     cloud->SetPosition(Player()->GetPosition() + vector3d(28000, 0, 0));
     space->AddBody(cloud);

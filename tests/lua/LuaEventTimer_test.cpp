@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "../support/TestLuaGameClock.h"
+#include "../support/TestGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaScriptWatch.h"
@@ -26,7 +26,7 @@ namespace {
 
 class LuaModulesTest : public LuaTest {
 protected:
-    TestLuaGameClock m_clock;
+    TestGameClock m_clock;
     void SetUp() override {
         LuaTest::SetUp();
         m_clock.running = true;
@@ -41,7 +41,7 @@ protected:
         // Scripts read the game time the timers run on.
         lua_pushcfunction(L, [](lua_State* L) {
             double now = 0;
-            LuaGameClock::Get().GameTime(now);
+            GameClock::Get().GameTime(now);
             lua_pushnumber(L, now);
             return 1;
         });

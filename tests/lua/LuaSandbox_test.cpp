@@ -3,7 +3,7 @@
 #include <fstream>
 #include <set>
 
-#include "../support/TestLuaGameClock.h"
+#include "../support/TestGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "app/ModLoader.h"
 #include "core/IniConfig.h"
@@ -40,7 +40,7 @@ void WritePrecompiled(const fs::path& file) {
 
 class LuaSandboxTest : public LuaTest {
 protected:
-    TestLuaGameClock m_clock;
+    TestGameClock m_clock;
     static void SetUpTestSuite() {
         LuaTest::SetUpTestSuite();
         static const bool once = [] {

@@ -64,8 +64,8 @@ TEST_F(AIDocking, FarAwayAFlightTakesOverAndADockedShipIsDoneAtOnce) {
     StationShip* near = AddShip("courier", station, vector3d(0, 15000, 0));
     far->AIDock(station);
     near->AIDock(station);
-    EXPECT_FALSE(far->AITimeStep(1.0f / 60));
-    EXPECT_FALSE(near->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(far->AITimeStep(StepContext::AtRate(1)));
+    EXPECT_FALSE(near->AITimeStep(StepContext::AtRate(1)));
     ASSERT_NE(Dock(far), nullptr);
     EXPECT_NE(dynamic_cast<const AICmdFlyTo*>(Dock(far)->GetChild()), nullptr);
     char buffer[AICommand::kStatusTextSize];
@@ -77,12 +77,12 @@ TEST_F(AIDocking, FarAwayAFlightTakesOverAndADockedShipIsDoneAtOnce) {
 
     // A flight to a surface port from within 15 km has nowhere to go.
     StationShip* close = AddShip("courier", station, vector3d(0, 10000, 0));
-    EXPECT_TRUE(AICmdFlyTo(close, station).TimeStepUpdate(StepContext::AtRate(1).length));
+    EXPECT_TRUE(AICmdFlyTo(close, station).TimeStepUpdate(StepContext::AtRate(1)));
 
     StationShip* docked = AddShip("courier", station, vector3d(0.0));
     docked->SetDockedWith(station, 1);
     docked->AIDock(station);
-    EXPECT_TRUE(docked->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(docked->AITimeStep(StepContext::AtRate(1)));
     EXPECT_EQ(docked->GetAIError(), 0);
 }
 
@@ -96,7 +96,7 @@ TEST_F(AIDocking, NoFreeBayIsARefusal) {
     ASSERT_EQ(luaL_dostring(L, "Event.Register('onAICompleted', function(ship, e) err = e end)"), LUA_OK);
     StationShip* ship = AddShip("courier", station, vector3d(0, 8000, 0));
     ship->AIDock(station);
-    EXPECT_TRUE(ship->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(ship->AITimeStep(StepContext::AtRate(1)));
     Step(1.0f / 60);
     lua_getglobal(L, "err");
     EXPECT_STREQ(lua_tostring(L, -1), "REFUSED_PERM");
@@ -129,7 +129,7 @@ TEST_F(AIDocking, ADockingShipSavedWithItsFlightComesBack) {
     command["index_for_target"] = command["common_ai_command"]["index_for_body"];
     const nlohmann::json bad = doc;
     EXPECT_THROW(Space(nullptr, TestGalaxy(), bad, m_time), SavedGameCorruptException);
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
 }
 
 } // namespace

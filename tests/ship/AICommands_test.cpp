@@ -68,7 +68,7 @@ TEST_F(AICommands, AFlightPicksItsApproachByDistanceAndReportsItsTarget) {
     for (auto [target, state] : {std::pair{near, 0}, std::pair{far, 1}}) {
         // A flight to a body, as a docking or attack runs it.
         auto* flight = new AICmdFlyTo(ship, target);
-        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
+        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate)));
         EXPECT_EQ(flight->GetState(), state);
         char buffer[AICommand::kStatusTextSize];
         flight->GetStatusText(buffer);
@@ -82,12 +82,12 @@ TEST_F(AICommands, AFlightWithAnEndSpeedEndsWhenTheTargetSlidesOutOfView) {
     Ship* ship = Add("courier");
     const vector3d point(0, 0, -1e6);
     auto flight = std::make_unique<AICmdFlyTo>(ship, m_space->GetRootFrame(), point, 1000.0, false);
-    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate)));
     // acos(0.9) is 25.8 degrees: 20 off the first direction goes on, 30 ends.
     for (auto [degrees, finished] : {std::pair{20.0, false}, std::pair{30.0, true}}) {
         const double a = degrees * M_PI / 180;
         ship->SetPosition(point + vector3d(std::sin(a), 0, std::cos(a)) * 1e6);
-        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length), finished) << degrees;
+        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate)), finished) << degrees;
     }
     char buffer[AICommand::kStatusTextSize];
     flight->GetStatusText(buffer);
@@ -128,7 +128,7 @@ TEST_F(AICommands, AGrazingPathDetoursAroundTheBodyUntilClear) {
     Ship* ship = AddIn(m_rockFrame, "courier", vector3d(0, 0, 10000));
     ship->SetController(new ManualController());
     auto flight = std::make_unique<AICmdFlyTo>(ship, m_rockFrame, vector3d(0, 0, -10000), 0.0, false);
-    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate)));
     EXPECT_EQ(flight->GetState(), -4);
     const auto* around = dynamic_cast<const AICmdFlyAround*>(flight->GetChild());
     ASSERT_NE(around, nullptr);
@@ -137,7 +137,7 @@ TEST_F(AICommands, AGrazingPathDetoursAroundTheBodyUntilClear) {
     EXPECT_DOUBLE_EQ(around->GetAltitude(), 1.05 * AI::AvoidanceRadius(rock, ship->GetPropulsion()));
     // Past the body the path is clear and the detour is dropped.
     ship->SetPosition(vector3d(0, 0, -5000));
-    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
+    EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate)));
     EXPECT_EQ(flight->GetChild(), nullptr);
     EXPECT_GE(flight->GetState(), 0);
 }
@@ -152,9 +152,9 @@ TEST_F(AICommands, AnOrbitFinishesAtItsSecondQuietStep) {
     ASSERT_NE(orbit, nullptr);
     ship->SetPosition(vector3d(0, 0, orbit->GetAltitude()));
     EXPECT_EQ(orbit->GetMode(), 2);
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(orbit->GetMode(), 3);
-    EXPECT_TRUE(ship->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(ship->GetPropulsion()->linearThrusterLevels, vector3d(0.0));
     Step(1.0f / 60);
     EXPECT_EQ(Seen(1), "onAICompleted NONE");
@@ -168,7 +168,7 @@ TEST_F(AICommands, AFlyAroundWhoseBodyLeavesFinishes) {
     m_space->RemoveBody(rock);
     Step(1.0f / 60); // the removal reaches the command at the step's end
     Frame::GetFrame(m_rockFrame)->SetBody(nullptr);
-    EXPECT_TRUE(ship->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     delete rock;
 }
 
@@ -214,12 +214,12 @@ TEST_F(AICommands, FlyingToAShipKeepsFormationBehindItsLeftSide) {
     EXPECT_EQ(formation->GetOffset(), vector3d(-1000, 0, 1000));
     EXPECT_EQ(Status(ship), "Formation: UNLABELED_SHIP, dist 1.4km");
     // At 25 km it steers itself, turning to the leader's heading (-z).
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(formation->GetChild(), nullptr);
     EXPECT_LT(ship->GetPropulsion()->linearThrusterLevels.z, 0); // towards the leader
     // At 35 km a flight closes in first.
     leader->SetPosition(vector3d(0, 0, -35000));
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_NE(dynamic_cast<const AICmdFlyTo*>(formation->GetChild()), nullptr);
     EXPECT_EQ(Status(ship).rfind("Intercept: UNLABELED_SHIP", 0), 0u) << Status(ship);
 }
@@ -236,18 +236,18 @@ TEST_F(AICommands, AnAttackerClosesInByFlightThenFightsAndStopsItsGunsWhenDone) 
     ship->AIKill(target);
     EXPECT_TRUE(ship->AIIsAttacking(target));
     m_time = 1;
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     const AICommand* kill = ship->GetAICommand();
     EXPECT_NE(dynamic_cast<const AICmdFlyTo*>(kill->GetChild()), nullptr);
     EXPECT_FALSE(guns->GetGroupFiring(0));
     // Inside 16 km the flight is dropped at the next step.
     target->SetPosition(vector3d(0, 0, -15000));
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(kill->GetChild(), nullptr);
     // Close and straight ahead: it fires.
     target->SetPosition(vector3d(0, 0, -1000));
     m_time = 2;
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_TRUE(guns->GetGroupFiring(0));
     ship->AIHoldPosition(); // a new order deletes the attack
     EXPECT_FALSE(guns->GetGroupFiring(0));
@@ -265,9 +265,9 @@ TEST_F(AICommands, AnAttackersFlightSteersAsAFlightOfItsOwn) {
     Propulsion* prop = ship->GetPropulsion();
     auto levelsAfterTwoSteps = [&](AICommand& order) {
         target->SetPosition(vector3d(8000, 0, -40000));
-        EXPECT_FALSE(order.TimeStepUpdate(1.0f / 60));
+        EXPECT_FALSE(order.TimeStepUpdate(StepContext::AtRate(1, m_time)));
         target->SetPosition(vector3d(9000, 3000, -42000));
-        EXPECT_FALSE(order.TimeStepUpdate(1.0f / 60));
+        EXPECT_FALSE(order.TimeStepUpdate(StepContext::AtRate(1, m_time)));
         return std::pair{prop->linearThrusterLevels, prop->angularThrusterLevels};
     };
     AICmdKill attack(ship, target);
@@ -319,12 +319,12 @@ TEST_F(AICommands, AnAttackStepMakesItsChoicesInDrawOrder) {
         const double needed = (v2 > 0 ? 1 : -1) * std::sqrt(std::fabs(v2));
         const double z = r.NextUnit() + 0.5 > 1.5 || needed * needed < 400 ? 0 : needed > 0 ? -1 : 1;
 
-        EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+        EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
         EXPECT_EQ(ship->GetPropulsion()->linearThrusterLevels, vector3d(x, y, z));
         EXPECT_EQ(Cv::rng.Int32(), r.Int32()); // the same number of draws
         // Before the timers run out the choices stay and nothing is drawn.
         const Random before = Cv::rng;
-        EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+        EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
         EXPECT_EQ(ship->GetPropulsion()->linearThrusterLevels, vector3d(x, y, z));
         Random after = Cv::rng;
         Random copy = before;
@@ -337,17 +337,17 @@ TEST_F(AICommands, AnAttackStepMakesItsChoicesInDrawOrder) {
 
 TEST_F(AICommands, CommandsWithTargetsRoundTripAndRefuseTargetsOfTheWrongKind) {
     m_space.reset();
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     const size_t first = m_space->GetNumBodies();
     Ship* a = Add("courier");
     Ship* b = Add("courier", vector3d(0, 0, -20000));
     Ship* c = Add("courier", vector3d(0, 0, -50000));
     m_time = 1;
     a->AIKill(b);
-    a->AITimeStep(1.0f / 60); // starts its flight child
+    a->AITimeStep(StepContext::AtRate(1, m_time)); // starts its flight child
     ASSERT_NE(a->GetAICommand()->GetChild(), nullptr);
     c->AIFlyTo(b); // formation; its flight child is not saved
-    c->AITimeStep(1.0f / 60);
+    c->AITimeStep(StepContext::AtRate(1, m_time));
     nlohmann::json doc = SavedSpace(*m_space);
     auto ship = [&](nlohmann::json& d, int n) -> nlohmann::json& {
         return d["space"]["bodies"][first + n]["ship"];
@@ -372,7 +372,7 @@ TEST_F(AICommands, CommandsWithTargetsRoundTripAndRefuseTargetsOfTheWrongKind) {
         ship(bad, n)["ai_command"]["index_for_target"] = star;
         EXPECT_THROW(Space(nullptr, TestGalaxy(), bad, 0.0), SavedGameCorruptException) << n;
     }
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
 }
 
 TEST_F(AICommands, AShipsOwnFlightFacesItsTargetOnArrivalOnlyAtLowRates) {
@@ -386,9 +386,9 @@ TEST_F(AICommands, AShipsOwnFlightFacesItsTargetOnArrivalOnlyAtLowRates) {
         rock->SetPosition(vector3d(15000, 0, 0));
         m_space->AddBody(rock);
         auto flight = std::make_unique<AICmdFlyTo>(ship, rock);
-        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length));
+        EXPECT_FALSE(flight->TimeStepUpdate(StepContext::AtRate(m_rate)));
         EXPECT_EQ(flight->GetState(), 3);
-        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate).length), rate > 100) << rate;
+        EXPECT_EQ(flight->TimeStepUpdate(StepContext::AtRate(m_rate)), rate > 100) << rate;
         m_space->KillBody(ship);
         m_space->KillBody(rock);
         Step(1.0f / 60);
@@ -406,7 +406,7 @@ TEST_F(AICommands, TheAIStepsOverTheStepItIsHanded) {
         rock->SetPosition(vector3d(15000, 0, 0));
         m_space->AddBody(rock);
         ship->AIFlyTo(rock);
-        const float step = float(rate * kPhysicsStep);
+        const StepContext step = StepContext::AtRate(rate, m_time);
         EXPECT_FALSE(ship->AITimeStep(step));
         EXPECT_EQ(ship->AITimeStep(step), rate > 100) << rate;
         m_space->KillBody(ship);

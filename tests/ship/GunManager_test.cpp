@@ -9,6 +9,7 @@
 
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../support/BareDynamicBody.h"
+#include "../support/TestGameClock.h"
 #include "../support/TestShipGame.h"
 #include "../support/TestWorldGame.h"
 #include "SpaceShots.h"
@@ -52,7 +53,7 @@ protected:
             body->SetFrame(m_space->GetRootFrame());
             body->SetMass(1000);
         }
-        m_shipGame->gameTime = [this] { return now; };
+        m_clock.Run(now);
         guns.Init(&ship);
     }
     void TearDown() override {
@@ -72,6 +73,7 @@ protected:
         ASSERT_TRUE(guns.MountWeapon(id, data));
     }
 
+    TestGameClock m_clock;
     TestWorldGame m_worldGame;
     std::unique_ptr<TestShipGame> m_shipGame = std::make_unique<TestShipGame>();
     std::unique_ptr<Space> m_space;
@@ -87,14 +89,14 @@ TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
     now = 0;
     // 1/60 s steps: a shot at 0, 0.1, 0.2 ... 0.5 is 6 shots in 31 steps.
     for (int i = 0; i <= 30; ++i, now = i / 60.0)
-        guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+        guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     EXPECT_EQ(Shots().size(), 6u);
 
     // One step of 1 s at t = nextFireTime: floor(1 / 0.1) + 1 = 11 shots.
     ClearShots();
     const double next = guns.GetWeapons()[0].nextFireTime;
     now = next;
-    guns.StaticUpdate(StepContext{1.0f, now, 1});
+    guns.StaticUpdate(StepContext{1.0f, now, 1, m_space.get()});
     EXPECT_EQ(Shots().size(), 11u);
     EXPECT_NEAR(guns.GetWeapons()[0].nextFireTime, next + 1.1, 1e-9);
     EXPECT_TRUE(guns.GetFiredThisUpdate().test(0));
@@ -102,11 +104,11 @@ TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
     // Stopped for 10 s: restarting fires at once, once.
     guns.SetGroupFiring(0, false);
     now += 10;
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     EXPECT_TRUE(guns.GetStoppedFiring().test(0));
     ClearShots();
     guns.SetGroupFiring(0, true);
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     EXPECT_EQ(Shots().size(), 1u);
     EXPECT_DOUBLE_EQ(guns.GetWeapons()[0].nextFireTime, now + 0.1);
 }
@@ -116,7 +118,7 @@ TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
     Mount("b", Laser(600, 2, true));
     guns.SetGroupFireWithoutTargeting(0, true);
     guns.SetGroupFiring(0, true);
-    guns.StaticUpdate(StepContext{0.0f, now, 1});
+    guns.StaticUpdate(StepContext{0.0f, now, 1, m_space.get()});
     // Two projectiles and twice the heat for the unstaggered pair; one for the staggered.
     EXPECT_EQ(Shots().size(), 3u);
     EXPECT_FLOAT_EQ(guns.GetWeapons()[0].temperature, 0.02f);
@@ -136,13 +138,13 @@ TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
     hot.SetGroupFireWithoutTargeting(0, true);
     hot.SetGroupFiring(0, true);
     ClearShots();
-    hot.StaticUpdate(StepContext{0.0f, now, 1}); // fires, temperature 1 = overheat
+    hot.StaticUpdate(StepContext{0.0f, now, 1, m_space.get()}); // fires, temperature 1 = overheat
     hot.SetCoolingBoost(2);
     now = 1.0;
-    hot.StaticUpdate(StepContext{0.5f, now, 1}); // 1 - 0.25 * 2 * 0.5 = 0.75: fires again
+    hot.StaticUpdate(StepContext{0.5f, now, 1, m_space.get()}); // 1 - 0.25 * 2 * 0.5 = 0.75: fires again
     EXPECT_EQ(Shots().size(), 2u);
     now = 2.0;
-    hot.StaticUpdate(StepContext{0.0f, now, 1}); // 1.75 >= 1: holds
+    hot.StaticUpdate(StepContext{0.0f, now, 1, m_space.get()}); // 1.75 >= 1: holds
     EXPECT_EQ(Shots().size(), 2u);
 }
 
@@ -151,7 +153,7 @@ TEST_F(GunTest, GimbalDecidesWhetherATargetedGroupFires) {
     guns.SetGroupTarget(0, &target);
     guns.SetGroupFiring(0, true);
     target.SetPosition(vector3d(0, 0, 1000)); // straight ahead of +z
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     ASSERT_EQ(Shots().size(), 1u);
     EXPECT_TRUE(guns.GetWeapons()[0].withinGimbal);
     EXPECT_NEAR(FlightVelocity(Shots()[0]).z, 1000.0, 1e-3); // speed times the unit direction
@@ -159,11 +161,11 @@ TEST_F(GunTest, GimbalDecidesWhetherATargetedGroupFires) {
     const double off = std::tan(15 * M_PI / 180) * 1000;
     target.SetPosition(vector3d(off, 0, 1000));
     now = 2;
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     EXPECT_FALSE(guns.GetWeapons()[0].withinGimbal);
     EXPECT_EQ(Shots().size(), 1u);
     guns.SetGroupFireWithoutTargeting(0, true);
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1}); // nextFireTime was held at now
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()}); // nextFireTime was held at now
     ASSERT_EQ(Shots().size(), 2u);
     EXPECT_EQ(FlightVelocity(Shots()[1]), vector3d(0, 0, 1000)); // along the mount's +z
 }
@@ -175,7 +177,7 @@ TEST_F(GunTest, EachKindOfWeaponAddsItsShotToTheCurrentSpace) {
     Mount("ray", beam);
     guns.SetGroupFireWithoutTargeting(0, true);
     guns.SetGroupFiring(0, true);
-    guns.StaticUpdate(StepContext{1 / 60.f, now, 1});
+    guns.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
     const std::vector<ShotBody*> shots = Shots();
     ASSERT_EQ(shots.size(), 2u);
     EXPECT_NE(dynamic_cast<Projectile*>(shots[0]), nullptr);
@@ -213,7 +215,7 @@ TEST_F(GunTest, LeadPointsMatchTheIndependentSolution) {
         target.AddForce(c.a * target.GetMass());
         target.TimeStepUpdate(StepContext{}); // the force becomes the last step's
         target.SetPosition(c.p);
-        g.StaticUpdate(StepContext{1 / 60.f, now, 1});
+        g.StaticUpdate(StepContext{1 / 60.f, now, 1, m_space.get()});
         const vector3d lead = g.GetWeapons()[0].leadPosition;
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR((&lead.x)[i], (&c.lead.x)[i], 1e-4) << c.p.z;

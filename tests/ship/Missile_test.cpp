@@ -184,7 +184,7 @@ TEST_F(Missiles, AShipLaunchesBelowItsNoseAndTheMissileRamsUntilItHits) {
 
 TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
     m_space.reset();
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     const size_t first = m_space->GetNumBodies();
     owner = Add("courier", vector3d(0, 0, 100000));
     Ship* target = Add("courier", vector3d(0, 0, -3000));
@@ -225,7 +225,7 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
         edit(bad["space"]["bodies"][first + 2]["missile"]);
         EXPECT_THROW(Space(nullptr, TestGalaxy(), bad, 0.0), SavedGameCorruptException);
     }
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
 }
 
 } // namespace

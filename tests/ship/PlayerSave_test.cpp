@@ -126,7 +126,7 @@ TEST_F(PlayerTest, BadControllerSavesAreCorrupt) {
 TEST_F(PlayerTest, ASavedSpaceBringsThePlayersControllerBack) {
     Ship::RegisterRestorer();
     m_space.reset(); // one Space at a time: frames are shared
-    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+    m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     Player* player = AddPlayer(vector3d(0, 3e10, 0));
     Ship* other = Add("freighter", vector3d(0, 3e10, 3000));
     PlayerShipController* c = player->GetPlayerController();

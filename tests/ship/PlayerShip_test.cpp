@@ -100,7 +100,9 @@ TEST_F(PlayerTest, TargetsLeaveWithTheirBodies) {
     PlayerShipController* c = player->GetPlayerController();
     Ship* enemy = Add("courier", vector3d(0, 0, -5000));
     HoldingCloud* cloud = nullptr;
-    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double, double) -> Body* {
+        return cloud = new HoldingCloud(s);
+    };
     int changes = 0;
     c->onChangeTarget.connect([&] { ++changes; });
     c->SetCombatTarget(enemy, true);
@@ -110,7 +112,7 @@ TEST_F(PlayerTest, TargetsLeaveWithTheirBodies) {
 
     // The enemy jumps away: its departure cloud becomes the nav target, the
     // follow target is dropped and cruise control ends.
-    enemy->EnterHyperspace();
+    enemy->EnterHyperspace(StepContext{.time = m_time, .space = m_space.get()});
     ASSERT_NE(cloud, nullptr);
     Step(1.0f / 60);
     EXPECT_EQ(player->GetCombatTarget(), nullptr);

@@ -25,7 +25,7 @@ protected:
     // first bodies added to it.
     void UseStarSystem() {
         m_space.reset();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_firstShip = m_space->GetNumBodies();
     }
     json SaveAndReload() {
@@ -57,7 +57,7 @@ TEST_F(ShipAI, LaunchLockHoldsTheCommandThenItRuns) {
     ship->SetVelocity(vector3d(0, 0, 100));
     ship->AIHoldPosition();
     ship->GetPropulsion()->ClearLinThrusterState();
-    EXPECT_FALSE(ship->AITimeStep(1.0f / 60));
+    EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(ship->GetPropulsion()->linearThrusterLevels, vector3d(0.0)); // waiting
     int steps = 0;
     while (ship->GetLaunchLockTimeout() > 0 && steps < 2000) {
@@ -81,7 +81,7 @@ TEST_F(ShipAI, WithoutACommandAShipDriftsWithGunsStopped) {
     ASSERT_TRUE(guns->GetGroupFiring(0));
     ship->GetPropulsion()->SetLinThrusterState(vector3d(0, 1, -1));
     ship->GetPropulsion()->SetAngThrusterState(vector3d(1, 0, 0));
-    EXPECT_TRUE(ship->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     EXPECT_EQ(ship->GetPropulsion()->linearThrusterLevels, vector3d(0.0));
     EXPECT_EQ(ship->GetPropulsion()->angularThrusterLevels, vector3d(0.0));
     EXPECT_FALSE(guns->GetGroupFiring(0));
@@ -110,7 +110,7 @@ TEST_F(ShipAI, AFinishedCommandReportsItsErrorOnceAndResetsIt) {
     ship->AIKamikaze(nullptr);
     ship->SetAIError(int(ShipAIError::REFUSED_PERM));
     ship->SetDecelerating(true);
-    EXPECT_TRUE(ship->AITimeStep(1.0f / 60));
+    EXPECT_TRUE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
     Step(1.0f / 60);
     EXPECT_EQ(Seen(2), "onAICompleted REFUSED_PERM");
     EXPECT_EQ(ship->GetAIError(), 0);
@@ -120,7 +120,9 @@ TEST_F(ShipAI, AFinishedCommandReportsItsErrorOnceAndResetsIt) {
 
 TEST_F(ShipAI, ACommandGivenDuringACountdownIsClearedAtDeparture) {
     HoldingCloud* cloud = nullptr;
-    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double, double) -> Body* {
+        return cloud = new HoldingCloud(s);
+    };
     Ship* ship = Add("courier");
     const Ship::HyperjumpSounds sounds3 = {"a", "b", "c"};
     ASSERT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 1, 10, sounds3, LuaRef()),

@@ -3,6 +3,9 @@
 
 #include "ShipInSpaceTest.h"
 
+#include <algorithm>
+
+#include "../support/BareDynamicBody.h"
 #include "collision/CollisionContact.h"
 
 namespace {
@@ -51,6 +54,7 @@ TEST_F(ShipInSpace, AShipBrakesOverTheStepItIsHanded) {
         ship->AIHoldPosition();
         m_time += c.step;
         m_space->TimeStep(StepContext{c.step, m_time, 1});
+        m_space->FinishStep();
         EXPECT_NEAR(ship->GetVelocity().x, c.speed, 1e-6) << c.step;
         m_space->KillBody(ship);
         m_space->UpdateBodies();
@@ -108,11 +112,32 @@ TEST_F(ShipInSpace, HitsUntilDestroyedReachAHandler) {
     EXPECT_EQ(std::count(m_shipGame->sounds.begin(), m_shipGame->sounds.end(), "Hull_Hit_Medium"), 4);
 }
 
+// What a ship adds to or takes from a Space during a step goes to the Space
+// that steps it, whichever Space the game shows (here none): the cargo it
+// drops, and its departure cloud in its place.
+TEST_F(ShipInSpace, AShipActsInTheSpaceThatStepsIt) {
+    m_worldGame->currentSpace = [] { return nullptr; };
+    Ship* dropping = Add("courier");
+    auto* crate = new BareDynamicBody();
+    ASSERT_TRUE(dropping->SpawnCargo(crate));
+    auto* leaving = static_cast<TestShip*>(Add("courier", vector3d(1e4, 0, 0)));
+    leaving->Hyperspace().now = true;
+    Step(0.25f); // cargo leaves a ship 0.2 s apart
+    const std::vector<Body*>& bodies = m_space->GetBodies();
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), crate), 1);
+    EXPECT_EQ(std::count(bodies.begin(), bodies.end(), leaving), 0);
+    EXPECT_EQ(std::count_if(bodies.begin(), bodies.end(),
+                            [](const Body* b) { return b->IsType(OBJECT_HYPERSPACECLOUD); }),
+              1);
+}
+
 TEST_F(ShipInSpace, ThreeSecondHyperjumpAtOneSecondSteps) {
     Record("onShipLeaveSystem");
     Record("onShipEnterSystem");
     HoldingCloud* cloud = nullptr;
-    m_shipGame->makeDepartureCloud = [&](Ship* s, double) -> Body* { return cloud = new HoldingCloud(s); };
+    m_shipGame->makeDepartureCloud = [&](Ship* s, double, double) -> Body* {
+        return cloud = new HoldingCloud(s);
+    };
     Ship* ship = Add("courier");
     const Ship::HyperjumpSounds sounds3 = {"Hyperdrive_Jump", "Hyperdrive_Charge", "Hyperdrive_Abort"};
     EXPECT_EQ(ship->InitiateHyperjumpTo(SystemPath(1, 0, 0), 3, 10, sounds3, LuaRef()),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestGameClock.h"
 #include "../support/TestPlayerGame.h"
 #include "../support/TestShipGame.h"
 #include "../support/TestWorldGame.h"
@@ -46,6 +47,7 @@ protected:
     }
     void SetUp() override {
         SceneGraphTest::SetUp();
+        m_clock = std::make_unique<TestGameClock>();
         m_shipGame = std::make_unique<TestShipGame>();
         m_worldGame = std::make_unique<TestWorldGame>();
         // Starports get stations once a test loads the station types.
@@ -62,11 +64,13 @@ protected:
         m_playerGame.reset();
         m_worldGame.reset();
         m_shipGame.reset();
+        m_clock.reset();
         Frame::DeleteFrames();
         Cv::modelCache = nullptr;
         m_cache.reset();
         SceneGraphTest::TearDown();
     }
+    std::unique_ptr<TestGameClock> m_clock;
     std::unique_ptr<TestShipGame> m_shipGame;
     std::unique_ptr<TestWorldGame> m_worldGame;
     std::unique_ptr<TestPlayerGame> m_playerGame;

@@ -123,6 +123,7 @@ TEST_F(Ships, TypeChangeRefillsTheHullAndCallsTheScripts) {
               LUA_OK);
     Ship ship("courier");
     ship.SetHullPercent(10);
+    ship.properties.Set("thruster_power_cap", 2.0);
     int emitted = 0;
     ship.onTypeChanged.connect([&] { ++emitted; });
     ASSERT_TRUE(ship.GetComponent<GunManager>()->AddWeaponMount("left", "tag_landing", vector2f(5, 5)));
@@ -132,7 +133,12 @@ TEST_F(Ships, TypeChangeRefillsTheHullAndCallsTheScripts) {
     EXPECT_EQ(emitted, 1);
     EXPECT_EQ(ship.GetHullMassLeft(), 400);
     EXPECT_EQ(ship.GetModelName(), "freighter");
+    // The body's mass with the new type's tank (200 t), and the freighter's
+    // thrusts at upgrade level 2 (x 1.1): forward 4e7 N, angular half the
+    // file's 4e8.
     EXPECT_DOUBLE_EQ(ship.GetMass(), (400 + 200) * 1000.0);
+    EXPECT_FLOAT_EQ(ship.GetPropulsion()->linearThrust[THRUSTER_FORWARD], 4.4e7f);
+    EXPECT_FLOAT_EQ(ship.GetPropulsion()->angularThrust, 2.2e8f);
     EXPECT_THROW(ship.SetShipType("nonesuch"), std::invalid_argument);
     EXPECT_EQ(ship.GetShipType()->id, "freighter");
 }

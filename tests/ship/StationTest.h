@@ -52,9 +52,9 @@ protected:
         SpaceStationType::loaded = false;
         SpaceStation::Init();
         Ship::RegisterRestorer();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
-        m_shipGame->gameTime = [this] { return m_time; };
+        m_clock->Run(m_time);
         LuaEvent::Init();
         LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<Ship>::CreateClassWithPromotion(nullptr, nullptr);

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         ShipInSpace::SetUp();
         m_space.reset();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     }
     // The Space leaves the player's ship to the game.
     void TearDown() override {

@@ -13,11 +13,13 @@
 
 class SteppedSpace {
 protected:
-    // One physics step of dt seconds at m_rate, then the script events
-    // queued by it (none when the event queue is not set up).
+    // One physics step of dt seconds at m_rate, the step's removals, then
+    // the script events queued by it (none when the event queue is not set
+    // up).
     void Step(float dt) {
         m_time += dt;
         m_space->TimeStep(StepContext{dt, m_time, m_rate});
+        m_space->FinishStep();
         LuaEvent::Emit();
     }
 

@@ -9,10 +9,9 @@
 #include "world/TerrainSphere.h"
 #include "world/WorldGame.h"
 
-// The game as world tests play it: a clock, player and current Space they
-// set, no shadows, and bodies, terrain and cargo made by the factories a
-// test gives (none by default: a system body gets no body).
-// Clouds released and expired are recorded. Registered for its lifetime.
+// The game as world tests play it: a player and current Space they set, no shadows, and bodies, terrain and
+// cargo made by the factories a test gives (none by default: a system body gets no body). Clouds released and
+// expired are recorded. Registered for its lifetime.
 class TestWorldGame final : public WorldGame {
 public:
     TestWorldGame() { WorldGame::Register(this); }
@@ -20,7 +19,6 @@ public:
     TestWorldGame(const TestWorldGame&) = delete;
     TestWorldGame& operator=(const TestWorldGame&) = delete;
 
-    double GameTime(const Game*) const override { return gameTime(); }
     bool InHyperspace(const Game*) const override { return false; }
     bool HyperspaceDestination(const Game*, SystemPath&) const override { return false; }
     Body* Player(const Game*) const override { return player; }
@@ -42,7 +40,6 @@ public:
         return miningCargo ? miningCargo(asteroid) : LuaRef();
     }
 
-    std::function<double()> gameTime = [] { return 0.0; };
     Body* player = nullptr;
     std::function<Space*()> currentSpace = [] { return nullptr; };
     std::function<Body*(SystemBody*)> makePlanet;

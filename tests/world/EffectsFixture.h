@@ -20,9 +20,8 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         TestDynamic::RegisterRestorer();
-        space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         worldGame.currentSpace = [this] { return space.get(); };
-        worldGame.gameTime = [this] { return now; };
     }
     void TearDown() override {
         space.reset();

@@ -26,7 +26,7 @@ protected:
             OBJECT_SHIP, [](const nlohmann::json& o, Space* s) -> Body* { return new Traveller(o, s); });
     }
     HyperspaceCloud* MakeCloud(Body* ship, double due, bool arrival, const vector3d& pos) {
-        auto* cloud = new HyperspaceCloud(ship, due, arrival);
+        auto* cloud = new HyperspaceCloud(ship, now, due, arrival);
         cloud->SetFrame(space->GetRootFrame());
         cloud->SetPosition(pos);
         space->AddBody(cloud);
@@ -51,10 +51,10 @@ TEST_F(CloudTest, ReleasesStrictlyAfterDueAndExpiresAtTwoDays) {
     EXPECT_TRUE(cloud->GetFlags() & Body::FLAG_CAN_MOVE_FRAME);
 
     now = 160;
-    cloud->TimeStepUpdate(StepContext{1.0f, now, 60});
+    cloud->TimeStepUpdate(StepContext{1.0f, now, 60, space.get()});
     EXPECT_EQ(cloud->GetShip(), ship);
     now = std::nextafter(160.0, 200.0);
-    cloud->TimeStepUpdate(StepContext{1.0f, now, 60});
+    cloud->TimeStepUpdate(StepContext{1.0f, now, 60, space.get()});
     EXPECT_EQ(cloud->GetShip(), nullptr);
     EXPECT_EQ(space->GetBodies().back(), ship);
     EXPECT_EQ(ship->GetPosition(), vector3d(1e12 + 120, 0, 0));
@@ -64,16 +64,16 @@ TEST_F(CloudTest, ReleasesStrictlyAfterDueAndExpiresAtTwoDays) {
     EXPECT_EQ(cloud->GetLabel(), std::string(Lang::HYPERSPACE_ARRIVAL_CLOUD_REMNANT));
 
     now = 100 + 172800 - 1e-6;
-    cloud->TimeStepUpdate(StepContext{1.0f, now, 60});
+    cloud->TimeStepUpdate(StepContext{1.0f, now, 60, space.get()});
     space->UpdateBodies();
     ASSERT_EQ(space->GetBodies().size() >= 2, true);
     EXPECT_FALSE(cloud->IsBeingKilled());
     now = 100 + 172800;
     const vector3d at = cloud->GetPosition();
-    cloud->TimeStepUpdate(StepContext{1.0f, now, 60});
+    cloud->TimeStepUpdate(StepContext{1.0f, now, 60, space.get()});
     EXPECT_TRUE(cloud->IsBeingKilled());
     EXPECT_EQ(cloud->GetPosition(), at + vector3d(60, 0, 0));
-    cloud->TimeStepUpdate(StepContext{1.0f, now, 60}); // no longer moves
+    cloud->TimeStepUpdate(StepContext{1.0f, now, 60, space.get()}); // no longer moves
     EXPECT_EQ(cloud->GetPosition(), at + vector3d(60, 0, 0));
     space->UpdateBodies();
     for (Body* b : space->GetBodies())

@@ -47,13 +47,13 @@ TEST_F(ShotTest, DamageFallsWithAge) {
         auto* bolt = new Projectile(shooter, Gun(c.lifespan, 100), shooter->GetPosition() + vector3d(2, 0, 0),
                                     vector3d(0.0), vector3d(100, 0, 0));
         space->AddBody(bolt);
-        bolt->TimeStepUpdate(StepContext{.length = c.age});
+        bolt->TimeStepUpdate(StepContext{.length = c.age, .space = space.get()});
         space->UpdateBodies();
         ASSERT_TRUE(Contains(bolt));
         EXPECT_EQ(bolt->GetDamage(), c.damage);
         RebuildTrees();
-        bolt->StaticUpdate(
-            StepContext{.length = 3.0f}); // a 300 m ray: reaches the target from every age here
+        bolt->StaticUpdate(StepContext{
+            .length = 3.0f, .space = space.get()}); // a 300 m ray: reaches the target from every age here
         EXPECT_EQ(target->hits, 1);
         EXPECT_EQ(target->lastDamage, c.damage);
         EXPECT_EQ(target->lastAttacker, shooter);
@@ -67,10 +67,10 @@ TEST_F(ShotTest, DamageFallsWithAge) {
     auto* bolt =
         new Projectile(shooter, Gun(2, 100), shooter->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
     space->AddBody(bolt);
-    bolt->TimeStepUpdate(StepContext{.length = 2.0f});
+    bolt->TimeStepUpdate(StepContext{.length = 2.0f, .space = space.get()});
     space->UpdateBodies();
     EXPECT_TRUE(Contains(bolt));
-    bolt->TimeStepUpdate(StepContext{.length = 1e-3f});
+    bolt->TimeStepUpdate(StepContext{.length = 1e-3f, .space = space.get()});
     space->UpdateBodies();
     EXPECT_FALSE(Contains(bolt));
 }
@@ -82,9 +82,9 @@ TEST_F(ShotTest, BoltLeavesItsParent) {
     auto* ship = Place(new Target, 0);
     auto* other = Place(new Target, 30, 0.1, 0.2);
     ProjectileData gun = Gun(5, 10);
-    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
+    Projectile::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
     Projectile* first = static_cast<Projectile*>(space->GetBodies().back());
-    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 600, 0));
+    Projectile::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 600, 0));
     Projectile* second = static_cast<Projectile*>(space->GetBodies().back());
     ASSERT_EQ(first->GetParent(), ship);
     EXPECT_EQ(first->GetFrame(), ship->GetFrame());
@@ -92,11 +92,15 @@ TEST_F(ShotTest, BoltLeavesItsParent) {
     EXPECT_FLOAT_EQ(float(first->GetPhysRadius()), std::sqrt(12.0f * 12 + 4 * 4));
 
     space->TimeStep(StepContext::AtRate(1)); // 10 m: still inside the ship's box
+    space->FinishStep();
     EXPECT_EQ(ship->hits, 0);
     EXPECT_EQ(other->hits, 0);
     space->TimeStep(StepContext::AtRate(1));
+    space->FinishStep();
     space->TimeStep(StepContext::AtRate(1));
+    space->FinishStep();
     space->TimeStep(StepContext::AtRate(1)); // 30..40 m: the crate ahead
+    space->FinishStep();
     EXPECT_EQ(ship->hits, 0);
     EXPECT_EQ(other->hits, 1);
     EXPECT_FALSE(Contains(first));
@@ -104,8 +108,10 @@ TEST_F(ShotTest, BoltLeavesItsParent) {
     space->KillBody(ship);
     space->UpdateBodies();
     EXPECT_EQ(second->GetParent(), nullptr);
-    for (int i = 0; i < 60; i++)
+    for (int i = 0; i < 60; i++) {
         space->TimeStep(StepContext::AtRate(1));
+        space->FinishStep();
+    }
     EXPECT_TRUE(Contains(second)); // flies on until its life ends
 }
 
@@ -117,7 +123,7 @@ TEST_F(ShotTest, BeamHitsOnce) {
     ProjectileData gun = Gun(1, 25);
     gun.length = 100;
     gun.beam = true;
-    Beam::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
+    Beam::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(1, 0, 0));
     auto* beam = static_cast<Beam*>(space->GetBodies().back());
     EXPECT_EQ(beam->GetType(), OBJECT_PROJECTILE);
     EXPECT_EQ(beam->GetPhysRadius(), 100);
@@ -125,6 +131,7 @@ TEST_F(ShotTest, BeamHitsOnce) {
     for (int step = 1; step <= 7; step++) {
         ASSERT_TRUE(Contains(beam)) << step;
         space->TimeStep(StepContext::AtRate(1));
+        space->FinishStep();
         EXPECT_EQ(target->hits, 1) << step;
         EXPECT_EQ(ship->hits, 0);
         if (step < 7) {
@@ -170,7 +177,7 @@ TEST_F(ShotTest, MiningContainerVelocity) {
     Cv::rng.seed(2024);
     Random copy = Cv::rng;
     const vector3d at(20, 3, 4);
-    SpawnMiningContainer(frame, nullptr, at);
+    SpawnMiningContainer(*space, frame, nullptr, at);
     auto* cargo = dynamic_cast<CargoBody*>(space->GetBodies().back());
     ASSERT_NE(cargo, nullptr);
     const double r1 = copy.NextUnit(), r2 = copy.NextUnit(), r3 = copy.NextUnit();
@@ -189,13 +196,14 @@ TEST_F(ShotTest, SaveLoadSave) {
     auto* target = Place(new Target, 1000);
     ProjectileData gun = Gun(3, 7);
     gun.mining = true;
-    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(1, 2, 3), vector3d(600, 0, 0));
+    Projectile::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(1, 2, 3), vector3d(600, 0, 0));
     gun.beam = true;
-    Beam::Add(target, gun, target->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
-    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 0, 600));
+    Beam::Add(space.get(), target, gun, target->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
+    Projectile::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 0, 600));
     space->KillBody(ship); // the second bolt's parent is gone
     space->UpdateBodies();
     space->TimeStep(StepContext::AtRate(1));
+    space->FinishStep();
     auto [first, second] = RoundTrip();
     EXPECT_EQ(first, second);
     int bolts = 0, beams = 0;
@@ -219,9 +227,9 @@ TEST_F(ShotTest, SaveLoadSave) {
 TEST_F(ShotTest, CorruptRecordsFailTheLoad) {
     auto* ship = Place(new Target, 0);
     ProjectileData gun = Gun(3, 7);
-    Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
+    Projectile::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
     gun.beam = true;
-    Beam::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
+    Beam::Add(space.get(), ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
     nlohmann::json valid = SavedSpace(*space);
     space.reset();
     const size_t n = valid["space"]["bodies"].size();

@@ -50,9 +50,8 @@ protected:
         L = Lua::manager->GetLuaState();
         Body::RegisterRestorer(OBJECT_SHIP,
                                [](const nlohmann::json& o, Space* s) -> Body* { return new Target(o, s); });
-        space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         worldGame.currentSpace = [this] { return space.get(); };
-        worldGame.gameTime = [this] { return now; };
         frame = Frame::CreateFrame(space->GetRootFrame(), "far out", Frame::FLAG_DEFAULT, 1e6);
         Frame::GetFrame(frame)->SetPosition(vector3d(1e13, 0, 0));
         Frame::GetFrame(frame)->UpdateRootRelativeVars();

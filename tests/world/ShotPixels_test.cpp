@@ -63,7 +63,7 @@ TEST_F(ShotPixels, BoltSideOn) {
 
 // A cloud's disc is white at its centre and fades to its rim's colour.
 TEST_F(ShotPixels, CloudWhiteCentre) {
-    HyperspaceCloud cloud(nullptr, 0, true);
+    HyperspaceCloud cloud(nullptr, 0, 0, true);
     const PixelImage image = Draw(cloud, vector3d(0, 0, -3000));
     const uint8_t* centre = image.At(SIZE / 2, SIZE / 2);
     EXPECT_GT(centre[0], 230);

@@ -48,7 +48,7 @@ nlohmann::json& LastBody(nlohmann::json& doc) {
 TEST_F(SpaceLoad, CorruptSavesFailCleanly) {
     nlohmann::json valid;
     {
-        Space space(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
+        Space space(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         auto* ship = new TestDynamic;
         ship->SetFrame(space.GetRootFrame());
         ship->SetMass(500);

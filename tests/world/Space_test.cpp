@@ -191,7 +191,7 @@ TEST_F(SpaceTest, NearFinderCraftQueryMatchesBruteForce) {
 }
 
 TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
-    Space space(nullptr, TestGalaxy(), Home());
+    Space space(nullptr, TestGalaxy(), Home(), 0.0);
     ASSERT_NE(space.GetStarSystem(), nullptr);
     EXPECT_GT(space.GetNumBodies(), 2u);
     // Every planet sits in a rotating frame inside an orbital frame of at
@@ -211,8 +211,10 @@ TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
     ship->SetPosition(vector3d(1e11, 2e3, -5));
     ship->SetVelocity(vector3d(0, 3, 0));
     space.AddBody(ship);
-    for (int i = 0; i < 10; i++)
+    for (int i = 0; i < 10; i++) {
         space.TimeStep(StepContext::AtRate(1));
+        space.FinishStep();
+    }
 
     nlohmann::json saved = SavedSpace(space);
     const std::string first = saved.dump();
@@ -274,7 +276,7 @@ TEST_F(SpaceTest, FrameRadiiOfTheSystemWalk) {
 // (physics_model.py: "exit D=1.327461e+10 speed=100000.000000").
 TEST_F(SpaceTest, HyperspaceExitAtOrbitalSpeed) {
     RefCountedPtr<Galaxy> galaxy = TestGalaxy();
-    Space space(nullptr, galaxy, Home());
+    Space space(nullptr, galaxy, Home(), 0.0);
     // A neighbour in the next sectors that hold a system.
     SystemPath source;
     for (int x = 1; x < 6 && !source.IsSystemPath(); x++)

@@ -1,10 +1,9 @@
 #include "game/views/CameraContext.h"
 
+#include "core/GameClock.h"
 #include "game/views/ViewMath.h"
 #include "graphics/Graphics.h"
 #include "world/Frame.h"
-#include "world/Space.h"
-#include "world/WorldGame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +15,6 @@ float ClampFov(float degrees) {
     if (!std::isfinite(degrees))
         return 65.0f;
     return std::clamp(degrees, 10.0f, 170.0f);
-}
-
-double CurrentGameTime() {
-    const Space* space = World::CurrentSpace();
-    return space ? WorldGame::Get().GameTime(space->GetGame()) : 0.0;
 }
 } // namespace
 
@@ -51,7 +45,7 @@ void CameraContext::AttachCameraFrame() {
         m_camFrame = FrameId::Invalid;
         return;
     }
-    f->SetOrient(m_orient, CurrentGameTime());
+    f->SetOrient(m_orient, GameClock::Now());
     f->SetPosition(m_pos);
     f->ClearMovement();
     f->UpdateInterpTransform(1.0);

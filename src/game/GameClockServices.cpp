@@ -1,8 +1,8 @@
-#include "game/GameScriptClock.h"
+#include "game/GameClockServices.h"
 
 #include "game/Game.h"
 
-bool GameScriptClock::GameTime(double& now) const {
+bool GameClockServices::GameTime(double& now) const {
     if (!Cv::game)
         return false;
     now = Cv::game->GetTime();
