@@ -35,8 +35,7 @@ RefCountedPtr<Galaxy> Setup() {
         static TestPlayerGame playerGame;
         shipGame.gameTime = [] { return s_time; };
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
-        for (auto& registration : Input::GetBindingRegistrations())
-            registration(Cv::input);
+        PlayerShipController::RegisterInputBindings(Cv::input);
         return true;
     }();
     (void)once;

@@ -8,6 +8,7 @@
 #include <GL/glew.h>
 #include <SDL.h>
 
+#include "../tests/support/TestGameBindings.h"
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
 #include "core/SyncJobQueue.h"
@@ -19,8 +20,8 @@
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "ship/ShipBodies.h"
 #include "ship/ShipType.h"
-#include "world/BodyComponentDB.h"
 
 inline RefCountedPtr<Galaxy> SetUpShipWorld() {
     static bool done = false;
@@ -48,9 +49,9 @@ inline RefCountedPtr<Galaxy> SetUpShipWorld() {
         Cv::modelCache = new ModelCache(renderer);
         GalaxyCacheJobs::SetQueue(&jobs);
         GalaxyGenerator::Init("legacy", -1);
-        BodyComponentDB::Init();
+        ShipBodies::Init();
         ShipType::Init();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
     }
     return GalaxyGenerator::GetGalaxy();
 }

@@ -2,6 +2,7 @@
 
 #include "../support/BareDynamicBody.h"
 #include "../support/LuaStateTest.h"
+#include "../support/ShipBodiesEnvironment.h"
 #include "../support/TestShipGame.h"
 #include "bindings/LuaGunManager.h"
 #include "ship/GunManager.h"
@@ -13,7 +14,6 @@ namespace {
 class LuaGunManagerTest : public LuaStateTest {
 protected:
     void SetUp() override {
-        BodyComponentDB::Init();
         StartLua();
         LuaGunManager::Register(L);
         m_body = std::make_unique<BareDynamicBody>();
@@ -28,7 +28,6 @@ protected:
     void TearDown() override {
         m_body.reset();
         StopLua();
-        BodyComponentDB::Uninit();
     }
     void Push(const char* global) {
         BodyComponentDB::GetPoolBase("GunManager")->luaInterface->PushToLua(m_body.get());

@@ -11,7 +11,6 @@
 #include "core/IniConfig.h"
 #include "game/views/View.h"
 #include "lua/LuaUtils.h"
-#include "world/BodyComponentDB.h"
 
 #include <fstream>
 #include <iterator>
@@ -21,11 +20,6 @@ namespace {
 
 class LuaMapKeysTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         // An input manager of the test's own with no other bindings, which

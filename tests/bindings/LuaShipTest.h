@@ -11,9 +11,8 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/ShipTest.h"
 #include "../ship/ShipTestSupport.h"
+#include "../support/BodyScriptClasses.h"
 #include "../support/TestLuaGameClock.h"
-#include "bindings/LuaBody.h"
-#include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaSceneGraph.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
@@ -24,7 +23,6 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaUtils.h"
-#include "world/BodyComponentDB.h"
 #include "world/CargoBody.h"
 #include "world/HyperspaceCloud.h"
 #include "world/ModelBody.h"
@@ -34,18 +32,15 @@ class LuaShipTest : public ShipTest {
 protected:
     TestLuaGameClock m_clock;
     void SetUp() override {
+        AddBodyAndGalaxyClasses(bindings);
+        bindings.classes.push_back(LuaShip::Register);
+        bindings.modules.insert(bindings.modules.end(), {LuaShipDef::Register, LuaSceneGraph::Register});
         ShipTest::SetUp();
-        BodyComponentDB::Init();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
         m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
-        LuaBody::InstallRegistrations();
-        LuaGalaxyClasses::InstallRegistrations();
-        Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
-        Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
-        Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
         // Without the UI its script packages cannot load: a fatal script
         // error the handler keeps instead of ending the program.
         Lua::SetFatalHandler([](const std::string& message) { Fatals().push_back(message); });
@@ -60,14 +55,8 @@ protected:
     void TearDown() override {
         m_space.reset();
         Lua::UninitModules();
-        Lua::SetRegistration(Lua::Registration::Ship, nullptr);
-        Lua::SetRegistration(Lua::Registration::ShipDef, nullptr);
-        Lua::SetRegistration(Lua::Registration::SceneGraph, nullptr);
         EXPECT_TRUE(Fatals().empty()) << Fatals().front();
         Lua::SetFatalHandler(nullptr);
-        // Ships that Lua owns go with the state, before the component pools.
-        Lua::Uninit();
-        BodyComponentDB::Uninit();
         ShipTest::TearDown();
     }
 

@@ -35,7 +35,6 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         TestGalaxy();
-        Ship::RegisterRestorer();
         Game::InstallHooks();
         m_controls.Start();
         m_frontEnd = std::make_unique<TestGameFrontEnd>();

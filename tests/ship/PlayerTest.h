@@ -16,7 +16,7 @@
 #include "ship/PlayerShipController.h"
 
 // The settings (Cv::config, defaults only) and the input manager (Cv::input)
-// of a test; the player's restorer.
+// of a test.
 class PlayerControls {
 public:
     void Start() {
@@ -24,10 +24,8 @@ public:
         Cv::config = m_settings.get();
         InputTest::StartSdl();
         m_input = std::make_unique<Input::Manager>(&m_config, nullptr);
-        for (auto& registration : Input::GetBindingRegistrations())
-            registration(m_input.get());
+        PlayerShipController::RegisterInputBindings(m_input.get());
         Cv::input = m_input.get();
-        Player::RegisterRestorer();
     }
     // After the player is gone.
     void Stop() {

@@ -49,7 +49,6 @@ protected:
         SpaceStationType::orbitalTypes.clear();
         SpaceStationType::loaded = false;
         SpaceStation::Init();
-        Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0));
         m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_shipGame->gameTime = [this] { return m_time; };
