@@ -18,6 +18,7 @@
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "game/Game.h"
+#include "game/views/GameInputBindings.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
@@ -33,8 +34,6 @@ inline void SetUpGameWorld() {
     done = true;
     SetUpShipWorld();
     SpaceStation::Init();
-    Ship::RegisterRestorer();
-    Player::RegisterRestorer();
     Game::RegisterServices();
     // Games without views, as the headless tests run them.
     static TestGameFrontEnd frontEnd;
@@ -48,8 +47,7 @@ inline void SetUpGameWorld() {
     Cv::config = new GameConfig();
     static IniConfig inputConfig;
     Cv::input = new Input::Manager(&inputConfig, nullptr);
-    for (auto& registration : Input::GetBindingRegistrations())
-        registration(Cv::input);
+    GameInputBindings::Register(Cv::input);
     LuaEvent::Init();
     Cv::luaSerializer = new LuaSerializer();
     LuaSerializer::Register();

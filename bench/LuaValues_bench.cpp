@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameBindings.h"
 #include "core/FileSystem.h"
 #include "core/Random.h"
 #include "lua/LuaFixed.h"
@@ -18,7 +19,7 @@ struct Runtime {
     explicit Runtime(const char* loopBody) {
         static bool once = (FileSystem::Init(), true);
         (void)once;
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         LuaFixed::Register(L);
         const std::string code = std::string("Rand = require 'Rand' r = Rand.New(42) "

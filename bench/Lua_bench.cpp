@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameBindings.h"
 #include "core/FileSystem.h"
 #include "core/PropertyMap.h"
 #include "lua/LuaEvent.h"
@@ -81,7 +82,7 @@ struct Runtime {
     Runtime() {
         static bool once = (FileSystem::Init(), true);
         (void)once;
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         // Of the modules only the serializer and the event queue: the others
         // (the UI's among them) would need a running program.

@@ -37,8 +37,7 @@ RefCountedPtr<Galaxy> Setup() {
         static TestGameClock clock;
         clock.Run(s_time);
         Cv::input = new Input::Manager(&s_inputConfig, nullptr);
-        for (auto& registration : Input::GetBindingRegistrations())
-            registration(Cv::input);
+        PlayerShipController::RegisterInputBindings(Cv::input);
         return true;
     }();
     (void)once;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/support/TestGameBindings.h"
 #include "bindings/gameui/LuaHudProjection.h"
 #include "core/FileSystem.h"
 #include "core/Random.h"
@@ -38,7 +39,7 @@ struct Scene {
     Scene() {
         static const bool lua = [] {
             FileSystem::Init();
-            Lua::Init(nullptr);
+            Lua::Init(nullptr, TestGameBindings::None());
             LuaObject<Body>::CreateClassWithPromotion(nullptr, nullptr);
             return true;
         }();

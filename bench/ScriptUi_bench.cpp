@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include "../tests/support/TestGameBindings.h"
 #include "app/InputManager.h"
 #include "bindings/LuaFormat.h"
 #include "bindings/LuaInput.h"
@@ -29,7 +30,7 @@ struct Runtime {
         (void)once;
         input = std::make_unique<Input::Manager>(&config, nullptr);
         Cv::input = input.get();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         LuaFormat::Register(L);
         LuaInput::Register(L);

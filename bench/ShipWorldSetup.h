@@ -5,6 +5,7 @@
 // ship types and the game's Lua state (ships push themselves to scripts for
 // their events, as in a game).
 
+#include "../tests/support/TestGameBindings.h"
 #include "BenchRenderer.h"
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
@@ -14,8 +15,8 @@
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "ship/ShipBodies.h"
 #include "ship/ShipType.h"
-#include "world/BodyComponentDB.h"
 
 inline RefCountedPtr<Galaxy> SetUpShipWorld() {
     static bool done = false;
@@ -28,9 +29,9 @@ inline RefCountedPtr<Galaxy> SetUpShipWorld() {
         Cv::modelCache = new ModelCache(MakeBenchRenderer(window));
         GalaxyCacheJobs::SetQueue(&jobs);
         GalaxyGenerator::Init("legacy", -1);
-        BodyComponentDB::Init();
+        ShipBodies::Init();
         ShipType::Init();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
     }
     return GalaxyGenerator::GetGalaxy();
 }

@@ -10,10 +10,10 @@
 // encodings. Opens a hidden GL window for the ships' models, so it runs
 // under xvfb-run (fuzz/run-saveload), in the repository's root.
 #include "../tests/support/TestGLWindow.h"
+#include "../tests/support/TestGameBindings.h"
 #include "../tests/support/TestViewsFrontEnd.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
-#include "app/InputFrame.h"
 #include "app/InputManager.h"
 #include "core/Compression.h"
 #include "core/EnumStrings.h"
@@ -27,6 +27,7 @@
 #include "game/Game.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
+#include "game/views/GameInputBindings.h"
 #include "game/views/GameViews.h"
 #include "graphics/Graphics.h"
 #include "graphics/TextureBuilder.h"
@@ -38,12 +39,11 @@
 #include "lua/LuaSerializer.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
-#include "ship/Missile.h"
 #include "ship/Player.h"
+#include "ship/ShipBodies.h"
 #include "ship/ShipType.h"
 #include "ship/SpaceStation.h"
 #include "terrain/Planet.h"
-#include "world/BodyComponentDB.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,23 +73,19 @@ void StartEngine() {
     Graphics::OGL::SetFixedGLState();
     Cv::config = new GameConfig();
     Cv::input = new Input::Manager(Cv::config, window);
-    for (auto& registration : Input::GetBindingRegistrations())
-        registration(Cv::input);
+    GameInputBindings::Register(Cv::input);
     Cv::amountOfBackgroundStars = 0.01f;
     Economy::Init();
-    BodyComponentDB::Init();
+    ShipBodies::Init();
     // Its registries are static maps whose pools would be lost, not freed,
     // when the maps go at exit.
-    std::atexit(BodyComponentDB::Uninit);
+    std::atexit(ShipBodies::Uninit);
     static SyncJobQueue galaxyJobs;
     GalaxyCacheJobs::SetQueue(&galaxyJobs);
     GalaxyGenerator::Init("legacy", -1);
     Cv::modelCache = new ModelCache(Cv::renderer);
     ShipType::Init();
     SpaceStation::Init();
-    Ship::RegisterRestorer();
-    Player::RegisterRestorer();
-    Missile::RegisterRestorer();
     Game::RegisterServices();
     // The views a loaded game makes, as the game's tests make them.
     static TestViewsFrontEnd viewsFrontEnd;
@@ -100,7 +96,7 @@ void StartEngine() {
 class ScriptState {
 public:
     ScriptState() {
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         LuaEvent::Init();
         m_serializer = std::make_unique<LuaSerializer>();
         Cv::luaSerializer = m_serializer.get();

@@ -42,14 +42,4 @@ void InputFrame::ClearBindingState() {
     }
 }
 
-bool AddBindingRegistration(BindingRegistration registration) {
-    GetBindingRegistrations().push_back(std::move(registration));
-    return true;
-}
-
-std::vector<BindingRegistration>& GetBindingRegistrations() {
-    static std::vector<BindingRegistration> registrations;
-    return registrations;
-}
-
 } // namespace Input

@@ -50,11 +50,4 @@ struct InputFrame {
     std::string name;
 };
 
-using BindingRegistration = sigc::slot<void(Manager*)>;
-
-// Appends a registration callback; returns true so that a unit can call it
-// from a static initialiser.
-bool AddBindingRegistration(BindingRegistration registration);
-std::vector<BindingRegistration>& GetBindingRegistrations();
-
 } // namespace Input

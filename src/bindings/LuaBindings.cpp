@@ -1,6 +1,7 @@
 #include "bindings/LuaBindings.h"
 
 #include "bindings/LuaBody.h"
+#include "bindings/LuaBodyClasses.h"
 #include "bindings/LuaDev.h"
 #include "bindings/LuaEconomy.h"
 #include "bindings/LuaEngine.h"
@@ -22,36 +23,61 @@
 #include "bindings/LuaSpace.h"
 #include "bindings/LuaSpaceStation.h"
 #include "bindings/LuaSystemView.h"
-#include "lua/LuaManager.h"
 
 namespace LuaBindings {
 
-void InstallRegistrations() {
-    Lua::SetRegistration(Lua::Registration::Engine, LuaEngine::Register);
-    Lua::SetRegistration(Lua::Registration::Dev, LuaDev::Register);
-    Lua::SetRegistration(Lua::Registration::Input, LuaInput::Register);
-    Lua::SetRegistration(Lua::Registration::Format, LuaFormat::Register);
-    Lua::SetRegistration(Lua::Registration::Game, LuaGame::Register);
-    Lua::SetRegistration(Lua::Registration::InputUninit, LuaInput::Uninit);
-    Lua::SetRegistration(Lua::Registration::Economy, LuaEconomy::Register);
-    Lua::SetRegistration(Lua::Registration::Lang, LuaLang::Register);
-    Lua::SetRegistration(Lua::Registration::Json, LuaJson::Register);
-    Lua::SetRegistration(Lua::Registration::Music, LuaMusic::Register);
-    Lua::SetRegistration(Lua::Registration::SectorView, LuaSectorView::Register);
-    Lua::SetRegistration(Lua::Registration::SectorMap, LuaSectorView::RegisterMap);
-    Lua::SetRegistration(Lua::Registration::SystemView, LuaSystemView::Register);
-    Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
-    LuaGalaxyClasses::InstallRegistrations();
-    LuaBody::InstallRegistrations();
-    Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
-    Lua::SetRegistration(Lua::Registration::Player, LuaPlayer::Register);
-    Lua::SetRegistration(Lua::Registration::Space, LuaSpace::Register);
-    Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
-    Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
-    Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
-    Lua::SetRegistration(Lua::Registration::Missile, LuaMissile::Register);
-    Lua::SetRegistration(Lua::Registration::NameGenInit, [](lua_State*) { LuaNameGen::Init(); });
-    Lua::SetRegistration(Lua::Registration::NameGenUninit, [](lua_State*) { LuaNameGen::Uninit(); });
+void Program::RegisterStartupModules(lua_State* L) const {
+    LuaEngine::Register(L);
+}
+
+// A class stores its parent's name only, so a class may come before its
+// parent.
+void Program::RegisterClasses(lua_State* L) const {
+    LuaBody::Register(L);
+    LuaShip::Register(L);
+    LuaSpaceStation::Register(L);
+    LuaBodyClasses::RegisterPlanet(L);
+    LuaBody::RegisterStar(L);
+    LuaPlayer::Register(L);
+    LuaMissile::Register(L);
+    LuaBody::RegisterCargoBody(L);
+    LuaBodyClasses::RegisterModelBody(L);
+    LuaBodyClasses::RegisterHyperspaceCloud(L);
+    LuaGalaxyClasses::RegisterStarSystem(L);
+    LuaGalaxyClasses::RegisterSystemPath(L);
+    LuaSystemView::Register(L);
+    LuaSectorView::Register(L);
+    LuaSectorView::RegisterMap(L);
+    LuaGalaxyClasses::RegisterSystemBody(L);
+    LuaGalaxyClasses::RegisterFaction(L);
+    LuaGalaxyClasses::RegisterGalaxy(L);
+    LuaGunManager::Register(L);
+}
+
+void Program::RegisterFirstModules(lua_State* L) const {
+    LuaLang::Register(L);
+    LuaEconomy::Register(L);
+    LuaInput::Register(L);
+}
+
+void Program::RegisterModules(lua_State* L) const {
+    LuaJson::Register(L);
+    LuaGame::Register(L);
+    LuaFormat::Register(L);
+    LuaSpace::Register(L);
+    LuaShipDef::Register(L);
+    LuaMusic::Register(L);
+    LuaDev::Register(L);
+    LuaSceneGraph::Register(L);
+}
+
+void Program::StartServices() const {
+    LuaNameGen::Init();
+}
+
+void Program::StopServices(lua_State* L) const {
+    LuaInput::Uninit(L);
+    LuaNameGen::Uninit();
 }
 
 } // namespace LuaBindings

@@ -1,9 +1,23 @@
 #pragma once
 
-// Hooks the script bindings' classes and modules into the Lua runtime's
-// start-up and shutdown order; called once before Lua::Init.
+#include "lua/LuaGameBindings.h"
+
+// The program's classes and modules of the scripts, in the order the game's
+// Lua state registers them, and the name generator started once the script
+// modules ran. One object for the program's life, handed to Lua::Init.
 namespace LuaBindings {
 
-void InstallRegistrations();
+class Program final : public Lua::GameBindings {
+public:
+    // "Engine".
+    void RegisterStartupModules(lua_State* L) const override;
+    void RegisterClasses(lua_State* L) const override;
+    // "Lang", "Economy" and "Input".
+    void RegisterFirstModules(lua_State* L) const override;
+    void RegisterModules(lua_State* L) const override;
+    // The star-system population's name generator.
+    void StartServices() const override;
+    void StopServices(lua_State* L) const override;
+};
 
 } // namespace LuaBindings

@@ -8,7 +8,6 @@
 #include "galaxy/SystemBody.h"
 #include "game/ui/BodyImportance.h"
 #include "lua/LuaConstants.h"
-#include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaVector3.h"
 #include "ui/LuaFlags.h"
@@ -376,12 +375,12 @@ void LuaObject<Body>::RegisterClass() {
 
 namespace LuaBody {
 
-void InstallRegistrations() {
-    Lua::SetRegistration(Lua::Registration::Body, Register);
-    // "ModelBody", "HyperspaceCloud" and "Planet".
-    LuaBodyClasses::InstallRegistrations();
-    Lua::SetRegistration(Lua::Registration::CargoBody, [](lua_State*) { RegisterSubclass<CargoBody>(); });
-    Lua::SetRegistration(Lua::Registration::Star, [](lua_State*) { RegisterSubclass<Star>(); });
+void RegisterCargoBody(lua_State*) {
+    RegisterSubclass<CargoBody>();
+}
+
+void RegisterStar(lua_State*) {
+    RegisterSubclass<Star>();
 }
 
 void Register(lua_State* L) {

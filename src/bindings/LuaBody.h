@@ -12,9 +12,10 @@ class Space;
 // Main thread only.
 namespace LuaBody {
 
-// Installs the registrations of the four classes into the Lua start-up.
-void InstallRegistrations();
+// The class "Body" with the save form of bodies and "Constants.ObjectType".
 void Register(lua_State* L);
+void RegisterCargoBody(lua_State* L);
+void RegisterStar(lua_State* L);
 // The value of the object-type name (or number) at a stack index in
 // "Constants.ObjectType": 0 for a value that is neither; a Lua error for a
 // name the table lacks.

@@ -2,7 +2,6 @@
 
 #include "bindings/LuaBodyClasses.h"
 
-#include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "scenegraph/Model.h"
 #include "ship/Ship.h"
@@ -50,6 +49,10 @@ int l_get_due_date(lua_State* L) {
     return 1;
 }
 
+} // namespace
+
+namespace LuaBodyClasses {
+
 void RegisterModelBody(lua_State*) {
     static const luaL_Reg attrs[] = {{"model", a_model}, {nullptr, nullptr}};
     LuaObject<ModelBody>::CreateClassWithPromotion(nullptr, attrs);
@@ -72,16 +75,6 @@ void RegisterPlanet(lua_State*) {
         const auto* body = dynamic_cast<Body*>(o);
         return body && body->IsType(OBJECT_PLANET);
     });
-}
-
-} // namespace
-
-namespace LuaBodyClasses {
-
-void InstallRegistrations() {
-    Lua::SetRegistration(Lua::Registration::ModelBody, RegisterModelBody);
-    Lua::SetRegistration(Lua::Registration::HyperspaceCloud, RegisterHyperspaceCloud);
-    Lua::SetRegistration(Lua::Registration::Planet, RegisterPlanet);
 }
 
 } // namespace LuaBodyClasses

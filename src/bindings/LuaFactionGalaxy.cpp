@@ -4,7 +4,6 @@
 #include "galaxy/Galaxy.h"
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
-#include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 
@@ -156,13 +155,22 @@ void LuaObject<Galaxy>::RegisterClass() {
     CreateClass(s_type, nullptr, methods, attrs, nullptr);
 }
 
-void LuaGalaxyClasses::InstallRegistrations() {
-    Lua::SetRegistration(Lua::Registration::StarSystem,
-                         [](lua_State*) { LuaObject<StarSystem>::RegisterClass(); });
-    Lua::SetRegistration(Lua::Registration::SystemPath,
-                         [](lua_State*) { LuaObject<SystemPath>::RegisterClass(); });
-    Lua::SetRegistration(Lua::Registration::SystemBody,
-                         [](lua_State*) { LuaObject<SystemBody>::RegisterClass(); });
-    Lua::SetRegistration(Lua::Registration::Faction, [](lua_State*) { LuaObject<Faction>::RegisterClass(); });
-    Lua::SetRegistration(Lua::Registration::Galaxy, [](lua_State*) { LuaObject<Galaxy>::RegisterClass(); });
+void LuaGalaxyClasses::RegisterStarSystem(lua_State*) {
+    LuaObject<StarSystem>::RegisterClass();
+}
+
+void LuaGalaxyClasses::RegisterSystemPath(lua_State*) {
+    LuaObject<SystemPath>::RegisterClass();
+}
+
+void LuaGalaxyClasses::RegisterSystemBody(lua_State*) {
+    LuaObject<SystemBody>::RegisterClass();
+}
+
+void LuaGalaxyClasses::RegisterFaction(lua_State*) {
+    LuaObject<Faction>::RegisterClass();
+}
+
+void LuaGalaxyClasses::RegisterGalaxy(lua_State*) {
+    LuaObject<Galaxy>::RegisterClass();
 }

@@ -16,8 +16,12 @@ void PushPath(lua_State* L, const SystemPath& path);
 // Light years between two system paths of the galaxy; a Lua error when a
 // path names no system of its sector.
 double Distance(lua_State* L, Galaxy& galaxy, const SystemPath& a, const SystemPath& b);
-// The class registrations, in the order the Lua runtime runs them.
-void InstallRegistrations();
+// The classes, each made in the game's state at its start-up.
+void RegisterStarSystem(lua_State* L);
+void RegisterSystemPath(lua_State* L);
+void RegisterSystemBody(lua_State* L);
+void RegisterFaction(lua_State* L);
+void RegisterGalaxy(lua_State* L);
 
 // Pushes a galaxy object protected: pushing runs the class's script
 // constructor, which may raise. False with the error on the stack, for a

@@ -7,7 +7,7 @@
 // the component's Lua interface and do not own the component.
 namespace LuaGunManager {
 
-// Builds the class in the game's state (the Registration::GunManager step).
+// Builds the class in the game's state at its start-up.
 void Register(lua_State* L);
 
 } // namespace LuaGunManager

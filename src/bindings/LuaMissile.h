@@ -3,8 +3,8 @@
 struct lua_State;
 
 // The script class "Missile" (child of "ModelBody"): arming, disarming and
-// sending a missile at a ship. Made by the registration
-// Lua::Registration::Missile. Main thread only.
+// sending a missile at a ship. Made in the game's state at its start-up.
+// Main thread only.
 namespace LuaMissile {
 
 void Register(lua_State* L);

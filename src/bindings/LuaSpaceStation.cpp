@@ -5,7 +5,6 @@
 
 #include <cmath>
 
-#include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"

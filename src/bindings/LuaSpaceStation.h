@@ -2,8 +2,8 @@
 
 struct lua_State;
 
-// The script class "SpaceStation" (child of "ModelBody"), made by the
-// registration Lua::Registration::SpaceStation. Main thread only.
+// The script class "SpaceStation" (child of "ModelBody"), made in the game's
+// state at its start-up. Main thread only.
 namespace LuaSpaceStation {
 
 void Register(lua_State* L);

@@ -25,21 +25,10 @@ namespace {
 
 bool s_instantiated = false;
 
-Lua::RegistrationFunction s_registrations[size_t(Lua::Registration::Count)] = {};
-
-void RunRegistration(Lua::Registration step) {
-    if (Lua::RegistrationFunction function = s_registrations[size_t(step)])
-        function(Lua::manager->GetLuaState());
-}
-
-void RunRegistrations(Lua::Registration first, Lua::Registration last) {
-    for (size_t step = size_t(first); step <= size_t(last); ++step)
-        RunRegistration(Lua::Registration(step));
-}
-
 } // namespace
 
-LuaManager::LuaManager(JobQueue* scriptJobs) : m_state(nullptr), m_jobs(scriptJobs) {
+LuaManager::LuaManager(JobQueue* scriptJobs, const Lua::GameBindings& bindings)
+    : m_state(nullptr), m_bindings(bindings), m_jobs(scriptJobs) {
     if (s_instantiated) {
         Log::Info("Can't instantiate more than one LuaManager");
         std::abort();
@@ -76,27 +65,24 @@ uint64_t LuaManager::GetMemoryUsage() const {
 
 namespace Lua {
 
-void SetRegistration(Registration step, RegistrationFunction function) {
-    s_registrations[size_t(step)] = function;
-}
-
-void Init(JobQueue* scriptJobs) {
-    manager = new LuaManager(scriptJobs);
+void Init(JobQueue* scriptJobs, const GameBindings& bindings) {
+    manager = new LuaManager(scriptJobs, bindings);
     lua_State* L = manager->GetLuaState();
     LuaRand::Register(L);
     LuaVector3::Register(L);
     LuaVector2::Register(L);
     LuaColor::Register(L);
-    RunRegistration(Registration::Engine);
+    bindings.RegisterStartupModules(L);
     cv_lua_dofile_path(manager->GetLuaState(), "libs/autoload.lua", 0);
 }
 
 void InitModules() {
     lua_State* L = manager->GetLuaState();
+    const GameBindings& bindings = manager->Bindings();
     const int top = lua_gettop(L);
 
     LuaPropertyMap::Register(L);
-    RunRegistrations(Registration::Body, Registration::GunManager);
+    bindings.RegisterClasses(L);
 
     Cv::luaSerializer = new LuaSerializer();
     Cv::luaTimer = new LuaTimer();
@@ -105,9 +91,9 @@ void InitModules() {
     LuaTimer::Register();
     LuaEvent::Init();
     LuaConstants::Register(L);
-    RunRegistrations(Registration::Lang, Registration::Input);
+    bindings.RegisterFirstModules(L);
     LuaFileSystem::Register(L);
-    RunRegistrations(Registration::Json, Registration::SceneGraph);
+    bindings.RegisterModules(L);
     lua_settop(L, top);
 
     if (Lua::Import(L, "cvgui", false))
@@ -116,13 +102,12 @@ void InitModules() {
     Lua::ImportDirectory(L, "cvgui.views");
     Lua::ImportDirectory(L, "modules");
 
-    RunRegistration(Registration::NameGenInit);
+    bindings.StartServices();
 }
 
 void UninitModules() {
     LuaEvent::Uninit();
-    RunRegistration(Registration::InputUninit);
-    RunRegistration(Registration::NameGenUninit);
+    manager->Bindings().StopServices(manager->GetLuaState());
     delete Cv::luaSerializer;
     Cv::luaSerializer = nullptr;
     delete Cv::luaTimer;

@@ -2,11 +2,11 @@
 
 #include "game/views/Background.h"
 #include "game/views/Cutscene.h"
+#include "game/views/GameInputBindings.h"
 
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
-#include "app/InputFrame.h"
 #include "app/InputManager.h"
 #include "app/ModLoader.h"
 #include "app/VersionReport.h"
@@ -21,7 +21,6 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "game/Game.h"
-#include "game/GameFrontEnd.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "graphics/opengl/RendererOGL.h"
@@ -31,7 +30,7 @@
 #include "main/GameLoop.h"
 #include "main/MainMenu.h"
 #include "main/PerfInfo.h"
-#include "main/ProgramFrontEnd.h"
+#include "main/ProgramStartup.h"
 #include "main/Shortcuts.h"
 #include "main/StartupScreen.h"
 #include "scenegraph/FindModel.h"
@@ -49,7 +48,6 @@
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
 #include "world/Beam.h"
-#include "world/BodyComponentDB.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Projectile.h"
 #include "world/Sfx.h"
@@ -107,9 +105,8 @@ bool App::OnStartup() {
     } catch (const CouldNotOpenFileException&) {
         Log::Warning("Could not make the save folder {}", SaveGameManager::GetSaveDirectory());
     }
-    Game::RegisterServices();
-    static ProgramFrontEnd frontEnd;
-    GameFrontEnd::Register(&frontEnd);
+    ProgramStartup::ConnectLibraries(GetTaskGraph(),
+                                     [](AppRequest request) { app->requests.push_back(int(request)); });
     ModLoader::Init();
     ModLoader::LoadMods(*config);
 
@@ -127,13 +124,11 @@ bool App::OnStartup() {
     }
 
     rng.seed(uint32_t(std::time(nullptr)));
-    SetAppRequestHandler([](AppRequest request) { app->requests.push_back(int(request)); });
 
     if (!m_headless) {
         Input::Manager* input = StartInput(config, renderer->GetSDLWindow());
         m_keyPress = sigc::connection(input->onKeyPress.connect(sigc::ptr_fun(&HandleKeyPress)));
-        for (auto& registration : Input::GetBindingRegistrations())
-            registration(input);
+        GameInputBindings::Register(input);
         gui = StartCvGui();
     }
 
@@ -146,8 +141,6 @@ bool App::OnStartup() {
     EnumStrings::Init();
     // Read-only once the workers run: star-system generation reads it there.
     Economy::Init();
-    // The pools of the body components registered before main.
-    BodyComponentDB::Init();
 
     StartWorkerThreads();
 
@@ -234,7 +227,7 @@ void App::OnShutdown() {
         modelCache = nullptr;
     }
     GalaxyGenerator::Uninit();
-    BodyComponentDB::Uninit();
+    ProgramStartup::DisconnectLibraries();
     ModLoader::Uninit();
     // The meshes all thrusters share belong to the renderer that goes next.
     SceneGraph::Thruster::ReleaseSharedMeshes();
@@ -242,7 +235,6 @@ void App::OnShutdown() {
     renderer = nullptr;
     m_keyPress.Disconnect();
     ShutdownInput();
-    SetAppRequestHandler(nullptr);
     delete planner;
     planner = nullptr;
 }

@@ -9,6 +9,7 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
 #include "main/CvApp.h"
+#include "main/ProgramStartup.h"
 #include "main/Terminal.h"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ int RunGalaxyDump(const CommandLine& commandLine) {
     // never reads).
     TerminateSignal::Catch(TerminateSignal::ProgramGrace);
     Cv::Init(commandLine.overrides, true);
-    Lua::Init(Cv::app->GetAsyncJobQueue());
+    Lua::Init(Cv::app->GetAsyncJobQueue(), ProgramStartup::ScriptBindings());
     Economy::Init();
     LuaNameGen::Init();
 

@@ -1,28 +1,21 @@
 #include "main/StartupScreen.h"
 
-#include "bindings/LuaBindings.h"
-#include "bindings/LuaInputForms.h"
-#include "bindings/gameui/GameUiServices.h"
-
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputManager.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
-#include "game/views/Background.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaManager.h"
 #include "main/CvApp.h"
 #include "main/GuiApplication.h"
 #include "main/PerfInfo.h"
+#include "main/ProgramStartup.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
-#include "ship/Missile.h"
-#include "ship/Player.h"
-#include "ship/Ship.h"
 #include "ship/ShipType.h"
 #include "ship/SpaceStation.h"
 #include "ship/TransferPlanner.h"
@@ -30,8 +23,6 @@
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "terrain/CityOnPlanet.h"
-#include "terrain/GasGiantSmallTexture.h"
-#include "ui/BindingCapture.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -87,22 +78,12 @@ void StartupScreen::Start() {
     m_loaderJobs = std::make_unique<JobSet>(application->GetAsyncJobQueue());
     Log::InfoPrintf("StartupScreen::Start()\n");
     m_loadStart = Clock::now();
-    // Ship definitions exist before any script, ship or missile; saved
-    // ships can be rebuilt.
-    Ship::RegisterRestorer();
-    Player::RegisterRestorer();
-    Missile::RegisterRestorer();
-    // The stars of the game views' background are sorted on the task graph,
-    // and so are the rows of the gas giants' small textures.
-    Background::Starfield::SetTaskGraph(application->GetTaskGraph());
-    GasGiantSmallTexture::SetTaskGraph(application->GetTaskGraph());
+    // Ship definitions exist before any script, ship or missile.
     Log::InfoPrintf("ShipType::Init()\n");
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");
-    LuaBindings::InstallRegistrations();
-    Lua::Init(application->GetAsyncJobQueue());
-    static const CvGui::GameUiServices gameUi;
-    CvGui::Lua::Init(gameUi);
+    Lua::Init(application->GetAsyncJobQueue(), ProgramStartup::ScriptBindings());
+    CvGui::Lua::Init(ProgramStartup::UiGame());
     CvGui::LoadThemeFromDisk("default");
     // The loading screen's first frame, never shown.
     if (CvGui::Instance* gui = Gui()) {
@@ -120,12 +101,7 @@ void StartupScreen::Start() {
 // the program yet (terrain, cities) add theirs in their places.
 void StartupScreen::AddStandardSteps() {
     AddStep("Sound::Init", [this] { InitSound(dynamic_cast<Cv::App*>(application)); });
-    AddStep("Lua::InitModules()", [] {
-        Lua::InitModules();
-        // The UI's binding capture speaks the Input module's forms.
-        CvGui::BindingCapture::SetForms(
-            {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});
-    });
+    AddStep("Lua::InitModules()", [] { Lua::InitModules(); });
     AddStep("GalaxyGenerator::Init()", [] { InitGalaxyGenerator(); });
     AddStep("FaceParts::Init()", [this] {
         auto* app = dynamic_cast<Cv::App*>(application);

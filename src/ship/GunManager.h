@@ -44,6 +44,10 @@ public:
     // Rates of fire above this (shots per minute) are refused.
     static constexpr float kMaxRpm = 1.0e6f;
 
+    // Makes the component pool with its save form and script interface;
+    // start-up's step, after the propulsion's pool.
+    static void RegisterComponent();
+
     using WeaponSet = std::bitset<kMaxWeapons>;
     // Mount ids in byte order.
     struct IdLess {

@@ -24,13 +24,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// Registered after the shields' and the propulsion's.
-const bool s_registered = BodyComponentDB::RegisterInitFunction([] {
-    BodyComponentDB::RegisterComponent<GunManager>("GunManager");
-    BodyComponentDB::RegisterSerializer<GunManager>("");
-    BodyComponentDB::RegisterLuaInterface<GunManager>();
-});
-
 // Values the manager cannot hold; the message goes to the log.
 [[noreturn]] void Corrupt(const char* what) {
     Log::Warning("Corrupt saved gun manager: {}", what);
@@ -97,6 +90,12 @@ GunManager::WeaponData WeaponDataFromJson(const json& in) {
 
 } // namespace
 
+void GunManager::RegisterComponent() {
+    BodyComponentDB::RegisterComponent<GunManager>("GunManager");
+    BodyComponentDB::RegisterSerializer<GunManager>("");
+    BodyComponentDB::RegisterLuaInterface<GunManager>();
+}
+
 void GunManager::SaveToJson(json& object, Space* space) const {
     object["isAnyFiring"] = m_isAnyFiring;
     object["coolingBoost"] = m_coolingBoost;
@@ -144,7 +143,6 @@ void GunManager::SaveToJson(json& object, Space* space) const {
 }
 
 void GunManager::LoadFromJson(const json& object, Space*) {
-    (void)s_registered;
     m_isAnyFiring = object.value("isAnyFiring", false);
     m_coolingBoost = ReadFloat(object, "coolingBoost", 1.0f);
 

@@ -20,8 +20,6 @@ using InputBindings::KeyChord;
 
 namespace {
 
-const bool bindingsRegistered = Input::AddBindingRegistration(&PlayerShipController::RegisterInputBindings);
-
 bool IsActive(const Action* action) {
     return action && action->active;
 }

@@ -76,8 +76,7 @@ public:
     PlayerShipController();
     ~PlayerShipController() override;
 
-    // Registers the page "ShipControls" with the input manager; run by the
-    // manager's start-up through Input::AddBindingRegistration.
+    // Registers the page "ShipControls" with the input manager (start-up).
     static void RegisterInputBindings(Input::Manager* input);
 
     int GetType() const override { return 1; }

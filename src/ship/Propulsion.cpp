@@ -49,11 +49,11 @@ double SafeDiv(double a, double b) {
     return std::isfinite(q) ? q : 0.0;
 }
 
-// Registered after the shields' and before the gun manager's.
-const bool s_registered = BodyComponentDB::RegisterInitFunction(
-    [] { BodyComponentDB::RegisterComponent<Propulsion>("Propulsion"); });
-
 } // namespace
+
+void Propulsion::RegisterComponent() {
+    BodyComponentDB::RegisterComponent<Propulsion>("Propulsion");
+}
 
 Propulsion::Propulsion() {
     std::fill(std::begin(linAccelerationCap), std::end(linAccelerationCap), kNoCap);
@@ -67,7 +67,6 @@ void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankM
 
 void Propulsion::Init(DynamicBody* body, SceneGraph::Model* model, int32_t tankMass, double exhaustVelocity,
                       const float thrust[THRUSTER_MAX], float angThrust) {
-    (void)s_registered;
     m_body = body;
     m_model = model;
     fuelTankMass = tankMass;

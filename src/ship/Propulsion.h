@@ -29,6 +29,9 @@ class Propulsion : public RefCounted {
 public:
     static constexpr uint64_t kComponentTypeId = 0x881ce1b478dcd26bULL;
 
+    // Makes the component pool; start-up's step, after the world's pools.
+    static void RegisterComponent();
+
     Propulsion();
     virtual ~Propulsion() = default;
     virtual void SaveToJson(nlohmann::json& object) const;

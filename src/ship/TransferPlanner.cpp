@@ -15,7 +15,7 @@ TransferPlanner* Cv::planner = nullptr;
 
 namespace {
 
-Body* Player() {
+Body* PlayerBody() {
     const Space* space = World::CurrentSpace();
     return space ? WorldGame::Get().Player(space->GetGame()) : nullptr;
 }
@@ -31,7 +31,7 @@ FrameId PlayerFrame(const Body* player) {
 
 void TransferPlanner::AddDv(int axis, double delta) {
     if (m_position == vector3d(0.0)) {
-        const Body* player = Player();
+        const Body* player = PlayerBody();
         const FrameId frame = PlayerFrame(player);
         if (frame.valid()) {
             m_position = player->GetPositionRelTo(frame);
@@ -44,7 +44,7 @@ void TransferPlanner::AddDv(int axis, double delta) {
 }
 
 void TransferPlanner::AddStartTime(double delta) {
-    const Body* player = Player();
+    const Body* player = PlayerBody();
     const FrameId frame = PlayerFrame(player);
     const SystemBody* sbody = frame.valid() ? Frame::GetFrame(frame)->GetSystemBody() : nullptr;
     if (!sbody)
@@ -66,7 +66,7 @@ void TransferPlanner::AddStartTime(double delta) {
 }
 
 void TransferPlanner::TakePlayerState() {
-    const Body* player = Player();
+    const Body* player = PlayerBody();
     const FrameId frame = PlayerFrame(player);
     if (frame.valid() && GetOffsetVel() != vector3d(0.0)) {
         m_position = player->GetPositionRelTo(frame);

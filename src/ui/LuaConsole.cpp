@@ -20,8 +20,6 @@ namespace {
 const char* const CONSOLE_GLOBAL = "ConsoleGlobal";
 const char* const CHUNK_NAME = "[T] console";
 
-const bool bindingRegistered = Input::AddBindingRegistration(&LuaConsole::RegisterBinding);
-
 lua_State* State() {
     return Lua::manager ? Lua::manager->GetLuaState() : nullptr;
 }
@@ -82,7 +80,6 @@ int TracebackHandler(lua_State* L) {
 
 LuaConsole::LuaConsole(Input::Manager* input, std::function<bool()> gameExists)
     : m_inputFrame(input), m_gameExists(std::move(gameExists)) {
-    (void)bindingRegistered;
     lua_State* L = State();
     if (L && Lua::Import(L, "Event")) {
         lua_getfield(L, -1, "Register");

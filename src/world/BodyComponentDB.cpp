@@ -1,5 +1,6 @@
 #include "world/BodyComponentDB.h"
 
+#include "core/Log.h"
 #include "world/ShieldsComponent.h"
 
 std::map<uint64_t, BodyComponentDB::PoolBase*> BodyComponentDB::s_poolsByType;
@@ -8,30 +9,14 @@ std::map<std::string, BodyComponentDB::PoolBase*> BodyComponentDB::s_poolsByName
 std::vector<BodyComponentDB::PoolBase*> BodyComponentDB::s_pools;
 uint64_t BodyComponentDB::s_nextPoolIndex = 0;
 
-std::vector<BodyComponentDB::InitFunction>& BodyComponentDB::InitFunctions() {
-    // Made on first use: static initialisers of other files may register
-    // before this file's statics exist.
-    static std::vector<InitFunction> functions;
-    return functions;
-}
-
-namespace {
-
-// The shields of ships, a class of the scene graph, are registered here: this
-// file is linked wherever the registry is used, so the registration is too.
-const bool s_shieldsRegistered =
-    BodyComponentDB::RegisterInitFunction([] { BodyComponentDB::RegisterComponent<Shields>("Shields"); });
-
-} // namespace
-
-bool BodyComponentDB::RegisterInitFunction(InitFunction fn) {
-    InitFunctions().push_back(fn);
-    return true;
-}
-
 void BodyComponentDB::Init() {
-    for (InitFunction fn : InitFunctions())
-        fn();
+    // The shields of ships are a class of the scene graph, which cannot
+    // register them itself.
+    RegisterComponent<Shields>("Shields");
+}
+
+void BodyComponentDB::NotRegistered(const char* typeName) {
+    Log::Fatal("No body component pool for the class {}: start-up did not register it", typeName);
 }
 
 void BodyComponentDB::Uninit() {

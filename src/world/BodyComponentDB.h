@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,10 +22,10 @@ struct ComponentTypeId {
 
 // The registry of body components: one pool per component class, keyed by
 // the class's fixed type id (ComponentTypeId<T>), found by name and index.
-// Component classes hand a registration function to RegisterInitFunction
-// from a static initialiser; the application runs them with Init at start-up
-// and frees every pool with Uninit at shutdown (no body may exist then).
-// Main thread only.
+// Start-up makes the world's pools with Init, then the higher libraries
+// register theirs in a fixed order (the order gives the pools' indices);
+// Uninit frees every pool at shutdown (no body may exist then). Main thread
+// only.
 class BodyComponentDB {
 public:
     class SerializerBase {
@@ -95,8 +96,7 @@ public:
         Pool<T>* m_pool;
     };
 
-    using InitFunction = void (*)();
-    static bool RegisterInitFunction(InitFunction fn);
+    // Makes the world's own pool, the shields' (index 0).
     static void Init();
     static void Uninit();
 
@@ -130,10 +130,14 @@ public:
             pool->luaInterface = new LuaInterface<T>(pool);
     }
 
-    // The pool of T; T must be registered.
+    // The pool of T; a T that start-up did not register ends the program
+    // with a message naming it.
     template <typename T>
     static Pool<T>* GetPool() {
-        return static_cast<Pool<T>*>(s_poolsByType.at(ComponentTypeId<T>::value));
+        const auto it = s_poolsByType.find(ComponentTypeId<T>::value);
+        if (it == s_poolsByType.end())
+            NotRegistered(typeid(T).name());
+        return static_cast<Pool<T>*>(it->second);
     }
     static PoolBase* GetPoolBase(const std::string& name);
     static PoolBase* GetPoolByIndex(uint64_t index) {
@@ -142,7 +146,7 @@ public:
     static SerializerBase* GetSerializer(const std::string& name);
 
 private:
-    static std::vector<InitFunction>& InitFunctions();
+    [[noreturn]] static void NotRegistered(const char* typeName);
     static std::map<uint64_t, PoolBase*> s_poolsByType;
     static std::map<std::string, SerializerBase*> s_serializers;
     static std::map<std::string, PoolBase*> s_poolsByName;

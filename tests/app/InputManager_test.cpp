@@ -438,19 +438,11 @@ TEST_F(InputManagerTest, UnregisteredIdsDoNotShareOneObject) {
     EXPECT_EQ(rec.Take(), std::vector<std::string>{"late+"});
 }
 
-TEST_F(InputManagerTest, RegistrationCallbacksFillPagesAndGroups) {
-    static Input::Manager* seen = nullptr;
-    const size_t before = Input::GetBindingRegistrations().size();
-    EXPECT_TRUE(Input::AddBindingRegistration([](Input::Manager* m) {
-        seen = m;
-        Input::BindingPage& page = m->bindingPages["MapControls"];
-        m->AddActionBinding(
-            "BindMapToggleSelectionFollowView", page["SectorMapViewControls"],
-            Action(KeyChord(KeyBinding::Key(SDLK_RETURN)), KeyChord(KeyBinding::Key(SDLK_KP_ENTER))));
-    }));
-    ASSERT_EQ(Input::GetBindingRegistrations().size(), before + 1);
-    Input::GetBindingRegistrations().back()(manager.get());
-    EXPECT_EQ(seen, manager.get());
+TEST_F(InputManagerTest, AddedBindingsFillPagesAndGroups) {
+    Input::BindingPage& page = manager->bindingPages["MapControls"];
+    manager->AddActionBinding(
+        "BindMapToggleSelectionFollowView", page["SectorMapViewControls"],
+        Action(KeyChord(KeyBinding::Key(SDLK_RETURN)), KeyChord(KeyBinding::Key(SDLK_KP_ENTER))));
     EXPECT_EQ(
         manager->bindingPages["MapControls"]["SectorMapViewControls"]["BindMapToggleSelectionFollowView"],
         Input::BindingType::Action);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The scripts' module "Engine" as the program has it: registered by Lua::Init
-// through its hook, over settings of a folder of the test's own, with the
+// among the game's bindings, over settings of a folder of the test's own, with the
 // requests to the application recorded.
 
 #include <memory>
@@ -27,9 +27,8 @@ protected:
 
     void SetUp() override {
         EnumStrings::Init();
-        Lua::SetRegistration(Lua::Registration::Engine, LuaEngine::Register);
+        bindings.startupModules.push_back(LuaEngine::Register);
         BindingsTest::SetUp();
-        Lua::SetRegistration(Lua::Registration::Engine, nullptr);
         LuaConstants::Register(L);
         m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap());
         Cv::config = m_settings.get();

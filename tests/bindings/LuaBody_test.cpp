@@ -1,12 +1,11 @@
 #include "BindingsTest.h"
 
+#include "../support/BodyScriptClasses.h"
 #include "../support/CanonicalSave.h"
 #include "../support/SaveFiles.h"
 #include "../support/TestGameClock.h"
 #include "../support/TestWorldGame.h"
 
-#include "bindings/LuaBody.h"
-#include "bindings/LuaGalaxyClasses.h"
 #include "core/EnumStrings.h"
 #include "core/SavedBodies.h"
 #include "core/SyncJobQueue.h"
@@ -62,11 +61,13 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         Frame::DeleteFrames();
-        BodyComponentDB::RegisterComponent<Beacon>("Beacon");
-        BodyComponentDB::RegisterSerializer<Beacon>("");
+        // Beside the game's pools, which the test program keeps throughout.
+        if (!BodyComponentDB::GetPoolBase("Beacon")) {
+            BodyComponentDB::RegisterComponent<Beacon>("Beacon");
+            BodyComponentDB::RegisterSerializer<Beacon>("");
+        }
         worldGame.currentSpace = [] { return s_space; };
-        LuaBody::InstallRegistrations();
-        LuaGalaxyClasses::InstallRegistrations();
+        AddBodyAndGalaxyClasses(bindings);
         Lua::InitModules();
         ASSERT_EQ(Run("Event = require 'Event' CargoValue = require 'CargoValue' seen = {}"), "");
         s_space = new Space(nullptr, BodyTestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
@@ -75,7 +76,6 @@ protected:
         delete s_space;
         s_space = nullptr;
         Lua::UninitModules();
-        BodyComponentDB::Uninit();
         BindingsTest::TearDown();
     }
 

@@ -28,11 +28,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 class LuaGameTest : public GameTest {
 protected:
     static void SetUpTestSuite() {
-        BodyComponentDB::Init();
         GameTest::SetUpTestSuite();
         Lang::MakeCore(Lang::GetResource("core", "en"));
     }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         SaveGameManager::Init();
@@ -146,7 +144,7 @@ protected:
         InitTestFileSystem();
         SaveGameManager::Init();
         m_graph.SetWorkerThreads(1);
-        Lua::Init(m_graph.GetJobQueue());
+        Lua::Init(m_graph.GetJobQueue(), TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         LuaEvent::Init();
         LuaGame::Register(L);

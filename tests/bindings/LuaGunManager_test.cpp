@@ -2,7 +2,9 @@
 
 #include "../support/BareDynamicBody.h"
 #include "../support/LuaStateTest.h"
+#include "../support/ShipBodiesEnvironment.h"
 #include "../support/TestGameClock.h"
+#include "../support/TestShipGame.h"
 #include "bindings/LuaGunManager.h"
 #include "ship/GunManager.h"
 #include "world/BodyComponentDB.h"
@@ -13,7 +15,6 @@ namespace {
 class LuaGunManagerTest : public LuaStateTest {
 protected:
     void SetUp() override {
-        BodyComponentDB::Init();
         StartLua();
         LuaGunManager::Register(L);
         m_body = std::make_unique<BareDynamicBody>();
@@ -28,7 +29,6 @@ protected:
     void TearDown() override {
         m_body.reset();
         StopLua();
-        BodyComponentDB::Uninit();
     }
     void Push(const char* global) {
         BodyComponentDB::GetPoolBase("GunManager")->luaInterface->PushToLua(m_body.get());

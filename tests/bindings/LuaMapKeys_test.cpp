@@ -21,11 +21,6 @@ namespace {
 
 class LuaMapKeysTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         // An input manager of the test's own with no other bindings, which

@@ -16,7 +16,7 @@ const vector3d kAway(0, 3e10, 0);
 class LuaMissileTest : public LuaShipTest {
 protected:
     void SetUp() override {
-        Lua::SetRegistration(Lua::Registration::Missile, LuaMissile::Register);
+        bindings.classes.push_back(LuaMissile::Register);
         LuaShipTest::SetUp();
         // Far above the home star, where nothing else flies.
         owner = Add("courier", kAway);
@@ -26,10 +26,6 @@ protected:
         ASSERT_EQ(Run("Weapons = require 'Weapons' record('onShipHit') record('onShipDestroyed') "
                       "owner:SetLabel('Launcher') target:SetLabel('Target')"),
                   "");
-    }
-    void TearDown() override {
-        LuaShipTest::TearDown();
-        Lua::SetRegistration(Lua::Registration::Missile, nullptr);
     }
     Missile* OnlyMissile() {
         Missile* found = nullptr;

@@ -11,11 +11,6 @@ namespace {
 
 class LuaPlayerHeadingTest : public GameViewsTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameViewsTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameViewsTest::SetUp();
         RegisterPlayerClasses(L);

@@ -16,7 +16,6 @@
 #include "galaxy/SystemBody.h"
 #include "lua/LuaTimer.h"
 #include "ship/Player.h"
-#include "world/BodyComponentDB.h"
 #include "world/CargoBody.h"
 #include "world/ModelBody.h"
 #include "world/Star.h"
@@ -24,7 +23,6 @@
 // The script classes of paths, system bodies and bodies down to "Player",
 // for a game test with views or without.
 inline void RegisterPlayerClasses(lua_State* L) {
-    Player::RegisterRestorer();
     LuaObject<SystemPath>::RegisterClass();
     LuaObject<SystemBody>::RegisterClass();
     LuaBody::Register(L);
@@ -37,11 +35,6 @@ inline void RegisterPlayerClasses(lua_State* L) {
 
 class LuaPlayerTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         RegisterPlayerClasses(L);

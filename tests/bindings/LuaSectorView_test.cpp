@@ -5,7 +5,6 @@
 #include "bindings/LuaSectorView.h"
 #include "game/views/SectorMap.h"
 #include "game/views/SectorView.h"
-#include "world/BodyComponentDB.h"
 
 namespace {
 
@@ -13,11 +12,6 @@ namespace {
 // scripts are a plain table without a hyperdrive.
 class LuaSectorViewTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         LuaObject<SystemPath>::RegisterClass();

@@ -14,8 +14,8 @@ namespace {
 class LuaShipOrders : public LuaShipTest {
 protected:
     void SetUp() override {
-        Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
-        Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
+        bindings.classes.push_back(LuaSpaceStation::Register);
+        bindings.classes.push_back(LuaGunManager::Register);
         LuaShipTest::SetUp();
         // Stations need their types: the home system's Space again, now
         // with its starports.
@@ -25,8 +25,6 @@ protected:
     }
     void TearDown() override {
         LuaShipTest::TearDown();
-        Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
-        Lua::SetRegistration(Lua::Registration::SpaceStation, nullptr);
         SpaceStationType::stationTypes.clear();
         SpaceStationType::surfaceTypes.clear();
         SpaceStationType::orbitalTypes.clear();

@@ -11,6 +11,7 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../ship/ShipTest.h"
 #include "../ship/ShipTestSupport.h"
+#include "../support/BodyScriptClasses.h"
 #include "../support/RecordedEvents.h"
 #include "../support/SteppedSpace.h"
 #include "bindings/LuaBody.h"
@@ -34,18 +35,15 @@
 class LuaShipTest : public ShipTest, protected SteppedSpace, protected RecordedEvents {
 protected:
     void SetUp() override {
+        AddBodyAndGalaxyClasses(bindings);
+        bindings.classes.push_back(LuaShip::Register);
+        bindings.modules.insert(bindings.modules.end(), {LuaShipDef::Register, LuaSceneGraph::Register});
         ShipTest::SetUp();
-        BodyComponentDB::Init();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_clock->Run(m_time);
-        LuaBody::InstallRegistrations();
-        LuaGalaxyClasses::InstallRegistrations();
-        Lua::SetRegistration(Lua::Registration::Ship, LuaShip::Register);
-        Lua::SetRegistration(Lua::Registration::ShipDef, LuaShipDef::Register);
-        Lua::SetRegistration(Lua::Registration::SceneGraph, LuaSceneGraph::Register);
         // Without the UI its script packages cannot load: a fatal script
         // error the handler keeps instead of ending the program.
         Lua::SetFatalHandler([](const std::string& message) { Fatals().push_back(message); });
@@ -60,14 +58,8 @@ protected:
     void TearDown() override {
         m_space.reset();
         Lua::UninitModules();
-        Lua::SetRegistration(Lua::Registration::Ship, nullptr);
-        Lua::SetRegistration(Lua::Registration::ShipDef, nullptr);
-        Lua::SetRegistration(Lua::Registration::SceneGraph, nullptr);
         EXPECT_TRUE(Fatals().empty()) << Fatals().front();
         Lua::SetFatalHandler(nullptr);
-        // Ships that Lua owns go with the state, before the component pools.
-        Lua::Uninit();
-        BodyComponentDB::Uninit();
         ShipTest::TearDown();
     }
 

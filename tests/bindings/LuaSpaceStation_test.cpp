@@ -12,7 +12,7 @@ namespace {
 class LuaSpaceStationTest : public LuaShipTest {
 protected:
     void SetUp() override {
-        Lua::SetRegistration(Lua::Registration::SpaceStation, LuaSpaceStation::Register);
+        bindings.classes.push_back(LuaSpaceStation::Register);
         LuaShipTest::SetUp();
         // Stations need their types, which need the model cache: a Space of
         // the home system again, now with its starports.
@@ -22,7 +22,6 @@ protected:
     }
     void TearDown() override {
         LuaShipTest::TearDown();
-        Lua::SetRegistration(Lua::Registration::SpaceStation, nullptr);
         SpaceStationType::stationTypes.clear();
         SpaceStationType::surfaceTypes.clear();
         SpaceStationType::orbitalTypes.clear();

@@ -6,18 +6,12 @@
 #include "core/Log.h"
 #include "game/views/SystemView.h"
 #include "ship/TransferPlanner.h"
-#include "world/BodyComponentDB.h"
 
 namespace {
 
 // A game with its system view reached through Game.systemView and a planner.
 class LuaSystemViewTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         Cv::planner = &planner;

@@ -14,13 +14,9 @@ namespace {
 class LuaWeapons : public LuaShipTest {
 protected:
     void SetUp() override {
-        Lua::SetRegistration(Lua::Registration::GunManager, LuaGunManager::Register);
+        bindings.classes.push_back(LuaGunManager::Register);
         LuaShipTest::SetUp();
         ASSERT_EQ(Run("Weapons = require 'Weapons'"), "");
-    }
-    void TearDown() override {
-        LuaShipTest::TearDown();
-        Lua::SetRegistration(Lua::Registration::GunManager, nullptr);
     }
 };
 

@@ -7,7 +7,6 @@
 #include "game/views/ShipViewController.h"
 #include "game/views/WorldView.h"
 #include "ui/CvGuiLua.h"
-#include "world/BodyComponentDB.h"
 
 #include <cmath>
 
@@ -15,15 +14,6 @@ namespace {
 
 class ProjectedBodiesGameTest : public GameViewsTest {
 protected:
-    static void SetUpTestSuite() {
-        GameViewsTest::SetUpTestSuite();
-        BodyComponentDB::Init();
-    }
-    static void TearDownTestSuite() {
-        BodyComponentDB::Uninit();
-        GameViewsTest::TearDownTestSuite();
-    }
-
     void SetUp() override {
         GameViewsTest::SetUp();
         NewGame();

@@ -12,7 +12,6 @@
 #include "graphics/Graphics.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
-#include "world/BodyComponentDB.h"
 
 #include <cstring>
 #include <imgui.h>
@@ -39,11 +38,6 @@ bool Lit(const uint8_t* p) {
 
 class SectorMapUiPixelsTest : public GameTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameTest::SetUp();
         renderer = ViewsTestRenderer();

@@ -1,3 +1,4 @@
+#include "../support/TestGameBindings.h"
 #include "GalaxyTestSetup.h"
 #include "core/EnumStrings.h"
 #include "core/Lang.h"
@@ -194,7 +195,7 @@ TEST_F(StarSystemStages, ExploringOnce) {
     EXPECT_EQ(system->GetTotalPop().v, 0);
     // The scripts' event queue as a plain table, to count what exploring
     // queues.
-    Lua::Init(nullptr);
+    Lua::Init(nullptr, TestGameBindings::None());
     lua_State* L = Lua::manager->GetLuaState();
     LuaObject<StarSystem>::CreateClassWithPromotion(nullptr, nullptr);
     lua_newtable(L);

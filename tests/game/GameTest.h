@@ -13,6 +13,7 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "galaxy/Sector.h"
 #include "game/Game.h"
+#include "game/views/GameInputBindings.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaSerializer.h"
@@ -36,9 +37,8 @@ protected:
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
         TestGalaxy();
-        Ship::RegisterRestorer();
         Game::RegisterServices();
-        m_controls.Start();
+        m_controls.Start(GameInputBindings::Register);
         m_frontEnd = std::make_unique<TestGameFrontEnd>();
         LuaEvent::Init();
         m_serializer = std::make_unique<LuaSerializer>();

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../support/TestGameBindings.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaModules.h"
@@ -231,23 +232,40 @@ TEST_F(LuaTest, ValueDumpsMarkRepeatedTablesAndCutLargeOnes) {
 }
 
 namespace {
-std::vector<std::string> s_registrations;
+
+// Which of the runtime's own modules exist, joined by spaces.
+std::string RuntimeModules(lua_State* L) {
+    std::string present;
+    for (const char* module : {"PropertyMap", "Serializer", "FileSystem"}) {
+        if (LuaModules::Require(L, module))
+            present += std::string(present.empty() ? "" : " ") + module;
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "Constants");
+    if (!lua_isnil(L, -1))
+        present += " Constants";
+    lua_pop(L, 1);
+    return present;
 }
 
-TEST(LuaStartUp, RegistrationsRunInTheirFixedOrder) {
-    s_registrations.clear();
-    // Installed out of order; each records its own name when it runs.
-#define RECORD(STEP)                                                                                         \
-    Lua::SetRegistration(Lua::Registration::STEP, [](lua_State*) { s_registrations.push_back(#STEP); })
-    RECORD(Engine);
-    RECORD(Ship);
-    RECORD(Body);
-    RECORD(SceneGraph);
-    RECORD(Lang);
-    RECORD(NameGenInit);
-#undef RECORD
-    Lua::Init(nullptr);
-    EXPECT_EQ(s_registrations, (std::vector<std::string>{"Engine"}));
+} // namespace
+
+TEST(LuaStartUp, GameBindingsRunAtTheirFixedPoints) {
+    // Each point records its name and the runtime's modules it finds.
+    std::vector<std::string> seen;
+    const auto record = [&seen](const char* point) {
+        return
+            [&seen, point](lua_State* L) { seen.push_back(std::string(point) + ": " + RuntimeModules(L)); };
+    };
+    TestGameBindings bindings;
+    bindings.startupModules = {record("startup")};
+    bindings.classes = {record("classes")};
+    bindings.firstModules = {record("first modules")};
+    bindings.modules = {record("modules")};
+    bindings.services = {[&seen] { seen.push_back("services"); }};
+    bindings.stopServices = {record("stop")};
+    Lua::Init(nullptr, bindings);
+    EXPECT_EQ(seen, (std::vector<std::string>{"startup: "}));
     lua_State* L = Lua::manager->GetLuaState();
     // The value types come with the state.
     for (const char* type : {"Vector3", "Vector2", "Color"}) {
@@ -257,19 +275,17 @@ TEST(LuaStartUp, RegistrationsRunInTheirFixedOrder) {
     }
     EXPECT_TRUE(LuaModules::Require(L, "Rand"));
     lua_pop(L, 1);
+    // Without the UI its script packages cannot load: a fatal script error
+    // the handler keeps.
+    Lua::SetFatalHandler([](const std::string&) {});
     Lua::InitModules();
-    EXPECT_EQ(s_registrations,
-              (std::vector<std::string>{"Engine", "Body", "Ship", "Lang", "SceneGraph", "NameGenInit"}));
-    for (const char* module : {"Serializer", "Timer", "FileSystem", "PropertyMap"}) {
-        EXPECT_TRUE(LuaModules::Require(L, module)) << module;
-        lua_pop(L, 1);
-    }
-    lua_getglobal(L, "Constants");
-    EXPECT_EQ(lua_type(L, -1), LUA_TUSERDATA);
-    lua_pop(L, 1);
+    Lua::SetFatalHandler(nullptr);
     Lua::UninitModules();
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"startup: ", "classes: PropertyMap",
+                                        "first modules: PropertyMap Serializer Constants",
+                                        "modules: PropertyMap Serializer FileSystem Constants", "services",
+                                        "stop: PropertyMap Serializer FileSystem Constants"}));
     Lua::Uninit();
     EXPECT_EQ(Lua::manager, nullptr);
-    for (int step = 0; step < int(Lua::Registration::Count); ++step)
-        Lua::SetRegistration(Lua::Registration(step), nullptr);
 }

@@ -6,7 +6,6 @@
 #include "main/PerfInfo.h"
 #include "ship/Player.h"
 #include "ui/ImGuiStyleStack.h"
-#include "world/BodyComponentDB.h"
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -23,11 +22,6 @@ namespace {
 // The performance window in real ImGui frames beside a running game.
 class PerfInfoWorldViewTest : public GameViewsTest {
 protected:
-    static void SetUpTestSuite() {
-        BodyComponentDB::Init();
-        GameViewsTest::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() { BodyComponentDB::Uninit(); }
     void SetUp() override {
         GameViewsTest::SetUp();
         ImGui::CreateContext();

@@ -31,7 +31,6 @@ class AICommands : public ShipInSpace {
 protected:
     void SetUp() override {
         ShipInSpace::SetUp();
-        Ship::RegisterRestorer();
         Record("onAICompleted");
     }
     // A rock of radius r in a frame of radius 1e9 m around it.

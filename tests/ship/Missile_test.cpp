@@ -30,8 +30,6 @@ class Missiles : public ShipInSpace {
 protected:
     void SetUp() override {
         ShipInSpace::SetUp();
-        Ship::RegisterRestorer();
-        Missile::RegisterRestorer();
         Record("onShipHit");
         owner = Add("courier", vector3d(0, 0, 100000));
         def.shipType = "missile_guided";

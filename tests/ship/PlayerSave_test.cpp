@@ -124,7 +124,6 @@ TEST_F(PlayerTest, BadControllerSavesAreCorrupt) {
 // work again; an AI ship keeps the plain controller. Only the player's ship
 // may name the player's controller.
 TEST_F(PlayerTest, ASavedSpaceBringsThePlayersControllerBack) {
-    Ship::RegisterRestorer();
     m_space.reset(); // one Space at a time: frames are shared
     m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     Player* player = AddPlayer(vector3d(0, 3e10, 0));

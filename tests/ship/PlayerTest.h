@@ -16,18 +16,17 @@
 #include "ship/PlayerShipController.h"
 
 // The settings (Cv::config, defaults only) and the input manager (Cv::input)
-// of a test; the player's restorer.
+// of a test, with the bindings start-up registers: the player's ship's, or
+// all the game's for a test of the whole game.
 class PlayerControls {
 public:
-    void Start() {
+    void Start(void (*registerBindings)(Input::Manager*) = PlayerShipController::RegisterInputBindings) {
         m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap{});
         Cv::config = m_settings.get();
         InputTest::StartSdl();
         m_input = std::make_unique<Input::Manager>(&m_config, nullptr);
-        for (auto& registration : Input::GetBindingRegistrations())
-            registration(m_input.get());
+        registerBindings(m_input.get());
         Cv::input = m_input.get();
-        Player::RegisterRestorer();
     }
     // After the player is gone.
     void Stop() {

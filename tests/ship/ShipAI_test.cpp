@@ -18,7 +18,6 @@ class ShipAI : public ShipInSpace {
 protected:
     void SetUp() override {
         ShipInSpace::SetUp();
-        Ship::RegisterRestorer();
         Record("onAICompleted");
     }
     // Saves load only in a star system's Space: the test's ships are the

@@ -1,11 +1,13 @@
 #pragma once
 
 // Ships of the shipped "ships" folder and models, through the real model
-// cache and a game Lua state.
+// cache and a game Lua state (with the game's bindings a fixture lists).
 
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/ShipBodiesEnvironment.h"
+#include "../support/TestGameBindings.h"
 #include "../support/TestGameClock.h"
 #include "../support/TestPlayerGame.h"
 #include "../support/TestShipGame.h"
@@ -56,7 +58,7 @@ protected:
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, bindings);
         L = Lua::manager->GetLuaState();
     }
     void TearDown() override {
@@ -75,5 +77,7 @@ protected:
     std::unique_ptr<TestWorldGame> m_worldGame;
     std::unique_ptr<TestPlayerGame> m_playerGame;
     std::unique_ptr<ModelCache> m_cache;
+    // The game's bindings the Lua state is made with; fixtures above list theirs.
+    TestGameBindings bindings;
     lua_State* L = nullptr;
 };

@@ -51,7 +51,6 @@ protected:
         SpaceStationType::orbitalTypes.clear();
         SpaceStationType::loaded = false;
         SpaceStation::Init();
-        Ship::RegisterRestorer();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
         m_worldGame->currentSpace = [this] { return m_space.get(); };
         m_clock->Run(m_time);

@@ -6,14 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "TestGameBindings.h"
 #include "core/Log.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaRun.h"
 
-// A fresh game Lua state per test. Fatal script errors are recorded instead of
-// ending the test program, and the log's lines are kept for assertions.
-// Fixtures that need more around the state (the UI, the input manager) call
-// StartLua and StopLua from their own SetUp and TearDown.
+// A fresh game Lua state per test, made with the game's bindings the fixture
+// lists in `bindings` (none unless it does). Fatal script errors are recorded
+// instead of ending the test program, and the log's lines are kept for
+// assertions. Fixtures that need more around the state (the UI, the input
+// manager) call StartLua and StopLua from their own SetUp and TearDown.
 class LuaStateTest : public ::testing::Test {
 public:
     static std::vector<std::string>& FatalMessages() {
@@ -32,7 +34,7 @@ protected:
             [this](Time::DateTime, Log::Severity level, std::string_view text) {
                 m_logLines.emplace_back(level, std::string(text));
             }));
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, bindings);
         L = Lua::manager->GetLuaState();
     }
 
@@ -77,6 +79,7 @@ protected:
         return false;
     }
 
+    TestGameBindings bindings;
     lua_State* L = nullptr;
     std::vector<std::pair<Log::Severity, std::string>> m_logLines;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TestGameBindings.h"
 #include "../support/TestWorldGame.h"
 #include "collision/CollisionContact.h"
 #include "lua/LuaManager.h"
@@ -22,7 +23,7 @@ protected:
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
     }
     void TearDown() override {

@@ -5,6 +5,7 @@
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../scenegraph/SceneGraphTest.h"
 #include "../support/SavedSpace.h"
+#include "../support/TestGameBindings.h"
 #include "../support/TestWorldGame.h"
 #include "WorldTestBodies.h"
 #include "collision/CollisionSpace.h"
@@ -46,7 +47,7 @@ protected:
         GalaxyCacheJobs::SetQueue(&jobs);
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
-        Lua::Init(nullptr);
+        Lua::Init(nullptr, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         Body::RegisterRestorer(OBJECT_SHIP,
                                [](const nlohmann::json& o, Space* s) -> Body* { return new Target(o, s); });

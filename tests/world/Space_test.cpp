@@ -1,8 +1,11 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../support/SavedSpace.h"
 #include "WorldTestBodies.h"
+#include "core/Log.h"
 #include "core/SavedGameCorruptException.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -321,4 +324,26 @@ TEST(BodyComponents, ShieldsAreRegisteredAtStartUpAndAgainAfterShutdown) {
         EXPECT_EQ(body.GetComponentBits(), uint64_t(1) << shields->index);
         BodyComponentDB::Uninit();
     }
+}
+
+namespace {
+// A component class that start-up never registers.
+struct UnregisteredBeacon {
+    static constexpr uint64_t kComponentTypeId = 0xbeac0bbeac0bbeacULL;
+};
+} // namespace
+
+TEST(BodyComponents, APoolStartUpDidNotRegisterEndsTheProgramNamingItsClass) {
+    Log::SetFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
+    BodyComponentDB::Init();
+    std::string message;
+    try {
+        BodyComponentDB::GetPool<UnregisteredBeacon>();
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    BodyComponentDB::Uninit();
+    Log::SetFatalHandler(nullptr);
+    EXPECT_NE(message.find("UnregisteredBeacon"), std::string::npos) << message;
+    EXPECT_NE(message.find("start-up did not register it"), std::string::npos) << message;
 }

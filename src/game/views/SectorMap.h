@@ -141,7 +141,7 @@ public:
     void AddLineVertex(const vector3f& position, const Color4ub& colour);
     void ClearLineVerts();
 
-    // Registers the map bindings (run once by the input manager).
+    // Registers the map bindings (start-up).
     static void RegisterInputBindings(Input::Manager* input);
 
     // The far-zoom limit: clamped zoom above it draws the point cloud.

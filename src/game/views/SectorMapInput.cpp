@@ -8,12 +8,9 @@ namespace {
 
 using InputBindings::KeyChord;
 
-const bool sectorMapBindingsRegistered = Input::AddBindingRegistration(&SectorMap::RegisterInputBindings);
-
 } // namespace
 
 void SectorMap::RegisterInputBindings(Input::Manager* input) {
-    (void)sectorMapBindingsRegistered;
     Input::BindingPage& page = input->bindingPages["MapControls"];
     Input::BindingGroup& general = page["GeneralViewControls"];
     input->AddActionBinding("BindResetOrientationAndZoom", general,

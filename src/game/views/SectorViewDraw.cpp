@@ -36,12 +36,9 @@ matrix4x4f RotationTransposed(const matrix4x4f& m) {
 using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
-const bool sectorViewBindingsRegistered = Input::AddBindingRegistration(&SectorView::RegisterInputBindings);
-
 } // namespace
 
 void SectorView::RegisterInputBindings(Input::Manager* input) {
-    (void)sectorViewBindingsRegistered;
     Input::BindingGroup& group = input->bindingPages["MapControls"]["SectorMapViewControls"];
     const auto key = [](SDL_Keycode k) { return KeyChord(KeyBinding::Key(k)); };
     input->AddActionBinding("BindMapToggleSelectionFollowView", group,

@@ -19,9 +19,6 @@ namespace {
 using InputBindings::KeyBinding;
 using InputBindings::KeyChord;
 
-const bool shipViewBindingsRegistered =
-    Input::AddBindingRegistration(&ShipViewController::RegisterInputBindings);
-
 bool Active(const InputBindings::Action* a) {
     return a && a->active;
 }
@@ -33,7 +30,6 @@ float Value(const InputBindings::Axis* a) {
 } // namespace
 
 void ShipViewController::RegisterInputBindings(Input::Manager* input) {
-    (void)shipViewBindingsRegistered;
     Input::BindingGroup& group = input->bindingPages["ShipView"]["GeneralViewControls"];
     input->AddAxisBinding("BindCameraRoll", group, InputBindings::Axis::Keys(SDLK_KP_1, SDLK_KP_3));
     input->AddAxisBinding("BindCameraPitch", group, InputBindings::Axis::Keys(SDLK_KP_2, SDLK_KP_8));

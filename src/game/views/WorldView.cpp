@@ -20,8 +20,6 @@ namespace {
 
 using InputBindings::KeyChord;
 
-const bool worldViewBindingsRegistered = Input::AddBindingRegistration(&WorldView::RegisterInputBindings);
-
 // Every HUD trail of the player's radar contacts.
 template <typename F>
 void ForEachTrail(F&& f) {
@@ -34,7 +32,6 @@ void ForEachTrail(F&& f) {
 } // namespace
 
 void WorldView::RegisterInputBindings(Input::Manager* input) {
-    (void)worldViewBindingsRegistered;
     Input::BindingGroup& group = input->bindingPages["General"]["Miscellaneous"];
     input->AddActionBinding("BindToggleHudMode", group, InputBindings::Action(KeyChord::Key(SDLK_TAB)));
     input->AddActionBinding("BindIncreaseTimeAcceleration", group,
