@@ -330,7 +330,7 @@ int l_get_joystick_name(lua_State* L) {
     if (index < 0)
         lua_pushnil(L);
     else
-        lua_pushstring(L, Input::GetJoysticks()[size_t(index)].name.c_str());
+        lua_pushstring(L, Input::JoystickName(index).c_str());
     return 1;
 }
 

@@ -46,7 +46,7 @@ double Acceleration(lua_State* L, Player* player, int index) {
 
 int l_change_cruise_speed(lua_State* L) {
     const double delta = luaL_checknumber(L, 2);
-    Controller(L)->ChangeCruiseSpeed(delta);
+    CheckPlayer(L)->ChangeCruiseSpeed(delta);
     return 0;
 }
 

@@ -86,7 +86,7 @@ int l_ship_set_pattern(lua_State* L) {
     const lua_Integer index = lua_isnumber(L, 2) ? lua_tointeger(L, 2) : 0;
     if (index < 0 || index >= lua_Integer(model->GetNumPatterns()))
         return luaL_error(L, "This pattern does not exist for this ship");
-    model->SetPattern(uint32_t(index));
+    s->SetPattern(unsigned(index));
     return 0;
 }
 

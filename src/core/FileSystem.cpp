@@ -123,10 +123,6 @@ FileEnumerator FileSource::Enumerate(const std::string& path, int flags) const {
     return FileEnumerator(*this, path, flags);
 }
 
-FileEnumerator FileSource::RecursiveEnumerate(const std::string& path, int flags) const {
-    return FileEnumerator(*this, path, flags | FileEnumerator::Recursive);
-}
-
 // Union
 
 void FileSourceUnion::RemoveSource(FileSource* source) {

@@ -117,7 +117,6 @@ public:
     virtual bool ReadDirectory(const std::string& path, std::vector<FileInfo>& out) const = 0;
 
     FileEnumerator Enumerate(const std::string& path, int flags = 0) const;
-    FileEnumerator RecursiveEnumerate(const std::string& path, int flags = 0) const;
 
 protected:
     void SetRoot(const std::string& root) { m_root = root; }

@@ -243,10 +243,10 @@ Json LoadJson(RefCountedPtr<FileSystem::FileData> data) {
     }
 }
 
-bool ApplyJsonPatch(Json& target, const Json& patch) {
+bool ApplyJsonPatch(Json& target, const Json& patch, const std::string& patchName) {
     if (!target.is_object() || !patch.is_object())
         return false;
-    ApplyPatchMembers(target, patch, "(patch)");
+    ApplyPatchMembers(target, patch, patchName);
     return true;
 }
 
@@ -269,8 +269,7 @@ Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
                 Log::Warning("skipped the JSON patch '{}': it is not an object\n", JsonSourcedPath(holder));
             continue;
         }
-        if (document.is_object())
-            ApplyPatchMembers(document, patch, JsonSourcedPath(holder));
+        ApplyJsonPatch(document, patch, JsonSourcedPath(holder));
     }
     return document;
 }

@@ -30,8 +30,10 @@ nlohmann::json LoadJsonDataFile(const std::string& path, bool applyPatches = tru
 // Applies one patch in place; false, with target untouched, unless both are
 // objects. A member named "$" + JSON Pointer merges its value at that place,
 // any other member at the top-level member of its name. A member whose
-// pointer is malformed or cannot be followed is skipped with a warning.
-bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch);
+// pointer is malformed or cannot be followed is skipped with a warning that
+// names the patch.
+bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch,
+                    const std::string& patchName = "(patch)");
 
 // What one saved game may hold, so that a small damaged file cannot take
 // gigabytes or minutes before it is refused.

@@ -169,10 +169,6 @@ void PropertyMap::LoadFromJson(const json& in, int depth) {
     }
 }
 
-Property PropertyMap::ValueFromJson(const json& in) {
-    return ValueFromJson(in, 0);
-}
-
 Property PropertyMap::ValueFromJson(const json& in, int depth) {
     if (!in.is_array() || in.size() != 2 || !in[0].is_string())
         return {};

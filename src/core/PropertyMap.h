@@ -79,7 +79,6 @@ public:
     void SaveToJson(nlohmann::json& out) const;
     void LoadFromJson(const nlohmann::json& in);
     static nlohmann::json ValueToJson(const Property& value);
-    static Property ValueFromJson(const nlohmann::json& in);
 
 private:
     void LoadFromJson(const nlohmann::json& in, int depth);

@@ -10,10 +10,6 @@
 #include <string>
 #include <vector>
 
-bool Sector::Dump(FILE* file) const {
-    return Dump(file, nullptr);
-}
-
 bool Sector::Dump(FILE* file, const std::string* systemTexts) const {
     Galaxy* galaxy = GetGalaxy();
     fprintf(file, "Sector(%d,%d,%d) {\n", sx, sy, sz);

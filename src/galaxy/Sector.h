@@ -77,9 +77,8 @@ public:
     static float SystemDistanceSquared(const RefCountedPtr<const Sector>& sectorA, uint32_t indexA,
                                        const RefCountedPtr<const Sector>& sectorB, uint32_t indexB);
 
-    // Writes the sector's block of the galaxy dump; false on a write error.
-    bool Dump(FILE* file) const;
-    // The same with the text of each record's system already written.
+    // Writes the sector's block of the galaxy dump, with the text of each
+    // record's system when given (written ahead); false on a write error.
     bool Dump(FILE* file, const std::string* systemTexts) const;
 
     // All bounds inclusive.

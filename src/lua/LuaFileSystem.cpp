@@ -117,7 +117,8 @@ int ReadDirectory(lua_State* L) {
     lua_newtable(L);
     int files = 0, directories = 0;
     try {
-        for (FileSystem::FileEnumerator e(source, rest, FileSystem::FileEnumerator::WithDirectories);
+        for (FileSystem::FileEnumerator e =
+                 source.Enumerate(rest, FileSystem::FileEnumerator::WithDirectories);
              !e.Finished(); e.Next()) {
             const FileSystem::FileInfo& info = e.Current();
             if (info.IsFile()) {

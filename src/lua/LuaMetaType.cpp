@@ -209,13 +209,6 @@ void* LuaMetaType::TestUserdata(lua_State* L, int index, const char* name) {
     return same ? memory : nullptr;
 }
 
-void* LuaMetaType::CheckUserdata(lua_State* L, int index, const char* name) {
-    void* memory = TestUserdata(L, index, name);
-    if (!memory)
-        luaL_argerror(L, index, lua_pushfstring(L, "%s expected, got %s", name, luaL_typename(L, index)));
-    return memory;
-}
-
 int LuaMetaType::l_index(lua_State* L) {
     lua_settop(L, 2);
     const int selfType = lua_type(L, 1);

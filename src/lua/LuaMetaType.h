@@ -22,8 +22,7 @@ public:
 
     static bool GetMetatableFromName(lua_State* L, const char* name);
     // The userdata's memory when its metatable is exactly the named metatype;
-    // otherwise an argument error "<name> expected, got <type>".
-    static void* CheckUserdata(lua_State* L, int index, const char* name);
+    // otherwise null.
     static void* TestUserdata(lua_State* L, int index, const char* name);
 
     // Completion names for the value on top of the stack, without the prefix.

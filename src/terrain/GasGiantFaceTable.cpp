@@ -33,8 +33,4 @@ const vector3d* GetFaceCorners(int face) {
     return Table().corners[std::clamp(face, 0, 5)];
 }
 
-const vector3d* GetFaceCorner(int face, int corner) {
-    return GetFaceCorners(face) + std::clamp(corner, 0, 3);
-}
-
 } // namespace GasGiantJobs

@@ -30,7 +30,6 @@ namespace GasGiantJobs {
 // unit sphere, in the corner order of the texel formula; a static table, so
 // the address stays valid for the program's life.
 const vector3d* GetFaceCorners(int face);
-const vector3d* GetFaceCorner(int face, int corner);
 
 // One face to paint on a worker. Made on the main thread; the job owns it.
 struct TextureFaceRequest {

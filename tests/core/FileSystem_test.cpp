@@ -186,5 +186,4 @@ TEST_F(UnionTest, EnumeratesBreadthFirst) {
     EXPECT_TRUE(walk("onlyDirs", 0).empty());
     EXPECT_TRUE(walk("a/f1", FileEnumerator::Recursive).empty());
     EXPECT_TRUE(walk("missing", FileEnumerator::Recursive).empty());
-    EXPECT_EQ(firstSource.RecursiveEnumerate("a").Current().GetPath(), "a/f1");
 }

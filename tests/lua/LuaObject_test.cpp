@@ -326,13 +326,9 @@ TEST_F(LuaObjectTest, MetaTypeLookupsByName) {
     lua_newuserdata(L, 4);
     color.GetMetatable();
     lua_setmetatable(L, -2);
-    lua_setglobal(L, "colour");
-    lua_pushcfunction(L, [](lua_State* L) {
-        LuaMetaType::CheckUserdata(L, 1, "Vector3");
-        return 0;
-    });
-    lua_setglobal(L, "needVector");
-    EXPECT_NE(Run("needVector(colour)").find("Vector3 expected, got userdata"), std::string::npos);
+    EXPECT_EQ(LuaMetaType::TestUserdata(L, -1, "Vector3"), nullptr);
+    EXPECT_EQ(LuaMetaType::TestUserdata(L, -1, "Color"), lua_touserdata(L, -1));
+    lua_pop(L, 1);
 
     LuaMetaType again("Color");
     again.CreateMetaType(L);

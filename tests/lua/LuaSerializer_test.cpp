@@ -376,7 +376,9 @@ TEST_F(LuaComponentsTest, BodyComponentsAndValueTypesRoundTrip) {
     lua_getglobal(L, "got");
     lua_getfield(L, -1, "s");
     lua_getfield(L, -1, "one");
-    EXPECT_EQ(static_cast<vector3d*>(LuaMetaType::CheckUserdata(L, -1, "Vector3"))->y, 2.0);
+    const auto* one = static_cast<vector3d*>(LuaMetaType::TestUserdata(L, -1, "Vector3"));
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->y, 2.0);
     lua_settop(L, 0);
 }
 

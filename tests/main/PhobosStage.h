@@ -4,13 +4,14 @@
 
 #include <string>
 
-// The start of a test mod's module that stages steps of a game in orbit
-// round Phobos: the modules it needs as locals, the game started in the
-// courier from the main menu's first show, and F6 calling `advance[state]`
-// for the step the module is at (`state`, which the module sets). Put the
-// module's own code after it.
-inline std::string PhobosStageModule() {
-    return StartInOrbitModule("Phobos") + R"(
+// The start of a test mod's module that stages steps of a game started at
+// the body of that name in Sol (in orbit round a planet or moon, docked at a
+// port): the modules it needs as locals, the game started in the courier from
+// the main menu's first show, and F6 calling `advance[state]` for the step
+// the module is at (`state`, which the module sets). Put the module's own
+// code after it.
+inline std::string StageModule(const std::string& body) {
+    return StartInOrbitModule(body) + R"(
 local Input = require 'Input'
 local Space = require 'Space'
 local Weapons = require 'Weapons'
@@ -26,4 +27,9 @@ end)
 Event.Register('onGameStart', function() stageKeys:AddToStack() end)
 Event.Register('onGameEnd', function() stageKeys:RemoveFromStack() end)
 )";
+}
+
+// The staging start in orbit round Phobos.
+inline std::string PhobosStageModule() {
+    return StageModule("Phobos");
 }
