@@ -100,9 +100,10 @@ void BM_SensorsUpdate(benchmark::State& state) {
     auto* player = static_cast<Player*>(Place(space, new Player("courier"), vector3d(0.0)));
     PopulateRadar(space);
     space.GetNearFinder().Prepare();
-    player->GetSensors().Update(1.0f / 60);
+    const StepContext step{1.0f / 60, 0.0, 1.0, &space};
+    player->GetSensors().Update(step);
     for (auto _ : state)
-        player->GetSensors().Update(1.0f / 60);
+        player->GetSensors().Update(step);
     state.counters["contacts"] = double(player->GetSensors().GetContacts().size());
     s_space = nullptr;
 }
