@@ -14,6 +14,7 @@
 #include "ship/GunManager.h"
 #include "ship/PlayerShipController.h"
 #include "ship/Propulsion.h"
+#include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
 #include "world/ShieldsComponent.h"
