@@ -7,6 +7,8 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace CborDocument {
 
@@ -113,36 +115,28 @@ private:
             throw Refused("the document nests too deeply");
     }
 
-    // Appends a text string (head already read) to out; an indefinite one
-    // as the concatenation of its chunks.
-    void Text(std::uint8_t head, std::string& out) {
-        if (head >> 5 != 3 || ((head & 0x1F) > 27 && (head & 0x1F) != Indefinite))
-            Fail(113, "string",
-                 "expected length specification (0x60-0x7B) or indefinite string type (0x7F); last byte: 0x" +
-                     Hex(head));
+    // Appends the bytes of a text string (into a std::string) or binary item
+    // (into a byte vector) whose head was read; an indefinite one as the
+    // concatenation of its chunks.
+    template <typename Out>
+    void Bytes(std::uint8_t head, Out& out) {
+        constexpr bool text = std::is_same_v<Out, std::string>;
+        constexpr const char* context = text ? "string" : "binary";
+        if (head >> 5 != (text ? 3 : 2) || ((head & 0x1F) > 27 && (head & 0x1F) != Indefinite))
+            Fail(113, context,
+                 std::string(
+                     text ? "expected length specification (0x60-0x7B) or indefinite string type (0x7F)"
+                          : "expected length specification (0x40-0x5B) or indefinite binary array type "
+                            "(0x5F)") +
+                     "; last byte: 0x" + Hex(head));
         if ((head & 0x1F) != Indefinite) {
             const std::uint64_t length = Argument(head);
-            out.append(reinterpret_cast<const char*>(Take(length, "string")), std::size_t(length));
-            return;
-        }
-        for (std::uint8_t chunk = Next("string"); chunk != Break; chunk = Next("string"))
-            Text(chunk, out);
-    }
-
-    void Binary(std::uint8_t head, std::vector<std::uint8_t>& out) {
-        if (head >> 5 != 2 || ((head & 0x1F) > 27 && (head & 0x1F) != Indefinite))
-            Fail(113, "binary",
-                 "expected length specification (0x40-0x5B) or indefinite binary array type (0x5F); last "
-                 "byte: 0x" +
-                     Hex(head));
-        if ((head & 0x1F) != Indefinite) {
-            const std::uint64_t length = Argument(head);
-            const std::uint8_t* bytes = Take(length, "binary");
+            const std::uint8_t* bytes = Take(length, context);
             out.insert(out.end(), bytes, bytes + length);
             return;
         }
-        for (std::uint8_t chunk = Next("binary"); chunk != Break; chunk = Next("binary"))
-            Binary(chunk, out);
+        for (std::uint8_t chunk = Next(context); chunk != Break; chunk = Next(context))
+            Bytes(chunk, out);
     }
 
     // Room for the elements the input can still hold: each takes a byte and
@@ -151,13 +145,26 @@ private:
         return std::size_t(std::min({length, std::uint64_t(m_end - m_at), std::uint64_t(m_valuesLeft)}));
     }
 
+    // Makes out an empty array or object of that length (counted, at its
+    // depth), refusing a length no container can hold as the library does.
+    template <typename Container>
+    Container& Open(Json& out, std::uint64_t length, std::size_t depth) {
+        constexpr bool array = std::is_same_v<Container, Json::array_t>;
+        Enter(depth);
+        out = array ? Json::value_t::array : Json::value_t::object;
+        auto& container = out.get_ref<Container&>();
+        if (length != NoLength && length > container.max_size())
+            throw Json::out_of_range::create(
+                408,
+                std::string(array ? "excessive array size: " : "excessive object size: ") +
+                    std::to_string(length),
+                nullptr);
+        return container;
+    }
+
     void Array(Json& out, std::uint8_t head, std::size_t depth) {
         const std::uint64_t length = Length(head);
-        Enter(depth);
-        out = Json::value_t::array;
-        auto& array = out.get_ref<Json::array_t&>();
-        if (length != NoLength && length > array.max_size())
-            throw Json::out_of_range::create(408, "excessive array size: " + std::to_string(length), nullptr);
+        auto& array = Open<Json::array_t>(out, length, depth);
         if (length != NoLength) {
             array.reserve(Room(length));
             for (std::uint64_t i = 0; i < length; ++i)
@@ -170,18 +177,13 @@ private:
 
     void Map(Json& out, std::uint8_t head, std::size_t depth) {
         const std::uint64_t length = Length(head);
-        Enter(depth);
-        out = Json::value_t::object;
-        auto& object = out.get_ref<Json::object_t&>();
-        if (length != NoLength && length > object.max_size())
-            throw Json::out_of_range::create(408, "excessive object size: " + std::to_string(length),
-                                             nullptr);
+        auto& object = Open<Json::object_t>(out, length, depth);
         for (std::uint64_t i = 0; length == NoLength || i < length; ++i) {
             const std::uint8_t keyHead = Next("string");
             if (length == NoLength && keyHead == Break)
                 break;
             std::string key;
-            Text(keyHead, key);
+            Bytes(keyHead, key);
             // Writers put keys in order, so an entry normally goes at the
             // end; a key given again takes the later value.
             Json& value = object.empty() || std::prev(object.end())->first < key
@@ -266,14 +268,14 @@ private:
         }
         case 2: {
             std::vector<std::uint8_t> bytes;
-            Binary(head, bytes);
+            Bytes(head, bytes);
             Count();
             out = Json::binary(std::move(bytes));
             return;
         }
         case 3: {
             std::string text;
-            Text(head, text);
+            Bytes(head, text);
             Count();
             out = std::move(text);
             return;
