@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/resource.h>
@@ -64,10 +65,24 @@ Game* GameWith(int extraShips) {
     return Cv::game;
 }
 
-Json Document(int extraShips) {
+// A save as SaveGameManager::SaveGame makes it: the document without the
+// body list, the list's records as CBOR bytes; written into the bench's folder.
+struct StreamedSave {
     Json document = Json::object();
-    GameWith(extraShips)->ToJson(document);
-    return document;
+    SavedBodies bodies;
+
+    explicit StreamedSave(Game* game) { game->ToJson(document, bodies); }
+    bool Write(const std::string& name) const {
+        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
+    }
+};
+
+// The whole save document of the game with extra ships, as its save file
+// holds it.
+Json Document(int extraShips) {
+    if (!StreamedSave(GameWith(extraShips)).Write("document"))
+        std::abort();
+    return JsonUtils::LoadJsonSaveFile("document", Folder(), SaveGameManager::FileLimits());
 }
 
 std::string Cbor(const Json& document) {
@@ -84,7 +99,8 @@ void BM_SaveDocument(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
     for (auto _ : state) {
         Json document = Json::object();
-        game->ToJson(document);
+        SavedBodies bodies;
+        game->ToJson(document, bodies);
         benchmark::DoNotOptimize(document);
     }
 }
@@ -141,11 +157,12 @@ enum FileKind { WholeBuffers, Streamed };
 // compressed and written in pieces as saves do (Streamed).
 void BM_SaveFile(benchmark::State& state) {
     const Json document = Document(int(state.range(0)));
+    const StreamedSave streamed(GameWith(int(state.range(0))));
     const auto kind = FileKind(state.range(1));
     for (auto _ : state) {
         const bool ok =
             kind == Streamed
-                ? JsonUtils::WriteJsonSaveFile(document, "file", Folder(), "file")
+                ? streamed.Write("file")
                 : Folder().WriteFileAtomic("file", gzip::CompressGZip(Cbor(document), "file.json"));
         if (!ok)
             state.SkipWithError("save failed");
@@ -156,23 +173,11 @@ BENCHMARK(BM_SaveFile)
     ->ArgNames({"ships", "kind"})
     ->Unit(benchmark::kMillisecond);
 
-// A save as SaveGameManager::SaveGame makes it, into the bench's folder: the
-// document without the body list, the list's records as CBOR bytes.
-struct StreamedSave {
-    Json document = Json::object();
-    SavedBodiesCbor bodies;
-
-    bool Write(Game* game, const std::string& name) {
-        game->ToJson(document, bodies);
-        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
-    }
-};
-
 // The document, CBOR, gzip and the safe replace, as a save runs them.
 void BM_SaveWhole(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
     for (auto _ : state)
-        if (!StreamedSave().Write(game, "whole"))
+        if (!StreamedSave(game).Write("whole"))
             state.SkipWithError("save failed");
 }
 BENCHMARK(BM_SaveWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
@@ -192,8 +197,8 @@ void BM_FirstSave(benchmark::State& state) {
         rusage before{}, after{};
         getrusage(RUSAGE_SELF, &before);
         const auto start = std::chrono::steady_clock::now();
-        auto made = std::make_unique<StreamedSave>();
-        if (!made->Write(game, "first"))
+        auto made = std::make_unique<StreamedSave>(game);
+        if (!made->Write("first"))
             state.SkipWithError("save failed");
         const auto written = std::chrono::steady_clock::now();
         getrusage(RUSAGE_SELF, &after);
@@ -226,7 +231,8 @@ BENCHMARK(BM_FirstSave)->Arg(1000)->Arg(3000)->Iterations(1)->UseManualTime()->U
 // a load.
 std::string SaveFile(int extraShips) {
     const std::string name = "load-" + std::to_string(extraShips);
-    JsonUtils::WriteJsonSaveFile(Document(extraShips), name, Folder(), name);
+    if (!StreamedSave(GameWith(extraShips)).Write(name))
+        std::abort();
     delete Cv::game;
     return name;
 }

@@ -132,15 +132,15 @@ void WriteFile(const std::string& path, const std::string& bytes) {
         std::abort();
 }
 
-// The save document of a new game at the path, after a few steps, in the
-// three encodings the loader reads.
+// The save of a new game at the path, after a few steps, in the three
+// encodings the loader reads.
 void WriteSeeds(const std::string& folder, const char* name, const SystemPath& path) {
     const ScriptState scripts;
     new Game(path, 0.0, "courier");
     for (int i = 0; i < 10; ++i)
         Cv::game->TimeStep(1.0f / 60.0f);
-    nlohmann::json document = nlohmann::json::object();
-    Cv::game->ToJson(document);
+    SaveGameManager::SaveGame("fuzz-seed", Cv::game);
+    const nlohmann::json document = SaveGameManager::LoadGameToJson("fuzz-seed");
     const std::vector<uint8_t> cbor = nlohmann::json::to_cbor(document);
     const std::string bytes(cbor.begin(), cbor.end());
     WriteFile(folder + "/" + name + ".cbor", bytes);

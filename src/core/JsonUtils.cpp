@@ -310,14 +310,7 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
     }
 }
 
-bool WriteJsonSaveFile(const Json& document, const std::string& name, FileSystem::FileSourceFS& dest,
-                       const std::string& path) {
-    return WriteSaveCbor(name, dest, path, [&](const Output& out) {
-        nlohmann::detail::binary_writer<Json, std::uint8_t>(out).write_cbor(document);
-    });
-}
-
-bool WriteJsonSaveFile(const Json& document, const SavedBodiesCbor& bodies, const std::string& name,
+bool WriteJsonSaveFile(const Json& document, const SavedBodies& bodies, const std::string& name,
                        FileSystem::FileSourceFS& dest, const std::string& path) {
     const auto space = document.find("space");
     if (!document.is_object() || space == document.end() || !space->is_object() || space->contains("bodies"))

@@ -15,7 +15,7 @@ class FileData;
 class FileSource;
 class FileSourceFS;
 } // namespace FileSystem
-class SavedBodiesCbor;
+class SavedBodies;
 
 namespace JsonUtils {
 
@@ -49,20 +49,16 @@ struct SaveFileLimits {
 nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
                                 const SaveFileLimits& limits);
 
-// Writes a saved game: the document as CBOR in one gzip member whose file
-// name is name + ".json", replacing the file at path whole, so a failure
-// leaves the old save intact. False when the file cannot be written; the
-// compressor's gzip::CompressionFailedException passes through. The file is
-// written while the document is encoded: no whole copy of its CBOR form or of
-// the compressed bytes is held.
-bool WriteJsonSaveFile(const nlohmann::json& document, const std::string& name,
-                       FileSystem::FileSourceFS& dest, const std::string& path);
-
-// The same save file for a document whose "space" object lacks its "bodies",
-// which the list holds: the bytes are those of the whole document. A document
-// without a "space" object, or with the bodies in it, throws
-// std::invalid_argument before anything is written.
-bool WriteJsonSaveFile(const nlohmann::json& document, const SavedBodiesCbor& bodies, const std::string& name,
+// Writes a saved game: the document, whose "space" object lacks its
+// "bodies", with the list as those bodies, as CBOR in one gzip member whose
+// file name is name + ".json"; the bytes are those of the whole document.
+// Replaces the file at path whole, so a failure leaves the old save intact.
+// False when the file cannot be written; the compressor's
+// gzip::CompressionFailedException passes through. The file is written while
+// the document is encoded: no whole copy of its CBOR form or of the
+// compressed bytes is held. A document without a "space" object, or with the
+// bodies in it, throws std::invalid_argument before anything is written.
+bool WriteJsonSaveFile(const nlohmann::json& document, const SavedBodies& bodies, const std::string& name,
                        FileSystem::FileSourceFS& dest, const std::string& path);
 
 } // namespace JsonUtils

@@ -16,30 +16,11 @@ constexpr std::size_t savedBlockBytes = 1 << 20;
 
 } // namespace
 
-void SavedBodiesJson::SaveInto(Json& document, const std::function<void(SavedBodies&)>& save) {
-    Json bodies = Json::array();
-    SavedBodiesJson list(bodies);
-    save(list);
-    document["space"]["bodies"] = std::move(bodies);
-}
-
-void SavedBodiesJson::Add(Json&& record) {
-    m_array.push_back(std::move(record));
-}
-
-std::size_t SavedBodiesJson::Count() const {
-    return m_array.size();
-}
-
-void SavedBodiesJson::AddComponents(std::size_t position, Json&& components) {
-    m_array.at(position)[savedComponentsKey] = std::move(components);
-}
-
-SavedBodiesCbor::SavedBodiesCbor()
+SavedBodies::SavedBodies()
     : m_out(std::make_shared<nlohmann::detail::output_vector_adapter<std::uint8_t>>(m_scratch)),
       m_writer(m_out) {}
 
-void SavedBodiesCbor::Add(Json&& record) {
+void SavedBodies::Add(Json&& record) {
     if (!record.is_object())
         throw std::invalid_argument("a saved body's record is not an object");
     const Json::object_t& entries = record.get_ref<const Json::object_t&>();
@@ -60,15 +41,15 @@ void SavedBodiesCbor::Add(Json&& record) {
     m_records.push_back({m_blocks.size() - 1, begin, begin + split, block.size(), entries.size(), nullptr});
 }
 
-std::size_t SavedBodiesCbor::Count() const {
+std::size_t SavedBodies::Count() const {
     return m_records.size();
 }
 
-void SavedBodiesCbor::AddComponents(std::size_t position, Json&& components) {
+void SavedBodies::AddComponents(std::size_t position, Json&& components) {
     m_records.at(position).components = std::move(components);
 }
 
-void SavedBodiesCbor::WriteCbor(const Output& out) const {
+void SavedBodies::WriteCbor(const Output& out) const {
     nlohmann::detail::binary_writer<Json, std::uint8_t> writer(out);
     const auto copy = [&](const Record& record, std::size_t begin, std::size_t end) {
         if (end > begin)

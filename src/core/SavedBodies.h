@@ -5,9 +5,13 @@
 // the scripts add the components of some bodies by their place in the list.
 // Records are JSON objects that hold no "lua_components" of their own.
 // Main thread; one list per save.
+//
+// The list is kept as the save file holds it: each record is encoded to CBOR
+// as it arrives and only its bytes are kept, a small part of the memory its
+// JSON nodes take, in blocks that are never moved or copied as the list
+// grows; components stay JSON until the list is written.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,50 +19,22 @@
 
 class SavedBodies {
 public:
-    virtual ~SavedBodies() = default;
-    virtual void Add(nlohmann::json&& record) = 0;
-    // The records added so far.
-    virtual std::size_t Count() const = 0;
-    // The record at position (0-based, below Count()) gets the components as
-    // its "lua_components".
-    virtual void AddComponents(std::size_t position, nlohmann::json&& components) = 0;
-};
-
-// The list as the JSON array a save document holds; the array, made empty
-// by the caller, outlives this.
-class SavedBodiesJson final : public SavedBodies {
-public:
-    explicit SavedBodiesJson(nlohmann::json& array) : m_array(array) {}
-    // Runs save, which writes document["space"] and hands the body records
-    // to the list it is given; the list then goes in as the space's "bodies".
-    static void SaveInto(nlohmann::json& document, const std::function<void(SavedBodies&)>& save);
-    void Add(nlohmann::json&& record) override;
-    std::size_t Count() const override;
-    void AddComponents(std::size_t position, nlohmann::json&& components) override;
-
-private:
-    nlohmann::json& m_array;
-};
-
-// The list as a save file holds it: each record is encoded to CBOR as it
-// arrives and only its bytes are kept, a small part of the memory its JSON
-// nodes take, in blocks that are never moved or copied as the list grows;
-// components stay JSON until the list is written.
-class SavedBodiesCbor final : public SavedBodies {
-public:
     using Output = nlohmann::detail::output_adapter_t<std::uint8_t>;
 
-    SavedBodiesCbor();
-    SavedBodiesCbor(const SavedBodiesCbor&) = delete;
-    SavedBodiesCbor& operator=(const SavedBodiesCbor&) = delete;
+    SavedBodies();
+    SavedBodies(const SavedBodies&) = delete;
+    SavedBodies& operator=(const SavedBodies&) = delete;
 
     // A record that is not an object throws std::invalid_argument.
-    void Add(nlohmann::json&& record) override;
-    std::size_t Count() const override;
-    void AddComponents(std::size_t position, nlohmann::json&& components) override;
+    void Add(nlohmann::json&& record);
+    // The records added so far.
+    std::size_t Count() const;
+    // The record at position (0-based, below Count()) gets the components as
+    // its "lua_components"; std::out_of_range beyond the list.
+    void AddComponents(std::size_t position, nlohmann::json&& components);
 
     // Writes the list: the same bytes nlohmann::json::to_cbor makes of the
-    // array SavedBodiesJson would have built.
+    // array of the records, each with its components.
     void WriteCbor(const Output& out) const;
 
 private:

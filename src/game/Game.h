@@ -72,8 +72,6 @@ public:
     // checks); the world view's camera frame is detached while the frame tree
     // is written and put back, also after a throw.
     void ToJson(nlohmann::json& document, SavedBodies& bodies);
-    // The whole save document, the list as its space's "bodies".
-    void ToJson(nlohmann::json& document);
 
     // Time acceleration.
     TimeAccel GetTimeAccel() const { return m_timeAccel; }

@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "core/SaveReaders.h"
-#include "core/SavedBodies.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
@@ -126,10 +125,6 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
 }
 
 } // namespace
-
-void Game::ToJson(Json& document) {
-    SavedBodiesJson::SaveInto(document, [&](SavedBodies& bodies) { ToJson(document, bodies); });
-}
 
 void Game::ToJson(Json& document, SavedBodies& bodies) {
     LuaSerializer* serializer = Cv::luaSerializer;

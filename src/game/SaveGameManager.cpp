@@ -129,7 +129,7 @@ void SaveGame(const std::string& name, Game* game) {
     // The body records, most of a big world's save, are kept as their CBOR
     // bytes from the moment each is made, never as one whole document.
     nlohmann::json document = nlohmann::json::object();
-    SavedBodiesCbor bodies;
+    SavedBodies bodies;
     game->ToJson(document, bodies);
     try {
         if (!JsonUtils::WriteJsonSaveFile(document, bodies, name, FileSystem::userFiles, path))

@@ -120,8 +120,6 @@ public:
     // Writes out["space"]: the system and the frame tree, and each body's
     // record, in save index order, to the list.
     void ToJson(nlohmann::json& out, SavedBodies& bodies);
-    // The same with the list as out["space"]["bodies"].
-    void ToJson(nlohmann::json& out);
 
     // Star-system frames and bodies.
     void GenBody(double time, SystemBody* sbody, FrameId parent, std::vector<vector3d>& placed);

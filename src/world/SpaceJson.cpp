@@ -32,10 +32,6 @@ void Space::ToJson(Json& out, SavedBodies& bodies) {
     }
 }
 
-void Space::ToJson(Json& out) {
-    SavedBodiesJson::SaveInto(out, [&](SavedBodies& bodies) { ToJson(out, bodies); });
-}
-
 void Space::RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed) {
     if (!sbody)
         return;

@@ -1,6 +1,7 @@
 #include "BindingsTest.h"
 
 #include "../support/CanonicalSave.h"
+#include "../support/SaveFiles.h"
 #include "../support/TestLuaGameClock.h"
 #include "../support/TestWorldGame.h"
 
@@ -100,13 +101,12 @@ protected:
     }
     nlohmann::json Save() {
         nlohmann::json doc = nlohmann::json::object();
-        SavedBodiesJson::SaveInto(doc, [&](SavedBodies& list) {
-            Cv::luaSerializer->InitTableRefs();
-            s_space->ToJson(doc, list);
-            Cv::luaSerializer->SaveComponents(list, LuaBody::BodyByIndex(s_space));
-            Cv::luaSerializer->UninitTableRefs();
-        });
-        return doc;
+        SavedBodies list;
+        Cv::luaSerializer->InitTableRefs();
+        s_space->ToJson(doc, list);
+        Cv::luaSerializer->SaveComponents(list, LuaBody::BodyByIndex(s_space));
+        Cv::luaSerializer->UninitTableRefs();
+        return WrittenSave(doc, list);
     }
 };
 

@@ -5,13 +5,13 @@
 
 #include "../game/GameTest.h"
 #include "../support/LuaText.h"
+#include "../support/SaveFiles.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
 #include "bindings/LuaPlayer.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
-#include "core/JsonUtils.h"
 #include "core/Lang.h"
 #include "core/TaskGraph.h"
 #include "game/SaveGameManager.h"
@@ -162,7 +162,8 @@ protected:
     }
     void Save(const std::string& name, const nlohmann::json& document) {
         m_names.push_back(name);
-        ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, name, FileSystem::userFiles, "savefiles/" + name));
+        ASSERT_TRUE(
+            FileSystem::userFiles.WriteFileAtomic("savefiles/" + name, HandMadeSaveFile(document, name)));
     }
     // Waits until the handler saw every name asked for.
     void Collect(int count) {

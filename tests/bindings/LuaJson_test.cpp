@@ -5,10 +5,10 @@
 
 #include "../core/TempFolder.h"
 #include "../support/LuaStateTest.h"
+#include "../support/SaveFiles.h"
 #include "bindings/LuaJson.h"
 #include "bindings/LuaJsonValue.h"
 #include "core/FileSystem.h"
-#include "core/JsonUtils.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ TEST_F(LuaJsonTest, LoadSaveFileReadsOnlyTheSaveFolder) {
     const std::string name = "luajson-test-" + std::to_string(::getpid());
     ASSERT_TRUE(FileSystem::userFiles.MakeDirectory("savefiles"));
     const nlohmann::json save = {{"version", 90}, {"game", {{"time", 12.5}, {"name", "Corvane"}}}};
-    ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(save, name, FileSystem::userFiles, "savefiles/" + name));
+    ASSERT_TRUE(FileSystem::userFiles.WriteFileAtomic("savefiles/" + name, HandMadeSaveFile(save, name)));
     const std::string code = "s = Json.LoadSaveFile('" + name + "')";
     EXPECT_EQ(Run(code), "");
     FileSystem::userFiles.RemoveFile("savefiles/" + name);

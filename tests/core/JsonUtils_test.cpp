@@ -6,6 +6,7 @@
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/SavedBodies.h"
 
 using Json = nlohmann::json;
 
@@ -159,25 +160,37 @@ protected:
     const Json document =
         Json::parse(R"({"version":92,"bodies":[{"index_for_frame":1,"pos":[1.5,-2,3]}],"name":"é"})");
     const JsonUtils::SaveFileLimits roomy{size_t(1) << 20, 1000};
+
+    // Writes the whole document as a save writes it: its space's "bodies"
+    // as the list, the rest as the document.
+    bool WriteSave(const Json& whole, const std::string& name, const std::string& path) {
+        Json rest = whole;
+        SavedBodies bodies;
+        for (Json& record : rest["space"]["bodies"])
+            bodies.Add(std::move(record));
+        rest["space"].erase("bodies");
+        return JsonUtils::WriteJsonSaveFile(rest, bodies, name, source, path);
+    }
 };
 
 } // namespace
 
 TEST_F(SaveFileTest, WritesAndReadsTheContainer) {
     folder.MakeDir("savefiles");
-    ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, "my save", source, "savefiles/my save"));
+    const Json saved = {{"space", {{"bodies", document["bodies"]}, {"frame", 1}}}, {"version", 92}};
+    ASSERT_TRUE(WriteSave(saved, "my save", "savefiles/my save"));
     const std::string bytes = folder.Read("savefiles/my save");
     ASSERT_TRUE(gzip::IsGZip(bytes.data(), bytes.size()));
     EXPECT_EQ(bytes.substr(10, 13), std::string("my save.json\0", 13));
     const std::string payload = gzip::DecompressGZip(bytes.data(), bytes.size());
-    EXPECT_EQ(Json::from_cbor(payload), document);
-    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), document);
+    EXPECT_EQ(Json::from_cbor(payload), saved);
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), saved);
 
     // A failed write keeps the old save.
-    EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/../../x"));
+    EXPECT_FALSE(WriteSave(saved, "x", "savefiles/../../x"));
     folder.MakeDir("savefiles/dir");
-    EXPECT_FALSE(JsonUtils::WriteJsonSaveFile(Json::object(), "x", source, "savefiles/dir"));
-    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), document);
+    EXPECT_FALSE(WriteSave(saved, "x", "savefiles/dir"));
+    EXPECT_EQ(JsonUtils::LoadJsonSaveFile("savefiles/my save", source, roomy), saved);
 }
 
 // The save is encoded, compressed and written in pieces; its file must be the
@@ -186,16 +199,17 @@ TEST_F(SaveFileTest, WritesAndReadsTheContainer) {
 TEST_F(SaveFileTest, StreamedSaveIsTheWholeBufferSaveByteForByte) {
     Json big = document;
     for (int i = 0; i < 4000; ++i)
-        big["bodies"].push_back({{"index_for_frame", i},
-                                 {"label", "Ship " + std::to_string(i * 7919 % 10007)},
-                                 {"pos", {i * 1.25, -i * 0.5, 1e9 / (i + 1)}},
-                                 {"properties", {{"fuel", i % 100}, {"name", std::string(i % 40, 'x')}}}});
+        big["space"]["bodies"].push_back(
+            {{"index_for_frame", i},
+             {"label", "Ship " + std::to_string(i * 7919 % 10007)},
+             {"pos", {i * 1.25, -i * 0.5, 1e9 / (i + 1)}},
+             {"properties", {{"fuel", i % 100}, {"name", std::string(i % 40, 'x')}}}});
     const std::vector<std::uint8_t> cbor = Json::to_cbor(big);
     ASSERT_GT(cbor.size(), 3u * 65536);
     const std::string expected = gzip::CompressGZip(std::string(cbor.begin(), cbor.end()), "big save.json");
     ASSERT_GT(expected.size(), 65536u);
 
-    ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(big, "big save", source, "big save"));
+    ASSERT_TRUE(WriteSave(big, "big save", "big save"));
     EXPECT_EQ(folder.Read("big save"), expected);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "TempFolder.h"
+#include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"
 #include "core/SavedBodies.h"
@@ -56,7 +57,7 @@ std::vector<Listed> ListedCases() {
     };
 }
 
-std::string Written(const SavedBodiesCbor& list) {
+std::string Written(const SavedBodies& list) {
     std::vector<std::uint8_t> bytes;
     list.WriteCbor(std::make_shared<nlohmann::detail::output_vector_adapter<std::uint8_t>>(bytes));
     return std::string(bytes.begin(), bytes.end());
@@ -67,17 +68,26 @@ std::string Cbor(const Json& value) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-// Both lists, filled alike: every record, then the components.
-void Fill(const std::vector<Listed>& cases, SavedBodies& a, SavedBodies& b) {
-    for (const Listed& c : cases) {
-        a.Add(Json(c.record));
-        b.Add(Json(c.record));
-    }
+// The list filled as a save fills it: every record, then the components.
+void Fill(const std::vector<Listed>& cases, SavedBodies& list) {
+    for (const Listed& c : cases)
+        list.Add(Json(c.record));
     for (size_t i = 0; i < cases.size(); ++i)
-        if (!cases[i].components.is_null()) {
-            a.AddComponents(i, Json(cases[i].components));
-            b.AddComponents(i, Json(cases[i].components));
-        }
+        if (!cases[i].components.is_null())
+            list.AddComponents(i, Json(cases[i].components));
+}
+
+// The array a save document holds for the cases, made without the list:
+// each record with its components as "lua_components".
+Json Array(const std::vector<Listed>& cases) {
+    Json array = Json::array();
+    for (const Listed& c : cases) {
+        Json record = c.record;
+        if (!c.components.is_null())
+            record["lua_components"] = c.components;
+        array.push_back(std::move(record));
+    }
+    return array;
 }
 
 } // namespace
@@ -87,15 +97,10 @@ void Fill(const std::vector<Listed>& cases, SavedBodies& a, SavedBodies& b) {
 TEST(SavedBodies, EncodedListIsTheLibrarysEncodingOfTheArray) {
     for (const Listed& c : ListedCases()) {
         SCOPED_TRACE(c.what);
-        Json array = Json::array();
-        SavedBodiesJson document(array);
-        SavedBodiesCbor encoded;
-        Fill({c}, document, encoded);
+        SavedBodies encoded;
+        Fill({c}, encoded);
         EXPECT_EQ(encoded.Count(), 1u);
-        if (!c.components.is_null()) {
-            EXPECT_EQ(array[0]["lua_components"], c.components);
-        }
-        EXPECT_EQ(Written(encoded), Cbor(array));
+        EXPECT_EQ(Written(encoded), Cbor(Array({c})));
     }
     // Lists of 0, 30 and 300 records: each length of the array's head.
     for (int repeats : {0, 3, 30}) {
@@ -104,11 +109,9 @@ TEST(SavedBodies, EncodedListIsTheLibrarysEncodingOfTheArray) {
         for (int i = 0; i < repeats; ++i)
             for (const Listed& c : ListedCases())
                 cases.push_back(c);
-        Json array = Json::array();
-        SavedBodiesJson document(array);
-        SavedBodiesCbor encoded;
-        Fill(cases, document, encoded);
-        EXPECT_EQ(Written(encoded), Cbor(array));
+        SavedBodies encoded;
+        Fill(cases, encoded);
+        EXPECT_EQ(Written(encoded), Cbor(Array(cases)));
     }
 
     // A record larger than the blocks the list keeps its bytes in, between
@@ -118,20 +121,18 @@ TEST(SavedBodies, EncodedListIsTheLibrarysEncodingOfTheArray) {
         const std::vector<Listed> cases = {{"small", small, {{"a", 1}}},
                                            {"large", {{"body", std::string(3 << 20, 'x')}}, {{"b", 2}}},
                                            {"small again", small, {{"c", 3}}}};
-        Json array = Json::array();
-        SavedBodiesJson document(array);
-        SavedBodiesCbor encoded;
-        Fill(cases, document, encoded);
-        EXPECT_EQ(Written(encoded), Cbor(array));
+        SavedBodies encoded;
+        Fill(cases, encoded);
+        EXPECT_EQ(Written(encoded), Cbor(Array(cases)));
     }
 
-    SavedBodiesCbor encoded;
+    SavedBodies encoded;
     EXPECT_THROW(encoded.Add(Json::array()), std::invalid_argument);
     EXPECT_THROW(encoded.AddComponents(0, Json::object()), std::out_of_range);
 }
 
 // A save file written from a document without its bodies and the list is the
-// file of the whole document.
+// whole document's CBOR form in one gzip member.
 TEST(SavedBodies, SaveFileWithTheListIsTheWholeDocumentsFile) {
     TempFolder folder;
     FileSystem::FileSourceFS source(folder.Path().string());
@@ -149,17 +150,15 @@ TEST(SavedBodies, SaveFileWithTheListIsTheWholeDocumentsFile) {
     for (const Json& document : documents) {
         SCOPED_TRACE(document.dump());
         Json whole = document;
-        Json& array = whole["space"]["bodies"] = Json::array();
-        SavedBodiesJson listed(array);
-        SavedBodiesCbor encoded;
-        Fill(cases, listed, encoded);
-        ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(whole, "whole", source, "whole"));
+        whole["space"]["bodies"] = Array(cases);
+        SavedBodies encoded;
+        Fill(cases, encoded);
         ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, encoded, "whole", source, "pieced"));
-        EXPECT_EQ(folder.Read("pieced"), folder.Read("whole"));
+        EXPECT_EQ(folder.Read("pieced"), gzip::CompressGZip(Cbor(whole), "whole.json"));
     }
 
     // A document the list cannot go into writes nothing.
-    SavedBodiesCbor empty;
+    SavedBodies empty;
     for (const Json& document :
          {Json::object(), Json({{"space", 1}}), Json({{"space", {{"bodies", 1}}}}), Json::array()}) {
         SCOPED_TRACE(document.dump());

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "core/JsonUtils.h"
+#include "../support/SaveFiles.h"
 #include "core/SyncJobQueue.h"
 
 namespace fs = std::filesystem;
@@ -44,8 +44,8 @@ protected:
 
 TEST_F(SaveFilesTest, AllThreeEncodingsLoadAlike) {
     const nlohmann::json document = {{"version", 92}, {"time", 12.5}};
-    ASSERT_TRUE(
-        JsonUtils::WriteJsonSaveFile(document, Name("gz"), FileSystem::userFiles, "savefiles/" + Name("gz")));
+    ASSERT_TRUE(FileSystem::userFiles.WriteFileAtomic("savefiles/" + Name("gz"),
+                                                      HandMadeSaveFile(document, Name("gz"))));
     WriteRaw(Name("text"), document.dump());
     const auto cbor = nlohmann::json::to_cbor(document);
     WriteRaw(Name("cbor"), std::string(cbor.begin(), cbor.end()));

@@ -185,14 +185,6 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EXPECT_EQ(first["game_info"]["credits"], 1234567.875);
     EXPECT_EQ(first["game_info"]["character"], "Ada");
 
-    // The same world's document, encoded whole, is the file's payload (the
-    // tables' identities numbered alike, the play time as the file has it).
-    Json document = Json::object();
-    Cv::game->ToJson(document);
-    document["game_info"]["duration"] = first["game_info"]["duration"];
-    const auto whole = Json::to_cbor(Canonical(document));
-    const auto streamed = Json::to_cbor(Canonical(first));
-    EXPECT_TRUE(whole == streamed);
     // The records come before the components: the cargo's holds the shared
     // table whole, the component only names it.
     uint32_t crewedIndex = 0;

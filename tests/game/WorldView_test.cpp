@@ -1,5 +1,7 @@
 #include "GameViewsTest.h"
 
+#include "../support/SavedGame.h"
+
 #include "core/JsonForms.h"
 #include "core/SavedGameCorruptException.h"
 #include "core/TaskGraph.h"
@@ -165,8 +167,7 @@ TEST_F(WorldViewTest, IndicatorPlacement) {
 TEST_F(WorldViewTest, SaveDocumentRoundTripAndBadInput) {
     WorldView* view = MarsGame();
     view->GetShipViewController()->SetCamType(2);
-    nlohmann::json doc;
-    Cv::game->ToJson(doc);
+    nlohmann::json doc = SavedGame(*Cv::game);
     ASSERT_TRUE(doc["world_view"].is_object());
     EXPECT_EQ(doc["world_view"]["cam_type"], 2);
     Cv::SetView(nullptr);
@@ -176,8 +177,7 @@ TEST_F(WorldViewTest, SaveDocumentRoundTripAndBadInput) {
 
     Game* loaded = new Game(doc);
     EXPECT_EQ(loaded->GetViews()->worldView->GetShipViewController()->GetCamType(), 2);
-    nlohmann::json again;
-    loaded->ToJson(again);
+    nlohmann::json again = SavedGame(*loaded);
     EXPECT_EQ(again["world_view"], doc["world_view"]);
     const nlohmann::json good = doc["world_view"];
 

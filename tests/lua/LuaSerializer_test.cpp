@@ -1,4 +1,6 @@
 #include "LuaTestEnvironment.h"
+
+#include "../support/SaveFiles.h"
 #include "core/PropertyMap.h"
 #include "core/SavedBodies.h"
 #include "lua/LuaMetaType.h"
@@ -339,13 +341,16 @@ TEST_F(LuaComponentsTest, BodyComponentsAndValueTypesRoundTrip) {
             "b1:SetComponent('b', shared) b1:SetComponent('a', 5)\n"
             "Serializer:Register('M', function() return {s = shared} end, function(d) got = d end)"),
         "");
-    Json save = {{"space", {{"bodies", Json::array({Json::object(), Json::object(), Json::object()})}}}};
+    Json save = {{"space", Json::object()}};
+    SavedBodies bodies;
+    for (int i = 0; i < 3; ++i)
+        bodies.Add(Json::object());
     Cv::luaSerializer->InitTableRefs();
     Cv::luaSerializer->SavePersistentObjects(save);
-    SavedBodiesJson bodies(save["space"]["bodies"]);
     Cv::luaSerializer->SaveComponents(bodies, m_byIndex);
     Cv::luaSerializer->SaveModules(save);
     Cv::luaSerializer->UninitTableRefs();
+    save = WrittenSave(save, bodies);
 
     const Json& components = save["space"]["bodies"][0]["lua_components"];
     ASSERT_TRUE(components.is_object());

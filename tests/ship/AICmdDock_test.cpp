@@ -2,6 +2,7 @@
 // a surface and an orbital station, the flight from afar, refusals and the
 // saved command.
 
+#include "../support/SavedSpace.h"
 #include "StationTest.h"
 
 #include "core/SavedGameCorruptException.h"
@@ -108,8 +109,7 @@ TEST_F(AIDocking, ADockingShipSavedWithItsFlightComesBack) {
     ship->AIDock(station);
     Step(1.0f / 60);
     ASSERT_EQ(Dock(ship)->GetState(), 1);
-    nlohmann::json doc;
-    m_space->ToJson(doc);
+    nlohmann::json doc = SavedSpace(*m_space);
     nlohmann::json* saved = nullptr;
     for (auto& b : doc["space"]["bodies"])
         if (b.contains("ship"))
@@ -121,8 +121,7 @@ TEST_F(AIDocking, ADockingShipSavedWithItsFlightComesBack) {
     m_space.reset();
     {
         Space loaded(nullptr, TestGalaxy(), doc, m_time);
-        nlohmann::json again;
-        loaded.ToJson(again);
+        nlohmann::json again = SavedSpace(loaded);
         EXPECT_EQ(again, doc);
     }
     // A docking target that is not a station: the ship itself.

@@ -1,6 +1,7 @@
 // The flight, combat and formation commands steering real ships in a real
 // Space, driven step by step through the ships' AI step.
 
+#include "../support/SavedSpace.h"
 #include "ShipInSpaceTest.h"
 
 #include <cmath>
@@ -347,8 +348,7 @@ TEST_F(AICommands, CommandsWithTargetsRoundTripAndRefuseTargetsOfTheWrongKind) {
     ASSERT_NE(a->GetAICommand()->GetChild(), nullptr);
     c->AIFlyTo(b); // formation; its flight child is not saved
     c->AITimeStep(1.0f / 60);
-    nlohmann::json doc;
-    m_space->ToJson(doc);
+    nlohmann::json doc = SavedSpace(*m_space);
     auto ship = [&](nlohmann::json& d, int n) -> nlohmann::json& {
         return d["space"]["bodies"][first + n]["ship"];
     };
@@ -359,8 +359,7 @@ TEST_F(AICommands, CommandsWithTargetsRoundTripAndRefuseTargetsOfTheWrongKind) {
     m_space.reset();
     {
         Space loaded(nullptr, TestGalaxy(), doc, 0.0);
-        nlohmann::json again;
-        loaded.ToJson(again);
+        nlohmann::json again = SavedSpace(loaded);
         EXPECT_EQ(again, doc);
         auto* attacker = static_cast<Ship*>(loaded.GetBodies()[first]);
         EXPECT_TRUE(attacker->AIIsAttacking(loaded.GetBodies()[first + 1]));

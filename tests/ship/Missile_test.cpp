@@ -1,6 +1,7 @@
 // Missiles in a real Space: launch, fuze, blast, ECM, loss of the owner, and
 // their save.
 
+#include "../support/SavedSpace.h"
 #include "ShipInSpaceTest.h"
 
 #include <cmath>
@@ -192,8 +193,7 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
     Missile* missile = Launch(vector3d(0, 0, 2000));
     missile->AIKamikaze(target);
     missile->Arm();
-    nlohmann::json doc;
-    m_space->ToJson(doc);
+    nlohmann::json doc = SavedSpace(*m_space);
     nlohmann::json& saved = doc["space"]["bodies"][first + 2];
     EXPECT_EQ(saved["missile"]["index_for_body"], first + 1);
     EXPECT_EQ(saved["missile"]["fuze_radius"], 30.0);
@@ -205,8 +205,7 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
         EXPECT_TRUE(back->IsArmed());
         EXPECT_EQ(back->GetOwner(), loaded.GetBodies()[first]);
         EXPECT_EQ(back->GetDefinition().ecmResist, 3);
-        nlohmann::json again;
-        loaded.ToJson(again);
+        nlohmann::json again = SavedSpace(loaded);
         EXPECT_EQ(again, doc);
     }
     using Edit = std::function<void(nlohmann::json&)>;

@@ -1,6 +1,7 @@
 // The player's controller in save games: save, load and save again, the
 // targets by index, and the saves it refuses.
 
+#include "../support/SavedSpace.h"
 #include "PlayerTest.h"
 
 #include "core/SavedGameCorruptException.h"
@@ -132,8 +133,7 @@ TEST_F(PlayerTest, ASavedSpaceBringsThePlayersControllerBack) {
     c->SetFlightControlState(FlightControlState::CONTROL_FIXSPEED);
     c->ChangeCruiseSpeed(80 - c->GetCruiseSpeed());
     c->SetNavTarget(other);
-    nlohmann::json doc;
-    m_space->ToJson(doc);
+    nlohmann::json doc = SavedSpace(*m_space);
     m_space.reset(); // its player leaves the input manager
     m_space = std::make_unique<Space>(nullptr, TestGalaxy(), doc, 0.0);
     Space* loaded = m_space.get();
@@ -153,8 +153,7 @@ TEST_F(PlayerTest, ASavedSpaceBringsThePlayersControllerBack) {
     EXPECT_EQ(cb->GetFlightControlState(), FlightControlState::CONTROL_FIXSPEED);
     EXPECT_EQ(cb->GetCruiseSpeed(), 80.0);
     EXPECT_EQ(back->GetNavTarget(), otherBack);
-    nlohmann::json again;
-    loaded->ToJson(again);
+    nlohmann::json again = SavedSpace(*loaded);
     EXPECT_EQ(again.dump(1), doc.dump(1));
     // V toggles cruise control off on the loaded ship.
     Input({InputTest::KeyEvent(SDLK_v, true), InputTest::KeyEvent(SDLK_v, false)});

@@ -1,6 +1,7 @@
 // The ship's AI interface: orders, the AI step and its completion event, the
 // controller, and commands saved with the ship.
 
+#include "../support/SavedSpace.h"
 #include "ShipInSpaceTest.h"
 
 #include "core/SavedGameCorruptException.h"
@@ -28,8 +29,7 @@ protected:
         m_firstShip = m_space->GetNumBodies();
     }
     json SaveAndReload() {
-        json doc;
-        m_space->ToJson(doc);
+        json doc = SavedSpace(*m_space);
         m_space.reset();
         m_space = std::make_unique<Space>(nullptr, TestGalaxy(), doc, m_time);
         return doc;
@@ -180,8 +180,7 @@ TEST_F(ShipAI, CommandsRoundTripWithTheShip) {
                      {{"command_name", 6}, {"index_for_body", ShipIndex(0)}, {"is_flyto", false}}}}));
     EXPECT_EQ(ShipSave(doc, 1)["ai_command"]["index_for_target"], ShipIndex(0));
     EXPECT_EQ(ShipSave(doc, 1)["ai_message"], 1);
-    json again;
-    m_space->ToJson(again);
+    json again = SavedSpace(*m_space);
     EXPECT_EQ(again, doc);
     Ship* loadedRammer = LoadedShip(*m_space, 1);
     Ship* loadedHolder = LoadedShip(*m_space, 0);
@@ -194,8 +193,7 @@ TEST_F(ShipAI, BadSavedCommandsAreNoCommandOrACorruptSave) {
     Ship* holder = Add("courier");
     holder->AIHoldPosition();
     Add("courier", vector3d(0, 0, 3000))->AIKamikaze(holder);
-    json valid;
-    m_space->ToJson(valid);
+    json valid = SavedSpace(*m_space);
     m_space.reset();
     auto nest = [](json& cmd, int levels) {
         json* c = &cmd;

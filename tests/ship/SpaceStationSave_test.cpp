@@ -1,6 +1,7 @@
 // Stations with ships docked, docking and undocking saved, loaded and saved
 // again; corrupt station saves.
 
+#include "../support/SavedSpace.h"
 #include "StationTest.h"
 
 #include "ShipTestSupport.h"
@@ -31,8 +32,7 @@ protected:
         EXPECT_EQ(bays[0].stage, DockStage::DOCKED);
         EXPECT_EQ(bays[1].stage, DockStage::DOCK_ANIMATION_1);
         EXPECT_EQ(bays[2].stage, DockStage::UNDOCK_ANIMATION_1);
-        nlohmann::json doc;
-        m_space->ToJson(doc);
+        nlohmann::json doc = SavedSpace(*m_space);
         return doc;
     }
     void Reload(const nlohmann::json& doc) {
@@ -51,8 +51,7 @@ protected:
 TEST_F(StationSave, SaveLoadSaveGivesTheSameDocument) {
     const nlohmann::json first = BusySave();
     Reload(first);
-    nlohmann::json second;
-    m_space->ToJson(second);
+    nlohmann::json second = SavedSpace(*m_space);
     EXPECT_EQ(first, second);
     // The loaded station runs on: the arriving ship docks, the leaving one
     // flies, with their ports and offsets as saved.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/SavedSpace.h"
 #include "WorldTestBodies.h"
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -31,12 +32,10 @@ protected:
     // Saves the Space, loads the save into a new one and answers both saves'
     // texts: a faithful round trip gives equal texts.
     std::pair<std::string, std::string> RoundTrip() {
-        nlohmann::json first;
-        space->ToJson(first);
+        nlohmann::json first = SavedSpace(*space);
         space.reset();
         space = std::make_unique<Space>(nullptr, TestGalaxy(), first, now);
-        nlohmann::json second;
-        space->ToJson(second);
+        nlohmann::json second = SavedSpace(*space);
         return {first.dump(), second.dump()};
     }
 

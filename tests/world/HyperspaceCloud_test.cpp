@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "../support/SavedSpace.h"
 #include "EffectsFixture.h"
 #include "core/Lang.h"
 #include "core/SavedGameCorruptException.h"
@@ -115,8 +116,7 @@ TEST_F(CloudTest, SaveLoadSave) {
 // only ships travel in clouds.
 TEST_F(CloudTest, CorruptRecordsFailTheLoad) {
     MakeCloud(new Traveller, 10, true, vector3d(1e12, 0, 0));
-    nlohmann::json valid;
-    space->ToJson(valid);
+    nlohmann::json valid = SavedSpace(*space);
     space.reset();
     nlohmann::json* entry = nullptr;
     for (auto& e : valid["space"]["bodies"])

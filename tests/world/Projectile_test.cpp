@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 
+#include "../support/SavedSpace.h"
 #include "ShotFixture.h"
 #include "core/Random.h"
 #include "core/SavedGameCorruptException.h"
@@ -221,8 +222,7 @@ TEST_F(ShotTest, CorruptRecordsFailTheLoad) {
     Projectile::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
     gun.beam = true;
     Beam::Add(ship, gun, ship->GetPosition(), vector3d(0.0), vector3d(0, 1, 0));
-    nlohmann::json valid;
-    space->ToJson(valid);
+    nlohmann::json valid = SavedSpace(*space);
     space.reset();
     const size_t n = valid["space"]["bodies"].size();
     nlohmann::json& boltEntry = valid["space"]["bodies"][n - 2];

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "../support/SavedSpace.h"
 #include "EffectsFixture.h"
 #include "core/Random.h"
 #include "core/SavedGameCorruptException.h"
@@ -180,8 +181,7 @@ TEST_F(SfxTest, SaveLoadSave) {
 // frame behind.
 TEST_F(SfxTest, CorruptRecordsFailTheLoad) {
     Root()->Queue(Sfx::TYPE_DAMAGE).emplace_back(vector3d(1, 0, 0), vector3d(0.0), 200, Sfx::TYPE_DAMAGE);
-    nlohmann::json valid;
-    space->ToJson(valid);
+    nlohmann::json valid = SavedSpace(*space);
     space.reset();
     using Edit = std::function<void(nlohmann::json&)>;
     const std::vector<std::pair<const char*, Edit>> cases = {

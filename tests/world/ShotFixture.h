@@ -4,6 +4,7 @@
 
 #include "../galaxy/GalaxyTestSetup.h"
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/SavedSpace.h"
 #include "../support/TestWorldGame.h"
 #include "WorldTestBodies.h"
 #include "collision/CollisionSpace.h"
@@ -81,12 +82,10 @@ protected:
     }
     // Saves, loads into a new Space and saves again.
     std::pair<std::string, std::string> RoundTrip() {
-        nlohmann::json first;
-        space->ToJson(first);
+        nlohmann::json first = SavedSpace(*space);
         space.reset();
         space = std::make_unique<Space>(nullptr, TestGalaxy(), first, now);
-        nlohmann::json second;
-        space->ToJson(second);
+        nlohmann::json second = SavedSpace(*space);
         return {first.dump(), second.dump()};
     }
     LuaRef Value(const char* code) {

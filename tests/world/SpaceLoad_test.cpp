@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/SavedSpace.h"
 #include "WorldTestBodies.h"
 #include "core/SavedGameCorruptException.h"
 #include "core/SyncJobQueue.h"
@@ -52,7 +53,7 @@ TEST_F(SpaceLoad, CorruptSavesFailCleanly) {
         ship->SetFrame(space.GetRootFrame());
         ship->SetMass(500);
         space.AddBody(ship);
-        space.ToJson(valid);
+        valid = SavedSpace(space);
     }
     ASSERT_EQ(Frame::GetFrameCount(), 0u);
 
@@ -109,7 +110,6 @@ TEST_F(SpaceLoad, CorruptSavesFailCleanly) {
         EXPECT_EQ(Frame::GetFrameCount(), 0u);
     }
     Space loaded(nullptr, TestGalaxy(), valid, 0.0);
-    nlohmann::json again;
-    loaded.ToJson(again);
+    nlohmann::json again = SavedSpace(loaded);
     EXPECT_EQ(again, valid);
 }

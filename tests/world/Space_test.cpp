@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "../galaxy/GalaxyTestSetup.h"
+#include "../support/SavedSpace.h"
 #include "WorldTestBodies.h"
 #include "core/SavedGameCorruptException.h"
 #include "core/SyncJobQueue.h"
@@ -44,9 +45,7 @@ protected:
 };
 
 std::string Dump(Space& space) {
-    nlohmann::json out;
-    space.ToJson(out);
-    return out.dump();
+    return SavedSpace(space).dump();
 }
 
 } // namespace
@@ -215,8 +214,7 @@ TEST_F(SpaceTest, GeneratedSystemFramesAndRoundTrip) {
     for (int i = 0; i < 10; i++)
         space.TimeStep(StepContext::AtRate(1));
 
-    nlohmann::json saved;
-    space.ToJson(saved);
+    nlohmann::json saved = SavedSpace(space);
     const std::string first = saved.dump();
     const size_t bodies = space.GetNumBodies();
     Frame::DeleteFrames();
