@@ -22,6 +22,7 @@
 
 #include "GameWorldSetup.h"
 
+#include "core/CborDocument.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"
@@ -254,12 +255,25 @@ void BM_LoadGunzip(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGunzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Decoding the payload into the document the game is built from, as loads
+// decode it, and with the library's own reader beside it as the yardstick;
+// each decoded document is freed within the time, as after a load.
 void BM_LoadCbor(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CborDocument::Decode(cbor, limits));
+    state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
+}
+BENCHMARK(BM_LoadCbor)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCborLibrary(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
     for (auto _ : state)
         benchmark::DoNotOptimize(Json::from_cbor(cbor));
+    state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
 }
-BENCHMARK(BM_LoadCbor)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCborLibrary)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Builds the game from its document; each loaded game is ended untimed.
 void BM_LoadGame(benchmark::State& state) {

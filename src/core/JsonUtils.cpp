@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "core/CborDocument.h"
 #include "core/CborHeads.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
@@ -123,9 +124,9 @@ std::string JsonSourcedPath(const FileSystem::FileInfo& info) {
     return info.GetSource()->GetRoot() + "/" + info.GetPath();
 }
 
-// Builds the document like the library's own parser, but refuses nesting
-// deeper than MaxSaveNesting instead of recursing into it, and more values
-// than the limit before their memory is taken.
+// Builds the document of a save in JSON text like the library's own parser,
+// but refuses nesting deeper than MaxSaveNesting instead of recursing into
+// it, and more values than the limit before their memory is taken.
 class LimitedSaveSax : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
     LimitedSaveSax(Json& result, size_t maxValues)
@@ -140,7 +141,6 @@ public:
         return Count() && json_sax_dom_parser::number_float(val, s);
     }
     bool string(string_t& val) { return Count() && json_sax_dom_parser::string(val); }
-    bool binary(binary_t& val) { return Count() && json_sax_dom_parser::binary(val); }
     bool start_object(std::size_t size) { return Enter() && json_sax_dom_parser::start_object(size); }
     bool start_array(std::size_t size) { return Enter() && json_sax_dom_parser::start_array(size); }
     bool end_object() {
@@ -296,11 +296,11 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
     }
     file.Reset();
     try {
+        if (payload.empty() || payload[0] != '{')
+            return CborDocument::Decode(payload, {limits.values, MaxSaveNesting});
         Json document;
         LimitedSaveSax sax(document, limits.values);
-        const auto format = !payload.empty() && payload[0] == '{' ? nlohmann::detail::input_format_t::json
-                                                                  : nlohmann::detail::input_format_t::cbor;
-        if (!Json::sax_parse(payload, &sax, format, true))
+        if (!Json::sax_parse(payload, &sax, nlohmann::detail::input_format_t::json, true))
             throw std::runtime_error(sax.Refusal());
         return document;
     } catch (const std::exception& e) {

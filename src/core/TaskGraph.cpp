@@ -242,26 +242,26 @@ void TaskGraph::Execute(Task* task) {
     m_taskCompleted.Signal(1);
 }
 
-bool TaskGraph::TryRunTask(ThreadData* thread, bool allowJobs) {
+TaskGraph::Ran TaskGraph::TryRunTask(ThreadData* thread, bool allowJobs) {
     if (thread->index == 0) {
         if (Task* task = static_cast<Task*>(m_mainThreadTasks->Pop())) {
             Execute(task);
-            return true;
+            return Ran::Task;
         }
     }
     if (Task* task = static_cast<Task*>(m_tasks->Pop())) {
         Execute(task);
-        return true;
+        return Ran::Task;
     }
     if (!allowJobs || !thread->isWorker)
-        return false;
+        return Ran::Nothing;
     if (Job* job = static_cast<Job*>(m_jobs->Pop())) {
         if (!job->IsCancelled())
             job->OnRun();
         m_finishedJobs->Push(job);
-        return true;
+        return Ran::Job;
     }
-    return false;
+    return Ran::Nothing;
 }
 
 bool TaskGraph::HasWork(const ThreadData* thread) const {
@@ -278,9 +278,13 @@ void TaskGraph::ThreadMain(ThreadData* thread) {
             m_threadCount.fetch_sub(1, std::memory_order_acq_rel);
             return;
         }
-        if (TryRunTask(thread, true)) {
+        if (const Ran ran = TryRunTask(thread, true); ran != Ran::Nothing) {
             StringName::GetInternTable().Sweep(false);
-            spins = 0;
+            // Tasks come in sets that a thread waits for: spinning catches
+            // the next one at once. Jobs are background work that nobody
+            // waits for within a frame: a worker out of them sleeps at once
+            // rather than take processor time from the threads still busy.
+            spins = ran == Ran::Job ? kSpinsBeforeWait + 1 : 0;
             continue;
         }
         if (spins <= kSpinsBeforeWait) {
@@ -310,7 +314,7 @@ void TaskGraph::WaitForTaskSet(TaskSet*& handle) {
         ThreadData* mainThread = m_threads.front().get();
         int failures = 0;
         while (set->m_pending.load(std::memory_order_acquire) != 0) {
-            if (TryRunTask(mainThread, false)) {
+            if (TryRunTask(mainThread, false) != Ran::Nothing) {
                 failures = 0;
             } else if (++failures > kSpinsBeforeWait) {
                 m_taskCompleted.Wait(1000);

@@ -217,7 +217,8 @@ private:
     static constexpr size_t kTasksBeforeWaking = 64;
 
     void ThreadMain(ThreadData* thread);
-    bool TryRunTask(ThreadData* thread, bool allowJobs);
+    enum class Ran { Nothing, Task, Job };
+    Ran TryRunTask(ThreadData* thread, bool allowJobs);
     void Execute(Task* task);
     bool HasWork(const ThreadData* thread) const;
     bool OnMainThread() const;

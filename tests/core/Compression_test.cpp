@@ -9,16 +9,10 @@
 
 #include <zlib.h>
 
+#include "../support/ByteString.h"
 #include "TempFolder.h"
 
 namespace {
-
-std::string Bytes(std::initializer_list<int> values) {
-    std::string out;
-    for (int v : values)
-        out += char(v);
-    return out;
-}
 
 // Save-like text: repetitive but not trivially so.
 std::string SampleText(size_t size) {

@@ -1,0 +1,38 @@
+#pragma once
+
+// Decodes a CBOR document into JSON values as nlohmann::json's own reader
+// does (the same values, errors and messages), but from the whole buffer at
+// once: strings and numbers are taken in one piece, arrays are sized before
+// they are filled and map entries in key order are appended without a
+// search. Saved games are decoded with it. Any thread; no shared state.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace CborDocument {
+
+// What one document may hold, so that a small damaged input cannot take
+// gigabytes before it is refused.
+struct Limits {
+    // Values, every array and object counted as one more; map keys are not.
+    std::size_t values;
+    // Arrays and objects inside one another, the outermost counted.
+    std::size_t nesting;
+};
+
+// A document past one of its limits; the message says which.
+struct Refused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The one item the bytes hold, with nothing after it. Malformed input throws
+// the library's parse_error (out_of_range for a count no container can hold),
+// with the message and byte position its reader gives; tagged items are
+// refused as it refuses them. A document past a limit throws Refused when the
+// limit is passed, before memory for the rest is taken.
+nlohmann::json Decode(std::string_view bytes, const Limits& limits);
+
+} // namespace CborDocument
