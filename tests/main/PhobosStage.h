@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramScreenshot.h"
 #include "ProgramWindow.h"
 
 #include <string>
@@ -69,3 +70,21 @@ Event.Register('onGameStart', function()
 	end
 end)
 )";
+
+// The two views a staged run shows: a screenshot once the log holds `first`,
+// then F6, and one once the log holds `second` (a few frames after F6: a
+// minute is plenty even on a loaded machine). An image is empty when its
+// view did not come.
+struct StagedViews {
+    Image first, second;
+};
+inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const ProgramRun& run,
+                                         const std::string& first, const std::string& second) {
+    StagedViews views;
+    if (!WaitForLogText(run, first, 0))
+        return views;
+    views.first = Screenshot(display, run);
+    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0, 60))
+        views.second = Screenshot(display, run);
+    return views;
+}

@@ -121,13 +121,10 @@ TEST(ShipCount, ThePerformanceWindowCountsTheShipsDrawn) {
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Ships: outside at", 0)) << log();
-    const Image outside = Screenshot(display, run);
-    ASSERT_GT(outside.width, 0) << log();
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Ships: inside at", 0, 60)) << log();
-    const Image inside = Screenshot(display, run);
-    ASSERT_EQ(inside.width, outside.width) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Ships: outside at", "Ships: inside at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
+    const Image &outside = views.first, &inside = views.second;
 
     const std::string text = log();
     int x0 = 0, tabBottom = 0, x1 = 0;

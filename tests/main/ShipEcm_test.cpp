@@ -70,15 +70,11 @@ TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: plain at", 0)) << log();
-    const Image plain = Screenshot(display, run);
-    ASSERT_GT(plain.width, 0) << log();
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    // Three frames after the use: a minute is plenty even on a loaded machine.
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0, 60)) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Ecm: plain at", "Ecm: shining at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
     EXPECT_NE(log().find("Ecm: used true"), std::string::npos) << log();
-    const Image shining = Screenshot(display, run);
-    ASSERT_EQ(shining.width, plain.width) << log();
+    const Image &plain = views.first, &shining = views.second;
 
     // Round the ship the ECM's light; in the corners of the screen, far from
     // it, the same paused view as before.

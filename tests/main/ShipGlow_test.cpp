@@ -85,7 +85,7 @@ function steps.climbing()
 	if p:GetAltitudeRelTo(earth) > 2000 then
 		if p:GetWheelState() == 0 then p:ToggleWheelState() end
 		p:SetRotationDamping(false)
-		step('turning', 30)
+		step('turning', 20)
 	elseif not overdue('the ship did not climb to 2 km') then
 		p:SetVelocity(up * 300)
 	end
@@ -96,7 +96,7 @@ function steps.turning()
 	p:SetVelocity(Vector3(0, 0, 0))
 	if axis(3):dot(up) > 0.85 then
 		p:SetAngVelocity(Vector3(0, 0, 0))
-		step('flying', 30)
+		step('flying', 10)
 	elseif not overdue('the ship did not turn its tail up') then
 		p:SetAngVelocity(axis(1) * -1.5)
 	end
@@ -191,13 +191,10 @@ TEST(ShipGlow, TheHullGlowsWhereTheAirMeetsIt) {
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Glow: hot at", 0)) << log();
-    const Image hot = Screenshot(display, run);
-    ASSERT_GT(hot.width, 0) << log();
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Glow: cool at", 0, 60)) << log();
-    const Image cool = Screenshot(display, run);
-    ASSERT_EQ(cool.width, hot.width) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Glow: hot at", "Glow: cool at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
+    const Image &hot = views.first, &cool = views.second;
 
     ScreenRect ship;
     ASSERT_TRUE(ReportedRect(run, "hot", &ship)) << log();
