@@ -283,6 +283,9 @@ TEST_F(TextureGL, MipmapLevelsAreThoseTheDriverGenerates) {
         TextureDescriptor desc = Desc(c.format, float(c.w), float(c.h));
         desc.generateMipmaps = true;
         OGL::TextureGL texture(nullptr, desc, false, false);
+        // Filled twice, as a colour map is: the second fill replaces every level.
+        const std::vector<uint8_t> first(texels.size(), 200);
+        texture.Update(first.data(), vector2f(float(c.w), float(c.h)), c.format, 0);
         texture.Update(texels.data(), vector2f(float(c.w), float(c.h)), c.format, 0);
 
         GLuint plain = 0;

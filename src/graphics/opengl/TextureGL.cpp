@@ -328,10 +328,17 @@ bool TextureGL::UploadSmallMipChain(const void* data, const vector2f& pos, const
         level = MipChain::Halve(level.data(), w, h, channels);
         w = Half(w);
         h = Half(h);
-        glTexImage2D(m_target, index, GLint(m_internal), GLsizei(w), GLsizei(h), 0, gl.pixel,
-                     GL_UNSIGNED_BYTE, level.data());
+        // Levels once made are refilled in place, which spares the driver
+        // their storage; compressed ones are made anew, as it compresses them.
+        if (m_mipChainMade && m_internal == gl.internal)
+            glTexSubImage2D(m_target, index, 0, 0, GLsizei(w), GLsizei(h), gl.pixel, GL_UNSIGNED_BYTE,
+                            level.data());
+        else
+            glTexImage2D(m_target, index, GLint(m_internal), GLsizei(w), GLsizei(h), 0, gl.pixel,
+                         GL_UNSIGNED_BYTE, level.data());
     }
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    m_mipChainMade = true;
     return true;
 }
 

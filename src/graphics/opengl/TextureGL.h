@@ -43,6 +43,8 @@ private:
     uint32_t m_memSize = 0;
     // The internal format level 0 of a plain 2-D texture was made with.
     uint32_t m_internal = 0;
+    // The levels below level 0 were made by UploadSmallMipChain.
+    bool m_mipChainMade = false;
     bool m_anisotropic = false;
     bool m_hasStorage = false;
 };
