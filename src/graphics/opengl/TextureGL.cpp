@@ -228,7 +228,6 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
     if (!m_descriptor.generateMipmaps)
         glTexParameteri(m_target, GL_TEXTURE_MAX_LEVEL, 0);
     const GLenum internal = compress && gl.compressedInternal ? gl.compressedInternal : gl.internal;
-    m_internal = internal;
     const GLenum pixelType = GL_UNSIGNED_BYTE;
     static const bool storageCalls = glewIsSupported("GL_ARB_texture_storage") && glTexStorage2D;
     const GLenum sized = SizedFormat(internal);
@@ -245,6 +244,7 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
             glGenerateMipmap(m_target);
     } else {
         glTexImage2D(m_target, 0, internal, width, height, 0, gl.pixel, pixelType, nullptr);
+        m_internal = internal;
     }
 }
 
@@ -315,8 +315,8 @@ bool TextureGL::UploadSmallMipChain(const void* data, const vector2f& pos, const
     const uint32_t channels = Channels(format);
     const bool wholeTexture = pos.x == 0.0f && pos.y == 0.0f && dataSize.x == m_descriptor.dataSize.x &&
                               dataSize.y == m_descriptor.dataSize.y;
-    if (!m_descriptor.generateMipmaps || m_descriptor.numberOfMipMaps != 0 || channels == 0 ||
-        !wholeTexture || !MipChain::Fits(w, h))
+    if (!m_descriptor.generateMipmaps || m_descriptor.numberOfMipMaps != 0 || m_internal == 0 ||
+        channels == 0 || !wholeTexture || !MipChain::Fits(w, h))
         return false;
     const FormatGL gl = GetFormatGL(format);
     GLint alignment = 4;

@@ -41,7 +41,8 @@ private:
     uint32_t m_target = 0;
     uint32_t m_texture = 0;
     uint32_t m_memSize = 0;
-    // The internal format level 0 of a plain 2-D texture was made with.
+    // The internal format level 0 of a plain 2-D texture was made with; 0
+    // for textures made otherwise (compressed data, cubes, arrays).
     uint32_t m_internal = 0;
     // The levels below level 0 were made by UploadSmallMipChain.
     bool m_mipChainMade = false;
