@@ -187,9 +187,9 @@ end
 -- What the HUD must show (since the lasers were armed, or while paused at
 -- the container): its name and the beginnings of the texts that show it.
 local containerTexts = {
-	{ 'the release in the comms log', 'Metal ore container released from Phobos', sinceArmed = true },
-	{ "the rock's label", 'Phobos  ' },
-	{ "the container's label", 'Metal ore  ', 'Metal ore +' },
+	{ 'comms line of the release', 'Metal ore container released from Phobos', sinceArmed = true },
+	{ "label of the rock", 'Phobos  ' },
+	{ "label of the container", 'Metal ore  ', 'Metal ore +' },
 }
 local function shownSince(forms, wanted)
 	for form in pairs(forms) do
