@@ -143,7 +143,7 @@ TEST(ShipCount, ThePerformanceWindowCountsTheShipsDrawn) {
     const Image outside = Screenshot(display, run);
     ASSERT_GT(outside.width, 0) << log();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Ships: inside at", 0, 60)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Ships: inside at", 0)) << log();
     const Image inside = Screenshot(display, run);
     ASSERT_EQ(inside.width, outside.width) << log();
 

@@ -93,7 +93,7 @@ TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     ASSERT_GT(plain.width, 0) << log();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     // Three frames after the use: a minute is plenty even on a loaded machine.
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0, 60)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0)) << log();
     EXPECT_NE(log().find("Ecm: used true"), std::string::npos) << log();
     const Image shining = Screenshot(display, run);
     ASSERT_EQ(shining.width, plain.width) << log();
