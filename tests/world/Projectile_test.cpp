@@ -170,7 +170,7 @@ TEST_F(ShotTest, MiningContainerVelocity) {
         EXPECT_NEAR(v.z, c.velocity.z, 1e-9);
     }
 
-    // Spawning takes the cargo from the hook and the next three draws.
+    // Spawning takes the cargo from the game's MiningCargo and the next three draws.
     MineOre();
     Cv::rng.seed(2024);
     Random copy = Cv::rng;
