@@ -169,9 +169,11 @@ void PrimeFacePainting(Graphics::Renderer* renderer, uint32_t type);
 // Without a render target nothing is drawn and no result is handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
-    // About a quarter of a 1024-texel face: a software renderer paints it in
-    // a fraction of a frame's usual time.
-    static constexpr int64_t kTexelsPerTurn = 256 * 1024;
+    // A sixteenth of a 1024-texel face: a software renderer paints it in a
+    // fraction of a frame's usual time (a quarter of a face, in the frames of
+    // a jump's countdown in the system of the game's start, took once or
+    // twice a usual frame's time more).
+    static constexpr int64_t kTexelsPerTurn = 64 * 1024;
 
     SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
                     int64_t texelsPerTurn = kTexelsPerTurn);
