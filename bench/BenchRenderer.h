@@ -1,8 +1,9 @@
 #pragma once
 
-// The hidden window and complete renderer the drawing benchmarks share.
-// Needs an X display (xvfb-run). Main thread, once per program: the window,
-// its context and the renderer are kept until the program ends.
+// The hidden window and complete renderer the drawing benchmarks and the
+// model file fuzz target share. Needs an X display (xvfb-run). Main thread,
+// once per program: the window, its context and the renderer are kept until
+// the program ends.
 
 #include <GL/glew.h>
 #include <SDL.h>

@@ -26,8 +26,8 @@ TestWorldGame s_world;
 Space* s_space = nullptr;
 IniConfig s_inputConfig;
 
-// The shared engine set-up, with the hooks to this benchmark's Space and
-// clock and an input manager with the flight controls.
+// The shared engine set-up, with the game's interfaces answered by this
+// benchmark's Space and clock and an input manager with the flight controls.
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();

@@ -30,8 +30,8 @@ double s_time = 0;
 TestWorldGame s_world;
 Space* s_space = nullptr;
 
-// The shared engine set-up, with the hooks to this benchmark's Space and
-// clock.
+// The shared engine set-up, with the game's interfaces answered by this
+// benchmark's Space and clock.
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();

@@ -16,8 +16,8 @@ namespace {
 TestWorldGame s_world;
 Space* s_space = nullptr;
 
-// The shared engine set-up with the station types and the hook to this
-// benchmark's Space.
+// The shared engine set-up with the station types and the game's
+// interfaces answered by this benchmark's Space.
 RefCountedPtr<Galaxy> Setup() {
     static const bool once = [] {
         SetUpShipWorld();

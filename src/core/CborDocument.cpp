@@ -132,7 +132,10 @@ private:
         if ((head & 0x1F) != Indefinite) {
             const std::uint64_t length = Argument(head);
             const std::uint8_t* bytes = Take(length, context);
-            out.insert(out.end(), bytes, bytes + length);
+            if constexpr (text)
+                out.append(reinterpret_cast<const char*>(bytes), std::size_t(length));
+            else
+                out.insert(out.end(), bytes, bytes + length);
             return;
         }
         for (std::uint8_t chunk = Next(context); chunk != Break; chunk = Next(context))

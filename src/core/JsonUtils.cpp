@@ -207,23 +207,33 @@ private:
 
 using Output = nlohmann::detail::output_adapter_t<std::uint8_t>;
 
-// Writes a save whose CBOR form encode() writes: through the compressor into
-// the file in pieces, replacing the file at path whole.
-template <typename Encode>
-bool WriteSaveCbor(const std::string& name, FileSystem::FileSourceFS& dest, const std::string& path,
-                   const Encode& encode) {
-    const auto write = [&](const FileSystem::FileSourceFS::ChunkWriter& chunk) {
-        gzip::GZipWriter gzip(name + ".json", [&chunk](std::string_view bytes) { chunk(bytes); });
-        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
-        encode(Output(cbor));
-        cbor->Flush();
-        gzip.Finish();
-        return true;
-    };
-    try {
-        return dest.WriteFileAtomic(path, write);
-    } catch (const std::invalid_argument&) {
-        return false;
+// The save document as to_cbor writes it, with the body list as the space's
+// "bodies" at its place in the sorted key order.
+void WriteSaveDocument(const Output& out, const Json& document, const SavedBodies& bodies) {
+    nlohmann::detail::binary_writer<Json, std::uint8_t> writer(out);
+    CborHeads::WriteHead(*out, CborHeads::Major::Map, document.size());
+    for (const auto& [key, value] : document.get_ref<const Json::object_t&>()) {
+        CborHeads::WriteText(*out, key);
+        if (key != "space") {
+            writer.write_cbor(value);
+            continue;
+        }
+        const auto list = [&] {
+            CborHeads::WriteText(*out, "bodies");
+            bodies.WriteCbor(out);
+        };
+        CborHeads::WriteHead(*out, CborHeads::Major::Map, value.size() + 1);
+        bool listed = false;
+        for (const auto& [spaceKey, spaceValue] : value.get_ref<const Json::object_t&>()) {
+            if (!listed && spaceKey.compare("bodies") > 0) {
+                list();
+                listed = true;
+            }
+            CborHeads::WriteText(*out, spaceKey);
+            writer.write_cbor(spaceValue);
+        }
+        if (!listed)
+            list();
     }
 }
 
@@ -314,35 +324,21 @@ bool WriteJsonSaveFile(const Json& document, const SavedBodies& bodies, const st
     const auto space = document.find("space");
     if (!document.is_object() || space == document.end() || !space->is_object() || space->contains("bodies"))
         throw std::invalid_argument("a save document without its body list needs a \"space\" object");
-    // The document as to_cbor writes it, with the list as the space's
-    // "bodies" at its place in the sorted key order.
-    return WriteSaveCbor(name, dest, path, [&](const Output& out) {
-        nlohmann::detail::binary_writer<Json, std::uint8_t> writer(out);
-        CborHeads::WriteHead(*out, CborHeads::Major::Map, document.size());
-        for (const auto& [key, value] : document.get_ref<const Json::object_t&>()) {
-            CborHeads::WriteText(*out, key);
-            if (key != "space") {
-                writer.write_cbor(value);
-                continue;
-            }
-            const auto list = [&] {
-                CborHeads::WriteText(*out, "bodies");
-                bodies.WriteCbor(out);
-            };
-            CborHeads::WriteHead(*out, CborHeads::Major::Map, value.size() + 1);
-            bool listed = false;
-            for (const auto& [spaceKey, spaceValue] : value.get_ref<const Json::object_t&>()) {
-                if (!listed && spaceKey.compare("bodies") > 0) {
-                    list();
-                    listed = true;
-                }
-                CborHeads::WriteText(*out, spaceKey);
-                writer.write_cbor(spaceValue);
-            }
-            if (!listed)
-                list();
-        }
-    });
+    // Through the compressor into the file in pieces, replacing the file at
+    // path whole.
+    const auto write = [&](const FileSystem::FileSourceFS::ChunkWriter& chunk) {
+        gzip::GZipWriter gzip(name + ".json", [&chunk](std::string_view bytes) { chunk(bytes); });
+        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
+        WriteSaveDocument(Output(cbor), document, bodies);
+        cbor->Flush();
+        gzip.Finish();
+        return true;
+    };
+    try {
+        return dest.WriteFileAtomic(path, write);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
 }
 
 } // namespace JsonUtils

@@ -11,8 +11,8 @@
 #include "galaxy/Sector.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using BT = SystemBodyType;
 
@@ -253,14 +253,16 @@ std::string RandomSystemName(Random& rng, const Galaxy& galaxy, const Sector& se
         return name;
     }
     const uint32_t u = rng.Int32();
-    char catalogue[128];
-    if (chance < 800)
-        std::snprintf(catalogue, sizeof(catalogue), "MJBN %u%+d%+d", (u % 990) + 10, sector.sx, sector.sy);
-    else if (chance < 1200)
-        std::snprintf(catalogue, sizeof(catalogue), "SC %u%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
-    else
-        std::snprintf(catalogue, sizeof(catalogue), "DSC %u%+d%+d", (u % 9000) + 1000, sector.sx, sector.sy);
-    return catalogue;
+    // A catalogue name: its prefix, a number and the sector's x and y, each
+    // with its sign ("DSC 5331-3125+0"), made without a format parser:
+    // far out, most systems get one.
+    name = chance < 800 ? "MJBN " : chance < 1200 ? "SC " : "DSC ";
+    name += std::to_string(chance < 800 ? (u % 990) + 10 : (u % 9000) + 1000);
+    for (const int32_t coordinate : {sector.sx, sector.sy}) {
+        name += coordinate < 0 ? '-' : '+';
+        name += std::to_string(std::abs(int64_t(coordinate)));
+    }
+    return name;
 }
 } // namespace
 

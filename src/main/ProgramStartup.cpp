@@ -30,7 +30,7 @@ const Lua::GameBindings& ScriptBindings() {
     return bindings;
 }
 
-const CvGui::UiGame& UiGame() {
+const CvGui::UiGame& UiGameServices() {
     static const CvGui::GameUiServices parts;
     return parts;
 }

@@ -30,7 +30,7 @@ void ConnectLibraries(TaskGraph* graph, Cv::AppRequestHandler requests);
 // and the game's parts of the scripts' UI (CvGui::Lua::Init). Both live as
 // long as the program.
 const Lua::GameBindings& ScriptBindings();
-const CvGui::UiGame& UiGame();
+const CvGui::UiGame& UiGameServices();
 // Cv::App::OnShutdown, once no body exists: undoes ConnectLibraries' pools
 // and the request queue.
 void DisconnectLibraries();

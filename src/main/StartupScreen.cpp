@@ -83,7 +83,7 @@ void StartupScreen::Start() {
     ShipType::Init();
     Log::InfoPrintf("Lua::Init()\n");
     Lua::Init(application->GetAsyncJobQueue(), ProgramStartup::ScriptBindings());
-    CvGui::Lua::Init(ProgramStartup::UiGame());
+    CvGui::Lua::Init(ProgramStartup::UiGameServices());
     CvGui::LoadThemeFromDisk("default");
     // The loading screen's first frame, never shown.
     if (CvGui::Instance* gui = Gui()) {

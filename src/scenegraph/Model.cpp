@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace SceneGraph {
 
@@ -20,16 +21,26 @@ Graphics::Texture* TransparentTexture(Graphics::Renderer* renderer) {
     return renderer ? Graphics::TextureBuilder::GetTransparentTexture(renderer) : nullptr;
 }
 
-// The first Tag of that name, depth-first: a node of another class with the
-// same name is passed over.
-Tag* FindTagNode(Node* root, const std::string& name) {
-    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, name);
-    root->Accept(finder);
-    for (Node* node : finder.GetResults())
-        if (auto* tag = dynamic_cast<Tag*>(node))
-            return tag;
-    return nullptr;
-}
+// The first Tag of each name in a tree, depth-first, as a search by name from
+// the root finds it: nodes of other classes with the name are passed over,
+// and nodes without a name never match. One walk answers every tag of a
+// copy, where a search per tag walked the whole tree again.
+class FirstTagsVisitor : public NodeVisitor {
+public:
+    void ApplyTag(Tag& tag) override {
+        if (!tag.GetName().empty())
+            m_tags.emplace(tag.GetName(), &tag);
+        NodeVisitor::ApplyTag(tag);
+    }
+
+    Tag* Find(const std::string& name) const {
+        auto it = m_tags.find(name);
+        return it == m_tags.end() ? nullptr : it->second;
+    }
+
+private:
+    std::unordered_map<std::string, Tag*> m_tags;
+};
 
 // The thruster of each child of the first node named "thrusters": the
 // child's own first child, when that is a thruster.
@@ -77,8 +88,10 @@ Model::Model(const Model& model)
         m_animations.back()->UpdateChannelTargets(m_root.Get());
     }
 
+    FirstTagsVisitor tags;
+    m_root->Accept(tags);
     for (const Tag* tag : model.m_tags)
-        if (Tag* copy = FindTagNode(m_root.Get(), tag->GetName()))
+        if (Tag* copy = tags.Find(tag->GetName()))
             m_tags.push_back(copy);
 
     for (const Bound& bound : model.m_bounds) {

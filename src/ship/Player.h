@@ -79,9 +79,7 @@ public:
     const vector3d& GetLastJerk() const { return m_lastJerk; }
     const Sound::Handle& GetCreakSound() const { return m_creakSound; }
 
-    // Lets Body::FromJson rebuild the player of a save, and fills the ship
-    // hooks the player answers (the landed take-off, the roll axis); once
-    // at start-up.
+    // Lets Body::FromJson rebuild the player of a save; once at start-up.
     static void RegisterRestorer();
 
 private:

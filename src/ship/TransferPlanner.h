@@ -9,8 +9,7 @@ class Body;
 // and velocity it applies to (in the non-rotating frame of the player's
 // frame). A position of exactly (0, 0, 0) means no plan. One instance,
 // Cv::planner, made at start-up and deleted at shutdown; it reads the player
-// and the game time through the world's and the ships' hooks. Main thread
-// only.
+// through WorldGame and the game time from GameClock. Main thread only.
 class TransferPlanner {
 public:
     // Axis 0 prograde, 1 normal, 2 radial; another axis changes no part.

@@ -86,7 +86,7 @@ SystemBody* Asteroid(Body* planet);
 } // namespace Shot
 
 // Makes the cargo container of a mining hit on an asteroid at pos in frame:
-// its cargo comes from the world's miningCargo hook (nothing without one),
+// its cargo comes from WorldGame::MiningCargo (nothing without one),
 // its velocity from three draws of Cv::rng (MiningContainerVelocity), and it
 // joins the space.
 void SpawnMiningContainer(Space& space, FrameId frame, SystemBody* asteroid, const vector3d& pos);

@@ -238,3 +238,67 @@ TEST_F(TextureGL, TextureWorkKeepsTheBindingItFound) {
         kept.Unbind();
     }
 }
+
+namespace {
+// Every level of a 2-D texture, read back tightly packed in `pixel` order.
+std::vector<std::vector<uint8_t>> ReadLevels(GLuint texture, GLenum pixel, uint32_t channels, uint32_t w,
+                                             uint32_t h) {
+    std::vector<std::vector<uint8_t>> levels;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (GLint level = 0;; ++level) {
+        levels.emplace_back(size_t(w) * h * channels);
+        glGetTexImage(GL_TEXTURE_2D, level, pixel, GL_UNSIGNED_BYTE, levels.back().data());
+        if (w == 1 && h == 1)
+            break;
+        w = std::max(w / 2, 1u);
+        h = std::max(h / 2, 1u);
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return levels;
+}
+} // namespace
+
+// Whatever makes a mipmapped texture's levels, they are the driver's own:
+// each case is checked against a plain texture whose levels the driver
+// generated from the same level 0 (values chosen so that many means fall on
+// a half). The colour map's 16 x 1 texels come first; 128 x 2 is left to
+// the driver.
+TEST_F(TextureGL, MipmapLevelsAreThoseTheDriverGenerates) {
+    const struct {
+        TextureFormat format;
+        GLenum pixel;
+        uint32_t channels;
+        uint32_t w, h;
+    } cases[] = {
+        {TEXTURE_RGB_888, GL_RGB, 3, 16, 1},   {TEXTURE_RGBA_8888, GL_RGBA, 4, 4, 4},
+        {TEXTURE_RG_88, GL_RG, 2, 2, 8},       {TEXTURE_R8, GL_RED, 1, 8, 8},
+        {TEXTURE_RGBA_8888, GL_RGBA, 4, 1, 4}, {TEXTURE_RGBA_8888, GL_RGBA, 4, 128, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> texels(size_t(c.w) * c.h * c.channels);
+        for (size_t i = 0; i < texels.size(); i++)
+            texels[i] = uint8_t(i * 37 + i / 3);
+        TextureDescriptor desc = Desc(c.format, float(c.w), float(c.h));
+        desc.generateMipmaps = true;
+        OGL::TextureGL texture(nullptr, desc, false, false);
+        // Filled twice, as a colour map is: the second fill replaces every level.
+        const std::vector<uint8_t> first(texels.size(), 200);
+        texture.Update(first.data(), vector2f(float(c.w), float(c.h)), c.format, 0);
+        texture.Update(texels.data(), vector2f(float(c.w), float(c.h)), c.format, 0);
+
+        GLuint plain = 0;
+        glGenTextures(1, &plain);
+        glBindTexture(GL_TEXTURE_2D, plain);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(c.pixel), GLsizei(c.w), GLsizei(c.h), 0, c.pixel,
+                     GL_UNSIGNED_BYTE, texels.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        EXPECT_EQ(ReadLevels(texture.GetTextureID(), c.pixel, c.channels, c.w, c.h),
+                  ReadLevels(plain, c.pixel, c.channels, c.w, c.h))
+            << c.w << "x" << c.h << " format " << c.format;
+        glDeleteTextures(1, &plain);
+    }
+}

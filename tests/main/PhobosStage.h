@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramScreenshot.h"
 #include "ProgramWindow.h"
 
 #include <string>
@@ -32,4 +33,58 @@ Event.Register('onGameEnd', function() stageKeys:RemoveFromStack() end)
 // The staging start in orbit round Phobos.
 inline std::string PhobosStageModule() {
     return StageModule("Phobos");
+}
+
+// Put after a staging start: steps run one a frame by the world view, for
+// views compared paused and without the HUD. `steps[state]` runs each frame;
+// the HUD is drawn only in the states `hudShown` holds; `enter` moves to a
+// state with its frames counted from 0; `afterFrames(n, done)` makes a step
+// that calls `done` once it has run n frames; `pauseThen(done)` pauses the
+// game and calls `done` once the pause holds (the pause is only asked for
+// until the frame's end).
+inline const char* const PausedViewSteps = R"(
+local steps, hudShown, frames = {}, {}, 0
+local function enter(to)
+	frames, state = 0, to
+end
+local function afterFrames(count, done)
+	return function()
+		frames = frames + 1
+		if frames == count then done() end
+	end
+end
+local whenPaused
+function steps.pausing()
+	if Game.GetTimeAcceleration() == 'paused' then whenPaused() end
+end
+local function pauseThen(done)
+	Game.SetTimeAcceleration('paused')
+	whenPaused = done
+	enter('pausing')
+end
+Event.Register('onGameStart', function()
+	local world = handlers.WorldView
+	handlers.WorldView = function(dt)
+		if hudShown[state] then world(dt) end
+		if steps[state] then steps[state]() end
+	end
+end)
+)";
+
+// The two views a staged run shows: a screenshot once the log holds `first`,
+// then F6, and one once the log holds `second` (a few frames after F6: a
+// minute is plenty even on a loaded machine). An image is empty when its
+// view did not come.
+struct StagedViews {
+    Image first, second;
+};
+inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const ProgramRun& run,
+                                         const std::string& first, const std::string& second) {
+    StagedViews views;
+    if (!WaitForLogText(run, first, 0))
+        return views;
+    views.first = Screenshot(display, run);
+    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0, 60))
+        views.second = Screenshot(display, run);
+    return views;
 }

@@ -22,7 +22,7 @@ namespace {
 // Each report gives where the window's tab bar ends: its figures start below.
 const char* const ShipCountModule = R"(
 state = 'settling'
-local frames = 0
+hudShown.settling = true
 local tabs = { x = 0, y = 0, right = 0 }
 
 local function report(what)
@@ -30,32 +30,19 @@ local function report(what)
 		math.floor(tabs.right)))
 end
 
-local steps = {}
-function steps.settling()
-	frames = frames + 1
-	if frames == 30 then
-		Game.SetTimeAcceleration('paused')
-		frames, state = 0, 'hiding'
-	end
-end
-function steps.hiding()
-	frames = frames + 1
-	if frames == 3 then
-		report('outside')
-		state = 'outside'
-	end
-end
-function steps.inside()
-	frames = frames + 1
-	if frames == 3 then
-		report('inside')
-		state = 'inside seen'
-	end
-end
+steps.settling = afterFrames(30, function() pauseThen(function() enter('hiding') end) end)
+steps.hiding = afterFrames(3, function()
+	report('outside')
+	enter('outside')
+end)
+steps.inside = afterFrames(3, function()
+	report('inside')
+	enter('inside seen')
+end)
 
 function advance.outside()
 	Game.SetWorldCamType('internal')
-	frames, state = 0, 'inside'
+	enter('inside')
 end
 
 Event.Register('onGameStart', function()
@@ -69,11 +56,6 @@ Event.Register('onGameStart', function()
 		local pos, size = ui.GetWindowPos(), ui.GetWindowSize()
 		local _, tabMax = ui.GetItemRect()
 		tabs = { x = pos.x, y = tabMax.y, right = pos.x + size.x }
-	end
-	local world = handlers.WorldView
-	handlers.WorldView = function(dt)
-		if state == 'settling' then world(dt) end
-		if steps[state] then steps[state]() end
 	end
 end)
 )";
@@ -132,20 +114,17 @@ int TextEnd(const Image& image, int x0, int x1, const TextBand& band) {
 TEST(ShipCount, ThePerformanceWindowCountsTheShipsDrawn) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("shipcount", PhobosStageModule() + ShipCountModule);
+    const TestUserFolder home("shipcount", PhobosStageModule() + PausedViewSteps + ShipCountModule);
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Ships: outside at", 0)) << log();
-    const Image outside = Screenshot(display, run);
-    ASSERT_GT(outside.width, 0) << log();
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Ships: inside at", 0, 60)) << log();
-    const Image inside = Screenshot(display, run);
-    ASSERT_EQ(inside.width, outside.width) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Ships: outside at", "Ships: inside at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
+    const Image &outside = views.first, &inside = views.second;
 
     const std::string text = log();
     int x0 = 0, tabBottom = 0, x1 = 0;

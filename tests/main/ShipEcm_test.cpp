@@ -21,40 +21,27 @@ namespace {
 // starts) and, 3 frames on, the view with its light.
 const char* const EcmModule = R"(
 state = 'settling'
-local frames = 0
+hudShown.settling = true
 
 local function report(what)
 	local _, pos = Engine.GetBodyProjectedScreenPosition(Game.player)
 	print(string.format('Ecm: %s at %d %d', what, math.floor(pos.x), math.floor(pos.y)))
 end
 
-local steps = {}
-function steps.settling()
-	frames = frames + 1
-	if frames == 30 then
-		Game.SetTimeAcceleration('paused')
-		frames, state = 0, 'hiding'
-	end
-end
-function steps.hiding()
-	frames = frames + 1
-	if frames == 3 then
-		report('plain')
-		state = 'plain'
-	end
-end
-function steps.shining()
-	frames = frames + 1
-	if frames == 3 then
-		report('shining')
-		state = 'shone'
-	end
-end
+steps.settling = afterFrames(30, function() pauseThen(function() enter('hiding') end) end)
+steps.hiding = afterFrames(3, function()
+	report('plain')
+	enter('plain')
+end)
+steps.shining = afterFrames(3, function()
+	report('shining')
+	enter('shone')
+end)
 
 function advance.plain()
 	local used = Game.player:UseECM()
 	print('Ecm: used ' .. tostring(used))
-	frames, state = 0, 'shining'
+	enter('shining')
 end
 
 Event.Register('onGameStart', function()
@@ -63,11 +50,6 @@ Event.Register('onGameStart', function()
 	player:setprop('ecm_power_cap', 1)
 	player:setprop('ecm_recharge_cap', 30)
 	Game.SetWorldCamType('external')
-	local world = handlers.WorldView
-	handlers.WorldView = function(dt)
-		if state == 'settling' then world(dt) end
-		if steps[state] then steps[state]() end
-	end
 end)
 )";
 
@@ -81,22 +63,18 @@ long BlueGained(const Image& without, const Image& with, int x, int y, int half)
 TEST(ShipEcm, ItsLightIsSeenRoundTheShip) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("ecm", PhobosStageModule() + EcmModule);
+    const TestUserFolder home("ecm", PhobosStageModule() + PausedViewSteps + EcmModule);
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: plain at", 0)) << log();
-    const Image plain = Screenshot(display, run);
-    ASSERT_GT(plain.width, 0) << log();
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    // Three frames after the use: a minute is plenty even on a loaded machine.
-    ASSERT_TRUE(WaitForLogText(run, "Ecm: shining at", 0, 60)) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Ecm: plain at", "Ecm: shining at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
     EXPECT_NE(log().find("Ecm: used true"), std::string::npos) << log();
-    const Image shining = Screenshot(display, run);
-    ASSERT_EQ(shining.width, plain.width) << log();
+    const Image &plain = views.first, &shining = views.second;
 
     // Round the ship the ECM's light; in the corners of the screen, far from
     // it, the same paused view as before.

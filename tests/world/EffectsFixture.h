@@ -11,8 +11,8 @@
 #include "galaxy/GalaxyObjectCache.h"
 #include "world/Space.h"
 
-// The Space of a star system (its stars but no planets) that the hooks name as the running
-// game's, with a game clock the test sets; ships are TestDynamic bodies.
+// The Space of a star system (its stars but no planets) that the test's WorldGame names as
+// the running game's, with a game clock the test sets; ships are TestDynamic bodies.
 class EffectsTest : public FramesTest {
 protected:
     void SetUp() override {

@@ -170,7 +170,7 @@ TEST_F(ShotTest, MiningContainerVelocity) {
         EXPECT_NEAR(v.z, c.velocity.z, 1e-9);
     }
 
-    // Spawning takes the cargo from the hook and the next three draws.
+    // Spawning takes the cargo from the game's MiningCargo and the next three draws.
     worldGame.miningCargo = [this](SystemBody*) {
         return Value("return { GetName = function() return 'Ore' end }");
     };

@@ -1,11 +1,13 @@
 #include "graphics/opengl/TextureGL.h"
 
 #include "core/Log.h"
+#include "graphics/opengl/MipChain.h"
 #include "graphics/opengl/RenderStateCache.h"
 
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace Graphics::OGL {
 
@@ -41,6 +43,22 @@ FormatGL GetFormatGL(TextureFormat format) {
 
 bool IsCompressed(TextureFormat format) {
     return format == TEXTURE_DXT1 || format == TEXTURE_DXT5;
+}
+
+// Bytes per texel of the 8-bit formats; 0 for the others.
+uint32_t Channels(TextureFormat format) {
+    switch (format) {
+    case TEXTURE_RGBA_8888:
+        return 4;
+    case TEXTURE_RGB_888:
+        return 3;
+    case TEXTURE_RG_88:
+        return 2;
+    case TEXTURE_R8:
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 struct SampleModeGL {
@@ -226,6 +244,7 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
             glGenerateMipmap(m_target);
     } else {
         glTexImage2D(m_target, 0, internal, width, height, 0, gl.pixel, pixelType, nullptr);
+        m_internal = internal;
     }
 }
 
@@ -283,9 +302,44 @@ void TextureGL::Update(const void* data, const vector2f& pos, const vector2f& da
         } else {
             glTexSubImage2D(m_target, 0, GLint(pos.x), GLint(pos.y), GLsizei(dataSize.x), GLsizei(dataSize.y),
                             gl.pixel, GL_UNSIGNED_BYTE, data);
+            if (numMips <= 1 && UploadSmallMipChain(data, pos, dataSize, format))
+                return;
         }
     }
     BuildMipmaps(numMips);
+}
+
+bool TextureGL::UploadSmallMipChain(const void* data, const vector2f& pos, const vector2f& dataSize,
+                                    TextureFormat format) {
+    uint32_t w = uint32_t(dataSize.x), h = uint32_t(dataSize.y);
+    const uint32_t channels = Channels(format);
+    const bool wholeTexture = pos.x == 0.0f && pos.y == 0.0f && dataSize.x == m_descriptor.dataSize.x &&
+                              dataSize.y == m_descriptor.dataSize.y;
+    if (!m_descriptor.generateMipmaps || m_descriptor.numberOfMipMaps != 0 || m_internal == 0 ||
+        channels == 0 || !wholeTexture || !MipChain::Fits(w, h))
+        return false;
+    const FormatGL gl = GetFormatGL(format);
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const auto* texels = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> level(texels, texels + size_t(w) * h * channels);
+    for (GLint index = 1; w > 1 || h > 1; ++index) {
+        level = MipChain::Halve(level.data(), w, h, channels);
+        w = Half(w);
+        h = Half(h);
+        // Levels once made are refilled in place, which spares the driver
+        // their storage; compressed ones are made anew, as it compresses them.
+        if (m_mipChainMade && m_internal == gl.internal)
+            glTexSubImage2D(m_target, index, 0, 0, GLsizei(w), GLsizei(h), gl.pixel, GL_UNSIGNED_BYTE,
+                            level.data());
+        else
+            glTexImage2D(m_target, index, GLint(m_internal), GLsizei(w), GLsizei(h), 0, gl.pixel,
+                         GL_UNSIGNED_BYTE, level.data());
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    m_mipChainMade = true;
+    return true;
 }
 
 void TextureGL::Update(const std::vector<const void*>& layers, const vector3f& dataSize, TextureFormat format,

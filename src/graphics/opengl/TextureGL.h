@@ -31,11 +31,21 @@ public:
 
 private:
     void AllocateStorage(bool useCompression, uint16_t numSamples);
+    // After a whole small 2-D texture's level 0 was given: makes and uploads
+    // the levels below it instead of asking the driver to generate them.
+    // False, with nothing done, for a texture that does not qualify.
+    bool UploadSmallMipChain(const void* data, const vector2f& pos, const vector2f& dataSize,
+                             TextureFormat format);
 
     RenderStateCache* m_stateCache;
     uint32_t m_target = 0;
     uint32_t m_texture = 0;
     uint32_t m_memSize = 0;
+    // The internal format level 0 of a plain 2-D texture was made with; 0
+    // for textures made otherwise (compressed data, cubes, arrays).
+    uint32_t m_internal = 0;
+    // The levels below level 0 were made by UploadSmallMipChain.
+    bool m_mipChainMade = false;
     bool m_anisotropic = false;
     bool m_hasStorage = false;
 };
