@@ -192,13 +192,19 @@ void GameLoop::Update(float deltaTime) {
 // so the first flight frame would be the world's first draw: it would make
 // the station's city and have the graphics driver build the shaders of all
 // in view. The game's first frame draws the world view's scene once for
-// that, and clears it again: nobody sees it.
+// that, and clears it again: nobody sees it. A planet's surface is drawn
+// only once its first patches are made, some frames later, and bodies out
+// of view not at all: the system's planets and stars draw their materials
+// once too, under the scene's lights, so that neither the launch nor the
+// first sight of a body (here or, with the same materials, in the next
+// system) has the driver build their code.
 void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     Game::Views* views = Cv::game->GetViews();
     if (!renderer || !views || !views->worldView || Cv::currentView == views->worldView.get())
         return;
     views->worldView->Update();
     views->worldView->Draw3D();
+    BaseSphere::PrimeAllMaterials(renderer);
     renderer->FlushCommandBuffers();
     renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
     Log::Verbose("World view drawn unseen behind the {}\n",

@@ -3,6 +3,7 @@
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "graphics/Drawables.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
@@ -15,6 +16,9 @@
 #include <cmath>
 
 namespace {
+
+// The atmosphere sphere's vertices.
+constexpr uint32_t kSkyAttributes = Graphics::POSITION;
 
 // Between Init and Uninit: planets get their spheres.
 bool s_baseSphereReady = false;
@@ -63,6 +67,13 @@ void BaseSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     CreateAtmosphereSphere(renderer);
 }
 
+void BaseSphere::PrimeAllMaterials(Graphics::Renderer* renderer) {
+    if (!renderer)
+        return;
+    GeoSphere::PrimeAllGeoSpheres(renderer);
+    GasGiant::PrimeAllGasGiants(renderer);
+}
+
 void BaseSphere::UpdateAllBaseSphereDerivatives(float step) {
     GeoSphere::UpdateAllGeoSpheres(step);
     GasGiant::UpdateAllGasGiants(step);
@@ -74,11 +85,18 @@ void BaseSphere::CreateAtmosphereSphere(Graphics::Renderer* renderer) {
     AtmosphereSphere().reset();
     const int subdivisions = Cv::detail.planets >= 3 ? 5 : 4;
     AtmosphereSphere() =
-        std::make_unique<Graphics::Drawables::Sphere3D>(renderer, subdivisions, 1.0f, Graphics::POSITION);
+        std::make_unique<Graphics::Drawables::Sphere3D>(renderer, subdivisions, 1.0f, kSkyAttributes);
 }
 
 Graphics::Drawables::Sphere3D* BaseSphere::GetAtmosphereSphere() {
     return AtmosphereSphere().get();
+}
+
+void BaseSphere::PrimeSkyMaterial(Graphics::Renderer* renderer) {
+    if (!m_atmosphereMaterial || !(m_atmosphere.density > 0))
+        return;
+    SetMaterialParameters(matrix4x4d::Identity, 1.0f, {}, m_atmosphere);
+    Graphics::PrimeMaterial(renderer, m_atmosphereMaterial.Get(), kSkyAttributes);
 }
 
 const char* BaseSphere::SkyShader() {

@@ -37,6 +37,9 @@ public:
     virtual void Reset() = 0;
     // Creates the materials; called by drawing when there are none.
     virtual void SetUpMaterials() = 0;
+    // Draws the materials the sphere will draw with once, showing nothing
+    // (Graphics::PrimeMaterial), with the renderer's lights as they are.
+    virtual void PrimeMaterials(Graphics::Renderer* renderer) = 0;
 
     // Start-up step "BaseSphere::Init": the class-wide state of both kinds,
     // the atmosphere sphere, and the planets (Planet::Init).
@@ -51,6 +54,9 @@ public:
     // The sphere of a planet's system body, owned by the caller: a gas giant
     // or a solid sphere; null outside Init .. Uninit.
     static BaseSphere* MakeFor(SystemBody* body);
+    // PrimeMaterials of every live sphere: at a game's start, so that no
+    // frame of its flight has the graphics driver build the spheres' code.
+    static void PrimeAllMaterials(Graphics::Renderer* renderer);
     // New patch contexts and terrains for the current planet detail.
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     // Every sphere's Update; once after every physics step, of that length.
@@ -86,6 +92,10 @@ public:
     const char* GetColorFractalName() const override;
 
 protected:
+    // Primes the sky material (with parameters for no shadows) when the
+    // body has air.
+    void PrimeSkyMaterial(Graphics::Renderer* renderer);
+
     const SystemBody* m_body;
     RefCountedPtr<Terrain> m_terrain;
     RefCountedPtr<Graphics::Material> m_surfaceMaterial;

@@ -128,6 +128,8 @@ void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJ
         {&GetRenderTarget, &SetRenderTargetCubeFaceTexture,
          [](Graphics::Renderer* r, int size) { return s_spareTextures->Take(r, size); },
          [](RefCountedPtr<Graphics::Texture> texture) { s_spareTextures->Give(std::move(texture)); }});
+    if (UseGPU())
+        GasGiantJobs::PrimeFacePainting(renderer, PaintType("", PlanetDetail()));
 }
 
 void GasGiant::Uninit() {
@@ -155,6 +157,11 @@ void GasGiant::OnChangeDetailLevel(Graphics::Renderer* renderer) {
 void GasGiant::UpdateAllGasGiants(float step) {
     for (GasGiant* g : s_liveGiants)
         g->Update(step);
+}
+
+void GasGiant::PrimeAllGasGiants(Graphics::Renderer* renderer) {
+    for (GasGiant* g : s_liveGiants)
+        g->PrimeMaterials(renderer);
 }
 
 void GasGiant::PrepareTexturesForLiveGiants() {
@@ -198,6 +205,13 @@ void GasGiant::SetRenderTargetCubeFaceTexture(uint32_t face, Graphics::Texture* 
 
 const GasGiantConfig& GasGiant::GetConfig() {
     return s_config;
+}
+
+uint32_t GasGiant::PaintType(const char* name, int detail) {
+    int octaves = s_config.ForDetail(detail).octaves;
+    if (Cv::config && Cv::config->Int("AMD_MESA_HACKS", 0) != 0)
+        octaves = std::min(octaves, 5);
+    return RampKind(name) | (uint32_t(octaves) << 16);
 }
 
 uint32_t GasGiant::RampKind(const char* name) {
@@ -298,14 +312,10 @@ void GasGiant::QueueFaceJobs(int detail) {
 }
 
 void GasGiant::QueueGPUJob(int detail) {
-    const GasGiantConfig::Level& level = s_config.ForDetail(detail);
-    const int size = level.gpuSize;
+    const int size = s_config.ForDetail(detail).gpuSize;
     const char* name = m_terrain ? m_terrain->GetColorFractalName() : "";
     Log::Info("Color Fractal name: {}\n", name);
-    int octaves = level.octaves;
-    if (Cv::config && Cv::config->Int("AMD_MESA_HACKS", 0) != 0)
-        octaves = std::min(octaves, 5);
-    const uint32_t type = RampKind(name) | (uint32_t(octaves) << 16);
+    const uint32_t type = PaintType(name, detail);
     auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
     request->path = m_path;
     request->size = size;

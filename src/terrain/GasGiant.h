@@ -32,6 +32,7 @@ public:
     static void Uninit();
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     static void UpdateAllGasGiants(float step);
+    static void PrimeAllGasGiants(Graphics::Renderer* renderer);
     // Makes, behind a loading screen, the painted textures the live giants'
     // card jobs are going to take: made in flight, each new one would stop a
     // frame of a software renderer for 100-200 ms. A new or loaded game's
@@ -55,6 +56,9 @@ public:
     void Update(float step) override;
     void Reset() override;
     void SetUpMaterials() override;
+    // With each kind of texture the giant shows in turn (small, painted);
+    // leaves the materials as they were.
+    void PrimeMaterials(Graphics::Renderer* renderer) override;
     void Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,
                 float radius, const std::vector<Shadow>& shadows) override;
     double GetHeight(const vector3d&) const override { return 0.0; }
@@ -80,6 +84,8 @@ private:
     void MakeSmallTexture();
     void QueueFaceJobs(int detail);
     void QueueGPUJob(int detail);
+    // The painting shader's type for a colour fractal at a detail level.
+    static uint32_t PaintType(const char* colourFractalName, int detail);
     void BindFinalTexture();
 
     SystemPath m_path;

@@ -17,6 +17,29 @@ namespace {
 GPUTarget s_target;
 GPUGenReceiver s_gpuReceiver;
 
+// The state the faces are painted in: pixel coordinates of an n x n face,
+// into the shared target.
+void BeginPainting(Graphics::Renderer* renderer, Graphics::RenderTarget* target, int n) {
+    renderer->SetOrthographicProjection(0.0f, float(n), float(n), 0.0f, -1.0f, 1.0f);
+    renderer->SetTransform(matrix4x4f::Identity);
+    renderer->SetRenderTarget(target);
+}
+
+// Paints rows [row, row + rows) of one face of an n x n cube texture. The
+// whole face is cleared before its first band; the bands that follow paint
+// over their rows only.
+void PaintRows(Graphics::Renderer* renderer, GenFaceQuad& quad, Graphics::Texture* cube, int n, int face,
+               int row, int rows, const GenFaceData& data) {
+    s_target.setCubeFace(uint32_t(face), cube);
+    renderer->SetViewport({0, 0, n, n});
+    if (row == 0)
+        renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
+    renderer->SetScissor({0, row, n, rows});
+    quad.GetMaterial()->SetBufferDynamic(Graphics::NameHash("GasGiantFace"), &data, sizeof(data));
+    quad.Draw(renderer);
+    renderer->FlushCommandBuffers();
+}
+
 Graphics::Texture* NoiseTexture(Graphics::Renderer* renderer, const char* file, const char* type) {
     Graphics::TextureBuilder builder(file, Graphics::NEAREST_REPEAT, false, false, false, false, false);
     return builder.GetOrCreateTexture(renderer, type);
@@ -134,9 +157,7 @@ void SingleGPUGenJob::OnRun() {
     const int rowsPerTurn = int(std::clamp<int64_t>(m_texelsPerTurn / n, 1, int64_t(n) * 6));
     {
         Graphics::Renderer::StateTicket ticket(m_renderer);
-        m_renderer->SetOrthographicProjection(0.0f, float(n), float(n), 0.0f, -1.0f, 1.0f);
-        m_renderer->SetTransform(matrix4x4f::Identity);
-        m_renderer->SetRenderTarget(target);
+        BeginPainting(m_renderer, target, n);
         for (int rows = rowsPerTurn; rows > 0 && m_face < 6;) {
             const int band = std::min(rows, n - m_row);
             PaintBand(band);
@@ -152,17 +173,9 @@ void SingleGPUGenJob::OnRun() {
 }
 
 void SingleGPUGenJob::PaintBand(int rows) {
-    const int n = m_request->size;
-    s_target.setCubeFace(uint32_t(m_face), m_request->texture.Get());
-    m_renderer->SetViewport({0, 0, n, n});
-    // The whole face is cleared before its first band; the bands that follow
-    // paint over their rows only.
-    if (m_row == 0)
-        m_renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
-    m_renderer->SetScissor({0, m_row, n, rows});
     GenFaceData data{};
     data.frequency = float(m_request->terrain->fracDefs[2].frequency);
-    data.invSize = 1.0f / float(n);
+    data.invSize = 1.0f / float(m_request->size);
     data.hueAdjust = m_request->hueAdjust;
     const vector3d* corners = GetFaceCorners(m_face);
     for (int k = 0; k < 4; ++k) {
@@ -171,9 +184,23 @@ void SingleGPUGenJob::PaintBand(int rows) {
         data.corners[k][2] = float(corners[k].z);
         data.corners[k][3] = 0.0f;
     }
-    m_request->quad->GetMaterial()->SetBufferDynamic(Graphics::NameHash("GasGiantFace"), &data, sizeof(data));
-    m_request->quad->Draw(m_renderer);
-    m_renderer->FlushCommandBuffers();
+    PaintRows(m_renderer, *m_request->quad, m_request->texture.Get(), m_request->size, m_face, m_row, rows,
+              data);
+}
+
+void PrimeFacePainting(Graphics::Renderer* renderer, uint32_t type) {
+    Graphics::RenderTarget* target = s_target.get ? s_target.get() : nullptr;
+    if (!renderer || !target)
+        return;
+    constexpr int n = 4;
+    const RefCountedPtr<Graphics::Texture> cube = NewCubeTexture(renderer, n, true);
+    GenFaceQuad quad(renderer, vector2f(float(n), float(n)), type);
+    {
+        Graphics::Renderer::StateTicket ticket(renderer);
+        BeginPainting(renderer, target, n);
+        PaintRows(renderer, quad, cube.Get(), n, 0, 0, n, GenFaceData{});
+        s_target.setCubeFace(0, nullptr);
+    }
 }
 
 void SingleGPUGenJob::OnFinish() {

@@ -154,6 +154,12 @@ void SetGPUTarget(GPUTarget target);
 using GPUGenReceiver = std::function<void(const SystemPath&, std::unique_ptr<GPUGenResult>)>;
 void SetGPUGenReceiver(GPUGenReceiver receiver);
 
+// Paints a few texels of a small cube with the painting shader of that type
+// (GenFaceQuad), as the jobs paint: a software renderer compiles the shader's
+// code for the target's texture in its first draw, about 0.4 s without its
+// disk cache, here rather than in a game's frame. Needs the target.
+void PrimeFacePainting(Graphics::Renderer* renderer, uint32_t type);
+
 // Paints the six faces on the main-thread queue, a band of rows per turn so
 // that no frame draws more than texelsPerTurn texels (at least one row), and
 // hands the texture to the receiver in OnFinish once the last face is done.
@@ -163,9 +169,11 @@ void SetGPUGenReceiver(GPUGenReceiver receiver);
 // Without a render target nothing is drawn and no result is handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
-    // About a quarter of a 1024-texel face: a software renderer paints it in
-    // a fraction of a frame's usual time.
-    static constexpr int64_t kTexelsPerTurn = 256 * 1024;
+    // A sixteenth of a 1024-texel face: a software renderer paints it in a
+    // fraction of a frame's usual time (a quarter of a face, in the frames of
+    // a jump's countdown in the system of the game's start, took once or
+    // twice a usual frame's time more).
+    static constexpr int64_t kTexelsPerTurn = 64 * 1024;
 
     SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
                     int64_t texelsPerTurn = kTexelsPerTurn);

@@ -2,16 +2,21 @@
 #include "app/CvGlobals.h"
 #include "graphics/Drawables.h"
 #include "graphics/Graphics.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
 #include "graphics/VertexFormat.h"
 #include "terrain/GasGiant.h"
+#include "terrain/GasGiantJobs.h"
 #include "terrain/SphereFrustum.h"
 
 #include <algorithm>
 
 namespace {
+
+// The vertices of the patch meshes.
+constexpr uint32_t kGasPatchAttributes = Graphics::POSITION | Graphics::NORMAL;
 
 matrix4x4d Translation(const vector3d& v) {
     matrix4x4d m = matrix4x4d::Identity;
@@ -31,7 +36,7 @@ void GasGiant::SetUpMaterials() {
     desc.textures = 1;
     desc.quality = Graphics::MATERIAL_QUALITY_ATMOSPHERE | Graphics::MATERIAL_QUALITY_ECLIPSE;
     Graphics::RenderStateDesc state; // solid, back faces culled, depth on
-    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL);
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(kGasPatchAttributes);
     m_surfaceMaterial.Reset(renderer->CreateMaterial("gassphere_base", desc, state, format));
     Graphics::Texture* texture = m_finalTexture ? m_finalTexture.Get() : m_smallTexture.Get();
     m_surfaceMaterial->SetTexture(Graphics::NameHash("texture0"), texture);
@@ -46,6 +51,32 @@ void GasGiant::SetUpMaterials() {
         Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_NONE);
     m_atmosphereMaterial.Reset(
         renderer->CreateMaterial(SkyShader(), skyDesc, skyState, sky->GetVertexFormat()));
+}
+
+void GasGiant::PrimeMaterials(Graphics::Renderer* renderer) {
+    const bool hadMaterials = bool(m_surfaceMaterial);
+    if (!hadMaterials)
+        SetUpMaterials();
+    if (!m_surfaceMaterial)
+        return;
+    SetMaterialParameters(matrix4x4d::Identity, 1.0f, {}, m_atmosphere);
+    // A texture's kind (mipmaps or none) is part of what the driver builds.
+    const uint64_t texture0 = Graphics::NameHash("texture0");
+    for (const bool painted : {false, true}) {
+        const RefCountedPtr<Graphics::Texture> cube = GasGiantJobs::NewCubeTexture(renderer, 4, painted);
+        if (painted)
+            cube->BuildMipmaps(0);
+        m_surfaceMaterial->SetTexture(texture0, cube.Get());
+        Graphics::PrimeMaterial(renderer, m_surfaceMaterial.Get(), kGasPatchAttributes);
+    }
+    PrimeSkyMaterial(renderer);
+    if (hadMaterials) {
+        m_surfaceMaterial->SetTexture(texture0, m_finalTexture ? m_finalTexture.Get() : m_smallTexture.Get());
+    } else {
+        // The first draw makes them with the textures there are then.
+        m_surfaceMaterial.Reset();
+        m_atmosphereMaterial.Reset();
+    }
 }
 
 void GasGiant::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

@@ -87,6 +87,11 @@ void GeoSphere::OnChangeDetailLevel(Graphics::Renderer* renderer) {
     }
 }
 
+void GeoSphere::PrimeAllGeoSpheres(Graphics::Renderer* renderer) {
+    for (GeoSphere* s : s_liveSpheres)
+        s->PrimeMaterials(renderer);
+}
+
 void GeoSphere::UpdateAllGeoSpheres(float step) {
     for (GeoSphere* s : s_liveSpheres)
         s->Update(step);

@@ -32,6 +32,7 @@ public:
     // new sky material when it has one).
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     static void UpdateAllGeoSpheres(float step);
+    static void PrimeAllGeoSpheres(Graphics::Renderer* renderer);
     // Finished results by body path: queued for that body's sphere (false
     // when refused at the limit, freed, its patch asks again) or, when the
     // body has no sphere, cancelled and freed (false).
@@ -46,6 +47,8 @@ public:
     void Update(float step) override;
     void Reset() override;
     void SetUpMaterials() override;
+    // Makes the materials when there are none yet (the first draw would).
+    void PrimeMaterials(Graphics::Renderer* renderer) override;
     void Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,
                 float radius, const std::vector<Shadow>& shadows) override;
     double GetHeight(const vector3d& dir) const override;

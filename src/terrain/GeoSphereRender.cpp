@@ -3,6 +3,7 @@
 #include "app/CvGlobals.h"
 #include "graphics/Drawables.h"
 #include "graphics/Graphics.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
@@ -15,6 +16,10 @@
 #include <cmath>
 
 namespace {
+
+// The vertices of the patch meshes.
+constexpr uint32_t kGeoPatchAttributes =
+    Graphics::POSITION | Graphics::NORMAL | Graphics::DIFFUSE | Graphics::UV0;
 
 Graphics::Texture* DetailTexture(Graphics::Renderer* renderer, const char* file) {
     Graphics::TextureBuilder builder(file, Graphics::LINEAR_REPEAT, true, false, false, true, true);
@@ -29,8 +34,7 @@ void GeoSphere::SetUpMaterials() {
         return;
     m_atmosphere = m_body->ComputeAtmosphere();
     Graphics::RenderStateDesc state; // solid, back faces culled, depth on
-    const auto format = Graphics::VertexFormatDesc::FromAttribSet(Graphics::POSITION | Graphics::NORMAL |
-                                                                  Graphics::DIFFUSE | Graphics::UV0);
+    const auto format = Graphics::VertexFormatDesc::FromAttribSet(kGeoPatchAttributes);
     Graphics::MaterialDescriptor desc;
     if (m_body->GetSuperType() == SUPERTYPE_STAR) {
         m_surfaceMaterial.Reset(renderer->CreateMaterial("geosphere_star", desc, state, format));
@@ -61,6 +65,16 @@ void GeoSphere::CreateSkyMaterial() {
     const Graphics::RenderStateDesc state = Graphics::DepthTestedState(
         Graphics::BLEND_ALPHA_ONE, Graphics::PRIMITIVE_TRIANGLES, Graphics::CULL_FRONT);
     m_atmosphereMaterial.Reset(renderer->CreateMaterial(SkyShader(), desc, state, sky->GetVertexFormat()));
+}
+
+void GeoSphere::PrimeMaterials(Graphics::Renderer* renderer) {
+    if (!m_surfaceMaterial)
+        SetUpMaterials();
+    if (!m_surfaceMaterial)
+        return;
+    SetMaterialParameters(matrix4x4d::Identity, 1.0f, {}, m_atmosphere);
+    Graphics::PrimeMaterial(renderer, m_surfaceMaterial.Get(), kGeoPatchAttributes);
+    PrimeSkyMaterial(renderer);
 }
 
 void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView, const vector3d& campos,

@@ -109,12 +109,13 @@ bool ShotBody::MinedBelowSurface(const StepContext& step) {
     if (!m_mining)
         return false;
     Body* planet;
+    vector3d local;
     double d, h;
-    if (!Shot::BelowSurface(GetFrame(), GetPosition(), planet, d, h))
+    if (!Shot::BelowSurface(GetFrame(), GetPosition(), planet, local, d, h))
         return false;
     if (SystemBody* asteroid = Shot::Asteroid(planet)) {
         if (step.space)
-            SpawnMiningContainer(*step.space, planet->GetFrame(), asteroid, GetPosition() / d * (h + 5.0));
+            SpawnMiningContainer(*step.space, planet->GetFrame(), asteroid, local / d * (h + 5.0));
         SfxManager::Add(this, Sfx::TYPE_EXPLOSION);
     }
     return true;

@@ -54,8 +54,8 @@ protected:
     Body* Strike(const vector3d& dir, double length, const Geom* ignored, float damage);
     // The mining rule at the shot's position: true when mining is on and the
     // position lies below the surface of the frame's planet. Below an
-    // asteroid's surface it also leaves a cargo container 5 m above it in
-    // the step's Space and an explosion.
+    // asteroid's surface it also leaves a cargo container 5 m above the
+    // surface straight over the shot, in the step's Space, and an explosion.
     bool MinedBelowSurface(const StepContext& step);
     // Removes the shot from the step's Space at the end of the step.
     void Remove(const StepContext& step);

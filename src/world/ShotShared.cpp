@@ -124,15 +124,16 @@ void Draw(Graphics::Renderer* r, const Look& look, const vector3d& viewCoords,
     }
 }
 
-bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h) {
+bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, vector3d& local, double& d, double& h) {
     const Frame* f = Frame::GetFrame(frame);
     planet = f ? f->GetBody() : nullptr;
     if (!planet || !planet->IsType(OBJECT_PLANET))
         return false;
-    d = pos.Length();
+    local = f->GetOrientRelTo(planet->GetFrame()) * pos + f->GetPositionRelTo(planet->GetFrame());
+    d = local.Length();
     if (!(d > 0.0))
         return false;
-    h = static_cast<TerrainBody*>(planet)->GetTerrainHeight(pos / d);
+    h = static_cast<TerrainBody*>(planet)->GetTerrainHeight(local / d);
     return h > d;
 }
 

@@ -77,9 +77,12 @@ protected:
 };
 
 // The mining test of a shot at `pos` in `frame`: true when the frame's
-// body is a planet and pos lies below its surface; d = |pos| and h the
-// surface's radius in that direction.
-bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, double& d, double& h);
+// body is a planet and pos lies below its surface. `local` is the shot's
+// position in the planet's own frame, which turns with the planet (a shot
+// stays in the frame it was fired in, often the planet's non-rotating one):
+// the surface and a container knocked off it lie there. d = |local| and h
+// the surface's radius in that direction.
+bool BelowSurface(FrameId frame, const vector3d& pos, Body*& planet, vector3d& local, double& d, double& h);
 // An asteroid's system body (PLANET_ASTEROID), else null.
 SystemBody* Asteroid(Body* planet);
 

@@ -30,15 +30,19 @@ namespace {
 // is reported as a test failure at once. Each press of F6 moves on: spawn
 // ships round the player until one shows near the middle of the screen: the
 // target, given shields and charged at 100x, with an attacker with pulse
-// lasers beside it; attack (paused at the first hit on the target), hide the target's shield
-// (still paused: the same frame without it), let the shield cool down
-// (paused), run again, explode the target (paused while it
-// burns), arm the player's mining lasers. The test holds Space to fire them.
+// lasers beside it; attack (paused at the first hit on the target), hide
+// the target's shield (still paused: the same frame without it), let the
+// shield cool down (paused), run again, explode the target (paused while it
+// burns), arm the player's mining lasers. The test holds Space to fire them;
+// the first container knocked off Phobos pauses the game, and within a few
+// frames the HUD must show the comms line of its release and label it and
+// the rock.
 const char* const FightModule = R"(
 state = 'settling'
 local tries, camera = 0, nil
 local photographed = { hit = true, unshielding = true, unshielded = true, calm = true, exploded = true }
 local target, candidate, attacker, lastHit, explodedAt, where, quietFrames, hiddenFrames
+local firedAt, container, armedTexts
 -- The world view's frames so far, the frame of a state's start, and the
 -- game's start time.
 local frame, since, startTime = 0, 0, 0
@@ -162,11 +166,55 @@ function steps.exploding()
 		state = 'exploded'
 	end
 end
+-- The first container holds still where it showed: the frames from then
+-- on must label it and the rock. The bolts reach the rock within their life
+-- span of 100 s.
 function steps.mining()
-	if #Space.GetBodies('CargoBody') > 0 then
+	container = Space.GetBodies('CargoBody')[1]
+	if container then
+		Game.SetTimeAcceleration('paused')
+		armedTexts = hudProbe.seen
 		hudProbe.Forget()
+		since = frame
 		print('Fight: mining container')
+		state = 'labelling'
+	elseif not firedAt and #Space.GetBodies('Projectile') > 0 then
+		firedAt = Game.time
+	elseif firedAt and Game.time > firedAt + 100 then
+		fail('no container knocked off Phobos 100 s after the mining lasers fired')
+	end
+end
+-- What the HUD must show (since the lasers were armed, or while paused at
+-- the container): its name and the beginnings of the texts that show it.
+local containerTexts = {
+	{ 'comms line of the release', 'Metal ore container released from Phobos', sinceArmed = true },
+	{ "label of the rock", 'Phobos  ' },
+	{ "label of the container", 'Metal ore  ', 'Metal ore +' },
+}
+local function shownSince(forms, wanted)
+	for form in pairs(forms) do
+		for i = 2, #wanted do
+			if form:sub(1, #wanted[i]) == wanted[i] then return true end
+		end
+	end
+	return false
+end
+function steps.labelling()
+	local missing = {}
+	for _, wanted in ipairs(containerTexts) do
+		if not (shownSince(hudProbe.seen, wanted) or wanted.sinceArmed and shownSince(armedTexts, wanted)) then
+			table.insert(missing, wanted[1])
+		end
+	end
+	local onScreen, pos = Engine.GetBodyProjectedScreenPosition(container)
+	local spot = string.format('%s at %d %d', onScreen and 'on screen' or 'off screen', math.floor(pos.x),
+		math.floor(pos.y))
+	if #missing == 0 then
+		print('Fight: container labelled, ' .. spot)
 		state = 'done'
+	elseif frame > since + dueFrames then
+		fail(string.format('the container %s: no %s on the HUD %d frames on', spot, table.concat(missing, ', '),
+			dueFrames))
 	end
 end
 
@@ -215,6 +263,7 @@ function advance.exploded()
 	mining.projectile.lifespan = 100
 	Weapons.FitGuns(Game.player, mining)
 	Game.SetTimeAcceleration('10x', true)
+	hudProbe.Forget()
 	print('Fight: mining lasers armed')
 	state = 'mining'
 end
@@ -345,6 +394,12 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     ASSERT_TRUE(WaitForLogText(run, "Fight: shield hidden", 0)) << log();
     const Image unshielded = Screenshot(display, run);
     ASSERT_EQ(unshielded.width, hit.width) << log();
+    // Round the target, the shield's light blue: without it the fight ends here.
+    ScreenSpot target;
+    ASSERT_TRUE(ReportedSpot(run, "Fight: shield hit", &target)) << log();
+    const long shieldPixels = ShieldTinted(unshielded, hit, target);
+    std::printf("Fight: shield pixels %ld\n", shieldPixels);
+    ASSERT_GT(shieldPixels, 50) << "no shield drawn round the target";
 
     // Cooled down, the shield gone; then the explosion, louder than the ambience.
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
@@ -364,16 +419,10 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const Image exploded = Screenshot(display, run);
     ASSERT_GT(exploded.width, 0) << log();
 
-    // Round the target, the shield's light blue, and the explosion's light
-    // once it blew up.
-    ScreenSpot target;
-    ASSERT_TRUE(ReportedSpot(run, "Fight: shield hit", &target)) << log();
-    const long shieldPixels = ShieldTinted(unshielded, hit, target);
+    // Round the target, the explosion's light once it blew up.
     const long explosionLight = Gain(calm, exploded, target.x, target.y, 100,
                                      [](const uint8_t* p) { return int(p[0]) + int(p[1]) + int(p[2]); });
-    std::printf("Fight: shield pixels %ld, explosion light %ld, quiet %d\n", shieldPixels, explosionLight,
-                quiet);
-    EXPECT_GT(shieldPixels, 50);
+    std::printf("Fight: explosion light %ld, quiet %d\n", explosionLight, quiet);
     EXPECT_GT(explosionLight, 200000);
 
     // The player's mining shot into Phobos gives a container.
@@ -385,18 +434,7 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     EXPECT_TRUE(mined) << log();
     // The HUD says so, and the containers have a ring and label of their
     // own beside the rock's.
-    const size_t minedAt = log().find("Fight: mining container");
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Metal ore container released from Phobos", minedAt, 60))
-        << log();
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Phobos  ", minedAt, 60)) << log();
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            const std::string text = log();
-            return text.find("HUD text: Metal ore  ", minedAt) != std::string::npos ||
-                   text.find("HUD text: Metal ore +", minedAt) != std::string::npos;
-        },
-        60))
-        << log();
+    EXPECT_TRUE(WaitForLogText(run, "Fight: container labelled", 0)) << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

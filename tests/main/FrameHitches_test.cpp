@@ -4,8 +4,9 @@
 // game's first frame on, the world view's, then the station screen's), with
 // the view, the flight state and what the scripts heard in it, and once the
 // player has arrived it writes the median and the worst frames to the log.
-// The test checks that the journey happened and that the station's city was
-// made before the launch; the figures are for reading. It prints, for each
+// The test checks that the journey happened, and that the station's city and
+// every shader the journey draws with were made in the game's first frame,
+// not in one the player sees; the figures are for reading. It prints, for each
 // of the worst frames, the program's log lines written in that frame: what
 // was made then.
 
@@ -189,6 +190,10 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
     // The world is drawn unseen in the game's first frame, behind the
     // station screen: the station's city is made then, not at the launch.
     EXPECT_LT(text.find("Generating City"), text.find("Frames: undocked"));
+    // So are the shaders of the planets, stars and gas giants, here and in
+    // the next system, which only show some frames after the launch.
+    const size_t shader = text.find("Created shader", text.find("Frame: 1\n"));
+    EXPECT_EQ(shader, std::string::npos) << text.substr(shader, text.find('\n', shader) - shader);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)

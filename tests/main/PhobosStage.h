@@ -72,9 +72,9 @@ end)
 )";
 
 // The two views a staged run shows: a screenshot once the log holds `first`,
-// then F6, and one once the log holds `second` (a few frames after F6: a
-// minute is plenty even on a loaded machine). An image is empty when its
-// view did not come.
+// then F6, and one once the log holds `second` (a few frames after F6,
+// which the module counts: the wait's bound is only for a hung program). An
+// image is empty when its view did not come.
 struct StagedViews {
     Image first, second;
 };
@@ -84,7 +84,7 @@ inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const Progra
     if (!WaitForLogText(run, first, 0))
         return views;
     views.first = Screenshot(display, run);
-    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0, 60))
+    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0))
         views.second = Screenshot(display, run);
     return views;
 }

@@ -418,3 +418,32 @@ TEST_F(GasGiantGL, ProcessorFacesOfADeletedGiantAreDropped) {
     Finish(again);
     EXPECT_FALSE(again.GetSmallTexture());
 }
+
+// Priming draws the materials where nothing shows, with stand-in textures of
+// both kinds; afterwards a giant draws as one never primed would: a giant
+// not drawn yet has no materials again (its first draw makes them with its
+// own texture), a drawn one has its own texture bound again.
+TEST_F(GasGiantGL, PrimingShowsNothingAndLeavesTheGiantDrawingItsOwnTexture) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    PixelImage reference;
+    {
+        GasGiant giant(body.get());
+        reference = Draw(giant);
+    }
+    const Color4ub clear(10, 20, 30, 255);
+    for (const bool drawnFirst : {false, true}) {
+        SCOPED_TRACE(drawnFirst ? "drawn first" : "not drawn first");
+        GasGiant giant(body.get());
+        if (drawnFirst)
+            Draw(giant);
+        BeginPixelFrame(renderer, target.get(), clear);
+        giant.PrimeMaterials(renderer);
+        const PixelImage primed = ReadPixelFrame(renderer, target.get());
+        for (size_t i = 0; i < primed.rgba.size(); i += 4)
+            ASSERT_EQ(Color4ub(primed.rgba[i], primed.rgba[i + 1], primed.rgba[i + 2], primed.rgba[i + 3]),
+                      clear)
+                << "texel " << i / 4;
+        EXPECT_EQ(giant.GetSurfaceMaterial() != nullptr, drawnFirst);
+        EXPECT_EQ(Draw(giant).rgba, reference.rgba);
+    }
+}

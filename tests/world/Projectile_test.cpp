@@ -171,9 +171,7 @@ TEST_F(ShotTest, MiningContainerVelocity) {
     }
 
     // Spawning takes the cargo from the game's MiningCargo and the next three draws.
-    worldGame.miningCargo = [this](SystemBody*) {
-        return Value("return { GetName = function() return 'Ore' end }");
-    };
+    MineOre();
     Cv::rng.seed(2024);
     Random copy = Cv::rng;
     const vector3d at(20, 3, 4);
@@ -187,6 +185,50 @@ TEST_F(ShotTest, MiningContainerVelocity) {
     EXPECT_EQ(cargo->GetSelfDestructTimer(), 86400.0f);
     EXPECT_EQ(cargo->GetQuantity(), 1);
     EXPECT_EQ(Cv::rng.Int32(), copy.Int32());
+}
+
+// A mining bolt below a rock's surface leaves its container 5 m above the
+// surface straight over the bolt, whether the bolt flies in the rock's own
+// frame, which turns with it, or in the still frame round it (as the bolts
+// of a ship in orbit do), a quarter turn of the rock apart here.
+TEST_F(ShotTest, MiningContainerRisesOverTheBolt) {
+    space.reset();
+    worldGame.makePlanet = TestPlanet::Sized;
+    space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
+    Body* rock = nullptr;
+    for (Body* b : space->GetBodies())
+        if (!rock && b->IsType(OBJECT_PLANET) && Shot::Asteroid(b))
+            rock = b;
+    ASSERT_NE(rock, nullptr);
+    const FrameId turning = rock->GetFrame();
+    const FrameId still = Frame::GetFrame(turning)->GetParent();
+    Frame::UpdateOrbitRails(0.5 * M_PI / Frame::GetFrame(turning)->GetAngSpeed(), 1.0 / 60);
+    const vector3d dir = vector3d(1, 0.3, 0.5).Normalized();
+    ASSERT_GT((Frame::GetFrame(still)->GetOrientRelTo(turning) * dir - dir).Length(), 1.0);
+    MineOre();
+    ProjectileData gun = Gun(5, 10);
+    gun.mining = true;
+    for (const FrameId boltFrame : {turning, still}) {
+        SCOPED_TRACE(boltFrame == turning ? "turning frame" : "still frame");
+        auto* shooter = new Target;
+        shooter->SetFrame(boltFrame);
+        space->AddBody(shooter);
+        auto* bolt =
+            new Projectile(shooter, gun, dir * (0.5 * rock->GetPhysRadius()), vector3d(0.0), vector3d(0.0));
+        space->AddBody(bolt);
+        bolt->StaticUpdate(StepContext{.length = 1.0f / 60, .space = space.get()});
+        auto* cargo = dynamic_cast<CargoBody*>(space->GetBodies().back());
+        ASSERT_NE(cargo, nullptr);
+        EXPECT_EQ(cargo->GetFrame(), turning);
+        EXPECT_NEAR((cargo->GetPositionRelTo(boltFrame).Normalized() - dir).Length(), 0, 1e-9);
+        const vector3d at = cargo->GetPosition();
+        EXPECT_NEAR(at.Length(), static_cast<TerrainBody*>(rock)->GetTerrainHeight(at.Normalized()) + 5,
+                    1e-6);
+        space->KillBody(cargo);
+        space->KillBody(shooter);
+        space->UpdateBodies();
+        EXPECT_FALSE(Contains(bolt));
+    }
 }
 
 // Bolts and beams come back from a save with their parents; a beam's record

@@ -88,6 +88,12 @@ protected:
         nlohmann::json second = SavedSpace(*space);
         return {first.dump(), second.dump()};
     }
+    // Mining hits give containers of a cargo named "Ore".
+    void MineOre() {
+        worldGame.miningCargo = [this](SystemBody*) {
+            return Value("return { GetName = function() return 'Ore' end }");
+        };
+    }
     LuaRef Value(const char* code) {
         EXPECT_EQ(luaL_dostring(L, code), LUA_OK) << lua_tostring(L, -1);
         LuaRef ref(L, -1);

@@ -9,16 +9,8 @@
 #include "core/SyncJobQueue.h"
 #include "galaxy/GalaxyObjectCache.h"
 #include "world/Space.h"
-#include "world/TerrainBody.h"
 
 namespace {
-
-class SavedPlanet : public TerrainBody {
-public:
-    using TerrainBody::TerrainBody;
-    PhysicsObjectType GetType() const override { return OBJECT_PLANET; }
-    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLANET || TerrainBody::IsType(t); }
-};
 
 class SpaceLoad : public FramesTest {
 protected:
@@ -26,9 +18,9 @@ protected:
         FramesTest::SetUp();
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        worldGame.makePlanet = [](SystemBody* s) -> Body* { return new SavedPlanet(s); };
+        worldGame.makePlanet = [](SystemBody* s) -> Body* { return new TestPlanet(s); };
         Body::RegisterRestorer(
-            OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new SavedPlanet(o, s); });
+            OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new TestPlanet(o, s); });
         TestDynamic::RegisterRestorer();
     }
 };

@@ -14,17 +14,8 @@
 #include "galaxy/SystemBody.h"
 #include "world/ShieldsComponent.h"
 #include "world/Space.h"
-#include "world/TerrainBody.h"
 
 namespace {
-
-// A planet without a terrain sphere, saved under the planet's type.
-class TestPlanet : public TerrainBody {
-public:
-    using TerrainBody::TerrainBody;
-    PhysicsObjectType GetType() const override { return OBJECT_PLANET; }
-    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLANET || TerrainBody::IsType(t); }
-};
 
 class SpaceTest : public FramesTest {
 protected:
@@ -34,11 +25,7 @@ protected:
         // them, and a Space's end cancels them.
         static SyncJobQueue jobs;
         GalaxyCacheJobs::SetQueue(&jobs);
-        worldGame.makePlanet = [](SystemBody* s) -> Body* {
-            auto* p = new TestPlanet(s);
-            p->SetPhysRadius(p->GetMaxFeatureRadius());
-            return p;
-        };
+        worldGame.makePlanet = TestPlanet::Sized;
         Body::RegisterRestorer(
             OBJECT_PLANET, [](const nlohmann::json& o, Space* s) -> Body* { return new TestPlanet(o, s); });
         TestDynamic::RegisterRestorer();

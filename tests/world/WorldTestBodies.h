@@ -2,6 +2,7 @@
 
 #include "world/DynamicBody.h"
 #include "world/Frame.h"
+#include "world/TerrainBody.h"
 
 #include "../support/TestWorldGame.h"
 
@@ -34,6 +35,21 @@ public:
             OBJECT_SHIP, [](const nlohmann::json& o, Space* s) -> Body* { return new TestDynamic(o, s); });
     }
     float lastDamage = -1;
+};
+
+// A planet without a terrain sphere (its surface the sphere of its system
+// body's radius), saved under the planet's type.
+class TestPlanet : public TerrainBody {
+public:
+    using TerrainBody::TerrainBody;
+    PhysicsObjectType GetType() const override { return OBJECT_PLANET; }
+    bool IsType(PhysicsObjectType t) const override { return t == OBJECT_PLANET || TerrainBody::IsType(t); }
+    // One whose physical radius reaches its highest feature, as the game's do.
+    static Body* Sized(SystemBody* s) {
+        auto* p = new TestPlanet(s);
+        p->SetPhysRadius(p->GetMaxFeatureRadius());
+        return p;
+    }
 };
 
 // Frames are global: every test starts and ends with none.
