@@ -1,6 +1,7 @@
 // One physics step of a running game (Game::TimeStep of 1/60 s): the Mars
-// start docked at Tharsis Spaceport alone (0) and with 1 000 more ships on
-// orbits of Mars (1000, 3000): the per-ship cost should not grow with the count.
+// start docked at Tharsis Spaceport alone (0) and with 1 000 to 10 000 more
+// ships on orbits of Mars, as thinly spread at every count: the per-ship cost
+// should not grow with the count.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,6 @@ void BM_GameTimeStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
     delete game;
 }
-BENCHMARK(BM_GameTimeStep)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameTimeStep)->Arg(0)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

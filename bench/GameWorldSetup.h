@@ -58,8 +58,10 @@ inline void SetUpGameWorld() {
 }
 
 // A new game docked at Tharsis Spaceport (body 18 of Sol), made Cv::game,
-// with that many couriers on circular orbits of Mars, 8 000 to 20 000 km
-// from its centre, in random planes (a fixed seed).
+// with that many couriers on circular orbits of Mars in random planes (a
+// fixed seed), spread evenly through a shell from 8 000 km out whose volume
+// grows with the count: 1 000 ships fill it to 20 000 km, and any count meets
+// as many neighbours per ship.
 inline Game* NewMarsGame(int extraShips) {
     SetUpGameWorld();
     delete Cv::game;
@@ -68,6 +70,8 @@ inline Game* NewMarsGame(int extraShips) {
     if (const Frame* f = Frame::GetFrame(frame); f && f->IsRotFrame())
         frame = f->GetParent();
     const double gm = 6.67428e-11 * Frame::GetFrame(frame)->GetSystemBody()->GetMassInKg();
+    const double inner3 = 8e6 * 8e6 * 8e6;
+    const double outer3 = inner3 + (2e7 * 2e7 * 2e7 - inner3) * extraShips / 1000.0;
     Random rng(20261213);
     for (int i = 0; i < extraShips; ++i) {
         vector3d dir;
@@ -75,7 +79,7 @@ inline Game* NewMarsGame(int extraShips) {
             dir = vector3d(rng.Double(-1, 1), rng.Double(-1, 1), rng.Double(-1, 1));
         while (dir.LengthSqr() > 1.0 || dir.LengthSqr() < 1e-6);
         dir = dir.Normalized();
-        const double r = rng.Double(8e6, 2e7);
+        const double r = std::cbrt(rng.Double(inner3, outer3));
         const vector3d across =
             (std::abs(dir.z) > 0.9 ? vector3d(1, 0, 0) : vector3d(0, 0, 1)).Cross(dir).Normalized();
         auto* ship = new Ship("courier");

@@ -130,11 +130,17 @@ NavLights::~NavLights() {
 
 void NavLights::Update(float step) {
     if (!m_enabled) {
+        // Only this class shows or hides the billboards: once hidden they
+        // stay so, and a ship with its gear up touches none of them.
+        if (m_allHidden)
+            return;
         for (auto& [group, lights] : m_groupLights)
             for (LightBulb& light : lights)
                 light.billboard->SetNodeMask(0);
+        m_allHidden = true;
         return;
     }
+    m_allHidden = false;
     m_time += step;
     const float phase = std::fmod(m_time, m_period);
     const int eighth = int(phase / m_period * 8.0f) & 7;

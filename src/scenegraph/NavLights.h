@@ -77,6 +77,8 @@ private:
     float m_time = 0.0f;
     float m_period;
     bool m_enabled = false;
+    // Every billboard's mask is 0 since the last update.
+    bool m_allHidden = false;
     Graphics::VertexArray m_billboardTris;
 };
 

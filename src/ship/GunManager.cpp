@@ -184,9 +184,12 @@ void GunManager::SetGroupFireWithoutTargeting(uint32_t group, bool enable) {
 }
 
 void GunManager::SetAllGroupsFiring(bool firing) {
-    for (uint32_t i = 0; i < m_groups.size(); ++i)
-        if (m_groups[i].weapons.any())
-            SetGroupFiring(i, firing);
+    // Groups hold only mounted weapons' bits: with none mounted (an idle
+    // unarmed ship, every step) the group list isn't read.
+    if (!m_weapons.empty())
+        for (uint32_t i = 0; i < m_groups.size(); ++i)
+            if (m_groups[i].weapons.any())
+                SetGroupFiring(i, firing);
     m_isAnyFiring = firing;
 }
 

@@ -212,7 +212,9 @@ void Ship::TimeStepUpdate(const StepContext& step) {
     // The lights blink while the gear is (even partly) down.
     m_navLights->SetEnabled(m_wheelState > 0.01f);
     m_navLights->Update(dt);
-    m_sensors->Update(step);
+    // Only the player's radar looks around; the others' stay untouched.
+    if (IsType(OBJECT_PLAYER))
+        m_sensors->Update(step);
 }
 
 bool Ship::SpawnCargo(Body* cargo) {

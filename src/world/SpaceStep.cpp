@@ -96,13 +96,15 @@ void Space::TimeStep(const StepContext& context) {
     size_t n = m_bodies.size();
     for (size_t i = 0; i < n; i++) {
         Body* body = m_bodies[i];
-        if (!body->IsType(OBJECT_DYNAMICBODY) || !static_cast<DynamicBody*>(body)->IsMoving())
-            continue;
+        // The frame first: most bodies are where no terrain is, and learning
+        // so reads only the body's frame, not its type or motion.
         const Frame* f = Frame::GetFrame(body->GetFrame());
         if (!f || !f->GetBody())
             continue;
         Body* planet = f->GetBody();
         if (planet->GetFrame() != f->GetId() || !planet->IsType(OBJECT_TERRAINBODY))
+            continue;
+        if (!body->IsType(OBJECT_DYNAMICBODY) || !static_cast<DynamicBody*>(body)->IsMoving())
             continue;
         auto* terrain = static_cast<TerrainBody*>(planet);
         auto* dyn = static_cast<DynamicBody*>(body);

@@ -98,6 +98,16 @@ TEST_F(LightsTest, LightsBlinkByTheirMaskOverThePeriod) {
     lights.Update(0.5f);
     EXPECT_EQ(Shown(lights, 2, 0), 0u);
     EXPECT_FLOAT_EQ(lights.GetTime(), 2.1f);
+    // Switched on and off again, they show and hide again, each time.
+    lights.SetColor(0, NavLights::NAVLIGHT_LEFT_OR_OCCUPIED);
+    for (int round = 0; round < 2; round++) {
+        lights.SetEnabled(true);
+        lights.Update(0.0f);
+        EXPECT_EQ(Shown(lights, 0, 0), 2u) << round;
+        lights.SetEnabled(false);
+        lights.Update(0.0f);
+        EXPECT_EQ(Shown(lights, 0, 0), 0u) << round;
+    }
     // Colours 4 to 14 and unknown groups are ignored.
     lights.SetColor(2, 7);
     lights.SetColor(9, NavLights::NAVLIGHT_DOCKING);
