@@ -315,10 +315,12 @@ bool TextureGL::UploadSmallMipChain(const void* data, const vector2f& pos, const
     const uint32_t channels = Channels(format);
     const bool wholeTexture = pos.x == 0.0f && pos.y == 0.0f && dataSize.x == m_descriptor.dataSize.x &&
                               dataSize.y == m_descriptor.dataSize.y;
-    if (!m_descriptor.generateMipmaps || m_descriptor.numberOfMipMaps != 0 || m_internal == 0 ||
+    const FormatGL gl = GetFormatGL(format);
+    // A texture the driver compresses keeps the driver's levels: it makes
+    // them from its compressed base, which the raw texels don't reproduce.
+    if (!m_descriptor.generateMipmaps || m_descriptor.numberOfMipMaps != 0 || m_internal != gl.internal ||
         channels == 0 || !wholeTexture || !MipChain::Fits(w, h))
         return false;
-    const FormatGL gl = GetFormatGL(format);
     GLint alignment = 4;
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -329,8 +331,8 @@ bool TextureGL::UploadSmallMipChain(const void* data, const vector2f& pos, const
         w = Half(w);
         h = Half(h);
         // Levels once made are refilled in place, which spares the driver
-        // their storage; compressed ones are made anew, as it compresses them.
-        if (m_mipChainMade && m_internal == gl.internal)
+        // their storage.
+        if (m_mipChainMade)
             glTexSubImage2D(m_target, index, 0, 0, GLsizei(w), GLsizei(h), gl.pixel, GL_UNSIGNED_BYTE,
                             level.data());
         else
