@@ -58,6 +58,21 @@ local function clearOfTheHud(at)
 end
 
 local climb = nil -- "wanted", "climbing", "stopping", "holding"
+local ringless = 0 -- polls while holding without the spaceport's ring
+
+-- Each ring on screen: its main body's label, where it is and how many
+-- bodies it groups.
+local function onScreen()
+	local ok, groups = pcall(ui.GetProjectedBodiesGrouped, 24, 1e6)
+	if not ok then return "none" end
+	local rings = {}
+	for _, group in ipairs(groups) do
+		table.insert(rings, string.format("%s at %d %d with %d bodies", group.mainBody:GetLabel(),
+			math.floor(group.screenCoordinates.x + 0.5), math.floor(group.screenCoordinates.y + 0.5),
+			#group.bodies))
+	end
+	return table.concat(rings, ", ")
+end
 local function fly(player, ring)
 	if climb == "wanted" then
 		player:SetFlightControlState("CONTROL_FIXSPEED")
@@ -83,6 +98,12 @@ local function poll()
 	fly(player, ring)
 	if ring and climb == "holding" and not nav then
 		report("ring at", string.format("%d %d", math.floor(ring.x + 0.5), math.floor(ring.y + 0.5)))
+	elseif climb == "holding" and not nav then
+		ringless = ringless + 1
+		if ringless == 40 then
+			print("Test failure: holding for 10 s with no ring of its own for the spaceport; on screen: " ..
+				onScreen())
+		end
 	end
 end
 

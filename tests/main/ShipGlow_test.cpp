@@ -203,9 +203,9 @@ TEST(ShipGlow, TheHullGlowsWhereTheAirMeetsIt) {
                 ship.x0, ship.y0, ship.x1, ship.y1, change.redGained, change.blueGained,
                 change.unlikeOutside);
     // Away from the ship the two are one view: else what the ship shows
-    // apart is not the glow alone. A few dozen scattered pixels of the
-    // ground's lights may differ between two paused frames; a view that moved
-    // or whose terrain changed differs in a hundred thousand and more.
+    // apart is not the glow alone. A few dozen pixels scattered over the
+    // screen may differ between two paused frames; a view that moved or whose
+    // terrain changed differs in a hundred thousand and more.
     constexpr long kScattered = 1000;
     const ScreenRect& b = change.outsideBounds;
     ASSERT_LT(change.unlikeOutside, kScattered) << "the paused view changed away from the ship, within "
