@@ -108,6 +108,27 @@ TEST_F(ModelTest, AnInstanceSharesTheExpensivePartsAndOwnsTheRest) {
     EXPECT_EQ(templ->FindTagByName("tag_start")->GetGlobalTransform().GetTranslate(), vector3f(0, 0, 0));
 }
 
+TEST_F(ModelTest, AColourMapShowsTheColoursLastGivenInOneTexture) {
+    const auto texels = [](uint8_t base) {
+        const ColorMap::Texels t =
+            ColorMap::MakeTexels(Color4ub(base, 1, 2), Color4ub(3, base, 4), Color4ub(5, 6, base));
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    const auto generate = [](ColorMap& map, uint8_t base) {
+        map.Generate(s_renderer, Color4ub(base, 1, 2), Color4ub(3, base, 4), Color4ub(5, 6, base));
+    };
+    ColorMap map;
+    EXPECT_EQ(map.GetTexture(), nullptr);
+    generate(map, 10);
+    generate(map, 20);
+    Graphics::Texture* texture = map.GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(ReadTextureRGB(texture, 16, 1), texels(20));
+    generate(map, 30);
+    EXPECT_EQ(map.GetTexture(), texture) << "refreshed, not made again";
+    EXPECT_EQ(ReadTextureRGB(texture, 16, 1), texels(30));
+}
+
 TEST_F(ModelTest, PatternsDecalsAndMaterialsIgnoreWhatIsOutOfRange) {
     auto model = MakeTemplate();
     model->SetPattern(1);
