@@ -101,6 +101,9 @@ TEST_F(ModelTest, AnInstanceSharesTheExpensivePartsAndOwnsTheRest) {
     auto* arm = dynamic_cast<MatrixTransform*>(instance->GetRoot()->FindNode("arm"));
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(instance->GetAnimations()[0]->GetChannels()[0].node, arm);
+    arm->SetName("renamed");
+    EXPECT_NE(templ->GetRoot()->FindNode("arm"), nullptr) << "a copy renames its own node alone";
+    arm->SetName("arm");
     instance->GetAnimations()[0]->SetProgress(1.0);
     instance->SetAnimationActive(0, true);
     instance->UpdateAnimations();
