@@ -127,6 +127,7 @@ void Ship::Init() {
     m_sensors = std::make_unique<Sensors>(this);
     m_navLights = std::make_unique<SceneGraph::NavLights>(GetModel(), 2.0f);
     m_navLights->SetEnabled(true);
+    m_navLightsHidden = false;
     SetMassDistributionFromModel();
     m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
                        m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);

@@ -345,6 +345,8 @@ private:
     // Members go before the bases: the lights leave the model's tree while
     // the model still exists.
     std::unique_ptr<SceneGraph::NavLights> m_navLights;
+    // The last step's lights update left them disabled and hidden.
+    bool m_navLightsHidden = false;
     SceneGraph::Animation* m_landingGearAnimation = nullptr;
     PropertyMap::NumberWriter m_fuelProperty;
     PropertyMap::NumberWriter m_fuelMassLeftProperty;

@@ -210,9 +210,15 @@ void Ship::TimeStepUpdate(const StepContext& step) {
     m_fuelProperty.Write(properties, fuel, m_propulsion->thrusterFuel * 100);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
-    // The lights blink while the gear is (even partly) down.
-    m_navLights->SetEnabled(m_wheelState > 0.01f);
-    m_navLights->Update(dt);
+    // The lights blink while the gear is (even partly) down. Once this
+    // update has hidden them, only this update could show them again: a ship
+    // flying with its gear up leaves them alone.
+    const bool lightsOn = m_wheelState > 0.01f;
+    if (lightsOn || !m_navLightsHidden) {
+        m_navLights->SetEnabled(lightsOn);
+        m_navLights->Update(dt);
+        m_navLightsHidden = !lightsOn;
+    }
     // Only the player's radar looks around; the others' stay untouched.
     if (IsType(OBJECT_PLAYER))
         m_sensors->Update(step);

@@ -156,18 +156,19 @@ private:
     friend class Space;
     void MarkDead() { m_dead = true; }
 
-    // What every step reads comes first, together.
+    uint64_t m_componentBits = 0;
+    vector3d m_interpPos;
+    matrix3x3d m_interpOrient = matrix3x3d::Identity;
+    std::string m_label;
+    double m_clipRadius = 0;
+    double m_physRadius = 0;
+    // What every step reads comes last, next to what the derived classes
+    // read first.
     uint32_t m_flags = 0;
     FrameId m_frame;
     bool m_dead = false;
     vector3d m_pos;
     matrix3x3d m_orient = matrix3x3d::Identity;
-    double m_clipRadius = 0;
-    double m_physRadius = 0;
-    uint64_t m_componentBits = 0;
-    vector3d m_interpPos;
-    matrix3x3d m_interpOrient = matrix3x3d::Identity;
-    std::string m_label;
 };
 
 template <typename T>

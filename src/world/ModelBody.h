@@ -64,7 +64,7 @@ private:
     void DeleteGeoms();
     void UpdateGeomTransforms();
 
-    // What every step reads comes first, together.
+    // What every step reads comes first, next to what Body reads last.
     Geom* m_geom = nullptr;
     std::vector<Geom*> m_dynGeoms;
     SceneGraph::Animation* m_idleAnimation = nullptr;

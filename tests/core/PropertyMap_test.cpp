@@ -217,8 +217,10 @@ TEST(PropertyMap, NumberWriterRewritesAfterAnyOutsideChange) {
         // The other key's writer in between must not hide the change.
         massWriter.Write(m, mass, 8.0);
         fuelWriter.Write(m, fuel, 80.0);
-        EXPECT_EQ(std::get<double>(Get(m, fuel)), 80.0) << c.what;
-        EXPECT_EQ(std::get<double>(Get(m, mass)), 8.0) << c.what;
+        const double* fuelValue = std::get_if<double>(&Get(m, fuel));
+        const double* massValue = std::get_if<double>(&Get(m, mass));
+        EXPECT_TRUE(fuelValue && *fuelValue == 80.0) << c.what;
+        EXPECT_TRUE(massValue && *massValue == 8.0) << c.what;
     }
 }
 
