@@ -3,6 +3,7 @@
 #include "core/JsonForms.h"
 #include "core/SavedGameCorruptException.h"
 
+#include <bit>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,11 @@ const PropertyMap::Entry& PropertyMap::GetEntry(uint32_t hash) const {
 }
 
 double* PropertyMap::FindNumber(uint32_t hash) {
+    ++m_version;
+    return NumberAt(hash);
+}
+
+double* PropertyMap::NumberAt(uint32_t hash) {
     Entry* entry = nullptr;
     if (hash == 0)
         entry = m_hasZeroKey ? &m_zeroEntry : nullptr;
@@ -38,6 +44,11 @@ size_t PropertyMap::Probe(uint32_t hash) const {
 }
 
 void PropertyMap::SetEntry(uint32_t hash, Entry&& entry) {
+    ++m_version;
+    Store(hash, std::move(entry));
+}
+
+void PropertyMap::Store(uint32_t hash, Entry&& entry) {
     if (hash == 0) {
         if (!m_hasZeroKey)
             ++m_count;
@@ -67,6 +78,7 @@ void PropertyMap::Set(const StringName& key, const std::string& value) {
 }
 
 void PropertyMap::Clear() {
+    ++m_version;
     for (size_t i = 0; i < m_hashes.size(); ++i) {
         if (m_hashes[i]) {
             m_entries[i] = Entry();
@@ -91,6 +103,18 @@ void PropertyMap::Rehash() {
         m_hashes[j] = hashes[i];
         m_entries[j] = std::move(entries[i]);
     }
+}
+
+void PropertyMap::NumberWriter::Write(PropertyMap& map, const StringName& key, double value) {
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    if (map.m_version == m_version && bits == m_written)
+        return;
+    if (double* number = map.NumberAt(key.hash()))
+        *number = value;
+    else
+        map.Store(key.hash(), Entry{key, value});
+    m_written = bits;
+    m_version = map.m_version;
 }
 
 const PropertyMap::Entry& PropertyMap::Iterator::operator*() const {

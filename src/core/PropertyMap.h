@@ -31,6 +31,23 @@ public:
         Property value;
     };
 
+    // Writes one number property of one map that its owner sets over and
+    // over, mostly to the value it already holds (a ship's fuel, every
+    // step): the map is looked up only when the value's bits differ from the
+    // last written or something else changed the map since, so an unchanged
+    // value reads and dirties none of the map's memory, and readers see what
+    // a write each time would have left. One writer per key of the map.
+    class NumberWriter {
+    public:
+        // Stores the number under the key in place, or replaces whatever
+        // else the key holds.
+        void Write(PropertyMap& map, const StringName& key, double value);
+
+    private:
+        uint64_t m_written = 0; // the bits of the last value written
+        uint64_t m_version = 0; // the map's version after it; no map has 0
+    };
+
     // Nested maps deeper than this in a JSON form make the load fail as a
     // corrupt save instead of exhausting the stack.
     static constexpr int MaxJsonDepth = 64;
@@ -41,7 +58,7 @@ public:
     // The key's entry; an entry holding null when absent.
     const Entry& GetEntry(uint32_t hash) const;
     // The number stored under the key hash, to change in place; null when
-    // the key is absent or holds another kind of value.
+    // the key is absent or holds another kind of value. Counts as a change.
     double* FindNumber(uint32_t hash);
     // Inserts or replaces the entry of that key hash.
     void SetEntry(uint32_t hash, Entry&& entry);
@@ -84,7 +101,15 @@ private:
     void LoadFromJson(const nlohmann::json& in, int depth);
     static Property ValueFromJson(const nlohmann::json& in, int depth);
     size_t Probe(uint32_t hash) const;
+    // FindNumber and SetEntry without counting a change: what a
+    // NumberWriter does to its own key leaves the other writers' records
+    // valid.
+    double* NumberAt(uint32_t hash);
+    void Store(uint32_t hash, Entry&& entry);
 
+    // Counts the changes made through the public interface; first, to share
+    // the cache line of the header that every use of a body reads.
+    uint64_t m_version = 1;
     std::vector<uint32_t> m_hashes;
     std::vector<Entry> m_entries;
     uint32_t m_count = 0;

@@ -175,6 +175,7 @@ void GunManager::SetGroupFiring(uint32_t group, bool firing) {
                 m_weapons[i].nextFireTime = std::max(m_weapons[i].nextFireTime, now);
     } else {
         m_stoppedFiringPending |= g.weapons;
+        m_setsClear = false;
     }
 }
 
@@ -190,7 +191,9 @@ void GunManager::SetAllGroupsFiring(bool firing) {
         for (uint32_t i = 0; i < m_groups.size(); ++i)
             if (m_groups[i].weapons.any())
                 SetGroupFiring(i, firing);
-    m_isAnyFiring = firing;
+    // Written only when it changes: an idle ship's step dirties no memory here.
+    if (m_isAnyFiring != firing)
+        m_isAnyFiring = firing;
 }
 
 bool GunManager::GetGroupFiring(uint32_t group) const {

@@ -141,6 +141,9 @@ public:
     const std::vector<WeaponGroup>& GetGroups() const { return m_groups; }
     const std::vector<Weapon>& GetWeapons() const { return m_weapons; }
     const WeaponSet& GetFiredThisUpdate() const { return m_firedThisUpdate; }
+    // Whether any weapon fired in the last StaticUpdate; reads the set only
+    // when it may hold a weapon.
+    bool AnyFiredThisUpdate() const { return !m_setsClear && m_firedThisUpdate.any(); }
     const WeaponSet& GetStoppedFiring() const { return m_stoppedFiring; }
     Body* GetOwner() const { return m_owner; }
 
@@ -157,13 +160,16 @@ private:
     void ConnectTarget(WeaponGroup& group);
     void OnTargetDeleted(Body* target);
 
-    std::vector<WeaponGroup> m_groups;
+    // What a step of an unarmed ship reads comes first, together.
     std::vector<Weapon> m_weapons;
+    bool m_isAnyFiring = false;
+    // All three weapon sets below are empty: a step need not touch them.
+    bool m_setsClear = true;
+    float m_coolingBoost = 1.0f;
+    std::vector<WeaponGroup> m_groups;
     std::map<StringName, WeaponMount, IdLess> m_mounts;
     WeaponSet m_firedThisUpdate;
     WeaponSet m_stoppedFiring;
     WeaponSet m_stoppedFiringPending;
     Body* m_owner = nullptr;
-    bool m_isAnyFiring = false;
-    float m_coolingBoost = 1.0f;
 };

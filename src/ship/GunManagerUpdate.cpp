@@ -30,11 +30,15 @@ const matrix4x4f& MountTransform(const GunManager::WeaponMount* mount) {
 
 void GunManager::StaticUpdate(const StepContext& step) {
     const float timeStep = step.length;
-    m_stoppedFiring = m_stoppedFiringPending;
-    m_stoppedFiringPending.reset();
-    m_firedThisUpdate.reset();
+    if (!m_setsClear) {
+        m_stoppedFiring = m_stoppedFiringPending;
+        m_stoppedFiringPending.reset();
+        m_firedThisUpdate.reset();
+        m_setsClear = m_stoppedFiring.none();
+    }
     if (m_weapons.empty()) {
-        m_isAnyFiring = false;
+        if (m_isAnyFiring)
+            m_isAnyFiring = false;
         return;
     }
     const matrix3x3d& orient = m_owner->GetOrient();
@@ -69,6 +73,7 @@ void GunManager::StaticUpdate(const StepContext& step) {
                 FireWeapon(weapon, step.space);
             weapon.nextFireTime += n * period;
             m_firedThisUpdate.set(i);
+            m_setsClear = false;
         }
         if (group.firing) {
             weapon.nextFireTime = std::max(weapon.nextFireTime, now);

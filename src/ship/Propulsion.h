@@ -84,16 +84,17 @@ public:
     vector3d GetLeadDirection(const Body* target, const vector3d& targetAcceleration,
                               double projectileSpeed) const;
 
-    float linearThrust[THRUSTER_MAX] = {};
-    float angularThrust = 0;
+    // What every step reads comes first, together.
     vector3d linearThrusterLevels;
     vector3d angularThrusterLevels;
-    float linAccelerationCap[THRUSTER_MAX];
-    int32_t fuelTankMass = 1;
     double thrusterFuel = 0;
-    double reserveFuel = 0;
     double effectiveExhaustVelocity = 100000;
+    float linearThrust[THRUSTER_MAX] = {};
+    float angularThrust = 0;
+    int32_t fuelTankMass = 1;
     bool fuelStatusChanged = false;
+    float linAccelerationCap[THRUSTER_MAX];
+    double reserveFuel = 0;
 
 private:
     // The body's mass in the single precision the caps are applied in; 0

@@ -127,6 +127,7 @@ void Ship::Init() {
     m_sensors = std::make_unique<Sensors>(this);
     m_navLights = std::make_unique<SceneGraph::NavLights>(GetModel(), 2.0f);
     m_navLights->SetEnabled(true);
+    m_navLightsHidden = false;
     SetMassDistributionFromModel();
     m_propulsion->Init(this, GetModel(), m_type->fuelTankMass, m_type->effectiveExhaustVelocity,
                        m_type->linearThrust, m_type->angularThrust, m_type->linAccelerationCap);
@@ -178,15 +179,6 @@ double Ship::PropertyNumber(const char* name) const {
     return 0.0;
 }
 
-void Ship::SetNumberProperty(const StringName& name, double value) {
-    // Most steps change nothing or only the number, which is written in
-    // place; whatever else a script wrote under the name is replaced.
-    if (double* number = properties.FindNumber(name.hash()))
-        *number = value;
-    else
-        properties.Set(name, value);
-}
-
 void Ship::UpdateLuaStats() {
     auto whole = [this](const char* name) {
         const double v = std::trunc(PropertyNumber(name));
@@ -223,7 +215,7 @@ void Ship::UpdateFuelStats() {
     m_fuelMassLeft = float(m_propulsion->fuelTankMass) * float(m_propulsion->thrusterFuel);
     // Called every step: the name is made once.
     static const StringName fuelMassLeft("fuelMassLeft");
-    SetNumberProperty(fuelMassLeft, double(m_fuelMassLeft));
+    m_fuelMassLeftProperty.Write(properties, fuelMassLeft, double(m_fuelMassLeft));
     // The mass never reaches 0: a type's hull mass is at least 1 t.
     SetMass(std::max(1.0, (double(m_fuelMassLeft) + m_staticMass) * 1000.0));
 }

@@ -71,10 +71,11 @@ public:
     // Sound names in the order jump, warm-up, abort.
     using HyperjumpSounds = std::array<std::string, 3>;
 
+    // What every step reads comes first.
     struct HyperspaceData {
+        float countdown = 0; // seconds; above 0 while a jump is counted down
+        bool now = false;    // leave at the next static update
         SystemPath dest;
-        float countdown = 0;   // seconds; above 0 while a jump is counted down
-        bool now = false;      // leave at the next static update
         double duration = 0;   // seconds spent in hyperspace
         LuaRef checks;         // may be empty
         std::string sounds[3]; // jump, warm-up, abort
@@ -282,26 +283,20 @@ protected:
     // Makes type the ship's and names it in the property "shipId".
     void SetShipTypeFields(const ShipType& type);
 
+    // The members every step reads or writes come first, together, up to
+    // and including the start of m_hyperspace; the rest follows.
     FlightState m_flightState = FlightState::FLYING;
     AlertStatus m_alertStatus = AlertStatus::NONE;
-    Body* m_dockedWith = nullptr; // a SpaceStation
-    int m_dockedWithPort = 0;
-    uint32_t m_dockedWithIndex = 0;
     float m_ecmRecharge = 0;
-    HyperspaceData m_hyperspace;
     Propulsion* m_propulsion = nullptr;
-    Shields* m_shields = nullptr;
     GunManager* m_guns = nullptr;
-    bool m_invulnerable = false;
     float m_shieldCooldown = 0;
     float m_launchLockTimeout = 0;
     float m_wheelState = 0;
     int m_wheelTransition = 0;
     bool m_testLanded = false;
     bool m_forceWheelUpdate = false;
-    double m_lastAlertUpdate = 0;
-    double m_lastFiringAlert = 0;
-    bool m_shipNear = false, m_shipFiring = false, m_missileDetected = false;
+    bool m_invulnerable = false;
 
 private:
     // Makes the command current after clearing the old one.
@@ -310,8 +305,6 @@ private:
     // below half a tank, else a quarter of the tank.
     void SetAIReserveFuel();
     Body* FramePlanet() const;
-    // Writes a number property only when it differs from the stored value.
-    void SetNumberProperty(const StringName& name, double value);
     void UpdateFuelScoop(float dt);
     void UpdateWeaponSounds(const GunManager& guns);
     // The engine sounds of the player's ship, from its thruster levels.
@@ -337,36 +330,55 @@ private:
     void SetMassProperties();
     void SetModelForType();
 
-    float m_loadedMass = 0;
     float m_staticMass = 0;
-    int m_freeCargo = 0;
-    int m_usedCargo = 0;
     float m_hullMassLeft = 0;
-    float m_hyperspaceRange = 0;
-    float m_maxHyperspaceRange = 0;
     float m_shieldMass = 0;
     float m_shieldMassLeft = 0;
     float m_fuelMassLeft = 0;
     int m_atmoShieldLevel = 0;
     int m_radarLevel = 0;
     int m_fuelScoopLevel = 0;
-    int m_cargoLifeSupportLevel = 0;
     int m_hullAutorepairLevel = 0;
     const ShipType* m_type = nullptr;
-    SceneGraph::ModelSkin m_skin;
-    std::unique_ptr<SceneGraph::Model> m_shieldModel;
+    std::unique_ptr<ShipController> m_controller;
+    std::unique_ptr<AICommand> m_curAICmd;
     // Members go before the bases: the lights leave the model's tree while
     // the model still exists.
-    std::unique_ptr<Sensors> m_sensors;
     std::unique_ptr<SceneGraph::NavLights> m_navLights;
+    // The last step's lights update left them disabled and hidden.
+    bool m_navLightsHidden = false;
     SceneGraph::Animation* m_landingGearAnimation = nullptr;
+    PropertyMap::NumberWriter m_fuelProperty;
+    PropertyMap::NumberWriter m_fuelMassLeftProperty;
+    std::deque<Body*> m_cargoQueue;
+
+protected:
+    HyperspaceData m_hyperspace;
+    Body* m_dockedWith = nullptr; // a SpaceStation
+    int m_dockedWithPort = 0;
+    uint32_t m_dockedWithIndex = 0;
+    Shields* m_shields = nullptr;
+    double m_lastAlertUpdate = 0;
+    double m_lastFiringAlert = 0;
+    bool m_shipNear = false, m_shipFiring = false, m_missileDetected = false;
+
+private:
+    PropertyMap::NumberWriter m_shieldMassLeftProperty;
+    PropertyMap::NumberWriter m_hullMassLeftProperty;
+    PropertyMap::NumberWriter m_hullPercentProperty;
+    float m_loadedMass = 0;
+    int m_freeCargo = 0;
+    int m_usedCargo = 0;
+    float m_hyperspaceRange = 0;
+    float m_maxHyperspaceRange = 0;
+    int m_cargoLifeSupportLevel = 0;
+    SceneGraph::ModelSkin m_skin;
+    std::unique_ptr<SceneGraph::Model> m_shieldModel;
+    std::unique_ptr<Sensors> m_sensors;
     double m_landingMinOffset = 0;
     std::string m_shipName;
     Body* m_hyperspaceCloud = nullptr;
     double m_fuelScoopAccumulator = 0;
     double m_lastCargoSpawn = 0;
-    std::deque<Body*> m_cargoQueue;
     Sound::Handle m_beamSounds[2];
-    std::unique_ptr<ShipController> m_controller;
-    std::unique_ptr<AICommand> m_curAICmd;
 };

@@ -95,7 +95,7 @@ void Ship::StaticUpdate(const StepContext& step) {
             float(std::clamp(double(m_shieldMassLeft) + double(float(booster * 0.004)) * m_shieldMass * dt,
                              0.0, double(m_shieldMass)));
         static const StringName shieldMassLeft("shieldMassLeft");
-        properties.Set(shieldMassLeft, double(m_shieldMassLeft));
+        m_shieldMassLeftProperty.Write(properties, shieldMassLeft, double(m_shieldMassLeft));
     }
     if (m_wheelTransition != 0) {
         m_wheelState = std::clamp(m_wheelState + m_wheelTransition * 0.3f * dt, 0.0f, 1.0f);
@@ -110,8 +110,9 @@ void Ship::StaticUpdate(const StepContext& step) {
         TestLanded();
     if (m_hullAutorepairLevel != 0 && m_hullMassLeft < float(m_type->hullMass)) {
         m_hullMassLeft = std::min(float(m_type->hullMass), m_hullMassLeft + 0.1f * dt);
-        properties.Set("hullMassLeft", double(m_hullMassLeft));
-        properties.Set("hullPercent", double(GetHullPercent()));
+        static const StringName hullMassLeft("hullMassLeft"), hullPercent("hullPercent");
+        m_hullMassLeftProperty.Write(properties, hullMassLeft, double(m_hullMassLeft));
+        m_hullPercentProperty.Write(properties, hullPercent, double(GetHullPercent()));
     }
     UpdateHyperspace(step);
 }
@@ -158,7 +159,7 @@ void Ship::UpdateWeaponSounds(const GunManager& guns) {
             ShipGame::Get().PlaySfxFromBody("Pulse_Laser", this, 1.0f);
         }
     }
-    if (fired.any())
+    if (guns.AnyFiredThisUpdate())
         LuaEvent::Queue("onShipFiring", this);
 }
 
@@ -206,12 +207,18 @@ void Ship::TimeStepUpdate(const StepContext& step) {
     m_propulsion->UpdateFuel(dt);
     UpdateFuelStats();
     static const StringName fuel("fuel");
-    SetNumberProperty(fuel, m_propulsion->thrusterFuel * 100);
+    m_fuelProperty.Write(properties, fuel, m_propulsion->thrusterFuel * 100);
     if (m_propulsion->fuelStatusChanged)
         LuaEvent::Queue("onShipFuelChanged", this, FuelStatusName(m_propulsion->GetFuelState()));
-    // The lights blink while the gear is (even partly) down.
-    m_navLights->SetEnabled(m_wheelState > 0.01f);
-    m_navLights->Update(dt);
+    // The lights blink while the gear is (even partly) down. Once this
+    // update has hidden them, only this update could show them again: a ship
+    // flying with its gear up leaves them alone.
+    const bool lightsOn = m_wheelState > 0.01f;
+    if (lightsOn || !m_navLightsHidden) {
+        m_navLights->SetEnabled(lightsOn);
+        m_navLights->Update(dt);
+        m_navLightsHidden = !lightsOn;
+    }
     // Only the player's radar looks around; the others' stay untouched.
     if (IsType(OBJECT_PLAYER))
         m_sensors->Update(step);

@@ -157,16 +157,18 @@ private:
     void MarkDead() { m_dead = true; }
 
     uint64_t m_componentBits = 0;
-    uint32_t m_flags = 0;
     vector3d m_interpPos;
     matrix3x3d m_interpOrient = matrix3x3d::Identity;
-    vector3d m_pos;
-    matrix3x3d m_orient = matrix3x3d::Identity;
-    FrameId m_frame;
     std::string m_label;
-    bool m_dead = false;
     double m_clipRadius = 0;
     double m_physRadius = 0;
+    // What every step reads comes last, next to what the derived classes
+    // read first.
+    uint32_t m_flags = 0;
+    FrameId m_frame;
+    bool m_dead = false;
+    vector3d m_pos;
+    matrix3x3d m_orient = matrix3x3d::Identity;
 };
 
 template <typename T>

@@ -70,9 +70,11 @@ private:
     // The planet whose rotating frame holds the body, or null.
     const Body* RotatingPlanet() const;
 
-    double m_dragCoeff = 0.1;
-    bool m_decelerating = false;
+    // Only these two are not read or written every step.
+    double m_massRadius = 1;
     int m_aiError = 0;
+    bool m_decelerating = false;
+    double m_dragCoeff = 0.1;
     vector3d m_oldPos;
     vector3d m_oldAngDisplacement;
     vector3d m_force;
@@ -80,7 +82,6 @@ private:
     vector3d m_vel;
     vector3d m_angVel;
     double m_mass = 1;
-    double m_massRadius = 1;
     double m_angInertia = 1;
     bool m_isMoving = true;
     vector3d m_externalForce;

@@ -64,12 +64,13 @@ private:
     void DeleteGeoms();
     void UpdateGeomTransforms();
 
-    bool m_isStatic = false;
-    bool m_colliding = true;
-    RefCountedPtr<CollMesh> m_collMesh;
+    // What every step reads comes first, next to what Body reads last.
     Geom* m_geom = nullptr;
-    std::string m_modelName;
-    SceneGraph::Model* m_model = nullptr;
     std::vector<Geom*> m_dynGeoms;
     SceneGraph::Animation* m_idleAnimation = nullptr;
+    SceneGraph::Model* m_model = nullptr;
+    RefCountedPtr<CollMesh> m_collMesh;
+    bool m_isStatic = false;
+    bool m_colliding = true;
+    std::string m_modelName;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <string>
 
 using nlohmann::json;
@@ -188,4 +190,49 @@ TEST(PropertyMap, NestedMapsAreSharedAndDepthIsCapped) {
     EXPECT_NO_THROW(m.LoadFromJson(nested(PropertyMap::MaxJsonDepth)));
     EXPECT_THROW(m.LoadFromJson(nested(PropertyMap::MaxJsonDepth + 1)), SavedGameCorruptException);
     EXPECT_THROW(m.LoadFromJson(nested(5000)), SavedGameCorruptException);
+}
+
+// A writer skips the map only while nothing else changed it: after any
+// outside change its next write of the same value shows in the map again.
+TEST(PropertyMap, NumberWriterRewritesAfterAnyOutsideChange) {
+    const StringName fuel("fuel"), mass("fuelMassLeft");
+    const struct {
+        const char* what;
+        void (*change)(PropertyMap& m);
+    } cases[] = {
+        {"nothing", [](PropertyMap&) {}},
+        {"another kind", [](PropertyMap& m) { m.Set("fuel", std::string("full")); }},
+        {"another number", [](PropertyMap& m) { m.Set("fuel", 7.0); }},
+        {"null", [](PropertyMap& m) { m.Set("fuel", Property()); }},
+        {"a number in place", [](PropertyMap& m) { *m.FindNumber(StringName("fuel").hash()) = 7.0; }},
+        {"cleared", [](PropertyMap& m) { m.Clear(); }},
+        {"loaded", [](PropertyMap& m) { m.LoadFromJson(json::parse(R"({"fuel": ["num", 7.0]})")); }},
+    };
+    for (const auto& c : cases) {
+        PropertyMap m;
+        PropertyMap::NumberWriter fuelWriter, massWriter;
+        fuelWriter.Write(m, fuel, 80.0);
+        massWriter.Write(m, mass, 8.0);
+        c.change(m);
+        // The other key's writer in between must not hide the change.
+        massWriter.Write(m, mass, 8.0);
+        fuelWriter.Write(m, fuel, 80.0);
+        const double* fuelValue = std::get_if<double>(&Get(m, fuel));
+        const double* massValue = std::get_if<double>(&Get(m, mass));
+        EXPECT_TRUE(fuelValue && *fuelValue == 80.0) << c.what;
+        EXPECT_TRUE(massValue && *massValue == 8.0) << c.what;
+    }
+}
+
+// Values equal as numbers but not in their bits are written: a script
+// can tell -0 from 0.
+TEST(PropertyMap, NumberWriterWritesEveryChangeOfBits) {
+    PropertyMap m;
+    PropertyMap::NumberWriter writer;
+    const StringName key("fuel");
+    for (double v : {0.0, -0.0, 0.0, 1.0, std::nan("")}) {
+        writer.Write(m, key, v);
+        const double stored = std::get<double>(Get(m, key));
+        EXPECT_EQ(std::bit_cast<uint64_t>(stored), std::bit_cast<uint64_t>(v)) << v;
+    }
 }

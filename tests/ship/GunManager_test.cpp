@@ -113,6 +113,41 @@ TEST_F(GunTest, RateOfFireCatchesUpWithinAStepAndMakesNothingUpForAPause) {
     EXPECT_DOUBLE_EQ(guns.GetWeapons()[0].nextFireTime, now + 0.1);
 }
 
+// A weapon is in the fired set for the step it fired in and in the stopped
+// set for the step after its group stopped, then in neither, also when it
+// was unmounted meanwhile.
+TEST_F(GunTest, FiredAndStoppedSetsLastOneStepEach) {
+    Mount("nose", Laser(600));
+    guns.SetGroupFireWithoutTargeting(0, true);
+    const struct {
+        const char* what;
+        int firing; // -1 leaves the group as it is
+        bool unmount;
+        double wait; // seconds before the step; 0.1 s between shots
+        bool fired, stopped;
+    } steps[] = {
+        {"idle", -1, false, 0.01, false, false},
+        {"starts", 1, false, 0.01, true, false},
+        {"between shots", -1, false, 0.01, false, false},
+        {"stops", 0, false, 0.01, false, true},
+        {"after stopping", -1, false, 0.01, false, false},
+        {"starts again", 1, false, 0.2, true, false},
+        {"stops and is unmounted", 0, true, 0.01, false, true},
+        {"unarmed", -1, false, 0.01, false, false},
+    };
+    for (const auto& s : steps) {
+        if (s.firing >= 0)
+            guns.SetGroupFiring(0, s.firing == 1);
+        if (s.unmount)
+            guns.UnmountWeapon("nose");
+        now += s.wait;
+        guns.StaticUpdate(StepContext{float(s.wait), now, 1, m_space.get()});
+        EXPECT_EQ(guns.GetFiredThisUpdate().any(), s.fired) << s.what;
+        EXPECT_EQ(guns.AnyFiredThisUpdate(), s.fired) << s.what;
+        EXPECT_EQ(guns.GetStoppedFiring().any(), s.stopped) << s.what;
+    }
+}
+
 TEST_F(GunTest, HeatBarrelsAndCoolingBoost) {
     Mount("a", Laser(600, 2, false));
     Mount("b", Laser(600, 2, true));

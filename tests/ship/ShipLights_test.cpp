@@ -98,4 +98,18 @@ TEST_F(ShipInSpace, ATypeChangeMakesNewLightsAndSensors) {
     EXPECT_EQ(ship->GetNavLights().GetTime(), 0.25f);
 }
 
+// Lights a type change makes, switched on, go off at the next step of a ship
+// whose gear is up, as the first lights did.
+TEST_F(ShipInSpace, NewLightsGoOffWithTheGearUp) {
+    Ship* ship = Add("courier");
+    Step(0.5f);
+    ASSERT_FALSE(ship->GetNavLights().IsEnabled());
+    ship->SetShipType("freighter");
+    ASSERT_TRUE(ship->GetNavLights().IsEnabled());
+    Step(0.25f);
+    EXPECT_FALSE(ship->GetNavLights().IsEnabled());
+    EXPECT_EQ(ship->GetNavLights().GetTime(), 0);
+    EXPECT_TRUE(Shown(*ship).empty());
+}
+
 } // namespace
