@@ -52,6 +52,18 @@ protected:
         ship->AIGetStatusText(buffer);
         return buffer;
     }
+    // A 1000 m/s gun with a 5 s shot life on the ship's nose; null when it
+    // could not be mounted.
+    static GunManager* MountLaser(Ship* ship) {
+        GunManager* guns = ship->GetComponent<GunManager>();
+        GunManager::WeaponData laser;
+        laser.projectile.speed = 1000;
+        laser.projectile.lifespan = 5;
+        if (!guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)) ||
+            !guns->MountWeapon("nose", laser))
+            return nullptr;
+        return guns;
+    }
     template <typename T>
     static const T* Command(const Ship* ship) {
         return dynamic_cast<const T*>(ship->GetAICommand());
@@ -226,12 +238,8 @@ TEST_F(AICommands, FlyingToAShipKeepsFormationBehindItsLeftSide) {
 TEST_F(AICommands, AnAttackerClosesInByFlightThenFightsAndStopsItsGunsWhenDone) {
     Ship* ship = Add("courier");
     Ship* target = Add("courier", vector3d(0, 0, -20000));
-    GunManager* guns = ship->GetComponent<GunManager>();
-    GunManager::WeaponData laser;
-    laser.projectile.speed = 1000;
-    laser.projectile.lifespan = 5;
-    ASSERT_TRUE(guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)));
-    ASSERT_TRUE(guns->MountWeapon("nose", laser));
+    GunManager* guns = MountLaser(ship);
+    ASSERT_NE(guns, nullptr);
     ship->AIKill(target);
     EXPECT_TRUE(ship->AIIsAttacking(target));
     m_time = 1;
@@ -274,12 +282,8 @@ TEST_F(AICommands, AnAttackerFiresWhenFacingTheLeadOfACrossingTarget) {
         orient[2] = -c.forward.x;
         orient[6] = c.forward.x;
         ship->SetOrient(orient);
-        GunManager* guns = ship->GetComponent<GunManager>();
-        GunManager::WeaponData laser;
-        laser.projectile.speed = 1000;
-        laser.projectile.lifespan = 5;
-        ASSERT_TRUE(guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)));
-        ASSERT_TRUE(guns->MountWeapon("nose", laser));
+        GunManager* guns = MountLaser(ship);
+        ASSERT_NE(guns, nullptr);
         ship->AIKill(target);
         m_time = 1;
         EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
