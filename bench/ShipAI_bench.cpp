@@ -42,32 +42,38 @@ enum Order { IDLE, FLY_TO, KILL, DOCK };
 constexpr int kShips = 500;
 constexpr int kTargets = 50;
 
+// Where the 500 ordered ships start: 30 to 60 km from the station, or 1.5 to
+// 3 km from the freighter each is given.
+enum Start { FAR_OUT, CLOSE_IN };
+
 // The home system's orbital station with 50 invulnerable idle freighters
-// within 5 km of it and 500 ships 30 to 60 km out, each given the order: fly
-// to a freighter, kill one, or dock at the station.
-void Populate(Space& space, Order order) {
+// within 5 km of it and 500 ships, each given the order: fly to a freighter,
+// kill one, or dock at the station.
+void Populate(Space& space, Order order, Start start) {
     SpaceStation* station = nullptr;
     for (Body* body : space.GetBodies())
         if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
             station = static_cast<SpaceStation*>(body);
     Random rng(4321);
-    auto place = [&](Ship* ship, double near, double far) {
+    auto place = [&](Ship* ship, const Body* centre, double near, double far) {
         vector3d dir(rng.Double(-1, 1), rng.Double(-1, 1), rng.Double(-1, 1));
         dir = dir.Normalized();
         ship->SetFrame(station->GetFrame());
-        ship->SetPosition(station->GetPosition() + dir * rng.Double(near, far));
+        ship->SetPosition(centre->GetPosition() + dir * rng.Double(near, far));
         space.AddBody(ship);
         return ship;
     };
     std::vector<Ship*> targets;
     for (int i = 0; i < kTargets; i++) {
-        Ship* target = place(new Ship("freighter"), 2000, 5000);
+        Ship* target = place(new Ship("freighter"), station, 2000, 5000);
         target->SetInvulnerable(true);
         targets.push_back(target);
     }
     for (int i = 0; i < kShips; i++) {
-        Ship* ship = place(new Ship(i % 2 ? "courier" : "freighter"), 30000, 60000);
         Ship* target = targets[size_t(i % kTargets)];
+        Ship* ship = start == FAR_OUT
+                         ? place(new Ship(i % 2 ? "courier" : "freighter"), station, 30000, 60000)
+                         : place(new Ship(i % 2 ? "courier" : "freighter"), target, 1500, 3000);
         if (order == FLY_TO)
             ship->AIFlyTo(target);
         else if (order == KILL)
@@ -77,13 +83,13 @@ void Populate(Space& space, Order order) {
     }
 }
 
-// Arg: the order (0 idle, 1 FlyTo, 2 Kill, 3 Dock). Every run steps the
-// same 10 s of game time, so the orders are measured over the same part of
-// their flights; the goal compares each order with idle.
-void BM_AIShipsStep(benchmark::State& state) {
+// Steps 500 ships under one order for 10 s of game time, so the orders are
+// measured over the same part of their flights; the goals compare each
+// order with idle ships in the same places.
+void StepShips(benchmark::State& state, Order order, Start start) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0), 0.0);
     s_space = &space;
-    Populate(space, Order(state.range(0)));
+    Populate(space, order, start);
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
         s_time += 1.0 / 60;
@@ -97,9 +103,27 @@ void BM_AIShipsStep(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kShips);
     s_space = nullptr;
 }
+
+// Arg: the order (0 idle, 1 FlyTo, 2 Kill, 3 Dock), given far out: the
+// approach.
+void BM_AIShipsStep(benchmark::State& state) {
+    StepShips(state, Order(state.range(0)), FAR_OUT);
+}
 BENCHMARK(BM_AIShipsStep)
     ->ArgName("order")
     ->DenseRange(IDLE, DOCK)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
+
+// Arg: the order (0 idle, 2 Kill), given within gun range of the target:
+// the fight itself, shots included.
+void BM_AIShipsCloseStep(benchmark::State& state) {
+    StepShips(state, Order(state.range(0)), CLOSE_IN);
+}
+BENCHMARK(BM_AIShipsCloseStep)
+    ->ArgName("order")
+    ->Arg(IDLE)
+    ->Arg(KILL)
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 

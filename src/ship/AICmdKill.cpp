@@ -113,7 +113,8 @@ bool AICmdKill::StepCommand() {
     const vector3d targetAccel =
         step > 0 ? (m_target->GetVelocity() - m_lastTargetVel) / step : vector3d(0.0);
     m_lastTargetVel = m_target->GetVelocity();
-    const vector3d lead = m_prop->GetLeadDirection(m_target, targetAccel, speed);
+    // The lead from the relative position and velocity worked out above.
+    const vector3d lead = Propulsion::LeadDirection(rel, relVel, targetAccel, speed);
 
     if (distance >= 16000) {
         m_child.reset(new AICmdFlyTo(ship, m_target));

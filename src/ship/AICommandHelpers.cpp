@@ -39,18 +39,6 @@ vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
     return f->RotateTo(to, pos) + f->GetPositionRelTo(to);
 }
 
-FrameId NonRotFrame(FrameId frameId) {
-    const Frame* frame = Frame::GetFrame(frameId);
-    return frame && frame->IsRotFrame() ? frame->GetParent() : frameId;
-}
-
-FrameId RootFrame(FrameId frameId) {
-    const Frame* frame = Frame::GetFrame(frameId);
-    while (frame && Frame::GetFrame(frame->GetParent()))
-        frame = Frame::GetFrame(frame->GetParent());
-    return frame ? frame->GetId() : FrameId::Invalid;
-}
-
 Ship* ShipFromIndex(Space* space, uint32_t index) {
     Body* body = index == 0 ? nullptr : space->GetBodyByIndex(index);
     if (body && !body->IsType(OBJECT_SHIP))

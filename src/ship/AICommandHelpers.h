@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/Vector3.h"
-#include "world/FrameId.h"
+#include "world/Frame.h"
 
 class Body;
 class DynamicBody;
@@ -28,9 +28,18 @@ double FrameGravityAt(FrameId frame, const vector3d& pos);
 // A position given in frame `from`, expressed in frame `to`.
 vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos);
 // The non-rotating frame of a frame: a rotating frame's parent, else itself.
-FrameId NonRotFrame(FrameId frame);
+// Inline: the fly-to asks several times a step.
+inline FrameId NonRotFrame(FrameId frameId) {
+    const Frame* frame = Frame::GetFrame(frameId);
+    return frame && frame->IsRotFrame() ? frame->GetParent() : frameId;
+}
 // The root of the frame tree that holds a frame.
-FrameId RootFrame(FrameId frame);
+inline FrameId RootFrame(FrameId frameId) {
+    const Frame* frame = Frame::GetFrame(frameId);
+    while (frame && Frame::GetFrame(frame->GetParent()))
+        frame = Frame::GetFrame(frame->GetParent());
+    return frame ? frame->GetId() : FrameId::Invalid;
+}
 
 // The ship a saved target index names: null for 0 or an index that names
 // nothing; SavedGameCorruptException for a body that is not a ship.

@@ -329,10 +329,13 @@ void Propulsion::TurnToMatchAngularVelocity(const vector3d& desired, const vecto
 }
 
 vector3d Propulsion::GetLeadDirection(const Body* target, const vector3d& accel, double speed) const {
-    const vector3d p = target->GetPositionRelTo(m_body);
+    return LeadDirection(target->GetPositionRelTo(m_body), target->GetVelocityRelTo(m_body), accel, speed);
+}
+
+vector3d Propulsion::LeadDirection(const vector3d& p, const vector3d& v, const vector3d& accel,
+                                   double speed) {
     if (speed == 0)
         return p.Normalized();
-    const vector3d v = target->GetVelocityRelTo(m_body);
     const double t = p.Length() / speed;
     const vector3d p1 = p + v * t + accel * (0.5 * t * t);
     const double t2 = p1.Length() / speed;

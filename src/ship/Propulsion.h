@@ -83,6 +83,10 @@ public:
                                     bool onlyNonZeroAxes, float step);
     vector3d GetLeadDirection(const Body* target, const vector3d& targetAcceleration,
                               double projectileSpeed) const;
+    // The same from the target's position and velocity relative to the body,
+    // for a caller that has them already.
+    static vector3d LeadDirection(const vector3d& targetPosition, const vector3d& targetVelocity,
+                                  const vector3d& targetAcceleration, double projectileSpeed);
 
     // What every step reads comes first, together.
     vector3d linearThrusterLevels;

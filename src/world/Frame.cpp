@@ -221,24 +221,8 @@ vector3d Frame::GetInterpPositionRelTo(FrameId relTo) const {
     return PositionRelTo(relTo, s_interpPose);
 }
 
-vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
-    if (m_id == relTo)
-        return vector3d(0.0);
-    const Frame& t = s_frames[relTo];
-    const vector3d v = m_rootVel - t.m_rootVel;
-    return t.IsRotFrame() ? t.m_rootOrient.Transpose() * v : v;
-}
-
-bool Frame::IsAlignedWith(FrameId relTo) const {
-    return m_id == relTo || (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot);
-}
-
 matrix3x3d Frame::GetOrientRelTo(FrameId relTo) const {
     return IsAlignedWith(relTo) ? matrix3x3d::Identity : OrientRelTo(relTo, s_currentPose);
-}
-
-vector3d Frame::RotateTo(FrameId relTo, const vector3d& v) const {
-    return IsAlignedWith(relTo) ? v : OrientRelTo(relTo, s_currentPose) * v;
 }
 
 matrix3x3d Frame::GetInterpOrientRelTo(FrameId relTo) const {

@@ -188,3 +188,20 @@ private:
     uint32_t m_astroBodyIndex = 0;
     bool m_deletable = false;
 };
+
+// Inline: AI steering asks these of the same few frames many times a step.
+inline vector3d Frame::GetVelocityRelTo(FrameId relTo) const {
+    if (m_id == relTo)
+        return vector3d(0.0);
+    const Frame& t = s_frames[relTo];
+    const vector3d v = m_rootVel - t.m_rootVel;
+    return t.IsRotFrame() ? t.m_rootOrient.Transpose() * v : v;
+}
+
+inline bool Frame::IsAlignedWith(FrameId relTo) const {
+    return m_id == relTo || (m_alignedWithRoot && s_frames[relTo].m_alignedWithRoot);
+}
+
+inline vector3d Frame::RotateTo(FrameId relTo, const vector3d& v) const {
+    return IsAlignedWith(relTo) ? v : OrientRelTo(relTo, s_currentPose) * v;
+}

@@ -52,6 +52,18 @@ protected:
         ship->AIGetStatusText(buffer);
         return buffer;
     }
+    // A 1000 m/s gun with a 5 s shot life on the ship's nose; null when it
+    // could not be mounted.
+    static GunManager* MountLaser(Ship* ship) {
+        GunManager* guns = ship->GetComponent<GunManager>();
+        GunManager::WeaponData laser;
+        laser.projectile.speed = 1000;
+        laser.projectile.lifespan = 5;
+        if (!guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)) ||
+            !guns->MountWeapon("nose", laser))
+            return nullptr;
+        return guns;
+    }
     template <typename T>
     static const T* Command(const Ship* ship) {
         return dynamic_cast<const T*>(ship->GetAICommand());
@@ -226,12 +238,8 @@ TEST_F(AICommands, FlyingToAShipKeepsFormationBehindItsLeftSide) {
 TEST_F(AICommands, AnAttackerClosesInByFlightThenFightsAndStopsItsGunsWhenDone) {
     Ship* ship = Add("courier");
     Ship* target = Add("courier", vector3d(0, 0, -20000));
-    GunManager* guns = ship->GetComponent<GunManager>();
-    GunManager::WeaponData laser;
-    laser.projectile.speed = 1000;
-    laser.projectile.lifespan = 5;
-    ASSERT_TRUE(guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)));
-    ASSERT_TRUE(guns->MountWeapon("nose", laser));
+    GunManager* guns = MountLaser(ship);
+    ASSERT_NE(guns, nullptr);
     ship->AIKill(target);
     EXPECT_TRUE(ship->AIIsAttacking(target));
     m_time = 1;
@@ -251,6 +259,38 @@ TEST_F(AICommands, AnAttackerClosesInByFlightThenFightsAndStopsItsGunsWhenDone) 
     ship->AIHoldPosition(); // a new order deletes the attack
     EXPECT_FALSE(guns->GetGroupFiring(0));
     EXPECT_FALSE(ship->AIIsAttacking(target));
+}
+
+// A target 1000 m ahead crossing at 100 m/s, a 1000 m/s gun: the lead
+// direction (0.099995049873, 0, -0.994987934601) is computed by
+// tests/ship/lead_direction.py. An attacker facing it fires at once,
+// whatever it draws; one facing the target itself, 0.1 rad off the lead,
+// holds its fire.
+TEST_F(AICommands, AnAttackerFiresWhenFacingTheLeadOfACrossingTarget) {
+    const struct Case {
+        vector3d forward;
+        bool fires;
+    } cases[] = {{{0.099995049873, 0, -0.994987934601}, true}, {{0, 0, -1}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fires);
+        Ship* ship = Add("courier");
+        Ship* target = Add("courier", vector3d(0, 0, -1000));
+        target->SetVelocity(vector3d(100, 0, 0));
+        // Turned about y so that the nose (-z) points along the forward.
+        matrix3x3d orient = matrix3x3d::Identity;
+        orient[0] = orient[8] = -c.forward.z;
+        orient[2] = -c.forward.x;
+        orient[6] = c.forward.x;
+        ship->SetOrient(orient);
+        GunManager* guns = MountLaser(ship);
+        ASSERT_NE(guns, nullptr);
+        ship->AIKill(target);
+        m_time = 1;
+        EXPECT_FALSE(ship->AITimeStep(StepContext::AtRate(1, m_time)));
+        EXPECT_EQ(guns->GetGroupFiring(0), c.fires);
+        m_space->KillBody(ship);
+        m_space->KillBody(target);
+    }
 }
 
 // Beyond 16 km an attack flies as a flight of its own to the target would,

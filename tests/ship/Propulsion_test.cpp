@@ -133,6 +133,29 @@ TEST_F(PropulsionTest, VelocityChangeWithinOneStep) {
     EXPECT_NEAR(rest.x, 1 - 1e6 / 6e4 / 60, 1e-7);
 }
 
+// Directions computed by tests/ship/lead_direction.py: at speed 0 the
+// target itself; otherwise two rounds of time of flight, with the target's
+// velocity and acceleration.
+TEST(PropulsionLead, LeadDirectionMatchesTheIndependentSolution) {
+    const struct Case {
+        vector3d p, v, a;
+        double speed;
+        vector3d expected;
+    } cases[] = {
+        {{0, 0, -1000}, {0, 0, 0}, {0, 0, 0}, 0, {0, 0, -1}},
+        {{300, -400, 0}, {50, 0, 0}, {0, 0, 0}, 0, {0.6, -0.8, 0}},
+        {{0, 0, -1000}, {100, 0, 0}, {0, 0, 0}, 1000, {0.099995049873, 0, -0.994987934601}},
+        {{200, 50, -3000}, {-30, 20, 40}, {0, -5, 2}, 800, {0.032847578064, 0.031416783855, -0.998966477069}},
+        {{0, 1500, 0}, {0, 0, -250}, {10, 0, 0}, 500, {0.032735889121, 0.872328966368, -0.487822238115}},
+    };
+    for (const Case& c : cases) {
+        const vector3d d = Propulsion::LeadDirection(c.p, c.v, c.a, c.speed);
+        EXPECT_NEAR(d.x, c.expected.x, 1e-11) << c.speed << " " << c.p.z;
+        EXPECT_NEAR(d.y, c.expected.y, 1e-11) << c.speed << " " << c.p.z;
+        EXPECT_NEAR(d.z, c.expected.z, 1e-11) << c.speed << " " << c.p.z;
+    }
+}
+
 TEST_F(PropulsionTest, SaveAndLoad) {
     Make(3e4);
     nlohmann::json o = nlohmann::json::object();
