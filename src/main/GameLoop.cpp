@@ -10,6 +10,7 @@
 #include "core/OS.h"
 #include "game/Game.h"
 #include "game/GameAmbience.h"
+#include "game/views/Background.h"
 #include "game/views/CameraController.h"
 #include "game/views/GameViews.h"
 #include "game/views/ShipViewController.h"
@@ -198,7 +199,8 @@ void GameLoop::Update(float deltaTime) {
 // of view not at all: the system's planets and stars draw their materials
 // once too, under the scene's lights, and the stars their glows, so that
 // neither the launch nor the first sight of a body (here or, with the same
-// materials, in the next system) has the driver build their code.
+// materials, in the next system) has the driver build their code; so do
+// the streaks of hyperspace.
 void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     Game::Views* views = Cv::game->GetViews();
     if (!renderer || !views || !views->worldView || Cv::currentView == views->worldView.get())
@@ -206,10 +208,13 @@ void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     views->worldView->Update();
     views->worldView->Draw3D();
     BaseSphere::PrimeAllMaterials(renderer);
-    if (Space* space = Cv::game->GetSpace())
+    if (Space* space = Cv::game->GetSpace()) {
         for (Body* body : space->GetBodies())
             if (body->IsType(OBJECT_STAR))
                 static_cast<Star*>(body)->PrimeHalo(renderer);
+        if (Background::Container* background = Background::ForSpace(space))
+            background->GetStarfield().PrimeStreaks();
+    }
     renderer->FlushCommandBuffers();
     renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
     Log::Verbose("World view drawn unseen behind the {}\n",
