@@ -10,6 +10,7 @@
 #include "core/OS.h"
 #include "game/Game.h"
 #include "game/GameAmbience.h"
+#include "game/views/Background.h"
 #include "game/views/CameraController.h"
 #include "game/views/GameViews.h"
 #include "game/views/ShipViewController.h"
@@ -32,6 +33,7 @@
 #include "ui/LuaConsole.h"
 #include "world/Frame.h"
 #include "world/Space.h"
+#include "world/Star.h"
 
 namespace {
 
@@ -195,9 +197,10 @@ void GameLoop::Update(float deltaTime) {
 // that, and clears it again: nobody sees it. A planet's surface is drawn
 // only once its first patches are made, some frames later, and bodies out
 // of view not at all: the system's planets and stars draw their materials
-// once too, under the scene's lights, so that neither the launch nor the
-// first sight of a body (here or, with the same materials, in the next
-// system) has the driver build their code.
+// once too, under the scene's lights, and the stars their glows, so that
+// neither the launch nor the first sight of a body (here or, with the same
+// materials, in the next system) has the driver build their code; so do
+// the streaks of hyperspace.
 void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     Game::Views* views = Cv::game->GetViews();
     if (!renderer || !views || !views->worldView || Cv::currentView == views->worldView.get())
@@ -205,6 +208,13 @@ void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
     views->worldView->Update();
     views->worldView->Draw3D();
     BaseSphere::PrimeAllMaterials(renderer);
+    if (Space* space = Cv::game->GetSpace()) {
+        for (Body* body : space->GetBodies())
+            if (body->IsType(OBJECT_STAR))
+                static_cast<Star*>(body)->PrimeHalo(renderer);
+        if (Background::Container* background = Background::ForSpace(space))
+            background->GetStarfield().PrimeStreaks();
+    }
     renderer->FlushCommandBuffers();
     renderer->ClearScreen(Color4ub(0, 0, 0, 255), true);
     Log::Verbose("World view drawn unseen behind the {}\n",

@@ -2,6 +2,7 @@
 
 #include "core/Matrix4x4.h"
 #include "graphics/Material.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/Texture.h"
@@ -162,6 +163,11 @@ void ImGuiRenderer::RenderDrawLists(ImDrawData* data, Graphics::Material* materi
     m_vertexBuffer->Reallocate(vertices.size() * sizeof(ImDrawVert), vertices.data());
     m_indexBuffer->Reallocate(indices.size() * sizeof(ImDrawIdx), indices.data());
     m_renderer->FlushCommandBuffers();
+}
+
+void ImGuiRenderer::PrimeTexture(Graphics::Texture* texture) {
+    m_material->SetTexture(Graphics::NameHash("texture0"), texture);
+    Graphics::PrimeMaterial(m_renderer, m_material, Graphics::POSITION | Graphics::UV0 | Graphics::DIFFUSE);
 }
 
 void ImGuiRenderer::Shutdown() {

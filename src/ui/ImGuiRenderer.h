@@ -46,6 +46,13 @@ public:
     void RenderDrawLists(ImDrawData* data, Graphics::Material* material,
                          const CommandDepths* depths = nullptr);
 
+    // Draws the bridge's material once with the texture on a triangle of no
+    // area, which shows nothing, into the current render target: the
+    // graphics driver builds its code for the texture's format and sampling
+    // in this draw rather than in the first frame that shows the texture.
+    // Flushes the draw. Main thread.
+    void PrimeTexture(Graphics::Texture* texture);
+
     Graphics::Material* GetMaterial() const { return m_material; }
     Graphics::Texture* GetFontTexture() const { return m_fontTexture; }
 

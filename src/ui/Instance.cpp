@@ -233,6 +233,11 @@ void Instance::Render() {
         m_bridge->RenderDrawData(ImGui::GetDrawData());
 }
 
+void PrimeImage(Graphics::Texture* texture) {
+    if (Cv::gui && Cv::gui->GetBridge() && texture)
+        Cv::gui->GetBridge()->PrimeTexture(texture);
+}
+
 bool Instance::ProcessEvent(const SDL_Event& event) {
     ImGui_ImplSDL2_ProcessEvent(&event);
     return false;

@@ -96,6 +96,14 @@ private:
 Graphics::Texture* LoadTextureFromSVG(Graphics::Renderer* renderer, TaskGraph* tasks, const std::string& path,
                                       int width, int height);
 
+// For a texture made for ImGui images a frame or more before one shows it
+// (a new window that fits its content is hidden in its first frame): the
+// UI's bridge draws it once now, unseen (ImGuiRenderer::PrimeTexture), so
+// that the frame that first shows it does not wait for the graphics driver
+// to build its code. Nothing without a UI. Main thread, with the render
+// target current that the UI draws into.
+void PrimeImage(Graphics::Texture* texture);
+
 } // namespace CvGui
 
 namespace Cv {

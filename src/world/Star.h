@@ -18,6 +18,11 @@ public:
     bool IsType(PhysicsObjectType t) const override { return t == OBJECT_STAR || TerrainBody::IsType(t); }
     void Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,
                 const matrix4x4d& viewTransform) override;
+    // Draws the glow's material once where nothing shows, making the glow
+    // first if need be (Graphics::PrimeMaterial): the first frame that shows
+    // a star's glow, in this system or the next, does not have the graphics
+    // driver build its code. Into the render target the world is drawn into.
+    void PrimeHalo(Graphics::Renderer* renderer);
 
 private:
     void InitStar();

@@ -5,6 +5,7 @@
 #include "core/Random.h"
 #include "galaxy/SystemBody.h"
 #include "graphics/Material.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/RenderState.h"
 #include "graphics/Renderer.h"
 #include "graphics/Stats.h"
@@ -31,6 +32,12 @@ void Star::BuildHaloBuffer(Graphics::Renderer* renderer) {
         fan.Add(vector3f(std::sin(a), std::cos(a), 0.0f), clear);
     fan.Add(vector3f(0.0f, 1.0f, 0.0f), clear);
     m_haloMesh.Reset(renderer->CreateMeshObjectFromArray(&fan, nullptr, Graphics::BUFFER_USAGE_STATIC));
+}
+
+void Star::PrimeHalo(Graphics::Renderer* renderer) {
+    if (!m_haloMesh)
+        BuildHaloBuffer(renderer);
+    Graphics::PrimeMaterial(renderer, m_haloMaterial.Get(), Graphics::POSITION | Graphics::DIFFUSE);
 }
 
 void Star::Render(Graphics::Renderer* renderer, const Camera* camera, const vector3d& viewCoords,

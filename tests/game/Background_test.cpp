@@ -80,6 +80,23 @@ protected:
     std::unique_ptr<Graphics::RenderTarget> target;
 };
 
+// Priming the hyperspace streaks draws their material once, on lines of no
+// length: nothing shows.
+TEST_F(BackgroundGL, PrimingTheStreaksDrawsTheirMaterialWhereNothingShows) {
+    Random rand(42);
+    Background::Container bg(renderer, rand);
+    renderer->arrays.clear();
+    BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+    renderer->SetProjection(InfinitePerspective(float(M_PI / 2), 1.0f, 1.0f));
+    bg.GetStarfield().PrimeStreaks();
+    EXPECT_EQ(Brightness(ReadPixelFrame(renderer, target.get())), 0);
+    ASSERT_EQ(renderer->arrays.size(), 1u);
+    const std::vector<vector3f>& p = renderer->arrays[0].positions;
+    ASSERT_FALSE(p.empty());
+    for (const vector3f& v : p)
+        EXPECT_EQ(v, p[0]);
+}
+
 // Each piece alone by its flag: nothing without a flag, the stars, the
 // band and the box each leave light of their own.
 TEST_F(BackgroundGL, EachPieceDrawsAloneByItsFlag) {

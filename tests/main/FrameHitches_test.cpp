@@ -96,6 +96,19 @@ local function report()
 		print(string.format("Frames: out of hyperspace, %d frames, median %.1f ms, worst %.1f ms (%.1fx)",
 			#outside, m, outside[#outside], outside[#outside] / m))
 	end
+	-- The station screen's second frame is the first to show the contact's
+	-- face and the player's ship (its new window is hidden in the first):
+	-- judged against the station screen's frames after it.
+	local station = {}
+	for i = 3, #frames do
+		if frames[i].view == "StationView" then station[#station + 1] = frames[i].ms end
+	end
+	table.sort(station)
+	if #station > 0 and frames[2].view == "StationView" then
+		local m = station[math.floor((#station + 1) / 2)]
+		print(string.format("Frames: station screen, second frame %.1f ms, %.2fx the median of the %d frames after it",
+			frames[2].ms, frames[2].ms / m, #station))
+	end
 	local order = {}
 	for i = 1, #frames do order[i] = i end
 	table.sort(order, function(a, b) return frames[a].ms > frames[b].ms end)
@@ -194,6 +207,16 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
     // the next system, which only show some frames after the launch.
     const size_t shader = text.find("Created shader", text.find("Frame: 1\n"));
     EXPECT_EQ(shader, std::string::npos) << text.substr(shader, text.find('\n', shader) - shader);
+    // Nor does the driver build its code for drawing the face and the ship
+    // in the station screen's second frame, the first to show them: that is
+    // done when they are made, in the first frame, behind the new window's
+    // hidden first frame. The frame then takes 1 to 4 times as long as those
+    // after it (the margin is for a loaded machine); the driver's build made
+    // it 10 to 20 times as long.
+    const size_t second = text.find("Frames: station screen, second frame ");
+    ASSERT_NE(second, std::string::npos) << text;
+    const double ratio = std::stod(text.substr(text.find(" ms, ", second) + 5));
+    EXPECT_LT(ratio, 6.0) << text.substr(second, text.find('\n', second) - second);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)

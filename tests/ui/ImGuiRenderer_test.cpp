@@ -1,5 +1,6 @@
 #include "UiTestRenderer.h"
 
+#include "graphics/Texture.h"
 #include "ui/ImGuiRenderer.h"
 
 #include <imgui.h>
@@ -150,6 +151,23 @@ TEST_F(ImGuiRendererTest, ZeroSizedDisplayDrawsNothingAndKeepsState) {
     EXPECT_EQ(s_renderer->flushes, 0);
     EXPECT_EQ(s_renderer->GetViewport(), viewport);
     EXPECT_EQ(s_renderer->GetTransform(), matrix4x4f::Identity);
+}
+
+// Priming draws the bridge's own material with the texture, as the UI will,
+// on a triangle of no area, and flushes: the driver builds its code then.
+TEST_F(ImGuiRendererTest, PrimingDrawsTheUiMaterialWithTheTextureOnNoArea) {
+    std::unique_ptr<Graphics::Texture> texture(
+        s_renderer->CreateTexture(Graphics::UncompressedRgbaDescriptor(4, 4, Graphics::LINEAR_CLAMP)));
+    bridge->PrimeTexture(texture.get());
+    ASSERT_EQ(s_renderer->arrayDraws.size(), 1u);
+    const RecordingRenderer::ArrayDraw& draw = s_renderer->arrayDraws[0];
+    EXPECT_EQ(draw.material, bridge->GetMaterial());
+    EXPECT_EQ(draw.textures, std::vector<Graphics::Texture*>{texture.get()});
+    ASSERT_EQ(draw.positions.size(), 3u);
+    const vector3f area =
+        (draw.positions[1] - draw.positions[0]).Cross(draw.positions[2] - draw.positions[0]);
+    EXPECT_EQ(area, vector3f(0.0f, 0.0f, 0.0f));
+    EXPECT_EQ(s_renderer->flushes, 1);
 }
 
 int callbackCalls = 0;

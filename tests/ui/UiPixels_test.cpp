@@ -219,4 +219,28 @@ TEST_F(UiPixelsTest, TwoContactsGetFacesThatDiffer) {
     Cv::renderer = nullptr;
 }
 
+// A face is made a frame before it shows when its window is new (hidden in
+// its first frame): the UI draws it once where it is made, so that the
+// graphics driver builds its code for the face's texture then, in a draw
+// that shows nothing.
+TEST_F(UiPixelsTest, AFaceIsDrawnOnceUnseenWhereItIsMade) {
+    Cv::renderer = s_renderer;
+    Cv::gui = gui.get();
+    ASSERT_NO_FATAL_FAILURE(LoadGameFaceParts());
+    ASSERT_EQ(Run("Face = require 'CvGui.Modules.Face'"), "");
+    Graphics::Stats& stats = s_renderer->GetStats();
+    int32_t draws = -1;
+    const Image image = Frame([&] {
+        const int32_t before = stats.GetStatCount(Graphics::Stats::STAT_DRAWCALL);
+        ASSERT_EQ(Run("face = Face.New(nil, 42)"), "");
+        draws = stats.GetStatCount(Graphics::Stats::STAT_DRAWCALL) - before;
+    });
+    EXPECT_EQ(draws, 1);
+    for (size_t i = 0; i < image.rgba.size(); i += 4)
+        ASSERT_EQ(std::memcmp(&image.rgba[i], "\0\0\0", 3), 0) << "pixel " << i / 4;
+    FaceParts::Uninit();
+    Cv::gui = nullptr;
+    Cv::renderer = nullptr;
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "../support/QuietRenderer.h"
 #include "../support/TestGLWindow.h"
 #include "core/FileSystem.h"
+#include "graphics/VertexArray.h"
 #include "graphics/opengl/MaterialGL.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,30 @@ public:
         return true;
     }
 
+    // A vertex array's draw: the material, the textures bound to it and the
+    // vertices' positions.
+    struct ArrayDraw {
+        Graphics::Material* material;
+        std::vector<Graphics::Texture*> textures;
+        std::vector<vector3f> positions;
+    };
+    bool DrawBuffer(const Graphics::VertexArray* vertices, Graphics::Material* material) override {
+        std::vector<Graphics::Texture*> textures;
+        if (auto* gl = dynamic_cast<Graphics::OGL::Material*>(material))
+            textures = gl->GetTextures();
+        arrayDraws.push_back({material, std::move(textures), vertices->position});
+        return true;
+    }
+
     void Clear() {
         draws.clear();
+        arrayDraws.clear();
         projections.clear();
         flushes = 0;
     }
 
     std::vector<Draw> draws;
+    std::vector<ArrayDraw> arrayDraws;
     std::vector<matrix4x4f> projections;
     int flushes = 0;
 

@@ -56,3 +56,20 @@ TEST_F(StarTest, GlowFacesTheCameraWithin1000Metres) {
     sun.Render(s_renderer, nullptr, vector3d(0, 0, -5000), matrix4x4d::Identity);
     EXPECT_EQ(s_renderer->draws.back().mesh, mesh);
 }
+
+// Priming, before any draw, makes the glow and draws its own material once
+// on a triangle of no area; the glow's draws after it use that material.
+TEST_F(StarTest, PrimingDrawsTheGlowsMaterialWhereNothingShows) {
+    RefCountedPtr<SystemBody> g = MakeStar(SystemBodyType::STAR_M, Color4ub(255, 160, 120, 255));
+    Star dwarf(g.Get());
+    s_renderer->arrays.clear();
+    dwarf.PrimeHalo(s_renderer);
+    ASSERT_EQ(s_renderer->arrays.size(), 1u);
+    const std::vector<vector3f>& p = s_renderer->arrays[0].positions;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ((p[1] - p[0]).Cross(p[2] - p[0]), vector3f(0.0f, 0.0f, 0.0f));
+    s_renderer->draws.clear();
+    dwarf.Render(s_renderer, nullptr, vector3d(0, 0, -5000), matrix4x4d::Identity);
+    ASSERT_EQ(s_renderer->draws.size(), 1u);
+    EXPECT_EQ(s_renderer->draws[0].material, s_renderer->arrays[0].material);
+}

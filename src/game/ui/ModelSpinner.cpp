@@ -9,6 +9,7 @@
 #include "scenegraph/FindModel.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/Model.h"
+#include "ui/Instance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,8 @@ void ModelSpinner::CreateTargets() {
     m_resolveTarget.reset(m_renderer->CreateRenderTarget(resolve));
     if (!m_resolveTarget)
         Log::Fatal("Error creating MSAA resolve render target for model viewer.");
+    // A new window shows it a frame after it is made (PrimeImage).
+    PrimeImage(m_resolveTarget->GetColorTexture());
 }
 
 matrix4x4f ModelSpinner::ModelMatrix() const {

@@ -118,6 +118,11 @@ public:
     // Whether a background fill has yet to hand its stars over.
     bool IsFilling() const { return m_filling.HasJob(); }
     void Draw();
+    // Draws the hyperspace streaks' material once where nothing shows
+    // (Graphics::PrimeMaterial): the first frame in hyperspace does not have
+    // the graphics driver build its code. Main thread, into the render
+    // target the world is drawn into; nothing before Init.
+    void PrimeStreaks();
 
     // The task graph that samples stars and runs background fills; none
     // runs them on the caller.

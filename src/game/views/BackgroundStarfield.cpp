@@ -8,6 +8,7 @@
 #include "core/TaskGraph.h"
 #include "game/views/BackgroundHyperspace.h"
 #include "game/views/BackgroundStarTasks.h"
+#include "graphics/MaterialPrimer.h"
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
@@ -151,6 +152,11 @@ void Starfield::TakeStars(StarSet&& stars, Graphics::VertexArray&& sprites) {
     // instead of in the next drawn scene: that may be a system's first, or
     // the first of a flight after the station screen, which are slow enough.
     m_points->Upload(m_renderer);
+}
+
+void Starfield::PrimeStreaks() {
+    if (m_hyperMaterial)
+        Graphics::PrimeMaterial(m_renderer, m_hyperMaterial.Get(), Graphics::POSITION | Graphics::DIFFUSE);
 }
 
 void Starfield::Draw() {

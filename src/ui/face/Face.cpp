@@ -2,6 +2,7 @@
 
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
+#include "ui/Instance.h"
 
 #include <ctime>
 
@@ -19,6 +20,7 @@ Face::Face(Graphics::Renderer* renderer, FaceParts::FaceDescriptor face, uint32_
     builder.PrepareSurface();
     m_texture.Reset(renderer->CreateTexture(builder.GetDescriptor()));
     builder.UpdateTexture(m_texture.Get());
+    PrimeImage(m_texture.Get());
 }
 
 ImVec2 Face::GetTextureSize() const {
