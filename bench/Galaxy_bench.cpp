@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
-#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -97,9 +96,10 @@ double ProcessCpuSeconds(const rusage& usage) {
 // (untimed) after each fill so that every iteration generates the whole cube
 // again. On a shared machine the wall time depends on what else runs: the
 // processor time of all threads and the page faults per fill show the cost
-// the fill itself adds to the serial work. The main thread polls for finished
-// jobs as the game does once a frame, sleeping in between: spinning, it would
-// take a core's share from the workers it waits for.
+// the fill itself adds to the serial work. The main thread takes finished
+// jobs over as the game does each frame, and sleeps until the next one is
+// done: polling, it would take a share of the cores from the workers it
+// waits for.
 void BM_CubeCacheFill(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
@@ -117,8 +117,8 @@ void BM_CubeCacheFill(benchmark::State& state) {
         bool done = false;
         slave->QueueFill(paths, [&done] { done = true; });
         while (!done) {
+            graph.WaitForFinishedJob();
             graph.GetJobQueue()->FinishJobs();
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         getrusage(RUSAGE_THREAD, &mainAfter);
         getrusage(RUSAGE_SELF, &after);

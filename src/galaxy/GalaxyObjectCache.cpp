@@ -24,24 +24,31 @@ JobQueue* GalaxyCacheJobs::GetQueue() {
 }
 
 // Generates one batch of addresses on a worker thread; the results are
-// handed to the slave on the main thread.
+// handed to the slave on the main thread. The objects are made for the
+// master, and their keys are taken while they are at hand: the main thread
+// adopts them without reading what the worker wrote (a duplicate of a live
+// object, dropped instead, finds no entry of its own to forget).
 template <typename T, typename CompareT>
 class GalaxyObjectCache<T, CompareT>::CacheJob : public Job {
 public:
-    CacheJob(std::unique_ptr<PathVector> paths, Slave* slave, RefCountedPtr<Galaxy> galaxy,
-             CacheFilledCallback callback)
-        : m_paths(std::move(paths)), m_slave(slave), m_galaxy(std::move(galaxy)),
+    CacheJob(std::unique_ptr<PathVector> paths, Slave* slave, GalaxyObjectCache* master,
+             RefCountedPtr<Galaxy> galaxy, CacheFilledCallback callback)
+        : m_paths(std::move(paths)), m_slave(slave), m_master(master), m_galaxy(std::move(galaxy)),
           m_generator(m_galaxy->GetGenerator()), m_callback(std::move(callback)) {
         m_objects.reserve(m_paths->size());
+        m_keys.reserve(m_paths->size());
     }
 
     void OnRun() override {
         for (const SystemPath& path : *m_paths)
-            m_objects.push_back(Build(m_generator.Get(), m_galaxy, path, nullptr));
+            if (RefCountedPtr<T> object = Build(m_generator.Get(), m_galaxy, path, m_master)) {
+                m_keys.push_back(object->GetPath());
+                m_objects.push_back(std::move(object));
+            }
     }
 
     void OnFinish() override {
-        m_slave->StoreResults(m_objects);
+        m_slave->StoreResults(m_objects, m_keys);
         if (m_slave->m_jobs.IsEmpty() && m_callback)
             m_callback();
     }
@@ -49,7 +56,9 @@ public:
 private:
     std::unique_ptr<PathVector> m_paths;
     std::vector<RefCountedPtr<T>> m_objects;
+    PathVector m_keys;
     Slave* m_slave;
+    GalaxyObjectCache* m_master;
     RefCountedPtr<Galaxy> m_galaxy;
     RefCountedPtr<GalaxyGenerator> m_generator;
     CacheFilledCallback m_callback;
@@ -73,8 +82,9 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::TakeLive(T* object) {
 }
 
 template <typename T, typename CompareT>
-RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::InsertLive(T* object, LiveIterator* hint) {
-    auto it = m_live.emplace_hint(*hint, object->GetPath(), object);
+RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::InsertLive(const SystemPath& key, T* object,
+                                                            LiveIterator* hint) {
+    auto it = m_live.emplace_hint(*hint, key, object);
     *hint = std::next(it);
     if (it->second != object) {
         if (RefCountedPtr<T> live = TakeLive(it->second))
@@ -110,7 +120,7 @@ RefCountedPtr<T> GalaxyObjectCache<T, CompareT>::GetOrGenerate(const SystemPath&
     {
         std::lock_guard lock(m_liveLock);
         auto hint = m_live.end();
-        live = InsertLive(object.Get(), &hint);
+        live = InsertLive(object->GetPath(), object.Get(), &hint);
     }
     return live ? live : object;
 }
@@ -230,43 +240,28 @@ void GalaxyObjectCache<T, CompareT>::Slave::QueueFill(const PathVector& paths, C
     if (!m_queue)
         Log::Fatal("{}: background generation asked for, but no job queue was registered", CACHE_NAME);
     for (auto& batch : batches)
-        m_jobs.Order(new CacheJob(std::move(batch), this, m_galaxy, callback));
+        m_jobs.Order(new CacheJob(std::move(batch), this, m_master, m_galaxy, callback));
 }
 
 template <typename T, typename CompareT>
-void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedPtr<T>>& objects) {
+void GalaxyObjectCache<T, CompareT>::Slave::StoreResults(std::vector<RefCountedPtr<T>>& objects,
+                                                         const PathVector& keys) {
     if (!m_master)
         return;
     // Fresh duplicates of live objects, released once the lock is given back.
     std::vector<RefCountedPtr<T>> duplicates;
-    // The objects were made on other cores: ask for all of them at once
-    // rather than waiting for each in turn.
-    for (const RefCountedPtr<T>& object : objects)
-        if (object) {
-            __builtin_prefetch(object.Get(), 1);
-            __builtin_prefetch(reinterpret_cast<const char*>(object.Get()) + 64, 1);
-        }
     {
         std::lock_guard lock(m_master->m_liveLock);
         auto hint = m_master->m_live.end();
-        for (RefCountedPtr<T>& object : objects) {
-            if (!object)
-                continue;
-            if (RefCountedPtr<T> live = m_master->InsertLive(object.Get(), &hint))
-                duplicates.push_back(std::exchange(object, std::move(live)));
-            else
-                object->SetCache(m_master);
-        }
+        for (size_t i = 0; i < objects.size(); i++)
+            if (RefCountedPtr<T> live = m_master->InsertLive(keys[i], objects[i].Get(), &hint))
+                duplicates.push_back(std::exchange(objects[i], std::move(live)));
     }
     // The references move from the job to the slave; a key the slave already
     // holds keeps its object.
     auto hint = m_objects.end();
-    for (RefCountedPtr<T>& object : objects) {
-        if (!object)
-            continue;
-        const SystemPath path = object->GetPath();
-        hint = std::next(m_objects.try_emplace(hint, path, std::move(object)));
-    }
+    for (size_t i = 0; i < objects.size(); i++)
+        hint = std::next(m_objects.try_emplace(hint, keys[i], std::move(objects[i])));
 }
 
 // Sectors.

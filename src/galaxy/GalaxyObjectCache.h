@@ -57,8 +57,9 @@ public:
         // slave's last job has finished (at once when nothing needs
         // generating).
         void QueueFill(const PathVector& paths, CacheFilledCallback callback);
-        // Adopts the objects of a finished job.
-        void StoreResults(std::vector<RefCountedPtr<T>>& objects);
+        // Adopts the objects of a finished job, made for the master, each
+        // under the key at the same place in `keys`.
+        void StoreResults(std::vector<RefCountedPtr<T>>& objects, const PathVector& keys);
 
     private:
         friend class GalaxyObjectCache;
@@ -102,11 +103,11 @@ private:
     // already dropped to zero (its destructor is on its way). Lock held.
     static RefCountedPtr<T> TakeLive(T* object);
     using LiveIterator = typename std::map<SystemPath, T*, CompareT>::iterator;
-    // Inserts a new object, or replaces a dying one; null when the object
-    // went in, else the object live for its key. `hint` is where the search
-    // starts and becomes the entry after the object's, so that objects given
-    // in key order are each placed without a search. Lock held.
-    RefCountedPtr<T> InsertLive(T* object, LiveIterator* hint);
+    // Inserts a new object under its key, or replaces a dying one; null when
+    // the object went in, else the object live for the key. `hint` is where
+    // the search starts and becomes the entry after the object's, so that
+    // objects given in key order are each placed without a search. Lock held.
+    RefCountedPtr<T> InsertLive(const SystemPath& key, T* object, LiveIterator* hint);
 
     Galaxy* m_galaxy;
     std::set<Slave*> m_slaves;

@@ -87,7 +87,6 @@ public:
     SystemPath GetPath() const { return SystemPath(sx, sy, sz); }
     Galaxy* GetGalaxy() const { return m_galaxy.Get(); }
     Cache* GetCache() const { return m_cache; }
-    void SetCache(Cache* cache) { m_cache = cache; }
 
     std::vector<SystemRecord> systems;
     const int32_t sx, sy, sz;

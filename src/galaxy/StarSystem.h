@@ -85,7 +85,6 @@ public:
     const std::vector<SystemBody*>& GetStars() const { return stars; }
     const std::vector<bool>& GetCommodityLegality() const { return commodityLegal; }
     Cache* GetCache() const { return cache; }
-    void SetCache(Cache* c) { cache = c; }
 
 protected:
     RefCountedPtr<Galaxy> galaxy;

@@ -19,16 +19,25 @@ ColorMap::Texels ColorMap::MakeTexels(Color4ub primary, Color4ub secondary, Colo
 void ColorMap::Generate(Graphics::Renderer* renderer, Color4ub primary, Color4ub secondary, Color4ub trim) {
     if (!renderer)
         return;
+    m_renderer = renderer;
+    m_texels = MakeTexels(primary, secondary, trim);
+    m_stale = true;
+}
+
+Graphics::Texture* ColorMap::GetTexture() {
+    if (!m_stale)
+        return m_texture.Get();
+    m_stale = false;
     if (!m_texture) {
         const Graphics::TextureDescriptor descriptor{.format = Graphics::TEXTURE_RGB_888,
                                                      .dataSize = vector3f(16.0f, 1.0f, 1.0f),
                                                      .sampleMode = m_smooth ? Graphics::LINEAR_CLAMP
                                                                             : Graphics::NEAREST_CLAMP,
                                                      .generateMipmaps = true};
-        m_texture.Reset(renderer->CreateTexture(descriptor));
+        m_texture.Reset(m_renderer->CreateTexture(descriptor));
     }
-    const Texels texels = MakeTexels(primary, secondary, trim);
-    m_texture->Update(texels.data(), vector2f(16.0f, 1.0f), Graphics::TEXTURE_RGB_888, 0);
+    m_texture->Update(m_texels.data(), vector2f(16.0f, 1.0f), Graphics::TEXTURE_RGB_888, 0);
+    return m_texture.Get();
 }
 
 void ColorMap::SetSmooth(bool smooth) {

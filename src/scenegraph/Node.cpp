@@ -6,7 +6,16 @@
 
 namespace SceneGraph {
 
-Node::Node(Graphics::Renderer* renderer, uint32_t nodeMask) : m_nodeMask(nodeMask), m_renderer(renderer) {}
+namespace {
+// The name of every node not given one.
+const std::shared_ptr<const std::string>& NoName() {
+    static const auto none = std::make_shared<const std::string>();
+    return none;
+}
+} // namespace
+
+Node::Node(Graphics::Renderer* renderer, uint32_t nodeMask)
+    : m_name(NoName()), m_nodeMask(nodeMask), m_renderer(renderer) {}
 
 Node::Node(const Node& source, CloneCache*)
     : m_name(source.m_name), m_nodeMask(source.m_nodeMask), m_nodeFlags(source.m_nodeFlags),
@@ -14,9 +23,13 @@ Node::Node(const Node& source, CloneCache*)
 
 Node::~Node() = default;
 
+void Node::SetName(const std::string& name) {
+    m_name = name.empty() ? NoName() : std::make_shared<const std::string>(name);
+}
+
 void Node::Save(NodeDatabase& db) {
     db.writer->String(GetTypeName());
-    db.writer->String(m_name);
+    db.writer->String(*m_name);
     db.writer->Int32(m_nodeMask);
     db.writer->Int32(m_nodeFlags);
 }
@@ -26,7 +39,7 @@ void Node::Accept(NodeVisitor& visitor) {
 }
 
 Node* Node::FindNode(const std::string& name) {
-    return m_name == name ? this : nullptr;
+    return *m_name == name ? this : nullptr;
 }
 
 } // namespace SceneGraph

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,8 @@ public:
     // This node when its name is exactly `name`, else null; groups search below.
     virtual Node* FindNode(const std::string& name);
 
-    const std::string& GetName() const { return m_name; }
-    void SetName(const std::string& name) { m_name = name; }
+    const std::string& GetName() const { return *m_name; }
+    void SetName(const std::string& name);
     uint32_t GetNodeMask() const { return m_nodeMask; }
     void SetNodeMask(uint32_t mask) { m_nodeMask = mask; }
     uint32_t GetNodeFlags() const { return m_nodeFlags; }
@@ -63,7 +64,9 @@ public:
 private:
     friend class Group;
 
-    std::string m_name;
+    // Shared with the node's copies: every instance of a model names its
+    // nodes alike, and a copied name took an allocation per named node.
+    std::shared_ptr<const std::string> m_name;
     uint32_t m_nodeMask;
     uint32_t m_nodeFlags = 0;
     Graphics::Renderer* m_renderer;

@@ -164,6 +164,21 @@ TEST_F(GalaxyObjectCacheTest, ASynchronousRequestWinsOverTheJobsDuplicate) {
     EXPECT_EQ(Cache().FindLive(path), live);
 }
 
+// A job's objects are made for the master: when the job is given up after
+// its run, they die without touching the object a synchronous request made
+// live for the same address meanwhile.
+TEST_F(GalaxyObjectCacheTest, AGivenUpJobsObjectsLeaveTheLiveOnesAlone) {
+    const SystemPath path(-61, 4, 9), other(-61, 4, 10);
+    RefCountedPtr<Slave> slave = Cache().CreateSlave();
+    slave->QueueFill({path, other}, nullptr);
+    m_graph->WaitForFinishedJob();
+    RefCountedPtr<Sector> held = Cache().GetOrGenerate(path);
+    slave.Reset();
+    m_graph->GetJobQueue()->FinishJobs();
+    EXPECT_EQ(Cache().FindLive(path), held);
+    EXPECT_FALSE(Cache().FindLive(other));
+}
+
 TEST_F(GalaxyObjectCacheTest, DestroyingASlaveCancelsItsJobs) {
     std::vector<SystemPath> paths = Cube(3);
     bool called = false;

@@ -101,11 +101,35 @@ TEST_F(ModelTest, AnInstanceSharesTheExpensivePartsAndOwnsTheRest) {
     auto* arm = dynamic_cast<MatrixTransform*>(instance->GetRoot()->FindNode("arm"));
     ASSERT_NE(arm, nullptr);
     EXPECT_EQ(instance->GetAnimations()[0]->GetChannels()[0].node, arm);
+    arm->SetName("renamed");
+    EXPECT_NE(templ->GetRoot()->FindNode("arm"), nullptr) << "a copy renames its own node alone";
+    arm->SetName("arm");
     instance->GetAnimations()[0]->SetProgress(1.0);
     instance->SetAnimationActive(0, true);
     instance->UpdateAnimations();
     EXPECT_EQ(instance->FindTagByName("tag_start")->GetGlobalTransform().GetTranslate(), vector3f(0, 4, 0));
     EXPECT_EQ(templ->FindTagByName("tag_start")->GetGlobalTransform().GetTranslate(), vector3f(0, 0, 0));
+}
+
+TEST_F(ModelTest, AColourMapShowsTheColoursLastGivenInOneTexture) {
+    const auto texels = [](uint8_t base) {
+        const ColorMap::Texels t =
+            ColorMap::MakeTexels(Color4ub(base, 1, 2), Color4ub(3, base, 4), Color4ub(5, 6, base));
+        return std::vector<uint8_t>(t.begin(), t.end());
+    };
+    const auto generate = [](ColorMap& map, uint8_t base) {
+        map.Generate(s_renderer, Color4ub(base, 1, 2), Color4ub(3, base, 4), Color4ub(5, 6, base));
+    };
+    ColorMap map;
+    EXPECT_EQ(map.GetTexture(), nullptr);
+    generate(map, 10);
+    generate(map, 20);
+    Graphics::Texture* texture = map.GetTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(ReadTextureRGB(texture, 16, 1), texels(20));
+    generate(map, 30);
+    EXPECT_EQ(map.GetTexture(), texture) << "refreshed, not made again";
+    EXPECT_EQ(ReadTextureRGB(texture, 16, 1), texels(30));
 }
 
 TEST_F(ModelTest, PatternsDecalsAndMaterialsIgnoreWhatIsOutOfRange) {
