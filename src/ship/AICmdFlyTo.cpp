@@ -139,9 +139,11 @@ bool AICmdFlyTo::StepCommand() {
     const FrameId shipFrame = ship->GetFrame();
     vector3d targetPos, targetVel;
     if (m_target) {
-        targetPos = targetPosSet ? m_stepTargetPos : m_target->GetPositionRelTo(shipFrame);
+        const Frame* frame = FrameOf(m_target->GetFrame());
+        const vector3d& pos = m_target->GetPosition();
+        targetPos = targetPosSet ? m_stepTargetPos : AI::PositionInFrame(frame, shipFrame, pos);
         targetPos -= (targetPos - ship->GetPosition()).Normalized() * m_dist;
-        targetVel = m_target->GetVelocityRelTo(shipFrame);
+        targetVel = AI::VelocityInFrame(frame, shipFrame, m_target->GetVelocity(), pos);
     } else {
         const Frame* frame = FrameOf(m_targetFrame);
         targetPos = AI::PositionInFrame(shipFrame, m_targetFrame, m_posOffset);
@@ -268,7 +270,9 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     if (ideal > closing) {
         double usable = m_prop->GetUsableDeltaV();
         if (targetShip)
-            usable -= ship->GetVelocityRelTo(AI::RootFrame(ship->GetFrame())).Length();
+            usable -= AI::VelocityInFrame(FrameOf(ship->GetFrame()), AI::RootFrame(ship->GetFrame()),
+                                          ship->GetVelocity(), pos)
+                          .Length();
         if (closing > 0.9 * usable)
             ideal = closing;
     }
