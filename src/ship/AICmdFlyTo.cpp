@@ -128,10 +128,11 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
 bool AICmdFlyTo::StepCommand() {
     // A position handed on for this step is not kept for the next.
     const bool targetPosSet = std::exchange(m_stepTargetPosSet, false);
-    if (!m_body->IsType(OBJECT_SHIP))
+    // A parent that handed on the position has readied its ship this step.
+    if (!targetPosSet && !m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
-    if (!AI::PrepareToFly(ship))
+    if (!targetPosSet && !AI::PrepareToFly(ship))
         return false;
     if (!m_target && !m_targetFrame.valid())
         return true;
@@ -189,7 +190,9 @@ bool AICmdFlyTo::StepCommand() {
     const bool skipCheck = (!m_target || danger == m_target) &&
                            (!targetFrame || (m_tangent && danger == targetFrame->GetBody()));
     if (!skipCheck) {
-        const int hazard = AI::ClassifyPathHazard(ship, dir, targetDist, targetCentreDist, dangerRadius);
+        // Without a body in the ship's frame nothing is in the way.
+        const int hazard =
+            danger ? AI::ClassifyPathHazard(ship, dir, targetDist, targetCentreDist, dangerRadius) : 0;
         if (hazard == 0) {
             m_child.reset();
         } else if (hazard == 1) {
