@@ -160,8 +160,9 @@ bool AICmdFlyTo::StepCommand() {
     const double targetCentreDist = targetPos.Length();
 
     // The body of the ship's frame, which the reference frame becomes below.
-    Body* danger = FrameOf(shipFrame) ? FrameOf(shipFrame)->GetBody() : nullptr;
-    const double dangerRadius = AI::AvoidanceRadius(danger, m_prop);
+    const Frame* ownFrame = FrameOf(shipFrame);
+    Body* danger = ownFrame ? ownFrame->GetBody() : nullptr;
+    const double dangerRadius = danger ? AI::AvoidanceRadius(danger, m_prop) : 0.0;
     if (danger) {
         const double mass = danger->IsType(OBJECT_TERRAINBODY) ? danger->GetMass() : 0.0;
         m_suicideRecovery = AI::IsOnCrashCourse(ship, -ship->GetPosition(), mass, dangerRadius,
@@ -233,7 +234,7 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     double decel = m_state == 0 ? AI::ReverseThrustAccel(m_prop) : forwardAccel;
     // Far from any body (a frame without one) there is no pull to allow for;
     // the danger is the body of the ship's frame.
-    if (const double gravity = AI::BodyGravityAt(danger, pos); gravity != 0)
+    if (const double gravity = danger ? AI::BodyGravityAt(danger, pos) : 0.0; gravity != 0)
         decel -= gravity * -(pos.Normalized().Dot(dir));
     bool cannotBrake = false;
     if (decel < 0) {
