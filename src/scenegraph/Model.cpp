@@ -5,6 +5,7 @@
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
 #include "scenegraph/FindNodeVisitor.h"
+#include "scenegraph/LOD.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/ModelVisitors.h"
 #include "scenegraph/Thruster.h"
@@ -21,11 +22,21 @@ Graphics::Texture* TransparentTexture(Graphics::Renderer* renderer) {
     return renderer ? Graphics::TextureBuilder::GetTransparentTexture(renderer) : nullptr;
 }
 
+// Numbers the thrusters of a tree depth-first. A thruster a tree holds
+// twice keeps the later number; both places draw with that state.
+class ThrusterNumbering : public NodeVisitor {
+public:
+    void ApplyThruster(Thruster& thruster) override { thruster.SetIndex(count++); }
+
+    uint32_t count = 0;
+};
+
 // The first Tag of each name in a tree, depth-first, as a search by name from
 // the root finds it: nodes of other classes with the name are passed over,
-// and nodes without a name never match. One walk answers every tag of a
-// copy, where a search per tag walked the whole tree again.
-class FirstTagsVisitor : public NodeVisitor {
+// and nodes without a name never match; the thrusters numbered on the way.
+// One walk answers every tag of a copy, where a search per tag walked the
+// whole tree again.
+class FirstTagsVisitor : public ThrusterNumbering {
 public:
     void ApplyTag(Tag& tag) override {
         if (!tag.GetName().empty())
@@ -40,6 +51,39 @@ public:
 
 private:
     std::unordered_map<std::string, Tag*> m_tags;
+};
+
+// Whether a subtree holds nothing an instance changes: only groups,
+// placements and thrusters, none of them a tag, an animated node or a node a
+// navigation light would hang its billboard under.
+class StaticThrustersCheck : public NodeVisitor {
+public:
+    explicit StaticThrustersCheck(const std::vector<std::unique_ptr<Animation>>& animations) {
+        for (const auto& animation : animations)
+            for (const AnimationChannel& channel : animation->GetChannels())
+                m_animated.push_back(channel.node);
+    }
+
+    void ApplyNode(Node&) override { isStatic = false; }
+    void ApplyTag(Tag&) override { isStatic = false; }
+    void ApplyLOD(LOD&) override { isStatic = false; }
+    void ApplyGroup(Group& group) override {
+        if (Allowed(group))
+            group.Traverse(*this);
+    }
+    void ApplyThruster(Thruster& thruster) override { Allowed(thruster); }
+
+    bool isStatic = true;
+
+private:
+    bool Allowed(const Node& node) {
+        const bool animated = std::find(m_animated.begin(), m_animated.end(), &node) != m_animated.end();
+        if (animated || (node.GetNodeFlags() & NODEFLAG_TAG) || node.GetName().rfind("navlight_", 0) == 0)
+            isStatic = false;
+        return isStatic;
+    }
+
+    std::vector<const Node*> m_animated;
 };
 
 // The thruster of each child of the first node named "thrusters": the
@@ -90,6 +134,11 @@ Model::Model(const Model& model)
 
     FirstTagsVisitor tags;
     m_root->Accept(tags);
+    // The copy numbers its thrusters as the template does, so that the
+    // template's states, when it has any, are the copy's first.
+    m_thrusterStates = model.m_thrusterStates;
+    m_thrusterStates.resize(tags.count);
+    m_thrustersNumbered = true;
     for (const Tag* tag : model.m_tags)
         if (Tag* copy = tags.Find(tag->GetName()))
             m_tags.push_back(copy);
@@ -157,14 +206,37 @@ void Model::SetThrust(const vector3f& linear, const vector3f& angular) {
 }
 
 void Model::SetThrusterColor(Color4ub color) {
+    NumberThrusters();
     for (Thruster* thruster : FindThrusters(m_root.Get()))
-        thruster->SetColor(color);
+        if (thruster->GetIndex() < m_thrusterStates.size())
+            m_thrusterStates[thruster->GetIndex()].color = color;
 }
 
 void Model::SetThrusterColor(const vector3f& direction, Color4ub color) {
+    NumberThrusters();
     for (Thruster* thruster : FindThrusters(m_root.Get()))
-        if (double(thruster->GetDirection().Dot(direction)) > 0.99)
-            thruster->SetColor(color);
+        if (double(thruster->GetDirection().Dot(direction)) > 0.99 &&
+            thruster->GetIndex() < m_thrusterStates.size())
+            m_thrusterStates[thruster->GetIndex()].color = color;
+}
+
+void Model::NumberThrusters() {
+    ThrusterNumbering numbering;
+    m_root->Accept(numbering);
+    m_thrusterStates.resize(numbering.count);
+    m_thrustersNumbered = true;
+}
+
+void Model::ShareStaticThrusters() {
+    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, "thrusters");
+    m_root->Accept(finder);
+    if (finder.GetResults().empty())
+        return;
+    Node* thrusters = finder.GetResults().front();
+    StaticThrustersCheck check(m_animations);
+    thrusters->Accept(check);
+    if (check.isStatic)
+        thrusters->ShareWithCopies();
 }
 
 Tag* Model::FindTagByName(const std::string& name) const {
