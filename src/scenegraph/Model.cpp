@@ -4,7 +4,6 @@
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
-#include "scenegraph/FindNodeVisitor.h"
 #include "scenegraph/LOD.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/ModelVisitors.h"
@@ -90,11 +89,7 @@ private:
 // child's own first child, when that is a thruster.
 std::vector<Thruster*> FindThrusters(Node* root) {
     std::vector<Thruster*> thrusters;
-    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, "thrusters");
-    root->Accept(finder);
-    if (finder.GetResults().empty())
-        return thrusters;
-    auto* group = dynamic_cast<Group*>(finder.GetResults().front());
+    auto* group = dynamic_cast<Group*>(root->FindNode("thrusters"));
     for (unsigned i = 0; group && i < group->GetNumChildren(); i++) {
         auto* placement = dynamic_cast<Group*>(group->GetChildAt(i));
         if (placement && placement->GetNumChildren() > 0)
@@ -206,18 +201,24 @@ void Model::SetThrust(const vector3f& linear, const vector3f& angular) {
 }
 
 void Model::SetThrusterColor(Color4ub color) {
-    NumberThrusters();
-    for (Thruster* thruster : FindThrusters(m_root.Get()))
-        if (thruster->GetIndex() < m_thrusterStates.size())
-            m_thrusterStates[thruster->GetIndex()].color = color;
+    for (Thruster* thruster : NumberedThrusters())
+        m_thrusterStates[thruster->GetIndex()].color = color;
 }
 
 void Model::SetThrusterColor(const vector3f& direction, Color4ub color) {
-    NumberThrusters();
-    for (Thruster* thruster : FindThrusters(m_root.Get()))
-        if (double(thruster->GetDirection().Dot(direction)) > 0.99 &&
-            thruster->GetIndex() < m_thrusterStates.size())
+    for (Thruster* thruster : NumberedThrusters())
+        if (double(thruster->GetDirection().Dot(direction)) > 0.99)
             m_thrusterStates[thruster->GetIndex()].color = color;
+}
+
+std::vector<Thruster*> Model::NumberedThrusters() {
+    std::vector<Thruster*> thrusters = FindThrusters(m_root.Get());
+    const auto unnumbered = [this](const Thruster* thruster) {
+        return thruster->GetIndex() >= m_thrusterStates.size();
+    };
+    if (!m_thrustersNumbered || std::any_of(thrusters.begin(), thrusters.end(), unnumbered))
+        NumberThrusters();
+    return thrusters;
 }
 
 void Model::NumberThrusters() {
@@ -228,11 +229,9 @@ void Model::NumberThrusters() {
 }
 
 void Model::ShareStaticThrusters() {
-    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, "thrusters");
-    m_root->Accept(finder);
-    if (finder.GetResults().empty())
+    Node* thrusters = m_root->FindNode("thrusters");
+    if (!thrusters)
         return;
-    Node* thrusters = finder.GetResults().front();
     StaticThrustersCheck check(m_animations);
     thrusters->Accept(check);
     if (check.isStatic)

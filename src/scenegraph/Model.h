@@ -27,6 +27,7 @@ class CollMesh;
 namespace SceneGraph {
 
 class Tag;
+class Thruster;
 
 // A selectable paint pattern, made by the loader.
 struct Pattern {
@@ -112,7 +113,7 @@ public:
     void SetThrusterColor(const vector3f& direction, Color4ub color);
     // The colour and brightness of each thruster of the tree, by the
     // thruster's index. An instance numbers its thrusters when made, a model
-    // built by hand on its first draw; both again on a colour change.
+    // built by hand on its first draw or colour change.
     std::span<const ThrusterState> GetThrusterStates() const { return m_thrusterStates; }
     // Lets every instance share the node named "thrusters" with this model
     // when nothing under it holds what an instance changes: only groups,
@@ -187,6 +188,9 @@ private:
     // Gives each thruster of the tree its index, depth-first, and this model
     // a state for each.
     void NumberThrusters();
+    // The thrusters under "thrusters", each with a state: numbered first
+    // when the model is not, or the tree has grown one since.
+    std::vector<Thruster*> NumberedThrusters();
 
     ColorMap m_colorMap;
     float m_boundingRadius = 10.0f;
