@@ -172,11 +172,13 @@ TEST_F(Ships, SaveLoadSaveGivesTheSameObject) {
 // The colour of every thruster of the ship's model, in tree order.
 std::vector<Color4ub> ThrusterColours(Ship& ship) {
     struct Collect : SceneGraph::NodeVisitor {
+        explicit Collect(const SceneGraph::Model& model) : states(model.GetThrusterStates()) {}
+        std::span<const SceneGraph::ThrusterState> states;
         std::vector<Color4ub> colours;
         void ApplyThruster(SceneGraph::Thruster& thruster) override {
-            colours.push_back(thruster.GetColor());
+            colours.push_back(states[thruster.GetIndex()].color);
         }
-    } collect;
+    } collect(*ship.GetModel());
     ship.GetModel()->GetRoot()->Accept(collect);
     return collect.colours;
 }
