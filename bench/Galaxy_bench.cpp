@@ -9,6 +9,8 @@
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/Sector.h"
 
+#include "../tests/support/WaitableJobQueue.h"
+
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -68,6 +70,23 @@ void BM_CubeSerial(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
 }
 
+double ProcessCpuSeconds(const rusage& usage) {
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The calling thread's processor time for `work`: releasing a cube costs the
+// main thread too, and how the memory is given back moves work between the
+// release and the next fill.
+template <typename Work>
+double ThreadCpuSeconds(Work work) {
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    work();
+    getrusage(RUSAGE_THREAD, &after);
+    return ProcessCpuSeconds(after) - ProcessCpuSeconds(before);
+}
+
 // The same, with the cube held until it is complete (released untimed), as a
 // cache fill holds it: the fair one-thread yardstick for the fill, since a
 // cube of live sectors no longer fits the processor's caches.
@@ -77,19 +96,16 @@ void BM_CubeSerialHeld(benchmark::State& state) {
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
     std::vector<RefCountedPtr<Sector>> held;
     held.reserve(paths.size());
+    double releaseSeconds = 0.0;
     for (auto _ : state) {
         for (const SystemPath& path : paths)
             held.push_back(generator->BuildSector(galaxy, path, nullptr));
         state.PauseTiming();
-        held.clear();
+        releaseSeconds += ThreadCpuSeconds([&held] { held.clear(); });
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
-}
-
-double ProcessCpuSeconds(const rusage& usage) {
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
 }
 
 // A slave of the sector cache filled in the background; the slave is dropped
@@ -105,9 +121,11 @@ void BM_CubeCacheFill(benchmark::State& state) {
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
     TaskGraph graph;
     graph.SetWorkerThreads(unsigned(state.range(2)));
-    GalaxyCacheJobs::SetQueue(graph.GetJobQueue());
+    WaitableJobQueue queue(graph.GetJobQueue());
+    GalaxyCacheJobs::SetQueue(&queue);
     double cpuSeconds = 0.0;
     double workerSeconds = 0.0;
+    double releaseSeconds = 0.0;
     long faults = 0;
     for (auto _ : state) {
         rusage before{}, after{}, mainBefore{}, mainAfter{};
@@ -116,10 +134,7 @@ void BM_CubeCacheFill(benchmark::State& state) {
         RefCountedPtr<Galaxy::SectorCache::Slave> slave = galaxy->GetSectorCache().CreateSlave();
         bool done = false;
         slave->QueueFill(paths, [&done] { done = true; });
-        while (!done) {
-            graph.WaitForFinishedJob();
-            graph.GetJobQueue()->FinishJobs();
-        }
+        queue.FinishJobsUntil([&done] { return done; });
         getrusage(RUSAGE_THREAD, &mainAfter);
         getrusage(RUSAGE_SELF, &after);
         const double fillSeconds = ProcessCpuSeconds(after) - ProcessCpuSeconds(before);
@@ -128,7 +143,7 @@ void BM_CubeCacheFill(benchmark::State& state) {
         faults += after.ru_minflt - before.ru_minflt;
         // Releasing the cube is not part of filling it.
         state.PauseTiming();
-        slave.Reset();
+        releaseSeconds += ThreadCpuSeconds([&slave] { slave.Reset(); });
         state.ResumeTiming();
     }
     GalaxyCacheJobs::SetQueue(nullptr);
@@ -136,6 +151,7 @@ void BM_CubeCacheFill(benchmark::State& state) {
     state.counters["cpu_ms/fill"] = cpuSeconds * 1e3 / double(state.iterations());
     state.counters["worker_cpu_ms/fill"] = workerSeconds * 1e3 / double(state.iterations());
     state.counters["faults/fill"] = double(faults) / double(state.iterations());
+    state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
 }
 
 void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {

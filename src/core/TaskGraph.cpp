@@ -259,7 +259,6 @@ TaskGraph::Ran TaskGraph::TryRunTask(ThreadData* thread, bool allowJobs) {
         if (!job->IsCancelled())
             job->OnRun();
         m_finishedJobs->Push(job);
-        m_jobFinished.Signal(1);
         return Ran::Job;
     }
     return Ran::Nothing;
@@ -383,18 +382,10 @@ void TaskGraph::RunQueuedJobHere(bool onMainThread) {
         job->OnRun();
     // The main thread keeps its results aside; another thread waits for room
     // that the main thread makes each frame.
-    if (onMainThread) {
+    if (onMainThread)
         m_finishedOverflow.push_back(job);
-    } else {
+    else
         m_finishedJobs->Push(job);
-        m_jobFinished.Signal(1);
-    }
-}
-
-void TaskGraph::WaitForFinishedJob() {
-    // A permit left by a job finished earlier only costs one more look.
-    while (m_finishedOverflow.empty() && m_finishedJobs->IsEmpty())
-        m_jobFinished.Wait();
 }
 
 Job* TaskGraph::PopFinishedJob() {

@@ -206,10 +206,6 @@ public:
     void WaitForTaskSet(TaskSet*& handle);
     // Main thread, once per frame: runs up to 8 main-thread tasks.
     void RunMainThreadTasks();
-    // Main thread, with jobs queued: sleeps until the work of at least one
-    // job is done, so that a thread that has nothing else to do takes no
-    // processor time from the workers while it waits for their results.
-    void WaitForFinishedJob();
 
     // "Thread N" on worker N, empty on other threads.
     static const std::string& GetThreadName();
@@ -254,7 +250,6 @@ private:
     // Apart from the flags every spinning worker reads.
     alignas(64) Semaphore m_workAvailable;
     alignas(64) Semaphore m_taskCompleted;
-    alignas(64) Semaphore m_jobFinished;
 };
 
 template <typename T, typename Help>

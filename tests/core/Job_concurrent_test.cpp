@@ -256,39 +256,6 @@ TEST(AsyncJobQueue, EveryJobGetsExactlyOneCallback) {
     }
 }
 
-// The main thread sleeps until a job's work is done, and then finds at least
-// one to finish: done by the workers, or by the main thread itself when no
-// worker was there to empty a full ring.
-TEST(AsyncJobQueue, WaitingForAFinishedJobReturnsOnlyWithOneToFinish) {
-    struct Case {
-        unsigned workers;
-        int jobs;
-        int finishable;
-    };
-    for (const Case& c : {Case{2, 40, 40}, Case{0, int(TaskGraph::Ring::kSize) + 1, 1}}) {
-        SCOPED_TRACE(testing::Message() << c.workers << " workers");
-        std::vector<JobLog> logs(size_t(c.jobs));
-        TaskGraph graph;
-        graph.SetWorkerThreads(c.workers);
-        JobQueue* queue = graph.GetJobQueue();
-        std::vector<Job::Handle> handles;
-        for (JobLog& log : logs)
-            handles.push_back(queue->Queue(new LoggedJob(log, [] {
-                volatile int sink = 0;
-                for (int k = 0; k < 20000; ++k)
-                    sink = sink + k;
-            })));
-        int finished = 0;
-        while (finished < c.finishable) {
-            graph.WaitForFinishedJob();
-            const unsigned now = queue->FinishJobs();
-            ASSERT_GT(now, 0u) << "after " << finished << " jobs";
-            finished += int(now);
-        }
-        EXPECT_EQ(finished, c.finishable);
-    }
-}
-
 TEST(JobHandle, IdsGrowByOneAcrossBothQueues) {
     JobLog logs[3];
     TaskGraph graph;

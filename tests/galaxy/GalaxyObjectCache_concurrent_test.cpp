@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/WaitableJobQueue.h"
 #include "../support/Watchdog.h"
 #include <atomic>
 #include <memory>
@@ -26,13 +27,15 @@ protected:
     void Start(unsigned workers) {
         m_graph = std::make_unique<TaskGraph>();
         m_graph->SetWorkerThreads(workers);
-        GalaxyCacheJobs::SetQueue(m_graph->GetJobQueue());
+        m_queue = std::make_unique<WaitableJobQueue>(m_graph->GetJobQueue());
+        GalaxyCacheJobs::SetQueue(m_queue.get());
         m_galaxy = TestGalaxy();
     }
     void Stop() {
         m_galaxy.Reset();
         GalaxyCacheJobs::SetQueue(nullptr);
         m_graph.reset();
+        m_queue.reset();
     }
 
     // Main-thread job handling until `done` holds.
@@ -56,6 +59,8 @@ protected:
     }
 
     std::unique_ptr<TaskGraph> m_graph;
+    // Outlives the graph, whose shutdown gives up the jobs left.
+    std::unique_ptr<WaitableJobQueue> m_queue;
     RefCountedPtr<Galaxy> m_galaxy;
 };
 } // namespace
@@ -171,10 +176,10 @@ TEST_F(GalaxyObjectCacheTest, AGivenUpJobsObjectsLeaveTheLiveOnesAlone) {
     const SystemPath path(-61, 4, 9), other(-61, 4, 10);
     RefCountedPtr<Slave> slave = Cache().CreateSlave();
     slave->QueueFill({path, other}, nullptr);
-    m_graph->WaitForFinishedJob();
+    m_queue->WaitForRunJob();
     RefCountedPtr<Sector> held = Cache().GetOrGenerate(path);
     slave.Reset();
-    m_graph->GetJobQueue()->FinishJobs();
+    m_queue->FinishRunJobs();
     EXPECT_EQ(Cache().FindLive(path), held);
     EXPECT_FALSE(Cache().FindLive(other));
 }
