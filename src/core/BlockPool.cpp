@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
 #define CV_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -18,8 +20,10 @@
 
 namespace {
 
-// About 64 KiB a chunk, and at least 16 blocks.
-constexpr size_t kChunkBytes = 64 * 1024;
+// A chunk is one huge page where the system gives them: a pass over
+// thousands of ships then needs a few address translations, not one per
+// ship.
+constexpr size_t kChunkBytes = 2 * 1024 * 1024;
 constexpr size_t kMinBlocksPerChunk = 16;
 
 } // namespace
@@ -42,7 +46,8 @@ void* BlockPool::Allocate() {
         if (m_next == m_end) {
             const size_t bytes = m_blockSize * m_blocksPerChunk;
             m_chunks.reserve(m_chunks.size() + 1);
-            m_next = static_cast<char*>(::operator new(bytes, std::align_val_t(kAlignment)));
+            m_next = static_cast<char*>(::operator new(bytes, std::align_val_t(kChunkBytes)));
+            madvise(m_next, bytes, MADV_HUGEPAGE);
             m_end = m_next + bytes;
             m_chunks.push_back(m_next);
             // Room for every block of the chunks to be freed: Free never
@@ -73,7 +78,7 @@ void BlockPool::Free(void* block) {
 void BlockPool::ReleaseChunks() {
     for (void* chunk : m_chunks) {
         CV_UNPOISON(chunk, m_blockSize * m_blocksPerChunk);
-        ::operator delete(chunk, std::align_val_t(kAlignment));
+        ::operator delete(chunk, std::align_val_t(kChunkBytes));
     }
     m_chunks.clear();
     m_free.clear();

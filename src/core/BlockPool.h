@@ -4,7 +4,8 @@
 #include <new>
 #include <vector>
 
-// Blocks of one size, handed out in address order from chunks of many, for
+// Blocks of one size, handed out in address order from chunks of 2 MiB (a
+// huge page each, where the system gives them), for
 // the objects a physics step visits one after another (ships, their geoms
 // and components): made one after another, they lie one after another, and
 // a pass over them reads memory in order instead of hopping between heap
