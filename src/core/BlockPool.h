@@ -10,8 +10,9 @@
 // one after another, they lie one after another, and a pass over them reads
 // memory in order instead of hopping between heap blocks strewn among their
 // cold parts. A freed block is the next one handed out; the chunks go back
-// to the heap when the last block is freed. Blocks start on a cache line. Under AddressSanitizer a free block is poisoned, so
-// a use after delete is still reported. Main thread only: nothing is locked.
+// to the heap when the last block is freed. Blocks start on a cache line.
+// Under AddressSanitizer a free block is poisoned, so a use after delete is
+// still reported. Main thread only: nothing is locked.
 class BlockPool {
 public:
     static constexpr size_t kAlignment = 64;
