@@ -1,7 +1,9 @@
 #include "core/CborDocument.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace CborDocument {
