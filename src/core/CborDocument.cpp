@@ -1,7 +1,6 @@
 #include "core/CborDocument.h"
 
 #include <algorithm>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,13 +49,12 @@ public:
         return true;
     }
 
-    // Writers put keys in order, so an entry normally goes at the end; a key
-    // out of order is looked up, and one given again takes the later value.
+    // Writers put keys in order, so an entry normally goes at the end, where
+    // the hint costs no search; the map still places a key out of order, and
+    // keeps the entry of a key given again, which then takes the later value.
     bool key(string_t& key) {
         auto& object = m_open.back()->get_ref<Json::object_t&>();
-        m_entry = object.empty() || object.key_comp()(std::prev(object.end())->first, key)
-                      ? &object.emplace_hint(object.end(), std::move(key), nullptr)->second
-                      : &object[std::move(key)];
+        m_entry = &object.emplace_hint(object.end(), std::move(key), nullptr)->second;
         return true;
     }
 
