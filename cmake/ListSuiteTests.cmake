@@ -1,6 +1,10 @@
 # Run by ctest as it starts (see SuiteTests.cmake): lists a test program's
 # suites (or each suite's tests) and adds a test for each. Tests never open a
-# message box, and SDL leaves signals alone.
+# message box, and SDL leaves signals alone. The session bus SDL asks for is
+# one that is not there: with no address at all the D-Bus library would try
+# to start a bus and keep a buffer of that attempt until exit, whose leak
+# report, although suppressed, made the leak check read the symbols of every
+# library at each exit of a program that started SDL.
 function(corvane_list_suite_tests program working_dir each_test processors timeout cost)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
@@ -35,7 +39,7 @@ function(corvane_list_suite_tests program working_dir each_test processors timeo
       add_test("${name}" "${program}" "--gtest_filter=${filter}")
       set_tests_properties("${name}" PROPERTIES
         WORKING_DIRECTORY "${working_dir}"
-        ENVIRONMENT "CORVANE_HEADLESS=1"
+        ENVIRONMENT "CORVANE_HEADLESS=1;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"
         ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1"
         LABELS "${label}")
       if(processors)

@@ -11,22 +11,22 @@ Geom::Geom(GeomTree* tree, const matrix4x4d& orient, const vector3d& pos, void* 
 }
 
 void Geom::MoveTo(const matrix4x4d& orient, const vector3d& pos) {
-    m_transform = orient;
-    m_transform.SetTranslate(pos);
+    m_orient = orient;
     m_pos = pos;
 }
 
 void Geom::MoveTo(const matrix4x4d& m) {
-    m_transform = m;
+    m_orient = m;
     m_pos = m.GetTranslate();
 }
 
 std::vector<CollisionContact> Geom::Collide(const Geom& b) const {
     std::vector<CollisionContact> contacts;
     contacts.reserve(kMaxContacts);
-    CollideEdgesWithTriangles(contacts, kMaxContacts, b, b.GetInvTransform() * m_transform);
+    const matrix4x4d transform = GetTransform(), otherTransform = b.GetTransform();
+    CollideEdgesWithTriangles(contacts, kMaxContacts, b, otherTransform.Inverse() * transform);
     if (contacts.size() < kMaxContacts)
-        b.CollideEdgesWithTriangles(contacts, kMaxContacts, *this, GetInvTransform() * b.m_transform);
+        b.CollideEdgesWithTriangles(contacts, kMaxContacts, *this, transform.Inverse() * otherTransform);
     return contacts;
 }
 
@@ -110,8 +110,8 @@ void Geom::CollideEdgeWithTriangles(std::vector<CollisionContact>& contacts, con
     if (best.triIdx < 0)
         return;
     CollisionContact c;
-    c.pos = other.m_transform * (start + dir * double(best.dist));
-    c.normal = other.m_transform.ApplyRotationOnly(vector3d(tree.GetTriNormal(best.triIdx)));
+    c.pos = other.GetTransform() * (start + dir * double(best.dist));
+    c.normal = other.m_orient.ApplyRotationOnly(vector3d(tree.GetTriNormal(best.triIdx)));
     c.depth = edge.len - best.dist;
     c.dist = best.dist;
     c.triIdx = best.triIdx;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collision/CollisionContact.h"
+#include "core/BlockPool.h"
 #include "core/Matrix4x4.h"
 
 #include <vector>
@@ -10,7 +11,7 @@ class GeomTree;
 // One placement of a GeomTree in a frame. Created and owned by a body (or a
 // city); a collision space only lists it, so it must leave its space before
 // it is destroyed. The tree is shared and must outlive the geom. Main thread.
-class Geom {
+class Geom : public PooledInOrder<Geom> {
 public:
     static constexpr size_t kMaxContacts = 8;
 
@@ -19,12 +20,19 @@ public:
 
     void MoveTo(const matrix4x4d& orient, const vector3d& pos);
     void MoveTo(const matrix4x4d& m);
+    // Moves the geom without turning it: only its position is written.
+    void MoveTo(const vector3d& pos) { m_pos = pos; }
 
     const vector3d& GetPosition() const { return m_pos; }
-    const matrix4x4d& GetTransform() const { return m_transform; }
-    // Worked out on each call: only pair tests and rays need it, and a geom
-    // that moves every step would otherwise write it every step.
-    matrix4x4d GetInvTransform() const { return m_transform.Inverse(); }
+    // Both worked out on each call from the position and the orientation:
+    // only pair tests and rays need them, and a geom that moves every step
+    // would otherwise write them every step.
+    matrix4x4d GetTransform() const {
+        matrix4x4d m = m_orient;
+        m.SetTranslate(m_pos);
+        return m;
+    }
+    matrix4x4d GetInvTransform() const { return GetTransform().Inverse(); }
     // Kept for the owner (an animated part's own transform); unused here.
     const matrix4x4d& GetAnimTransform() const { return m_animTransform; }
     void SetAnimTransform(const matrix4x4d& m) { m_animTransform = m; }
@@ -60,6 +68,7 @@ private:
     void* m_userData;
     int m_group = 0;
     bool m_enabled = true;
-    matrix4x4d m_transform;
+    // The placement but for its translation, which is m_pos.
+    matrix4x4d m_orient;
     matrix4x4d m_animTransform = matrix4x4d::Identity;
 };

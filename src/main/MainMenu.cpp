@@ -16,6 +16,9 @@ void MainMenu::Start() {
     if (Graphics::Renderer* renderer = m_app->GetRenderer()) {
         delete Cv::intro;
         Cv::intro = new Intro(renderer, renderer->GetWindowWidth(), renderer->GetWindowHeight());
+        // The new intro's stars follow the settings as they are: no rebuild
+        // of them at the first frame.
+        Cv::backgroundStarsChanged = false;
     }
     if (skipToGame) {
         // Once: a game started from the command line returns to the menu.

@@ -4,7 +4,7 @@
 #include "graphics/NameHash.h"
 #include "graphics/Renderer.h"
 #include "graphics/TextureBuilder.h"
-#include "scenegraph/FindNodeVisitor.h"
+#include "scenegraph/LOD.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/ModelVisitors.h"
 #include "scenegraph/Thruster.h"
@@ -21,11 +21,21 @@ Graphics::Texture* TransparentTexture(Graphics::Renderer* renderer) {
     return renderer ? Graphics::TextureBuilder::GetTransparentTexture(renderer) : nullptr;
 }
 
+// Numbers the thrusters of a tree depth-first. A thruster a tree holds
+// twice keeps the later number; both places draw with that state.
+class ThrusterNumbering : public NodeVisitor {
+public:
+    void ApplyThruster(Thruster& thruster) override { thruster.SetIndex(count++); }
+
+    uint32_t count = 0;
+};
+
 // The first Tag of each name in a tree, depth-first, as a search by name from
 // the root finds it: nodes of other classes with the name are passed over,
-// and nodes without a name never match. One walk answers every tag of a
-// copy, where a search per tag walked the whole tree again.
-class FirstTagsVisitor : public NodeVisitor {
+// and nodes without a name never match; the thrusters numbered on the way.
+// One walk answers every tag of a copy, where a search per tag walked the
+// whole tree again.
+class FirstTagsVisitor : public ThrusterNumbering {
 public:
     void ApplyTag(Tag& tag) override {
         if (!tag.GetName().empty())
@@ -42,15 +52,44 @@ private:
     std::unordered_map<std::string, Tag*> m_tags;
 };
 
+// Whether a subtree holds nothing an instance changes: only groups,
+// placements and thrusters, none of them a tag, an animated node or a node a
+// navigation light would hang its billboard under.
+class StaticThrustersCheck : public NodeVisitor {
+public:
+    explicit StaticThrustersCheck(const std::vector<std::unique_ptr<Animation>>& animations) {
+        for (const auto& animation : animations)
+            for (const AnimationChannel& channel : animation->GetChannels())
+                m_animated.push_back(channel.node);
+    }
+
+    void ApplyNode(Node&) override { isStatic = false; }
+    void ApplyTag(Tag&) override { isStatic = false; }
+    void ApplyLOD(LOD&) override { isStatic = false; }
+    void ApplyGroup(Group& group) override {
+        if (Allowed(group))
+            group.Traverse(*this);
+    }
+    void ApplyThruster(Thruster& thruster) override { Allowed(thruster); }
+
+    bool isStatic = true;
+
+private:
+    bool Allowed(const Node& node) {
+        const bool animated = std::find(m_animated.begin(), m_animated.end(), &node) != m_animated.end();
+        if (animated || (node.GetNodeFlags() & NODEFLAG_TAG) || node.GetName().rfind("navlight_", 0) == 0)
+            isStatic = false;
+        return isStatic;
+    }
+
+    std::vector<const Node*> m_animated;
+};
+
 // The thruster of each child of the first node named "thrusters": the
 // child's own first child, when that is a thruster.
 std::vector<Thruster*> FindThrusters(Node* root) {
     std::vector<Thruster*> thrusters;
-    FindNodeVisitor finder(FindNodeVisitor::NAME_EXACT, "thrusters");
-    root->Accept(finder);
-    if (finder.GetResults().empty())
-        return thrusters;
-    auto* group = dynamic_cast<Group*>(finder.GetResults().front());
+    auto* group = dynamic_cast<Group*>(root->FindNode("thrusters"));
     for (unsigned i = 0; group && i < group->GetNumChildren(); i++) {
         auto* placement = dynamic_cast<Group*>(group->GetChildAt(i));
         if (placement && placement->GetNumChildren() > 0)
@@ -90,6 +129,11 @@ Model::Model(const Model& model)
 
     FirstTagsVisitor tags;
     m_root->Accept(tags);
+    // The copy numbers its thrusters as the template does, so that the
+    // template's states, when it has any, are the copy's first.
+    m_thrusterStates = model.m_thrusterStates;
+    m_thrusterStates.resize(tags.count);
+    m_thrustersNumbered = true;
     for (const Tag* tag : model.m_tags)
         if (Tag* copy = tags.Find(tag->GetName()))
             m_tags.push_back(copy);
@@ -157,14 +201,41 @@ void Model::SetThrust(const vector3f& linear, const vector3f& angular) {
 }
 
 void Model::SetThrusterColor(Color4ub color) {
-    for (Thruster* thruster : FindThrusters(m_root.Get()))
-        thruster->SetColor(color);
+    for (Thruster* thruster : NumberedThrusters())
+        m_thrusterStates[thruster->GetIndex()].color = color;
 }
 
 void Model::SetThrusterColor(const vector3f& direction, Color4ub color) {
-    for (Thruster* thruster : FindThrusters(m_root.Get()))
+    for (Thruster* thruster : NumberedThrusters())
         if (double(thruster->GetDirection().Dot(direction)) > 0.99)
-            thruster->SetColor(color);
+            m_thrusterStates[thruster->GetIndex()].color = color;
+}
+
+std::vector<Thruster*> Model::NumberedThrusters() {
+    std::vector<Thruster*> thrusters = FindThrusters(m_root.Get());
+    const auto unnumbered = [this](const Thruster* thruster) {
+        return thruster->GetIndex() >= m_thrusterStates.size();
+    };
+    if (!m_thrustersNumbered || std::any_of(thrusters.begin(), thrusters.end(), unnumbered))
+        NumberThrusters();
+    return thrusters;
+}
+
+void Model::NumberThrusters() {
+    ThrusterNumbering numbering;
+    m_root->Accept(numbering);
+    m_thrusterStates.resize(numbering.count);
+    m_thrustersNumbered = true;
+}
+
+void Model::ShareStaticThrusters() {
+    Node* thrusters = m_root->FindNode("thrusters");
+    if (!thrusters)
+        return;
+    StaticThrustersCheck check(m_animations);
+    thrusters->Accept(check);
+    if (check.isStatic)
+        thrusters->ShareWithCopies();
 }
 
 Tag* Model::FindTagByName(const std::string& name) const {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +27,7 @@ class CollMesh;
 namespace SceneGraph {
 
 class Tag;
+class Thruster;
 
 // A selectable paint pattern, made by the loader.
 struct Pattern {
@@ -49,9 +51,10 @@ enum ModelDebugFlags : uint32_t {
 // One drawable model: a node tree and the per-model state its nodes read
 // while drawing. A template is built by a loader and kept by the model
 // cache; MakeInstance copies it for each object that shows it. Instances
-// share materials, pattern textures, decal materials, meshes and the
-// collision mesh with the template and own their tree, animations, colour
-// map, decal and label state. Tags, pattern and decal textures are borrowed.
+// share materials, pattern textures, decal materials, meshes, the collision
+// mesh and any subtree marked shared with copies (the thrusters) with the
+// template and own the rest of their tree, animations, colour map, decal,
+// label and thruster state. Tags, pattern and decal textures are borrowed.
 // Main thread only.
 class Model : public DeleteEmitter {
 public:
@@ -108,6 +111,15 @@ public:
     // second form only of those pointing along the direction.
     void SetThrusterColor(Color4ub color);
     void SetThrusterColor(const vector3f& direction, Color4ub color);
+    // The colour and brightness of each thruster of the tree, by the
+    // thruster's index. An instance numbers its thrusters when made, a model
+    // built by hand on its first draw or colour change.
+    std::span<const ThrusterState> GetThrusterStates() const { return m_thrusterStates; }
+    // Lets every instance share the node named "thrusters" with this model
+    // when nothing under it holds what an instance changes: only groups,
+    // placements and thrusters, none a tag, an animated node or a navigation
+    // light's holder. Loaders call it once the tree and animations are made.
+    void ShareStaticThrusters();
 
     Tag* FindTagByName(const std::string& name) const;
     void FindTagsByStartOfName(const std::string& prefix, std::vector<Tag*>& out) const;
@@ -173,6 +185,12 @@ private:
     void AddTagAxes(Graphics::VertexArray& lines, const std::string& prefix) const;
     void AddCollisionLines(Graphics::VertexArray& lines) const;
     void AddBoundingLines(Graphics::VertexArray& lines) const;
+    // Gives each thruster of the tree its index, depth-first, and this model
+    // a state for each.
+    void NumberThrusters();
+    // The thrusters under "thrusters", each with a state: numbered first
+    // when the model is not, or the tree has grown one since.
+    std::vector<Thruster*> NumberedThrusters();
 
     ColorMap m_colorMap;
     float m_boundingRadius = 10.0f;
@@ -187,6 +205,8 @@ private:
     uint64_t m_activeAnimations = 0;
     std::vector<Tag*> m_tags;
     RenderData m_renderData;
+    std::vector<ThrusterState> m_thrusterStates;
+    bool m_thrustersNumbered = false;
     uint32_t m_curPatternIndex = 0;
     Graphics::Texture* m_curPattern = nullptr;
     std::array<Graphics::Texture*, 4> m_curDecals{};

@@ -44,6 +44,9 @@ void Model::Render(const matrix4x4f& transform, const RenderData* rd) {
     RenderData params = rd ? *rd : m_renderData;
     m_renderer->SetTransform(transform);
     params.modelRadius = m_boundingRadius;
+    if (!m_thrustersNumbered)
+        NumberThrusters();
+    params.thrusters = m_thrusterStates;
     if (m_debugFlags & DEBUG_WIREFRAME)
         m_renderer->SetWireFrameMode(true);
 
@@ -78,6 +81,9 @@ void Model::Render(const matrix4x4f& transform, const std::vector<matrix4x4f>& i
     RenderData params = rd ? *rd : m_renderData;
     m_renderer->SetTransform(transform);
     params.modelRadius = m_boundingRadius;
+    if (!m_thrustersNumbered)
+        NumberThrusters();
+    params.thrusters = m_thrusterStates;
     const bool wireFrame = m_debugFlags & DEBUG_WIREFRAME;
     if (wireFrame)
         m_renderer->SetWireFrameMode(true);

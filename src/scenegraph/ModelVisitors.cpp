@@ -22,4 +22,9 @@ void LabelUpdateVisitor::ApplyLabel(Label3D& label) {
     label.SetText(m_text);
 }
 
+void LabelUpdateVisitor::ApplyGroup(Group& group) {
+    if (!group.IsSharedWithCopies())
+        NodeVisitor::ApplyGroup(group);
+}
+
 } // namespace SceneGraph

@@ -32,6 +32,8 @@ public:
     explicit LabelUpdateVisitor(const std::string& text) : m_text(text) {}
 
     void ApplyLabel(Label3D& label) override;
+    // A subtree every instance shares holds no label: not searched.
+    void ApplyGroup(Group& group) override;
 
 private:
     std::string m_text;

@@ -47,6 +47,18 @@ vector2f ParseOffset(const std::string& text) {
     return vector2f(values[0], values[1]);
 }
 
+// The nodes named "navlight_*", depth-first. A subtree every instance of the
+// model shares holds none, and a billboard hung there would show in every
+// instance: it is not searched.
+class NavLightHolders : public FindNodeVisitor {
+public:
+    NavLightHolders() : FindNodeVisitor(NAME_PREFIX, "navlight_") {}
+    void ApplyNode(Node& node) override {
+        if (!node.IsSharedWithCopies())
+            FindNodeVisitor::ApplyNode(node);
+    }
+};
+
 } // namespace
 
 void NavLights::Init(Graphics::Renderer* renderer) {
@@ -92,7 +104,7 @@ NavLights::NavLights(Model* model, float period)
     if (!model)
         return;
     const Shared& shared = GetShared();
-    FindNodeVisitor finder(FindNodeVisitor::NAME_PREFIX, "navlight_");
+    NavLightHolders finder;
     model->GetRoot()->Accept(finder);
     for (Node* node : finder.GetResults()) {
         // A light hangs its billboard under its node: only a group can hold it.

@@ -60,6 +60,11 @@ public:
     void SetNodeFlags(uint32_t flags) { m_nodeFlags = flags; }
     Group* GetParent() const { return m_parent; }
     Graphics::Renderer* GetRenderer() const { return m_renderer; }
+    // Marks the node and everything below it as holding nothing an instance
+    // changes: the copy rule of groups then makes the node its own copy, so
+    // that every instance of a model shares it.
+    void ShareWithCopies() { m_sharedWithCopies = true; }
+    bool IsSharedWithCopies() const { return m_sharedWithCopies; }
 
 private:
     friend class Group;
@@ -69,15 +74,19 @@ private:
     std::shared_ptr<const std::string> m_name;
     uint32_t m_nodeMask;
     uint32_t m_nodeFlags = 0;
+    bool m_sharedWithCopies = false;
     Graphics::Renderer* m_renderer;
     Group* m_parent = nullptr;
 };
 
-// The copy rule of groups and dynamic collision nodes: a node shared in the
-// source (more than one reference) is copied once per cache and that copy is
-// shared; any other node is copied afresh. T's cloning constructor copies.
+// The copy rule of groups and dynamic collision nodes: a node marked shared
+// with copies is its own copy; a node shared in the source (more than one
+// reference) is copied once per cache and that copy is shared; any other node
+// is copied afresh. T's cloning constructor copies.
 template <typename T>
 Node* CloneShared(const T& source, CloneCache* cache) {
+    if (source.IsSharedWithCopies())
+        return const_cast<T*>(&source);
     const bool shared = source.GetRefCount() > 1 && cache;
     if (shared) {
         auto it = cache->find(&source);

@@ -51,7 +51,7 @@ Thruster::Thruster(Graphics::Renderer* renderer, bool linear, const vector3f& po
 Thruster::Thruster(const Thruster& source, CloneCache* cache)
     : Node(source, cache), m_flareMaterial(source.m_flareMaterial), m_glowMaterial(source.m_glowMaterial),
       m_linear(source.m_linear), m_direction(source.m_direction), m_position(source.m_position),
-      m_color(source.m_color), m_brightness(source.m_brightness) {}
+      m_index(source.m_index) {}
 
 Thruster::~Thruster() = default;
 
@@ -105,16 +105,19 @@ uint8_t Thruster::GlowAlpha(const matrix4x4f& transform) const {
 }
 
 void Thruster::Render(const matrix4x4f& transform, const RenderData* rd) {
-    m_brightness = m_brightness * 0.8f + Power(*rd) * 0.2f;
-    if (m_brightness < 0.01f)
+    if (m_index >= rd->thrusters.size())
+        return;
+    ThrusterState& state = rd->thrusters[m_index];
+    state.brightness = state.brightness * 0.8f + Power(*rd) * 0.2f;
+    if (state.brightness < 0.01f)
         return;
 
     const uint8_t flicker = Flicker(m_position, rd->time);
     const uint8_t glowAlpha = GlowAlpha(transform);
     for (Graphics::Material* material : {m_flareMaterial.Get(), m_glowMaterial.Get()}) {
-        material->emissive.r = ToByte(m_brightness);
+        material->emissive.r = ToByte(state.brightness);
         material->emissive.a = flicker;
-        material->diffuse = m_color;
+        material->diffuse = state.color;
     }
     m_glowMaterial->diffuse.a = glowAlpha;
     m_flareMaterial->diffuse.a = uint8_t(255 - glowAlpha);

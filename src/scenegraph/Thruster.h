@@ -11,12 +11,15 @@ namespace SceneGraph {
 
 // An engine flare and glow whose brightness follows the model's thrust, with
 // a flicker of its own. Drawn in the transparent pass in the frame of the
-// transform that places it, along +z. The two materials are shared with the
-// node's copies; the two meshes are shared by every thruster, made on the
-// first draw and released by ReleaseSharedMeshes. Main thread only.
+// transform that places it, along +z. The node holds only what its model
+// file gives, so every instance of a model may share it: the colour and the
+// smoothed brightness are the drawing instance's, the state at the node's
+// index in the render data. The two materials are shared with the node's
+// copies; the two meshes are shared by every thruster, made on the first
+// draw and released by ReleaseSharedMeshes. Main thread only.
 class Thruster : public Node {
 public:
-    static constexpr Color4ub DEFAULT_COLOR = Color4ub(178, 153, 255, 255);
+    static constexpr Color4ub DEFAULT_COLOR = ThrusterState::DEFAULT_COLOR;
 
     // The position and the unit direction are in model space.
     Thruster(Graphics::Renderer* renderer, bool linear, const vector3f& position, const vector3f& direction);
@@ -28,15 +31,17 @@ public:
     // The header, the linear byte, the direction and the position.
     void Save(NodeDatabase& db) override;
     void Accept(NodeVisitor& visitor) override;
-    // Smooths the brightness towards the thrust and, when lit, draws.
+    // Smooths the brightness of its state in `rd` towards the thrust and,
+    // when lit, draws; without a state there it draws nothing.
     void Render(const matrix4x4f& transform, const RenderData* rd) override;
 
-    void SetColor(Color4ub color) { m_color = color; }
-    Color4ub GetColor() const { return m_color; }
+    // The index of this thruster's state among its model's; the model
+    // numbers its thrusters.
+    uint32_t GetIndex() const { return m_index; }
+    void SetIndex(uint32_t index) { m_index = index; }
     const vector3f& GetDirection() const { return m_direction; }
     const vector3f& GetPosition() const { return m_position; }
     bool IsLinear() const { return m_linear; }
-    float GetBrightness() const { return m_brightness; }
     Graphics::Material* GetFlareMaterial() const { return m_flareMaterial.Get(); }
     Graphics::Material* GetGlowMaterial() const { return m_glowMaterial.Get(); }
 
@@ -62,8 +67,7 @@ private:
     bool m_linear;
     vector3f m_direction;
     vector3f m_position;
-    Color4ub m_color = DEFAULT_COLOR;
-    float m_brightness = 0.0f;
+    uint32_t m_index = 0;
 
     static inline RefCountedPtr<Graphics::MeshObject> s_flareMesh;
     static inline RefCountedPtr<Graphics::MeshObject> s_glowMesh;

@@ -128,10 +128,11 @@ void AICmdFlyTo::RecoverFromCrashCourse(Ship* ship, const vector3d& rel, double 
 bool AICmdFlyTo::StepCommand() {
     // A position handed on for this step is not kept for the next.
     const bool targetPosSet = std::exchange(m_stepTargetPosSet, false);
-    if (!m_body->IsType(OBJECT_SHIP))
+    // A parent that handed on the position has readied its ship this step.
+    if (!targetPosSet && !m_body->IsType(OBJECT_SHIP))
         return false;
     Ship* ship = static_cast<Ship*>(m_body);
-    if (!AI::PrepareToFly(ship))
+    if (!targetPosSet && !AI::PrepareToFly(ship))
         return false;
     if (!m_target && !m_targetFrame.valid())
         return true;
@@ -139,9 +140,11 @@ bool AICmdFlyTo::StepCommand() {
     const FrameId shipFrame = ship->GetFrame();
     vector3d targetPos, targetVel;
     if (m_target) {
-        targetPos = targetPosSet ? m_stepTargetPos : m_target->GetPositionRelTo(shipFrame);
+        const Frame* frame = FrameOf(m_target->GetFrame());
+        const vector3d& pos = m_target->GetPosition();
+        targetPos = targetPosSet ? m_stepTargetPos : AI::PositionInFrame(frame, shipFrame, pos);
         targetPos -= (targetPos - ship->GetPosition()).Normalized() * m_dist;
-        targetVel = m_target->GetVelocityRelTo(shipFrame);
+        targetVel = AI::VelocityInFrame(frame, shipFrame, m_target->GetVelocity(), pos);
     } else {
         const Frame* frame = FrameOf(m_targetFrame);
         targetPos = AI::PositionInFrame(shipFrame, m_targetFrame, m_posOffset);
@@ -157,8 +160,9 @@ bool AICmdFlyTo::StepCommand() {
     const double targetCentreDist = targetPos.Length();
 
     // The body of the ship's frame, which the reference frame becomes below.
-    Body* danger = FrameOf(shipFrame) ? FrameOf(shipFrame)->GetBody() : nullptr;
-    const double dangerRadius = AI::AvoidanceRadius(danger, m_prop);
+    const Frame* ownFrame = FrameOf(shipFrame);
+    Body* danger = ownFrame ? ownFrame->GetBody() : nullptr;
+    const double dangerRadius = danger ? AI::AvoidanceRadius(danger, m_prop) : 0.0;
     if (danger) {
         const double mass = danger->IsType(OBJECT_TERRAINBODY) ? danger->GetMass() : 0.0;
         m_suicideRecovery = AI::IsOnCrashCourse(ship, -ship->GetPosition(), mass, dangerRadius,
@@ -187,7 +191,9 @@ bool AICmdFlyTo::StepCommand() {
     const bool skipCheck = (!m_target || danger == m_target) &&
                            (!targetFrame || (m_tangent && danger == targetFrame->GetBody()));
     if (!skipCheck) {
-        const int hazard = AI::ClassifyPathHazard(ship, dir, targetDist, targetCentreDist, dangerRadius);
+        // Without a body in the ship's frame nothing is in the way.
+        const int hazard =
+            danger ? AI::ClassifyPathHazard(ship, dir, targetDist, targetCentreDist, dangerRadius) : 0;
         if (hazard == 0) {
             m_child.reset();
         } else if (hazard == 1) {
@@ -228,7 +234,7 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     double decel = m_state == 0 ? AI::ReverseThrustAccel(m_prop) : forwardAccel;
     // Far from any body (a frame without one) there is no pull to allow for;
     // the danger is the body of the ship's frame.
-    if (const double gravity = AI::BodyGravityAt(danger, pos); gravity != 0)
+    if (const double gravity = danger ? AI::BodyGravityAt(danger, pos) : 0.0; gravity != 0)
         decel -= gravity * -(pos.Normalized().Dot(dir));
     bool cannotBrake = false;
     if (decel < 0) {
@@ -268,7 +274,9 @@ bool AICmdFlyTo::Approach(Ship* ship, const vector3d& targetVel, const vector3d&
     if (ideal > closing) {
         double usable = m_prop->GetUsableDeltaV();
         if (targetShip)
-            usable -= ship->GetVelocityRelTo(AI::RootFrame(ship->GetFrame())).Length();
+            usable -= AI::VelocityInFrame(FrameOf(ship->GetFrame()), AI::RootFrame(ship->GetFrame()),
+                                          ship->GetVelocity(), pos)
+                          .Length();
         if (closing > 0.9 * usable)
             ideal = closing;
     }

@@ -36,7 +36,8 @@ public:
     bool IsTangent() const { return m_tangent; }
     int GetState() const { return m_state; }
     // The target body's position in the ship's frame for the next step only,
-    // from a parent that has just worked it out.
+    // from a parent that has just worked it out and readied its flying ship
+    // (AI::PrepareToFly) in the same step.
     void SetTargetPositionForStep(const vector3d& position) {
         m_stepTargetPos = position;
         m_stepTargetPosSet = true;

@@ -79,7 +79,8 @@ bool AICmdKill::StepCommand() {
     if (!m_target || m_target->IsDead())
         return true;
 
-    const vector3d targetPos = m_target->GetPositionRelTo(ship->GetFrame());
+    const vector3d targetPos =
+        AI::PositionInFrame(ship->GetFrame(), m_target->GetFrame(), m_target->GetPosition());
     const vector3d rel = targetPos - ship->GetPosition();
     const double d2 = rel.LengthSqr();
     if (m_child) {

@@ -81,7 +81,10 @@ bool IsOnCrashCourse(const Ship* ship, const vector3d& toCentre, double bodyMass
 }
 
 bool ClampToBodyApproach(const Ship* ship, FrameId targetFrame, vector3d& targetPos, vector3d& targetVel) {
-    const FrameId shipNonRot = NonRotFrame(ship->GetFrame());
+    const FrameId shipFrameId = ship->GetFrame();
+    const Frame* shipFrame = Frame::GetFrame(shipFrameId);
+    const vector3d& shipPos = ship->GetPosition();
+    const FrameId shipNonRot = NonRotFrame(shipFrameId);
     const Body* body = nullptr;
     for (FrameId f = NonRotFrame(targetFrame); f.valid() && f != shipNonRot;) {
         const Frame* frame = Frame::GetFrame(f);
@@ -89,15 +92,15 @@ bool ClampToBodyApproach(const Ship* ship, FrameId targetFrame, vector3d& target
             break;
         if (frame->GetBody())
             body = frame->GetBody();
-        if (ship->GetPositionRelTo(f).Length() < frame->GetRadius())
+        if (PositionInFrame(shipFrame, f, shipPos).Length() < frame->GetRadius())
             break;
         f = NonRotFrame(frame->GetParent());
     }
     if (!body || !ship->GetPropulsion())
         return false;
-    const vector3d d = targetPos - ship->GetPosition();
-    const double approach =
-        body->GetPositionRelTo(ship).Length() - 1.5 * AvoidanceRadius(body, ship->GetPropulsion());
+    const vector3d d = targetPos - shipPos;
+    const vector3d toBody = PositionInFrame(shipFrameId, body->GetFrame(), body->GetPosition()) - shipPos;
+    const double approach = toBody.Length() - 1.5 * AvoidanceRadius(body, ship->GetPropulsion());
     if (approach > d.Length())
         return false;
     targetPos = ship->GetPosition() + d.Normalized() * approach;

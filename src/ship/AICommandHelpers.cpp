@@ -34,11 +34,6 @@ double FrameGravityAt(FrameId frameId, const vector3d& pos) {
     return BodyGravityAt(frame ? frame->GetBody() : nullptr, pos);
 }
 
-vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
-    const Frame* f = Frame::GetFrame(from);
-    return f->RotateTo(to, pos) + f->GetPositionRelTo(to);
-}
-
 Ship* ShipFromIndex(Space* space, uint32_t index) {
     Body* body = index == 0 ? nullptr : space->GetBodyByIndex(index);
     if (body && !body->IsType(OBJECT_SHIP))

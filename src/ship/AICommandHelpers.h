@@ -25,8 +25,23 @@ double WeakestThrustAccel(const Propulsion* prop);
 double BodyGravityAt(const Body* body, const vector3d& pos);
 // BodyGravityAt for the body of a frame.
 double FrameGravityAt(FrameId frame, const vector3d& pos);
-// A position given in frame `from`, expressed in frame `to`.
-vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos);
+// A position given in frame `from`, expressed in frame `to`: a body's
+// position there, as Body::GetPositionRelTo works it out. Inline, with the
+// frame at hand: the steering asks it of the ship and its target every step.
+inline vector3d PositionInFrame(const Frame* from, FrameId to, const vector3d& pos) {
+    return from->RotateTo(to, pos) + from->GetPositionRelTo(to);
+}
+inline vector3d PositionInFrame(FrameId to, FrameId from, const vector3d& pos) {
+    return PositionInFrame(Frame::GetFrame(from), to, pos);
+}
+// The velocity of a body at `pos` of frame `from` moving at `vel` there, seen
+// from frame `to`, as Body::GetVelocityRelTo works it out: a spinning frame
+// carries its bodies round.
+inline vector3d VelocityInFrame(const Frame* from, FrameId to, vector3d vel, const vector3d& pos) {
+    if (to != from->GetId() && from->GetAngSpeed() != 0)
+        vel += vector3d(0.0, from->GetAngSpeed(), 0.0).Cross(pos);
+    return from->RotateTo(to, vel) + from->GetVelocityRelTo(to);
+}
 // The non-rotating frame of a frame: a rotating frame's parent, else itself.
 // Inline: the fly-to asks several times a step.
 inline FrameId NonRotFrame(FrameId frameId) {

@@ -8,6 +8,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include "core/BlockPool.h"
 #include "galaxy/SystemPath.h"
 #include "lua/LuaRef.h"
 #include "scenegraph/ModelSkin.h"
@@ -62,7 +63,7 @@ enum class ShipAlertStatus : int32_t { NONE = 0, SHIP_NEARBY = 1, SHIP_FIRING = 
 // through which scripts equip and inspect it. Made by scripts, by the game
 // for the player and from saves; owned by the Space while in a system (the
 // player's by the game). Main thread only.
-class Ship : public DynamicBody {
+class Ship : public DynamicBody, public PooledInOrder<Ship> {
 public:
     using FlightState = ShipFlightState;
     using AlertStatus = ShipAlertStatus;
@@ -329,6 +330,9 @@ private:
     void SetFlightStateProperty();
     void SetMassProperties();
     void SetModelForType();
+    // The type's thruster colours on the model's thrusters; a model made
+    // anew (a loaded ship, a type change) has the default colour.
+    void ApplyThrusterColors();
 
     float m_staticMass = 0;
     float m_hullMassLeft = 0;

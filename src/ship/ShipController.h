@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BlockPool.h"
 #include "core/StepContext.h"
 
 #include <cstdint>
@@ -31,7 +32,7 @@ enum class ShipControllerFlightControlState : int32_t {
 // flight controls. Owned by its ship (Ship::SetController), which deletes it
 // with itself or when it takes another; the ship pointer is set by the ship.
 // Main thread only.
-class ShipController {
+class ShipController : public PooledInOrder<ShipController> {
 public:
     ShipController() = default;
     ShipController(const ShipController&) = delete;

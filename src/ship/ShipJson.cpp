@@ -74,8 +74,10 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
             throw SavedGameCorruptException();
         SetShipTypeFields(*type);
         m_skin.LoadFromJson(s.at("model_skin"));
-        if (GetModel())
+        if (GetModel()) {
             m_skin.Apply(GetModel());
+            ApplyThrusterColors();
+        }
         m_wheelTransition = s.at("wheel_transition").get<int>();
         m_wheelState = float(SaveRead::Finite(s, "wheel_state"));
         if (m_wheelTransition < -1 || m_wheelTransition > 1 || m_wheelState < 0 || m_wheelState > 1)

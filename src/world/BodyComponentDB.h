@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/BlockPool.h"
 #include "lua/LuaObject.h"
 
 class Body;
@@ -65,7 +66,10 @@ public:
                 luaInterface->DeregisterComponent(body);
             components.erase(body);
         }
-        std::map<const Body*, T> components;
+        // The nodes lie in the order the components were made: a step
+        // visits the ships' in that order.
+        std::map<const Body*, T, std::less<const Body*>, PoolAllocator<std::pair<const Body* const, T>>>
+            components;
     };
 
     template <typename T>

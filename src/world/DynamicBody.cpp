@@ -147,12 +147,13 @@ void DynamicBody::TimeStepUpdate(const StepContext& step) {
         m_vel += m_force * dt * (1.0 / m_mass);
         m_angVel += m_torque * dt * (1.0 / m_angInertia);
         const double w = m_angVel.Length();
-        // The orientation alone: SetPosition below moves the collision
-        // geoms once, to the new place and orientation together.
+        // A body that does not turn only moves its collision geoms; one
+        // that turns places them once for both.
         if (w > 1e-16)
-            Body::SetOrient(matrix3x3d::Rotate(w * dt, m_angVel / w) * GetOrient());
+            MoveAndTurn(GetPosition() + m_vel * dt, matrix3x3d::Rotate(w * dt, m_angVel / w) * GetOrient());
+        else
+            SetPosition(GetPosition() + m_vel * dt);
         m_oldAngDisplacement = m_angVel * dt;
-        SetPosition(GetPosition() + m_vel * dt);
         m_lastForce = m_force;
         m_lastTorque = m_torque;
         m_force = m_torque = vector3d(0.0);

@@ -248,6 +248,16 @@ void ModelBody::SetColliding(bool colliding) {
 
 void ModelBody::SetPosition(const vector3d& p) {
     Body::SetPosition(p);
+    // A main geom alone only moves; moving parts are placed anew.
+    if (m_geom && m_dynGeoms.empty())
+        m_geom->MoveTo(p);
+    else
+        UpdateGeomTransforms();
+}
+
+void ModelBody::MoveAndTurn(const vector3d& p, const matrix3x3d& m) {
+    Body::SetOrient(m);
+    Body::SetPosition(p);
     UpdateGeomTransforms();
 }
 

@@ -55,6 +55,10 @@ public:
     const std::vector<Geom*>& GetDynGeoms() const { return m_dynGeoms; }
     const std::string& GetModelName() const { return m_modelName; }
 
+protected:
+    // Places and turns the body, and its geoms once for both.
+    void MoveAndTurn(const vector3d& p, const matrix3x3d& m);
+
 private:
     void LoadModel(const std::string& name);
     // Takes the body's geoms out of its frame and frees them and the model.

@@ -97,7 +97,8 @@ public:
         struct Entry {
             Body* body;
             double distance;
-            bool craft; // a ship or a missile
+            uint32_t index; // the body's place in the Space's list
+            bool craft;     // a ship or a missile
         };
         // The craft of the sorted list, in its order, with their distances:
         // made at the first craft query after a Prepare.
@@ -105,6 +106,8 @@ public:
 
         const Space* m_space;
         std::vector<Entry> m_bodyDist;
+        // Scratch: the distances in the Space's list order.
+        std::vector<double> m_listDist;
         std::vector<Body*> m_nearBodies;
         std::vector<Body*> m_craft;
         std::vector<double> m_craftDist;

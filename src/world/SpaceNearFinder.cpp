@@ -16,10 +16,12 @@ bool IsCraft(const Body* b) {
 void Space::BodyNearFinder::Prepare() {
     const FrameId root = m_space->GetRootFrame();
     auto byDistance = [](const Entry& a, const Entry& b) { return a.distance < b.distance; };
-    if (m_listVersion != m_space->m_bodiesVersion || m_bodyDist.size() != m_space->GetNumBodies()) {
+    const std::vector<Body*>& bodies = m_space->GetBodies();
+    if (m_listVersion != m_space->m_bodiesVersion || m_bodyDist.size() != bodies.size()) {
         m_bodyDist.clear();
-        for (Body* b : m_space->GetBodies())
-            m_bodyDist.push_back({b, b->GetPositionRelTo(root).Length(), IsCraft(b)});
+        for (size_t i = 0; i < bodies.size(); i++)
+            m_bodyDist.push_back(
+                {bodies[i], bodies[i]->GetPositionRelTo(root).Length(), uint32_t(i), IsCraft(bodies[i])});
         std::sort(m_bodyDist.begin(), m_bodyDist.end(), byDistance);
         m_listVersion = m_space->m_bodiesVersion;
         m_craftListed = false;
@@ -27,9 +29,14 @@ void Space::BodyNearFinder::Prepare() {
     }
     // The same bodies as last step, which moved little: the old order is
     // nearly sorted, and an insertion sort fixes it in about linear time.
-    // Should it need far more moves, a full sort takes over.
+    // Should it need far more moves, a full sort takes over. The bodies are
+    // read in the list's order, the order they were made and lie in memory,
+    // not in the sorted order, which hops between them.
+    m_listDist.resize(bodies.size());
+    for (size_t i = 0; i < bodies.size(); i++)
+        m_listDist[i] = bodies[i]->GetPositionRelTo(root).Length();
     for (Entry& entry : m_bodyDist)
-        entry.distance = entry.body->GetPositionRelTo(root).Length();
+        entry.distance = m_listDist[entry.index];
     size_t budget = 8 * m_bodyDist.size() + 64;
     for (size_t i = 1; i < m_bodyDist.size() && budget != 0; i++) {
         const Entry entry = m_bodyDist[i];

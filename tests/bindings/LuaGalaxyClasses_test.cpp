@@ -17,13 +17,19 @@ namespace {
 // seen through the script classes.
 class LuaGalaxyClassesTest : public BindingsTest {
 protected:
+    // The shipped trade tables, and a galaxy made after them, whatever the
+    // suites before left: a game makes the galaxy without loading the tables,
+    // and the factions look up their commodities as the galaxy loads them.
+    static void SetUpTestSuite() {
+        BindingsTest::SetUpTestSuite();
+        EnumStrings::Init();
+        Economy::Init();
+        GalaxyGenerator::Uninit();
+        GalaxyGenerator::Init("legacy", -1);
+    }
+
     void SetUp() override {
         BindingsTest::SetUp();
-        EnumStrings::Init();
-        if (!GalaxyGenerator::GetGalaxy()) {
-            Economy::Init();
-            GalaxyGenerator::Init("legacy", -1);
-        }
         LuaObject<SystemPath>::RegisterClass();
         LuaObject<StarSystem>::RegisterClass();
         LuaObject<SystemBody>::RegisterClass();

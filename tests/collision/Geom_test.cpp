@@ -80,6 +80,21 @@ TEST_F(Overlap, ApartTheyDontTouch) {
     EXPECT_TRUE(big.Collide(small).empty());
 }
 
+TEST_F(Overlap, MovedWithoutATurnItKeepsItsTurn) {
+    const std::vector<CollisionContact> placed = big.Collide(small);
+    small.MoveTo(vector3d(2.6, 0.1, 0.2));
+    EXPECT_TRUE(big.Collide(small).empty());
+    small.MoveTo(vector3d(2.25, 0.1, 0.2));
+    const std::vector<CollisionContact> moved = big.Collide(small);
+    ASSERT_EQ(moved.size(), placed.size());
+    for (size_t i = 0; i < moved.size(); i++) {
+        EXPECT_EQ(moved[i].pos, placed[i].pos);
+        EXPECT_EQ(moved[i].normal, placed[i].normal);
+        EXPECT_EQ(moved[i].geomFlag, placed[i].geomFlag);
+        EXPECT_EQ(moved[i].triIdx, placed[i].triIdx);
+    }
+}
+
 TEST(Geom, PlacementKeepsPositionTransformAndInverse) {
     GeomTree* tree = nullptr;
     Geom g(tree, HalfTurnX(), {1, 2, 3}, nullptr);
@@ -93,6 +108,13 @@ TEST(Geom, PlacementKeepsPositionTransformAndInverse) {
     g.MoveTo(m);
     EXPECT_EQ(g.GetPosition(), vector3d(-4, 5, 6));
     EXPECT_EQ(g.GetInvTransform().GetTranslate(), vector3d(4, -5, -6));
+    // A move alone keeps the turn and carries the translation along.
+    g.MoveTo(HalfTurnX(), {1, 2, 3});
+    g.MoveTo(vector3d(7, 8, 9));
+    matrix4x4d expected = HalfTurnX();
+    expected.SetTranslate({7, 8, 9});
+    EXPECT_EQ(g.GetTransform(), expected);
+    EXPECT_EQ(g.GetInvTransform() * vector3d(7, 8, 9), vector3d(0, 0, 0));
 }
 
 } // namespace

@@ -18,12 +18,13 @@ namespace {
 // Starts at a spaceport on Earth's coast and takes off at once. The ship
 // climbs well clear of the ground, hovers while it turns its tail to the sky,
 // then flies tail first straight up, fast, with the gear down: its tail meets
-// the air. Going away from the ground the terrain only loses detail, which
-// needs no work in the background, so the view settles at once. Once the
-// hull is hot the game pauses, the HUD goes and the camera is put back behind
-// the ship (in flight it trails the ship's turns, and would go on turning
-// while paused): the glowing view. F6 then fits a heat shield that takes the
-// hull's heat to nothing, and 3 frames on: the same view without the glow.
+// the air. Going away from the ground the terrain mostly loses detail. Once
+// the hull is hot the game pauses, the HUD goes and the camera is put back
+// behind the ship (in flight it trails the ship's turns, and would go on
+// turning while paused): the glowing view. F6 then fits a heat shield that
+// takes the hull's heat to nothing, and 3 frames on: the same view without
+// the glow; F6 again takes the shield off, and 3 frames on the glow is back,
+// and so on.
 // Each report gives the rectangle the ship covers on the screen. A ship that
 // does not take off, climb, turn or get hot within its game time fails the
 // test at once.
@@ -120,11 +121,20 @@ steps.cooling = afterFrames(3, function()
 	report('cool')
 	enter('cool')
 end)
+steps.heating = afterFrames(3, function()
+	report('hot')
+	enter('hot')
+end)
 
 function advance.hot()
 	Game.player:setprop('atmo_shield_cap', 1000000)
 	Game.player:UpdateEquipStats()
 	enter('cooling')
+end
+function advance.cool()
+	Game.player:unsetprop('atmo_shield_cap')
+	Game.player:UpdateEquipStats()
+	enter('heating')
 end
 
 Event.Register('onGameStart', function()
@@ -188,27 +198,50 @@ TEST(ShipGlow, TheHullGlowsWhereTheAirMeetsIt) {
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");
+    // The module looks at the hull's heat once a frame, and flying up through
+    // ever thinner air the heat rises and falls again within a few hundred
+    // steps: the game's own 4 steps a frame at most, lest a loaded machine's
+    // long frames step past the heat (or far beyond it) unseen. The game
+    // then runs slower than the clock instead.
+    args.push_back("MaxPhysicsCyclesPerRender=4");
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    const StagedViews views = ScreenshotsAcrossStep(display, run, "Glow: hot at", "Glow: cool at");
-    ASSERT_GT(views.first.width, 0) << log();
-    ASSERT_EQ(views.second.width, views.first.width) << log();
-    const Image &hot = views.first, &cool = views.second;
-
+    ASSERT_TRUE(WaitForLogText(run, "Glow: hot at", 0)) << log();
+    // The latest hot view and the latest cool one.
+    Image views[2] = {Screenshot(display, run), {}};
+    ASSERT_GT(views[0].width, 0) << log();
     ScreenRect ship;
     ASSERT_TRUE(ReportedRect(run, "hot", &ship)) << log();
-    const ViewChange change = Compare(cool, hot, ship);
-    std::printf("Glow: ship at %d %d - %d %d gained red %ld, blue %ld; %ld pixels unlike outside it\n",
-                ship.x0, ship.y0, ship.x1, ship.y1, change.redGained, change.blueGained,
-                change.unlikeOutside);
-    // Away from the ship the two are one view: else what the ship shows
-    // apart is not the glow alone. A few dozen pixels scattered over the
-    // screen may differ between two paused frames; a view that moved or whose
-    // terrain changed differs in a hundred thousand and more.
+
+    // Away from the ship a hot and a cool view must be one view: else what
+    // the ship shows apart is not the glow alone. A few dozen pixels
+    // scattered over the screen may differ between two paused frames; a view
+    // that moved or whose terrain changed differs in a hundred thousand and
+    // more. Terrain the workers were still making when the game paused (on a
+    // loaded machine the last frame's many steps carry the ship far) changes
+    // the view for a while after: F6 turns the glow off and on again until
+    // two views in a row agree away from the ship.
     constexpr long kScattered = 1000;
+    constexpr int kViews = 12;
+    ViewChange change;
+    change.unlikeOutside = kScattered;
+    for (int view = 1; view < kViews && change.unlikeOutside >= kScattered; ++view) {
+        const bool hot = view % 2 == 0;
+        const size_t from = LogSize(run);
+        ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+        ASSERT_TRUE(WaitForLogText(run, hot ? "Glow: hot at" : "Glow: cool at", from)) << log();
+        Image& latest = views[hot ? 0 : 1];
+        latest = Screenshot(display, run);
+        ASSERT_EQ(latest.width, views[0].width) << log();
+        change = Compare(views[1], views[0], ship);
+        std::printf("Glow: view %d, ship at %d %d - %d %d gained red %ld, blue %ld; %ld pixels unlike "
+                    "outside it\n",
+                    view, ship.x0, ship.y0, ship.x1, ship.y1, change.redGained, change.blueGained,
+                    change.unlikeOutside);
+    }
     const ScreenRect& b = change.outsideBounds;
-    ASSERT_LT(change.unlikeOutside, kScattered) << "the paused view changed away from the ship, within "
+    ASSERT_LT(change.unlikeOutside, kScattered) << "the paused view kept changing away from the ship, within "
                                                 << b.x0 << " " << b.y0 << " - " << b.x1 << " " << b.y1;
     // On the ship a warm light, red more than blue (the hull glows from red
     // through orange to white as it heats).

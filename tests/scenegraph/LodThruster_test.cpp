@@ -143,13 +143,15 @@ using ThrusterTest = SceneGraphTest;
 
 TEST_F(ThrusterTest, BrightnessFollowsThePowerTheThrustAsks) {
     RefCountedPtr<Thruster> linear(new Thruster(s_renderer, true, vector3f(0, 0, 5), vector3f(0, 0, -1)));
+    ThrusterState state;
     RenderData rd;
+    rd.thrusters = {&state, 1};
     rd.linearThrust = vector3f(0, 0, 1);
     EXPECT_EQ(linear->Power(rd), 1.0f);
     linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
-    EXPECT_FLOAT_EQ(linear->GetBrightness(), 0.2f);
+    EXPECT_FLOAT_EQ(state.brightness, 0.2f);
     linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
-    EXPECT_FLOAT_EQ(linear->GetBrightness(), 0.36f);
+    EXPECT_FLOAT_EQ(state.brightness, 0.36f);
 
     // Without thrust it fades by 0.8 a frame and stops drawing below 0.01.
     rd.linearThrust = vector3f();
@@ -158,7 +160,7 @@ TEST_F(ThrusterTest, BrightnessFollowsThePowerTheThrustAsks) {
         const size_t before = s_renderer->draws.size();
         linear->Render(matrix4x4f::Translation(0, 0, -20), &rd);
         const bool drawn = s_renderer->draws.size() > before;
-        EXPECT_EQ(drawn, linear->GetBrightness() >= 0.01f) << frame;
+        EXPECT_EQ(drawn, state.brightness >= 0.01f) << frame;
         drawnFrames += drawn;
     }
     EXPECT_EQ(drawnFrames, 16) << "0.36 x 0.8^n stays at or above 0.01 for 16 frames";
@@ -216,7 +218,10 @@ TEST_F(ThrusterTest, FlickerFollowsPositionAndTime) {
 
 TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
     RefCountedPtr<Thruster> thruster(new Thruster(s_renderer, true, vector3f(1, 2, 3), vector3f(0, 0, 1)));
-    thruster->SetColor(Color4ub(10, 20, 30, 40));
+    // The drawing model's states: this thruster's is the second.
+    ThrusterState states[2];
+    states[1].color = Color4ub(10, 20, 30, 40);
+    thruster->SetIndex(1);
     // p, the point behind the nozzle in view space, against v, the view
     // transform's third row with z negated: parallel in front of the eye
     // (s = 1, all glow), opposite behind it (s clamped to 0, all flare).
@@ -225,6 +230,7 @@ TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
         int glowAlpha;
     } views[] = {{matrix4x4f::Translation(0, 0, -10), 255}, {matrix4x4f::Translation(0, 0, 10), 0}};
     RenderData rd;
+    rd.thrusters = states;
     rd.linearThrust = vector3f(0, 0, -1);
     rd.time = 1.0;
     for (const auto& view : views) {
@@ -237,7 +243,7 @@ TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
         EXPECT_EQ(flare.material, thruster->GetFlareMaterial());
         EXPECT_EQ(glow.material, thruster->GetGlowMaterial());
         EXPECT_EQ(flare.transform, view.transform);
-        const uint8_t red = uint8_t(std::clamp(thruster->GetBrightness() * 255.0f, 0.0f, 255.0f));
+        const uint8_t red = uint8_t(std::clamp(states[1].brightness * 255.0f, 0.0f, 255.0f));
         for (const auto* draw : {&flare, &glow}) {
             EXPECT_EQ(draw->emissive.r, red);
             EXPECT_EQ(draw->emissive.a, Thruster::Flicker(vector3f(1, 2, 3), 1.0));
@@ -248,13 +254,21 @@ TEST_F(ThrusterTest, DrawsFlareAndGlowWithTheirOwnColoursAndFade) {
         EXPECT_EQ(int(flare.diffuse.a), 255 - view.glowAlpha);
     }
 
-    // A copy shares the materials and keeps its own colour.
+    EXPECT_EQ(states[0].brightness, 0.0f) << "another thruster's state is left alone";
+
+    // A copy shares the materials and draws with the state at the same index.
     CloneCache cache;
     RefCountedPtr<Node> copyNode(thruster->Clone(&cache));
     auto* copy = static_cast<Thruster*>(copyNode.Get());
     EXPECT_EQ(copy->GetFlareMaterial(), thruster->GetFlareMaterial());
-    EXPECT_EQ(copy->GetColor(), Color4ub(10, 20, 30, 40));
-    EXPECT_EQ(copy->GetBrightness(), thruster->GetBrightness());
+    EXPECT_EQ(copy->GetIndex(), 1u);
+
+    // A thruster past the states of the render data draws nothing.
+    s_renderer->draws.clear();
+    rd.thrusters = {states, 1};
+    copy->Render(matrix4x4f::Translation(0, 0, -10), &rd);
+    EXPECT_TRUE(s_renderer->draws.empty());
+    rd.thrusters = states;
 
     // The shared meshes go before the renderer does, and come back when needed.
     Thruster::ReleaseSharedMeshes();

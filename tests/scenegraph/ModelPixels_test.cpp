@@ -154,7 +154,7 @@ TEST_F(ModelPixels, AThrusterShinesAtFullPowerAndGoesOutBelowAHundredth) {
     PixelImage image;
     for (int frame = 0; frame < 25; frame++)
         image = Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); });
-    EXPECT_GT(thruster->GetBrightness(), 0.99f);
+    EXPECT_GT(model.GetThrusterStates()[thruster->GetIndex()].brightness, 0.99f);
     EXPECT_GT(Count(image, lit), 20);
     int blueSum = 0, greenSum = 0;
     for (size_t i = 0; i < image.rgba.size(); i += 4) {
@@ -164,7 +164,7 @@ TEST_F(ModelPixels, AThrusterShinesAtFullPowerAndGoesOutBelowAHundredth) {
     EXPECT_GT(blueSum, greenSum + greenSum / 10) << "the default colour is a pale violet";
 
     model.SetThrust(vector3f(), vector3f());
-    while (thruster->GetBrightness() >= 0.01f)
+    while (model.GetThrusterStates()[thruster->GetIndex()].brightness >= 0.01f)
         Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); });
     EXPECT_EQ(Count(Frame([&] { model.Render(matrix4x4f::Translation(0, 0, -2)); }), lit), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "core/SavedGameCorruptException.h"
 #include "graphics/TextureBuilder.h"
+#include "scenegraph/LOD.h"
 #include "scenegraph/MatrixTransform.h"
 #include "scenegraph/ModelVisitors.h"
 #include "scenegraph/StaticGeometry.h"
@@ -235,12 +236,93 @@ TEST_F(ModelTest, ThrusterColoursReachOnlyThrustersUnderTheThrustersNode) {
     thrusters->AddChild(odd);
     thrusters->AddChild(new Group(s_renderer)); // no child at all
 
+    // Another thruster, not under "thrusters": numbered, never coloured.
+    auto* loose = new Thruster(s_renderer, true, vector3f(), vector3f(0, 0, 1));
+    model.GetRoot()->AddChild(loose);
+    const auto color = [&](const Thruster* thruster) {
+        return model.GetThrusterStates()[thruster->GetIndex()].color;
+    };
+
     model.SetThrusterColor(Color4ub(10, 20, 30));
-    EXPECT_EQ(made[0]->GetColor(), Color4ub(10, 20, 30));
-    EXPECT_EQ(made[1]->GetColor(), Color4ub(10, 20, 30));
+    ASSERT_EQ(model.GetThrusterStates().size(), 3u);
+    EXPECT_EQ(color(made[0]), Color4ub(10, 20, 30));
+    EXPECT_EQ(color(made[1]), Color4ub(10, 20, 30));
+    EXPECT_EQ(color(loose), Thruster::DEFAULT_COLOR);
     model.SetThrusterColor(vector3f(0, 0, 1), Color4ub(50, 60, 70));
-    EXPECT_EQ(made[0]->GetColor(), Color4ub(50, 60, 70));
-    EXPECT_EQ(made[1]->GetColor(), Color4ub(10, 20, 30));
+    EXPECT_EQ(color(made[0]), Color4ub(50, 60, 70));
+    EXPECT_EQ(color(made[1]), Color4ub(10, 20, 30));
+    EXPECT_EQ(color(loose), Thruster::DEFAULT_COLOR);
+}
+
+// Instances share a "thrusters" subtree that holds nothing an instance
+// changes, and each keeps its own thruster colours and brightness.
+TEST_F(ModelTest, InstancesShareStaticThrustersAndKeepTheirOwnStates) {
+    // Which addition under "thrusters" keeps it from being shared.
+    enum Spoiler { NONE, ANIMATED, TAG, NAVLIGHT, OTHER_LEAF, LEVELS };
+    for (Spoiler spoiler : {NONE, ANIMATED, TAG, NAVLIGHT, OTHER_LEAF, LEVELS}) {
+        SCOPED_TRACE(int(spoiler));
+        Model templ(s_renderer, "ship");
+        auto* thrusters = new Group(s_renderer);
+        thrusters->SetName("thrusters");
+        templ.GetRoot()->AddChild(thrusters);
+        Thruster* made[2] = {new Thruster(s_renderer, true, vector3f(), vector3f(0, 0, 1)),
+                             new Thruster(s_renderer, true, vector3f(), vector3f(0, 1, 0))};
+        MatrixTransform* placements[2];
+        for (int i = 0; i < 2; i++) {
+            placements[i] = new MatrixTransform(s_renderer, matrix4x4f::Identity);
+            placements[i]->AddChild(made[i]);
+            thrusters->AddChild(placements[i]);
+        }
+        if (spoiler == ANIMATED) {
+            placements[1]->SetName("nozzle");
+            auto animation = std::make_unique<Animation>("swivel", 1.0);
+            animation->GetChannels().emplace_back(placements[1]);
+            templ.GetAnimations().push_back(std::move(animation));
+        } else if (spoiler == TAG) {
+            templ.AddTag("tag_exhaust", placements[0], new Tag(s_renderer, matrix4x4f::Identity));
+        } else if (spoiler == NAVLIGHT) {
+            placements[0]->SetName("navlight_red");
+        } else if (spoiler == OTHER_LEAF) {
+            placements[0]->AddChild(new PassProbe(MASK_TRANSPARENT));
+        } else if (spoiler == LEVELS) {
+            thrusters->AddChild(new LOD(s_renderer));
+        }
+        templ.ShareStaticThrusters();
+
+        std::unique_ptr<Model> first(templ.MakeInstance()), second(templ.MakeInstance());
+        const bool shared = spoiler == NONE;
+        EXPECT_EQ(first->GetRoot()->FindNode("thrusters") == thrusters, shared);
+        EXPECT_EQ(second->GetRoot()->FindNode("thrusters") == thrusters, shared);
+
+        first->SetThrusterColor(Color4ub(10, 20, 30));
+        first->SetThrust(vector3f(0, 0, -1), vector3f());
+        second->SetThrust(vector3f(0, -1, 0), vector3f());
+        s_renderer->draws.clear();
+        first->Render(matrix4x4f::Translation(0, 0, -10));
+        second->Render(matrix4x4f::Translation(0, 0, -10));
+        ASSERT_EQ(first->GetThrusterStates().size(), 2u);
+        ASSERT_EQ(second->GetThrusterStates().size(), 2u);
+        EXPECT_FLOAT_EQ(first->GetThrusterStates()[0].brightness, 0.2f);
+        EXPECT_EQ(first->GetThrusterStates()[1].brightness, 0.0f);
+        EXPECT_EQ(second->GetThrusterStates()[0].brightness, 0.0f);
+        EXPECT_FLOAT_EQ(second->GetThrusterStates()[1].brightness, 0.2f);
+        EXPECT_EQ(second->GetThrusterStates()[0].color, Thruster::DEFAULT_COLOR);
+        EXPECT_EQ(templ.GetThrusterStates().size(), 0u) << "the template's own are never made here";
+
+        // Each draws one lit thruster, flare and glow, in its own colour.
+        std::vector<Color4ub> colors;
+        for (const auto& draw : s_renderer->draws)
+            if (draw.material == made[0]->GetFlareMaterial() || draw.material == made[1]->GetFlareMaterial())
+                colors.push_back(Color4ub(draw.diffuse.r, draw.diffuse.g, draw.diffuse.b));
+        ASSERT_EQ(colors.size(), 2u);
+        EXPECT_EQ(colors[0], Color4ub(10, 20, 30));
+        const Color4ub byDefault = Thruster::DEFAULT_COLOR;
+        EXPECT_EQ(colors[1], Color4ub(byDefault.r, byDefault.g, byDefault.b));
+
+        // A copy of a copy starts from its source's states.
+        std::unique_ptr<Model> third(first->MakeInstance());
+        EXPECT_EQ(third->GetThrusterStates()[0].color, Color4ub(10, 20, 30));
+    }
 }
 
 TEST_F(ModelTest, DebugGeometryFollowsTheFlags) {

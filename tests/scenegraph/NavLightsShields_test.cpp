@@ -3,6 +3,7 @@
 #include "core/SavedGameCorruptException.h"
 #include "graphics/Graphics.h"
 #include "scenegraph/Billboard.h"
+#include "scenegraph/Group.h"
 #include "scenegraph/ModelCache.h"
 #include "scenegraph/NavLights.h"
 #include "scenegraph/Shields.h"
@@ -112,6 +113,24 @@ TEST_F(LightsTest, LightsBlinkByTheirMaskOverThePeriod) {
     lights.SetColor(2, 7);
     lights.SetColor(9, NavLights::NAVLIGHT_DOCKING);
     EXPECT_EQ(lights.GetGroups().at(2)[0].color, NavLights::NAVLIGHT_STATIC);
+}
+
+// A billboard under a node every instance shares would show in all of them.
+TEST_F(LightsTest, LightsHangOnlyUnderTheInstancesOwnNodes) {
+    SceneGraph::Model model(s_renderer, "hand-made");
+    auto* own = new SceneGraph::Group(s_renderer);
+    own->SetName("navlight_own");
+    auto* shared = new SceneGraph::Group(s_renderer);
+    auto* sharedHolder = new SceneGraph::Group(s_renderer);
+    sharedHolder->SetName("navlight_shared");
+    shared->AddChild(sharedHolder);
+    shared->ShareWithCopies();
+    model.GetRoot()->AddChild(own);
+    model.GetRoot()->AddChild(shared);
+    NavLights lights(&model, 2.0f);
+    ASSERT_EQ(lights.GetGroups().at(0).size(), 1u);
+    EXPECT_EQ(own->GetNumChildren(), 1u);
+    EXPECT_EQ(sharedHolder->GetNumChildren(), 0u);
 }
 
 TEST_F(LightsTest, LightsSaveAndLoadTheirClock) {

@@ -1,9 +1,13 @@
 #include "ShipTest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/SavedGameCorruptException.h"
 #include "scenegraph/Model.h"
+#include "scenegraph/NodeVisitor.h"
+#include "scenegraph/Thruster.h"
 #include "ship/GunManager.h"
 
 namespace {
@@ -163,6 +167,41 @@ TEST_F(Ships, SaveLoadSaveGivesTheSameObject) {
     EXPECT_EQ(loaded.GetShipName(), "Lucky Star");
     EXPECT_EQ(loaded.GetHyperspaceData().duration, 7200);
     EXPECT_EQ(Saved(loaded).dump(1), first.dump(1));
+}
+
+// The colour of every thruster of the ship's model, in tree order.
+std::vector<Color4ub> ThrusterColours(Ship& ship) {
+    struct Collect : SceneGraph::NodeVisitor {
+        explicit Collect(const SceneGraph::Model& model) : states(model.GetThrusterStates()) {}
+        std::span<const SceneGraph::ThrusterState> states;
+        std::vector<Color4ub> colours;
+        void ApplyThruster(SceneGraph::Thruster& thruster) override {
+            colours.push_back(states[thruster.GetIndex()].color);
+        }
+    } collect(*ship.GetModel());
+    ship.GetModel()->GetRoot()->Accept(collect);
+    return collect.colours;
+}
+
+TEST_F(Ships, ThrusterColoursOfTheTypeOutliveASaveAndATypeChange) {
+    // The courier's file gives one colour for all its thrusters.
+    Ship courier("courier");
+    const std::vector<Color4ub> courierColours = ThrusterColours(courier);
+    ASSERT_FALSE(courierColours.empty());
+    for (Color4ub colour : courierColours)
+        EXPECT_EQ(colour, Color4ub(120, 170, 255, 255));
+    // The freighter's gives colours by direction: its retro thrusters and
+    // those across are all of one.
+    Ship freighter("freighter");
+    const std::vector<Color4ub> freighterColours = ThrusterColours(freighter);
+    EXPECT_NE(std::count(freighterColours.begin(), freighterColours.end(), Color4ub(200, 200, 255, 255)), 0);
+
+    Ship loadedCourier(Saved(courier), nullptr);
+    EXPECT_EQ(ThrusterColours(loadedCourier), courierColours);
+    Ship loadedFreighter(Saved(freighter), nullptr);
+    EXPECT_EQ(ThrusterColours(loadedFreighter), freighterColours);
+    courier.SetShipType("freighter");
+    EXPECT_EQ(ThrusterColours(courier), freighterColours);
 }
 
 TEST_F(Ships, CorruptSavesAreRefused) {

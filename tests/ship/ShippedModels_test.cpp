@@ -201,12 +201,14 @@ TEST_F(ShippedModels, ThrustersLightAsTheyFire) {
         for (const auto& push : pushes) {
             SCOPED_TRACE(std::string(c.id) + " " + push.lit);
             std::unique_ptr<SceneGraph::Model> model(base->MakeInstance());
+            EXPECT_EQ(model->GetRoot()->FindNode("thrusters"), base->GetRoot()->FindNode("thrusters"))
+                << "every instance shares the loaded thrusters";
             model->SetThrust(push.linear, push.angular);
             model->Render(ahead);
             s_renderer->GetCommandList()->Reset();
             size_t lit = 0;
             for (SceneGraph::Thruster* thruster : Find<SceneGraph::Thruster>(model.get(), "thruster_")) {
-                if (thruster->GetBrightness() < 0.01f)
+                if (model->GetThrusterStates()[thruster->GetIndex()].brightness < 0.01f)
                     continue;
                 if (!thruster->IsLinear() && push.linear != vector3f(0.0f))
                     continue;

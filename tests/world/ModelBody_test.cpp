@@ -60,6 +60,48 @@ TEST_F(ModelBodyTest, GeomsFollowTheBodyAndItsFrames) {
     EXPECT_TRUE(a.IsStatic());
 }
 
+namespace {
+
+// The geom's placement is the body's, element for element: the body's
+// orientation in the upper left, its position as the translation.
+void ExpectGeomAtBody(const ModelBody& body) {
+    const matrix4x4d t = body.GetGeom()->GetTransform();
+    const matrix3x3d& o = body.GetOrient();
+    for (int row = 0; row < 3; row++)
+        for (int col = 0; col < 3; col++)
+            EXPECT_EQ(t[col * 4 + row], o[row * 3 + col]) << row << "," << col;
+    EXPECT_EQ(t.GetTranslate(), body.GetPosition());
+    EXPECT_EQ(body.GetGeom()->GetPosition(), body.GetPosition());
+}
+
+} // namespace
+
+TEST_F(ModelBodyTest, GeomsTurnAndMoveWithEachStep) {
+    const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
+    TestDynamic a;
+    a.SetModel("cargo");
+    a.SetFrame(root);
+    a.SetVelocity(vector3d(3, -2, 1));
+    const StepContext step = StepContext::AtRate(1);
+    // Turning, then coasting without a turn, then turned and moved outright.
+    a.SetAngVelocity(vector3d(0.5, 0.2, -0.3));
+    for (int i = 0; i < 3; i++) {
+        a.TimeStepUpdate(step);
+        ExpectGeomAtBody(a);
+    }
+    a.SetAngVelocity(vector3d(0.0));
+    const matrix3x3d turned = a.GetOrient();
+    for (int i = 0; i < 3; i++) {
+        a.TimeStepUpdate(step);
+        ExpectGeomAtBody(a);
+    }
+    EXPECT_EQ(a.GetOrient(), turned);
+    a.SetOrient(matrix3x3d::Rotate(1.0, vector3d(1, 0, 0)));
+    ExpectGeomAtBody(a);
+    a.SetPosition(vector3d(-5, 6, 7));
+    ExpectGeomAtBody(a);
+}
+
 TEST_F(ModelBodyTest, ContactInACollisionSpaceReachesTheResponse) {
     const FrameId root = Frame::CreateFrame(FrameId::Invalid, "root", 0, 1e30);
     TestDynamic a, b;

@@ -115,7 +115,12 @@ bool RendererOGL::EndFrame() {
         suballocs += int32_t(buffer->GetNumAllocs());
         buffer->Reset();
     }
+    // Only a buffer written this frame is orphaned: re-specifying one that
+    // no draw used costs a whole new allocation (a software driver also
+    // zeroes it) and frees nothing a draw could still be reading.
     for (DynamicBufferData& pool : m_dynamicBuffers) {
+        if (pool.buffer->GetSize() == 0)
+            continue;
         pool.buffer->Reset();
         pool.buffer->SetVertexCount(0);
         pool.uploaded = 0;

@@ -133,6 +133,7 @@ Model* BinaryConverter::LoadStream(const std::string& name, Serializer::Reader& 
     ReadBounds(reader);
 
     m_model->InitAnimations();
+    m_model->ShareStaticThrusters();
     if (m_patternsUsed)
         SetUpPatterns();
     m_model->UpdateTagTransforms();

@@ -196,6 +196,7 @@ Model* Loader::CreateModel(ModelDefinition& def) {
     Log::InfoPrintf("CreateCollisionMesh for : (%s)\n", m_model->GetName().c_str());
     m_model->CreateCollisionMesh();
     m_model->InitAnimations();
+    m_model->ShareStaticThrusters();
     if (patternsUsed)
         SetUpPatterns();
     m_model->UpdateTagTransforms();
