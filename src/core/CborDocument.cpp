@@ -1,13 +1,8 @@
 #include "core/CborDocument.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <limits>
 #include <string>
-#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace CborDocument {
@@ -16,298 +11,127 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::uint8_t Break = 0xFF;
-// The additional information of a head whose item has no length given.
-constexpr std::uint8_t Indefinite = 31;
-constexpr std::uint64_t NoLength = std::numeric_limits<std::uint64_t>::max();
-
-// Reads one item after another from the buffer. Positions in messages count
-// the bytes read, the one at fault included, and one past the end for the
-// end of input, as the library's reader counts them.
-class Decoder {
+// Builds the document from the library's CBOR reader as its own DOM builder
+// does, with the same values and errors, but counts values and nesting
+// against the limits, sizes each array by its count before it is filled,
+// appends an entry whose key follows the last one without a search, and
+// moves strings, keys and binary items into place instead of copying them.
+class DocumentBuilder {
 public:
-    Decoder(std::string_view bytes, const Limits& limits)
-        : m_begin(reinterpret_cast<const std::uint8_t*>(bytes.data())), m_at(m_begin),
-          m_end(m_begin + bytes.size()), m_valuesLeft(limits.values), m_maxNesting(limits.nesting) {}
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
 
-    void Document(Json& out) {
-        Value(out, Next("value"), 0);
-        if (m_at != m_end) {
-            const std::uint8_t last = *m_at++;
-            Fail(110, "value", "expected end of input; last byte: 0x" + Hex(last));
-        }
+    DocumentBuilder(Json& root, std::size_t inputBytes, const Limits& limits)
+        : m_root(root), m_limits(limits), m_roomBound(std::min(inputBytes, limits.values)) {}
+
+    bool null() { return Put(nullptr); }
+    bool boolean(bool value) { return Put(value); }
+    bool number_integer(number_integer_t value) { return Put(value); }
+    bool number_unsigned(number_unsigned_t value) { return Put(value); }
+    bool number_float(number_float_t value, const string_t&) { return Put(value); }
+    bool string(string_t& value) { return Put(std::move(value)); }
+    bool binary(binary_t& value) { return Put(std::move(value)); }
+
+    bool start_array(std::size_t count) {
+        auto& array = Open(Json::value_t::array, count, "excessive array size: ").get_ref<Json::array_t&>();
+        // Each element still to come is a value of at least one byte, so a
+        // damaged count reserves no more than the limit and the input allow.
+        if (count != Indefinite)
+            array.reserve(std::min(count, m_roomBound - m_counted));
+        return true;
+    }
+
+    bool start_object(std::size_t count) {
+        Open(Json::value_t::object, count, "excessive object size: ");
+        return true;
+    }
+
+    // Writers put keys in order, so an entry normally goes at the end, where
+    // the hint costs no search; the map still places a key out of order, and
+    // keeps the entry of a key given again, which then takes the later value.
+    bool key(string_t& key) {
+        auto& object = m_open.back()->get_ref<Json::object_t&>();
+        m_entry = &object.emplace_hint(object.end(), std::move(key), nullptr)->second;
+        return true;
+    }
+
+    bool end_array() { return Close(); }
+    bool end_object() { return Close(); }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
     }
 
 private:
-    static std::string Hex(std::uint8_t byte) {
-        char text[3];
-        std::snprintf(text, sizeof text, "%.2hhX", byte);
-        return text;
-    }
-
-    [[noreturn]] static void Fail(int id, std::size_t position, const char* context,
-                                  const std::string& detail) {
-        throw Json::parse_error::create(
-            id, position, std::string("syntax error while parsing CBOR ") + context + ": " + detail, nullptr);
-    }
-
-    // A fault in the byte just read.
-    [[noreturn]] void Fail(int id, const char* context, const std::string& detail) const {
-        Fail(id, std::size_t(m_at - m_begin), context, detail);
-    }
-
-    [[noreturn]] void EndOfInput(const char* context) const {
-        Fail(110, std::size_t(m_end - m_begin) + 1, context, "unexpected end of input");
-    }
-
-    [[noreturn]] void InvalidByte(std::uint8_t head) const {
-        Fail(112, "value", "invalid byte: 0x" + Hex(head));
-    }
-
-    std::uint8_t Next(const char* context) {
-        if (m_at == m_end)
-            EndOfInput(context);
-        return *m_at++;
-    }
-
-    // The bytes of a string or binary item of that length, consumed.
-    const std::uint8_t* Take(std::uint64_t length, const char* context) {
-        if (std::uint64_t(m_end - m_at) < length)
-            EndOfInput(context);
-        const std::uint8_t* taken = m_at;
-        m_at += length;
-        return taken;
-    }
-
-    // The unsigned number of the head's additional information: in the head
-    // itself below 24, in the 1, 2, 4 or 8 bytes after it (big-endian) for
-    // 24 to 27. The caller has checked that info is one of these.
-    std::uint64_t Argument(std::uint8_t head) {
-        const std::uint8_t info = head & 0x1F;
-        if (info < 24)
-            return info;
-        const unsigned size = 1u << (info - 24);
-        if (unsigned(m_end - m_at) < size)
-            EndOfInput("number");
-        std::uint64_t number = 0;
-        for (unsigned i = 0; i < size; ++i)
-            number = number << 8 | *m_at++;
-        return number;
-    }
-
-    // The number of elements or entries of an array or map: NoLength for an
-    // indefinite one, and so also for one that gives that largest length, as
-    // the library reads it.
-    std::uint64_t Length(std::uint8_t head) {
-        const std::uint8_t info = head & 0x1F;
-        return info == Indefinite ? NoLength : Argument(head);
-    }
+    static constexpr std::size_t Indefinite = static_cast<std::size_t>(-1);
 
     void Count() {
-        if (m_valuesLeft == 0)
+        if (m_counted == m_limits.values)
             throw Refused("the document holds too many values");
-        --m_valuesLeft;
+        ++m_counted;
     }
 
-    void Enter(std::size_t depth) {
-        Count();
-        if (depth >= m_maxNesting)
-            throw Refused("the document nests too deeply");
-    }
-
-    // Appends the bytes of a text string (into a std::string) or binary item
-    // (into a byte vector) whose head was read; an indefinite one as the
-    // concatenation of its chunks.
-    template <typename Out>
-    void Bytes(std::uint8_t head, Out& out) {
-        constexpr bool text = std::is_same_v<Out, std::string>;
-        constexpr const char* context = text ? "string" : "binary";
-        if (head >> 5 != (text ? 3 : 2) || ((head & 0x1F) > 27 && (head & 0x1F) != Indefinite))
-            Fail(113, context,
-                 std::string(
-                     text ? "expected length specification (0x60-0x7B) or indefinite string type (0x7F)"
-                          : "expected length specification (0x40-0x5B) or indefinite binary array type "
-                            "(0x5F)") +
-                     "; last byte: 0x" + Hex(head));
-        if ((head & 0x1F) != Indefinite) {
-            const std::uint64_t length = Argument(head);
-            const std::uint8_t* bytes = Take(length, context);
-            if constexpr (text)
-                out.append(reinterpret_cast<const char*>(bytes), std::size_t(length));
-            else
-                out.insert(out.end(), bytes, bytes + length);
-            return;
+    // The value put in its place: the root, the next element of the
+    // innermost array or the entry of the key just read.
+    template <typename Value>
+    Json& Place(Value&& value) {
+        if (m_open.empty()) {
+            m_root = Json(std::forward<Value>(value));
+            return m_root;
         }
-        for (std::uint8_t chunk = Next(context); chunk != Break; chunk = Next(context))
-            Bytes(chunk, out);
+        Json& container = *m_open.back();
+        if (container.is_array())
+            return container.get_ref<Json::array_t&>().emplace_back(std::forward<Value>(value));
+        *m_entry = Json(std::forward<Value>(value));
+        return *m_entry;
     }
 
-    // Room for the elements the input can still hold: each takes a byte and
-    // a value at least.
-    std::size_t Room(std::uint64_t length) const {
-        return std::size_t(std::min({length, std::uint64_t(m_end - m_at), std::uint64_t(m_valuesLeft)}));
+    template <typename Value>
+    bool Put(Value&& value) {
+        Count();
+        Place(std::forward<Value>(value));
+        return true;
     }
 
-    // Makes out an empty array or object of that length (counted, at its
-    // depth), refusing a length no container can hold as the library does.
-    template <typename Container>
-    Container& Open(Json& out, std::uint64_t length, std::size_t depth) {
-        constexpr bool array = std::is_same_v<Container, Json::array_t>;
-        Enter(depth);
-        out = array ? Json::value_t::array : Json::value_t::object;
-        auto& container = out.get_ref<Container&>();
-        if (length != NoLength && length > container.max_size())
-            throw Json::out_of_range::create(
-                408,
-                std::string(array ? "excessive array size: " : "excessive object size: ") +
-                    std::to_string(length),
-                nullptr);
+    // An empty array or object in its place, refused past the nesting limit
+    // and, as the library refuses it, for a count no container can hold.
+    Json& Open(Json::value_t type, std::size_t count, const char* excessive) {
+        Count();
+        if (m_open.size() >= m_limits.nesting)
+            throw Refused("the document nests too deeply");
+        Json& container = Place(type);
+        m_open.push_back(&container);
+        if (count != Indefinite && count > container.max_size())
+            throw Json::out_of_range::create(408, excessive + std::to_string(count), &container);
         return container;
     }
 
-    void Array(Json& out, std::uint8_t head, std::size_t depth) {
-        const std::uint64_t length = Length(head);
-        auto& array = Open<Json::array_t>(out, length, depth);
-        if (length != NoLength) {
-            array.reserve(Room(length));
-            for (std::uint64_t i = 0; i < length; ++i)
-                Value(array.emplace_back(), Next("value"), depth + 1);
-            return;
-        }
-        for (std::uint8_t item = Next("value"); item != Break; item = Next("value"))
-            Value(array.emplace_back(), item, depth + 1);
+    bool Close() {
+        m_open.pop_back();
+        return true;
     }
 
-    void Map(Json& out, std::uint8_t head, std::size_t depth) {
-        const std::uint64_t length = Length(head);
-        auto& object = Open<Json::object_t>(out, length, depth);
-        for (std::uint64_t i = 0; length == NoLength || i < length; ++i) {
-            const std::uint8_t keyHead = Next("string");
-            if (length == NoLength && keyHead == Break)
-                break;
-            std::string key;
-            Bytes(keyHead, key);
-            // Writers put keys in order, so an entry normally goes at the
-            // end; a key given again takes the later value.
-            Json& value = object.empty() || std::prev(object.end())->first < key
-                              ? object.emplace_hint(object.end(), std::move(key), nullptr)->second
-                              : object[std::move(key)];
-            Value(value, Next("value"), depth + 1);
-        }
-    }
-
-    static double Half(unsigned half) {
-        const int exponent = int(half >> 10) & 0x1F;
-        const unsigned mantissa = half & 0x3FF;
-        double magnitude;
-        if (exponent == 0)
-            magnitude = std::ldexp(mantissa, -24);
-        else if (exponent == 31)
-            magnitude = mantissa == 0 ? std::numeric_limits<double>::infinity()
-                                      : std::numeric_limits<double>::quiet_NaN();
-        else
-            magnitude = std::ldexp(mantissa + 1024, exponent - 25);
-        return half & 0x8000 ? -magnitude : magnitude;
-    }
-
-    // Everything below 0xF4 in major type 7 and the reserved additional
-    // informations are invalid bytes, tags too (the library refuses them).
-    void Simple(Json& out, std::uint8_t head) {
-        switch (head) {
-        case 0xF4:
-        case 0xF5:
-            Count();
-            out = head == 0xF5;
-            return;
-        case 0xF6:
-            Count();
-            out = nullptr;
-            return;
-        case 0xF9: {
-            const std::uint8_t high = Next("number");
-            const std::uint8_t low = Next("number");
-            Count();
-            out = Half(unsigned(high) << 8 | low);
-            return;
-        }
-        case 0xFA: {
-            const auto bits = std::uint32_t(Argument(head));
-            float number;
-            std::memcpy(&number, &bits, sizeof number);
-            Count();
-            out = double(number);
-            return;
-        }
-        case 0xFB: {
-            const std::uint64_t bits = Argument(head);
-            double number;
-            std::memcpy(&number, &bits, sizeof number);
-            Count();
-            out = number;
-            return;
-        }
-        default:
-            InvalidByte(head);
-        }
-    }
-
-    void Value(Json& out, std::uint8_t head, std::size_t depth) {
-        const std::uint8_t major = head >> 5;
-        const std::uint8_t info = head & 0x1F;
-        if (major < 6 && info > 27 && !(major >= 2 && info == Indefinite))
-            InvalidByte(head);
-        switch (major) {
-        case 0: {
-            const std::uint64_t number = Argument(head);
-            Count();
-            out = Json::number_unsigned_t(number);
-            return;
-        }
-        case 1: {
-            const std::uint64_t number = Argument(head);
-            Count();
-            out = Json::number_integer_t(-1) - Json::number_integer_t(number);
-            return;
-        }
-        case 2: {
-            std::vector<std::uint8_t> bytes;
-            Bytes(head, bytes);
-            Count();
-            out = Json::binary(std::move(bytes));
-            return;
-        }
-        case 3: {
-            std::string text;
-            Bytes(head, text);
-            Count();
-            out = std::move(text);
-            return;
-        }
-        case 4:
-            Array(out, head, depth);
-            return;
-        case 5:
-            Map(out, head, depth);
-            return;
-        case 6:
-            InvalidByte(head);
-        default:
-            Simple(out, head);
-        }
-    }
-
-    const std::uint8_t* const m_begin;
-    const std::uint8_t* m_at;
-    const std::uint8_t* const m_end;
-    std::size_t m_valuesLeft;
-    const std::size_t m_maxNesting;
+    Json& m_root;
+    const Limits m_limits;
+    // No more values than this can follow in all: the limit, and one byte
+    // of input each.
+    const std::size_t m_roomBound;
+    std::size_t m_counted = 0;
+    std::vector<Json*> m_open;
+    Json* m_entry = nullptr;
 };
 
 } // namespace
 
 Json Decode(std::string_view bytes, const Limits& limits) {
     Json document;
-    Decoder(bytes, limits).Document(document);
+    DocumentBuilder builder(document, bytes.size(), limits);
+    // Every fault throws from the builder, so the reader never returns false.
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder, Json::input_format_t::cbor, true);
     return document;
 }
 

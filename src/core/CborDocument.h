@@ -1,10 +1,10 @@
 #pragma once
 
-// Decodes a CBOR document into JSON values as nlohmann::json's own reader
-// does (the same values, errors and messages), but from the whole buffer at
-// once: strings and numbers are taken in one piece, arrays are sized before
-// they are filled and map entries in key order are appended without a
-// search. Saved games are decoded with it. Any thread; no shared state.
+// Decodes a CBOR document into JSON values with nlohmann::json's own reader
+// (the same values, errors and messages), building the document faster than
+// its plain decode does: arrays are sized before they are filled, map entries
+// in key order are appended without a search and strings are moved into
+// place. Saved games are decoded with it. Any thread; no shared state.
 
 #include <cstddef>
 #include <stdexcept>
