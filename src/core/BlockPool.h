@@ -29,9 +29,6 @@ public:
     // A block this pool handed out and not yet freed.
     void Free(void* block);
 
-    size_t GetBlockSize() const { return m_blockSize; }
-    size_t GetBlocksInUse() const { return m_inUse; }
-
 private:
     void ReleaseChunks();
 
