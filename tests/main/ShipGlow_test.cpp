@@ -87,7 +87,7 @@ function steps.climbing()
 		p:SetRotationDamping(false)
 		step('turning', 20)
 	elseif not overdue('the ship did not climb to 2 km') then
-		p:SetVelocity(up * 1000)
+		p:SetVelocity(up * 2000)
 	end
 end
 -- Tail up, with nothing to damp the turn.
@@ -98,7 +98,7 @@ function steps.turning()
 		p:SetAngVelocity(Vector3(0, 0, 0))
 		step('flying', 10)
 	elseif not overdue('the ship did not turn its tail up') then
-		p:SetAngVelocity(axis(1) * -1.5)
+		p:SetAngVelocity(axis(1) * -3)
 	end
 end
 function steps.flying()
