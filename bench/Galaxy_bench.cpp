@@ -14,6 +14,9 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -87,6 +90,21 @@ double ThreadCpuSeconds(Work work) {
     return ProcessCpuSeconds(after) - ProcessCpuSeconds(before);
 }
 
+// How long the process's threads have waited, runnable, for a processor
+// (each thread's run-queue wait, in the kernel's scheduler statistics): on a
+// machine shared with other programs, the part of the wall time that went
+// to them rather than to the fill.
+double RunQueueWaitSeconds() {
+    uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "schedstat");
+        uint64_t onCpu = 0, waiting = 0;
+        if (stat >> onCpu >> waiting)
+            total += waiting;
+    }
+    return double(total) * 1e-9;
+}
+
 // The same, with the cube held until it is complete (released untimed), as a
 // cache fill holds it: the fair one-thread yardstick for the fill, since a
 // cube of live sectors no longer fits the processor's caches.
@@ -97,25 +115,31 @@ void BM_CubeSerialHeld(benchmark::State& state) {
     std::vector<RefCountedPtr<Sector>> held;
     held.reserve(paths.size());
     double releaseSeconds = 0.0;
+    double waitSeconds = 0.0;
+    double waitBefore = RunQueueWaitSeconds();
     for (auto _ : state) {
         for (const SystemPath& path : paths)
             held.push_back(generator->BuildSector(galaxy, path, nullptr));
         state.PauseTiming();
+        waitSeconds += RunQueueWaitSeconds() - waitBefore;
         releaseSeconds += ThreadCpuSeconds([&held] { held.clear(); });
+        waitBefore = RunQueueWaitSeconds();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
     state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
+    state.counters["runqueue_wait_ms"] = waitSeconds * 1e3 / double(state.iterations());
 }
 
 // A slave of the sector cache filled in the background; the slave is dropped
 // (untimed) after each fill so that every iteration generates the whole cube
 // again. On a shared machine the wall time depends on what else runs: the
 // processor time of all threads and the page faults per fill show the cost
-// the fill itself adds to the serial work. The main thread takes finished
-// jobs over as the game does each frame, and sleeps until the next one is
-// done: polling, it would take a share of the cores from the workers it
-// waits for.
+// the fill itself adds to the serial work, and the run-queue wait how long
+// its threads stood ready without a core (held by other programs or by each
+// other). The main thread takes finished jobs over as the game does each
+// frame, and sleeps until the next one is done: polling, it would take a
+// share of the cores from the workers it waits for.
 void BM_CubeCacheFill(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
@@ -126,7 +150,9 @@ void BM_CubeCacheFill(benchmark::State& state) {
     double cpuSeconds = 0.0;
     double workerSeconds = 0.0;
     double releaseSeconds = 0.0;
+    double waitSeconds = 0.0;
     long faults = 0;
+    double waitBefore = RunQueueWaitSeconds();
     for (auto _ : state) {
         rusage before{}, after{}, mainBefore{}, mainAfter{};
         getrusage(RUSAGE_SELF, &before);
@@ -143,7 +169,9 @@ void BM_CubeCacheFill(benchmark::State& state) {
         faults += after.ru_minflt - before.ru_minflt;
         // Releasing the cube is not part of filling it.
         state.PauseTiming();
+        waitSeconds += RunQueueWaitSeconds() - waitBefore;
         releaseSeconds += ThreadCpuSeconds([&slave] { slave.Reset(); });
+        waitBefore = RunQueueWaitSeconds();
         state.ResumeTiming();
     }
     GalaxyCacheJobs::SetQueue(nullptr);
@@ -152,6 +180,7 @@ void BM_CubeCacheFill(benchmark::State& state) {
     state.counters["worker_cpu_ms/fill"] = workerSeconds * 1e3 / double(state.iterations());
     state.counters["faults/fill"] = double(faults) / double(state.iterations());
     state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
+    state.counters["runqueue_wait_ms/fill"] = waitSeconds * 1e3 / double(state.iterations());
 }
 
 void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
