@@ -1,11 +1,13 @@
 // Saving and loading a game, phase by phase: the Mars start alone (0) and
-// with 1 000 more ships (1000; the whole save and load also 3000). Saving
-// builds the document, encodes it as CBOR, compresses it with gzip and
-// writes it; the write is measured in place (truncate and write), in place
-// with a flush to disk, and as the safe replace saves use (temporary file,
-// flush to disk, rename). The file of a built document is made from whole
-// buffers beside the streamed way saves make it. Loading reads
-// the file, decompresses, decodes and builds the game. The whole save and
+// with 1 000 more ships (1000; the whole save, the decode, the build and the
+// whole load also 3000). Saving builds the document, encodes it as CBOR,
+// compresses it with gzip and writes it; the write is measured in place
+// (truncate and write), in place with a flush to disk, and as the safe
+// replace saves use (temporary file, flush to disk, rename). The file of a
+// built document is made from whole buffers beside the streamed way saves
+// make it. Loading reads the file, decompresses, decodes and builds the
+// game; the decode is also split into the library's reader and the freeing
+// of the document. The whole save and
 // the whole load run the game's own functions end to end (a whole save keeps
 // the body records as CBOR bytes from the start, as the game's saves do); the
 // first whole save of a process is timed beside its second.
@@ -275,6 +277,53 @@ void BM_LoadCborLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadCborLibrary)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// What the decode is made of: the library's reader alone, driving a handler
+// that keeps nothing (the floor of any document built through it), and the
+// freeing of a decoded document alone, the decode untimed.
+struct KeepNothing {
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const string_t&) { return true; }
+    bool string(string_t&) { return true; }
+    bool binary(binary_t&) { return true; }
+    bool start_array(std::size_t) { return true; }
+    bool start_object(std::size_t) { return true; }
+    bool key(string_t&) { return true; }
+    bool end_array() { return true; }
+    bool end_object() { return true; }
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception&) {
+        return false;
+    }
+};
+
+void BM_LoadCborReader(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    for (auto _ : state) {
+        KeepNothing handler;
+        if (!Json::sax_parse(cbor.data(), cbor.data() + cbor.size(), &handler, Json::input_format_t::cbor))
+            state.SkipWithError("not CBOR");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
+}
+BENCHMARK(BM_LoadCborReader)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadCborFree(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Json document = CborDocument::Decode(cbor, limits);
+        state.ResumeTiming();
+        document = nullptr;
+    }
+}
+BENCHMARK(BM_LoadCborFree)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+
 // Builds the game from its document; each loaded game is ended untimed.
 void BM_LoadGame(benchmark::State& state) {
     const Json document = Document(int(state.range(0)));
@@ -286,7 +335,7 @@ void BM_LoadGame(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // Read, decompress, decode and build, as a load runs them.
 void BM_LoadWhole(benchmark::State& state) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/CborStringChunks.h"
+
 namespace CborDocument {
 
 namespace {
@@ -128,6 +130,7 @@ private:
 } // namespace
 
 Json Decode(std::string_view bytes, const Limits& limits) {
+    CborStringChunks::RefuseIndefiniteChunks(bytes);
     Json document;
     DocumentBuilder builder(document, bytes.size(), limits);
     // Every fault throws from the builder, so the reader never returns false.

@@ -31,8 +31,10 @@ struct Refused : std::runtime_error {
 // The one item the bytes hold, with nothing after it. Malformed input throws
 // the library's parse_error (out_of_range for a count no container can hold),
 // with the message and byte position its reader gives; tagged items are
-// refused as it refuses them. A document past a limit throws Refused when the
-// limit is passed, before memory for the rest is taken.
+// refused as it refuses them. A chunk of an indefinite-length string that is
+// itself of indefinite length is refused before the reader starts, with a
+// parse_error of the same form. A document past a limit throws Refused when
+// the limit is passed, before memory for the rest is taken.
 nlohmann::json Decode(std::string_view bytes, const Limits& limits);
 
 } // namespace CborDocument

@@ -74,7 +74,7 @@ Ship::Ship(const ShipType::Id& shipId) {
     SetDecelerating(false);
     SetModelForType();
     InitShieldModel();
-    ApplyThrusterColors();
+    m_type->ApplyThrusterColors(*GetModel());
     SceneGraph::Model* model = GetModel();
     SetLabel("UNLABELED_SHIP");
     m_skin.SetRandomColors(Cv::rng);
@@ -100,18 +100,6 @@ void Ship::SetShipTypeFields(const ShipType& type) {
 
 void Ship::SetModelForType() {
     SetModel(m_type->modelName.c_str());
-}
-
-void Ship::ApplyThrusterColors() {
-    SceneGraph::Model* model = GetModel();
-    if (m_type->hasGlobalThrusterColor)
-        model->SetThrusterColor(m_type->globalThrusterColor);
-    // Each direction names where its exhaust points.
-    static const vector3f exhaust[THRUSTER_MAX] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
-                                                   {0, 1, 0},  {1, 0, 0}, {-1, 0, 0}};
-    for (int i = 0; i < THRUSTER_MAX; ++i)
-        if (m_type->hasDirectionalThrusterColor[i])
-            model->SetThrusterColor(exhaust[i], m_type->directionalThrusterColor[i]);
 }
 
 // The set-up of a new ship, a loaded one and a type change, in this order:
@@ -274,7 +262,7 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
 void Ship::SetShipType(const ShipType::Id& shipId) {
     SetShipTypeFields(DefinedType(shipId));
     SetModelForType();
-    ApplyThrusterColors();
+    m_type->ApplyThrusterColors(*GetModel());
     InitShieldModel();
     // A new gun manager: mounts and groups start anew with the new model.
     RemoveComponent<GunManager>();

@@ -330,9 +330,6 @@ private:
     void SetFlightStateProperty();
     void SetMassProperties();
     void SetModelForType();
-    // The type's thruster colours on the model's thrusters; a model made
-    // anew (a loaded ship, a type change) has the default colour.
-    void ApplyThrusterColors();
 
     float m_staticMass = 0;
     float m_hullMassLeft = 0;

@@ -76,7 +76,7 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());
-            ApplyThrusterColors();
+            m_type->ApplyThrusterColors(*GetModel());
         }
         m_wheelTransition = s.at("wheel_transition").get<int>();
         m_wheelState = float(SaveRead::Finite(s, "wheel_state"));

@@ -10,6 +10,7 @@
 #include "core/JsonForms.h"
 #include "core/JsonUtils.h"
 #include "core/Log.h"
+#include "scenegraph/Model.h"
 
 using nlohmann::json;
 
@@ -328,4 +329,15 @@ void ShipType::Init() {
     std::erase_if(playableIds, [](const Id& id) { return definitions.at(id).basePrice == 0.0; });
     if (playableIds.empty())
         Log::Fatal("No playable ships have been defined! The game cannot run.");
+}
+
+void ShipType::ApplyThrusterColors(SceneGraph::Model& model) const {
+    if (hasGlobalThrusterColor)
+        model.SetThrusterColor(globalThrusterColor);
+    // Each direction names where its exhaust points.
+    static const vector3f exhaust[THRUSTER_MAX] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
+                                                   {0, 1, 0},  {1, 0, 0}, {-1, 0, 0}};
+    for (int i = 0; i < THRUSTER_MAX; ++i)
+        if (hasDirectionalThrusterColor[i])
+            model.SetThrusterColor(exhaust[i], directionalThrusterColor[i]);
 }

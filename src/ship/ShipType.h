@@ -8,6 +8,10 @@
 
 #include "core/Color.h"
 
+namespace SceneGraph {
+class Model;
+}
+
 // The kind of a ship definition (script enum "ShipTypeTag").
 enum class ShipTypeTag : int32_t { NONE = 0, SHIP = 1, STATIC_SHIP = 2, MISSILE = 3 };
 
@@ -44,6 +48,10 @@ public:
     // Percent of the tank used per second at full forward thrust (1e9 for a
     // type without a usable tank or exhaust velocity).
     float GetThrusterFuelUse() const;
+    // Colours the model's thruster flames as this type gives them: the global
+    // colour first, then each direction's own. A model made anew has the
+    // default colour.
+    void ApplyThrusterColors(SceneGraph::Model& model) const;
 
     ShipTypeTag tag = ShipTypeTag::NONE;
     Id id;

@@ -81,8 +81,12 @@ TEST(CborDocument, DecodesAsTheLibraryDoes) {
          Bytes({0x85, 0xF9, 0x3C, 0x00, 0xF9, 0x00, 0x01, 0xF9, 0x7C, 0x00, 0xF9, 0x7E, 0x00, 0xF9, 0x80,
                 0x00})},
         {"single float", Bytes({0xFA, 0x47, 0xC3, 0x50, 0x00})},
-        {"indefinite text of chunks, one itself indefinite",
-         Bytes({0x7F, 0x61, 'a', 0x7F, 0x61, 'b', 0xFF, 0x62, 'c', 'd', 0xFF})},
+        {"indefinite text of chunks", Bytes({0x7F, 0x61, 'a', 0x60, 0x62, 'c', 'd', 0xFF})},
+        {"strings and numbers whose bytes look like indefinite heads",
+         Bytes({0x84, 0x62, 0x7F, 0x7F, 0x42, 0x5F, 0x5F, 0x19, 0x7F, 0x7F, 0xFB, 0x7F, 0x7F, 0x7F, 0x7F,
+                0x7F, 0x7F, 0x7F, 0x7F})},
+        {"an indefinite binary chunk in indefinite text", Bytes({0x7F, 0x5F, 0xFF, 0xFF})},
+        {"an indefinite text chunk in indefinite binary", Bytes({0x5F, 0x7F, 0xFF, 0xFF})},
         {"indefinite binary", Bytes({0x5F, 0x41, 1, 0x42, 2, 3, 0xFF})},
         {"indefinite array and map", Bytes({0xBF, 0x61, 'a', 0x9F, 1, 2, 0xFF, 0x61, 'b', 0xF6, 0xFF})},
         {"keys out of order", Bytes({0xA3, 0x61, 'b', 1, 0x61, 'a', 2, 0x61, 'c', 3})},
@@ -179,4 +183,40 @@ TEST(CborDocument, RefusesDocumentsPastTheirLimits) {
     // an allocation of 64 gigabytes.
     EXPECT_THROW(CborDocument::Decode(Bytes({0x9A, 0xFF, 0xFF, 0xFF, 0xFF, 0xF6, 0xF6, 0xF6}), unlimited),
                  Json::parse_error);
+}
+
+// A chunk of an indefinite-length string must have a definite length: one
+// that is indefinite itself is refused where it starts, however deep the
+// nesting goes, instead of being read by recursion as deep as the input.
+TEST(CborDocument, RefusesIndefiniteStringsInsideOneAnother) {
+    const auto repeated = [](int head, size_t times) { return std::string(times, char(head)); };
+    const std::string text = "syntax error while parsing CBOR string: ";
+    const std::string binary = "syntax error while parsing CBOR binary: ";
+    const std::string chunk = "expected a chunk of definite length; last byte: 0x";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"text in text", Bytes({0x7F, 0x61, 'a', 0x7F, 0x61, 'b', 0xFF, 0xFF}),
+         "at byte 4: " + text + chunk + "7F"},
+        {"binary in binary", Bytes({0x5F, 0x5F, 0xFF, 0xFF}), "at byte 2: " + binary + chunk + "5F"},
+        {"two million levels of text", repeated(0x7F, 2 << 20), "at byte 2: " + text + chunk + "7F"},
+        {"two million levels of binary", repeated(0x5F, 2 << 20), "at byte 2: " + binary + chunk + "5F"},
+        {"as a map key", Bytes({0xA1, 0x7F, 0x7F}) + repeated(0x7F, 100000),
+         "at byte 3: " + text + chunk + "7F"},
+        {"after other items",
+         Bytes({0x83, 0x01, 0x7F, 0x61, 'a', 0xFF, 0x5F, 0x41, 0x7F, 0x5F}) + repeated(0x5F, 100000),
+         "at byte 10: " + binary + chunk + "5F"},
+    };
+    for (const Case& c : cases) {
+        try {
+            CborDocument::Decode(c.bytes, unlimited);
+            ADD_FAILURE() << c.what << ": decoded";
+        } catch (const Json::parse_error& e) {
+            EXPECT_EQ(std::string(e.what()), "[json.exception.parse_error.113] parse error " + c.message)
+                << c.what;
+        }
+    }
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "core/Compression.h"
 #include "core/JsonForms.h"
 #include "core/SavedGameExceptions.h"
 #include "game/SaveGameExceptions.h"
@@ -410,6 +411,30 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     WriteBytes(Name("cbor"), std::string(cbor.begin(), cbor.end()));
     delete SaveGameManager::LoadGame(Name("cbor"));
     EXPECT_EQ(Cv::game, nullptr);
+}
+
+// Payloads of indefinite-length strings inside one another, megabytes deep
+// but a few kilobytes once compressed as saves are: each refused as damaged,
+// with no game left, where the reader would have recursed once per level.
+TEST_F(SaveGameTest, NestedIndefiniteStringsAreRefusedAsDamaged) {
+    const auto repeated = [](const std::string& heads, size_t times) {
+        std::string bytes;
+        for (size_t i = 0; i < times; ++i)
+            bytes += heads;
+        return bytes;
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"text", repeated("\x7F", 2 << 20)},
+        {"binary", repeated("\x5F", 2 << 20)},
+        {"text and binary by turns", repeated("\x7F\x5F", 1 << 20)},
+        {"a key", "\xA1" + repeated("\x7F", 2 << 20)},
+        {"a value after the version", "\xA2\x67version\x18\x5C\x65space" + repeated("\x5F", 2 << 20)},
+    };
+    for (const auto& [what, payload] : cases) {
+        WriteBytes(Name("bad"), gzip::CompressGZip(payload, "bad.json"));
+        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameCorruptException) << what;
+        EXPECT_EQ(Cv::game, nullptr) << what;
+    }
 }
 
 // A world at war, saved by the game: two ships attacking each other, a third

@@ -111,10 +111,11 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     EXPECT_EQ(run.Stderr(), "");
 }
 
-// A save whose scripts' state names a table by a NaN identity is refused as
-// damaged, a second time too (no half-loaded game is left running), and the
-// program then ends normally.
-TEST(MenuLoad, DamagedScriptStateIsRefusedAtTheMenu) {
+// Damaged saves are refused, a second time too (no half-loaded game is left
+// running), and the program then ends normally: one whose scripts' state
+// names a table by a NaN identity, and one of indefinite-length strings
+// nested two million deep, which the reader would take by recursion.
+TEST(MenuLoad, DamagedSavesAreRefusedAtTheMenu) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("damagedload", DamagedLoadModule);
@@ -132,15 +133,20 @@ TEST(MenuLoad, DamagedScriptStateIsRefusedAtTheMenu) {
     nlohmann::json document = nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
     ASSERT_TRUE(document["lua_modules_json"].contains("ref"));
     document["lua_modules_json"]["ref"] = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(document);
-    std::ofstream(save, std::ios::binary)
-        .write(reinterpret_cast<const char*>(cbor.data()), std::streamsize(cbor.size()));
-    std::filesystem::remove(home.Path() / "Corvane/output.txt");
+    const std::vector<std::uint8_t> nanRef = nlohmann::json::to_cbor(document);
+    const std::pair<const char*, std::string> damaged[] = {
+        {"a NaN table identity", std::string(nanRef.begin(), nanRef.end())},
+        {"nested strings", gzip::CompressGZip(std::string(2 << 20, '\x7F'), "damaged.json")},
+    };
 
-    ProgramRun run(WindowedGameArgs(), env);
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-    const std::string refusal = "This saved game is damaged and cannot be loaded.";
-    EXPECT_EQ(After(log, "Load 1: "), refusal) << log;
-    EXPECT_EQ(After(log, "Load 2: "), refusal) << log;
+    for (const auto& [what, bytes] : damaged) {
+        std::ofstream(save, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        std::filesystem::remove(home.Path() / "Corvane/output.txt");
+        ProgramRun run(WindowedGameArgs(), env);
+        EXPECT_EQ(run.Wait(), 0) << what << ": " << run.Stderr();
+        const std::string log = run.UserFile("output.txt");
+        const std::string refusal = "This saved game is damaged and cannot be loaded.";
+        EXPECT_EQ(After(log, "Load 1: "), refusal) << what << ": " << log;
+        EXPECT_EQ(After(log, "Load 2: "), refusal) << what << ": " << log;
+    }
 }

@@ -50,8 +50,6 @@ Intro::Intro(Graphics::Renderer* renderer, int width, int height) : Cutscene(ren
     m_skin = std::make_unique<SceneGraph::ModelSkin>();
     m_skin->SetDecal("corvane", 0);
     m_skin->SetLabel(Lang::CORVANE);
-    static const vector3f directions[6] = {{0, 0, -1}, {0, 0, 1}, {1, 0, 0},
-                                           {-1, 0, 0}, {1, 0, 0}, {-1, 0, 0}};
     for (const ShipType::Id& id : ShipType::playableIds) {
         const ShipType* type = ShipType::FindDefinition(id);
         SceneGraph::Model* found = type ? Cv::FindModel(type->modelName) : nullptr;
@@ -59,11 +57,7 @@ Intro::Intro(Graphics::Renderer* renderer, int width, int height) : Cutscene(ren
             continue;
         SceneGraph::Model* model = found->MakeInstance();
         model->SetThrust(vector3f(0, 0, -0.6f), vector3f(0.0f));
-        if (type->hasGlobalThrusterColor)
-            model->SetThrusterColor(type->globalThrusterColor);
-        for (int i = 0; i < 6; i++)
-            if (type->hasDirectionalThrusterColor[i])
-                model->SetThrusterColor(directions[i], type->directionalThrusterColor[i]);
+        type->ApplyThrusterColors(*model);
         m_models.push_back(model);
     }
     for (size_t i = 1; i < m_models.size(); i++)
