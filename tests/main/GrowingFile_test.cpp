@@ -1,33 +1,15 @@
 #include "GrowingFile.h"
+#include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-
-class GrowingFileTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dirTemplate[] = "/tmp/corvane-growing-XXXXXX";
-        ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
-        m_dir = dirTemplate;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-
-    void Write(const std::string& name, const std::string& text, std::ios::openmode mode) const {
-        std::ofstream(m_dir + "/" + name, std::ios::binary | mode) << text;
-    }
-
-    std::string m_dir;
-};
-
 // Each step changes the file as a writer would, then reads it: the text read
 // is always the file's whole text, however it changed.
-TEST_F(GrowingFileTest, ReadsTheWholeTextWhateverBecameOfTheFile) {
+TEST(GrowingFile, ReadsTheWholeTextWhateverBecameOfTheLog) {
     enum class Change { Append, Truncate, Replace, Remove };
     struct Step {
         Change change;
@@ -46,21 +28,28 @@ TEST_F(GrowingFileTest, ReadsTheWholeTextWhateverBecameOfTheFile) {
         {Change::Remove, "", ""},
         {Change::Append, "back\n", "back\n"},
     };
-    const std::string path = m_dir + "/log.txt";
-    GrowingFile file(path);
+    // The program's log in a user folder.
+    const TestUserFolder home("growing");
+    ASSERT_FALSE(home.Path().empty());
+    const std::filesystem::path path = home.Path() / "Corvane/output.txt";
+    const std::filesystem::path other = home.Path() / "Corvane/other.txt";
+    const auto write = [](const std::filesystem::path& to, const std::string& text, std::ios::openmode mode) {
+        std::ofstream(to, std::ios::binary | mode) << text;
+    };
+    GrowingFile file(path.string());
     EXPECT_EQ(file.Read(), "");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.expected);
         switch (step.change) {
         case Change::Append:
-            Write("log.txt", step.text, std::ios::app);
+            write(path, step.text, std::ios::app);
             break;
         case Change::Truncate:
-            Write("log.txt", step.text, std::ios::trunc);
+            write(path, step.text, std::ios::trunc);
             break;
         case Change::Replace:
-            Write("other.txt", step.text, std::ios::trunc);
-            std::filesystem::rename(m_dir + "/other.txt", path);
+            write(other, step.text, std::ios::trunc);
+            std::filesystem::rename(other, path);
             break;
         case Change::Remove:
             std::filesystem::remove(path);
@@ -69,5 +58,3 @@ TEST_F(GrowingFileTest, ReadsTheWholeTextWhateverBecameOfTheFile) {
         EXPECT_EQ(file.Read(), step.expected);
     }
 }
-
-} // namespace
