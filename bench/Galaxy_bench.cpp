@@ -13,8 +13,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -87,6 +92,32 @@ double ThreadCpuSeconds(Work work) {
     return ProcessCpuSeconds(after) - ProcessCpuSeconds(before);
 }
 
+// How long a thread has waited, runnable, for a processor (the second field
+// of its scheduler statistics): on a machine shared with other programs, the
+// part of the wall time that went to them, or to the benchmark's own other
+// threads, rather than to the work.
+double RunQueueWaitSeconds(const std::filesystem::path& schedstat) {
+    std::ifstream stat(schedstat);
+    uint64_t onCpu = 0, waiting = 0;
+    stat >> onCpu >> waiting;
+    return double(waiting) * 1e-9;
+}
+
+// The calling thread's.
+double OwnRunQueueWaitSeconds() {
+    return RunQueueWaitSeconds("/proc/thread-self/schedstat");
+}
+
+// The same, summed over the process's threads but the calling one.
+double OtherThreadsRunQueueWaitSeconds() {
+    const std::string self = std::to_string(gettid());
+    double total = 0.0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        if (task.path().filename() != self)
+            total += RunQueueWaitSeconds(task.path() / "schedstat");
+    return total;
+}
+
 // The same, with the cube held until it is complete (released untimed), as a
 // cache fill holds it: the fair one-thread yardstick for the fill, since a
 // cube of live sectors no longer fits the processor's caches.
@@ -97,25 +128,32 @@ void BM_CubeSerialHeld(benchmark::State& state) {
     std::vector<RefCountedPtr<Sector>> held;
     held.reserve(paths.size());
     double releaseSeconds = 0.0;
+    double waitSeconds = 0.0;
+    double waitBefore = OwnRunQueueWaitSeconds();
     for (auto _ : state) {
         for (const SystemPath& path : paths)
             held.push_back(generator->BuildSector(galaxy, path, nullptr));
         state.PauseTiming();
+        waitSeconds += OwnRunQueueWaitSeconds() - waitBefore;
         releaseSeconds += ThreadCpuSeconds([&held] { held.clear(); });
+        waitBefore = OwnRunQueueWaitSeconds();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
     state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
+    state.counters["runqueue_wait_ms"] = waitSeconds * 1e3 / double(state.iterations());
 }
 
 // A slave of the sector cache filled in the background; the slave is dropped
 // (untimed) after each fill so that every iteration generates the whole cube
 // again. On a shared machine the wall time depends on what else runs: the
 // processor time of all threads and the page faults per fill show the cost
-// the fill itself adds to the serial work. The main thread takes finished
-// jobs over as the game does each frame, and sleeps until the next one is
-// done: polling, it would take a share of the cores from the workers it
-// waits for.
+// the fill itself adds to the serial work; the workers' run-queue wait shows
+// how long they stood ready without a core (held by other programs or by the
+// main thread), the main thread's how late it took finished jobs over. The
+// main thread takes finished jobs over as the game does each frame, and
+// sleeps until the next one is done: polling, it would take a share of the
+// cores from the workers it waits for.
 void BM_CubeCacheFill(benchmark::State& state) {
     RefCountedPtr<Galaxy> galaxy = BenchGalaxy();
     const std::vector<SystemPath> paths = Cube(centres[state.range(0)], int32_t(state.range(1)));
@@ -126,7 +164,11 @@ void BM_CubeCacheFill(benchmark::State& state) {
     double cpuSeconds = 0.0;
     double workerSeconds = 0.0;
     double releaseSeconds = 0.0;
+    double mainWaitSeconds = 0.0;
+    double workerWaitSeconds = 0.0;
     long faults = 0;
+    double mainWaitBefore = OwnRunQueueWaitSeconds();
+    double workerWaitBefore = OtherThreadsRunQueueWaitSeconds();
     for (auto _ : state) {
         rusage before{}, after{}, mainBefore{}, mainAfter{};
         getrusage(RUSAGE_SELF, &before);
@@ -143,7 +185,11 @@ void BM_CubeCacheFill(benchmark::State& state) {
         faults += after.ru_minflt - before.ru_minflt;
         // Releasing the cube is not part of filling it.
         state.PauseTiming();
+        mainWaitSeconds += OwnRunQueueWaitSeconds() - mainWaitBefore;
+        workerWaitSeconds += OtherThreadsRunQueueWaitSeconds() - workerWaitBefore;
         releaseSeconds += ThreadCpuSeconds([&slave] { slave.Reset(); });
+        mainWaitBefore = OwnRunQueueWaitSeconds();
+        workerWaitBefore = OtherThreadsRunQueueWaitSeconds();
         state.ResumeTiming();
     }
     GalaxyCacheJobs::SetQueue(nullptr);
@@ -152,6 +198,8 @@ void BM_CubeCacheFill(benchmark::State& state) {
     state.counters["worker_cpu_ms/fill"] = workerSeconds * 1e3 / double(state.iterations());
     state.counters["faults/fill"] = double(faults) / double(state.iterations());
     state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
+    state.counters["main_runqueue_wait_ms/fill"] = mainWaitSeconds * 1e3 / double(state.iterations());
+    state.counters["worker_runqueue_wait_ms/fill"] = workerWaitSeconds * 1e3 / double(state.iterations());
 }
 
 void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {

@@ -5,10 +5,10 @@
 // the view, the flight state and what the scripts heard in it, and once the
 // player has arrived it writes the median and the worst frames to the log.
 // The test checks that the journey happened, and that the station's city and
-// every shader the journey draws with were made in the game's first frame,
-// not in one the player sees; the figures are for reading. It prints, for each
-// of the worst frames, the program's log lines written in that frame: what
-// was made then.
+// every shader and shader variant the journey draws with were made in the
+// game's first frame, not in one the player sees; the figures are for
+// reading. It prints, for each of the worst frames, the program's log lines
+// written in that frame: what was made then.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -204,9 +204,15 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
     // station screen: the station's city is made then, not at the launch.
     EXPECT_LT(text.find("Generating City"), text.find("Frames: undocked"));
     // So are the shaders of the planets, stars and gas giants, here and in
-    // the next system, which only show some frames after the launch.
-    const size_t shader = text.find("Created shader", text.find("Frame: 1\n"));
-    EXPECT_EQ(shader, std::string::npos) << text.substr(shader, text.find('\n', shader) - shader);
+    // the next system, which only show some frames after the launch, and
+    // each variant of a shader the journey draws with (its lights, its
+    // surface's water or lava): a variant the driver builds later makes the
+    // frame that first shows it a hitch, as a new shader does.
+    const size_t firstFrame = text.find("Frame: 1\n");
+    for (const char* made : {"Created shader", "Built program"}) {
+        const size_t late = text.find(made, firstFrame);
+        EXPECT_EQ(late, std::string::npos) << text.substr(late, text.find('\n', late) - late);
+    }
     // Nor does the driver build its code for drawing the face and the ship
     // in the station screen's second frame, the first to show them: that is
     // done when they are made, in the first frame, behind the new window's

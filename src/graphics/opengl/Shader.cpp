@@ -23,6 +23,19 @@ void CheckBindingRange(const std::string& file, const std::string& what, int32_t
     Log::Warning("Shaderdef file {}: binding {} of '{}' is outside 0..{}", file, binding, what, limit - 1);
     throw ShaderException{file};
 }
+
+// A variant's defines on one line, for the log: "NUM_LIGHTS 1, LIGHTING".
+std::string VariantSummary(const std::string& defines) {
+    std::string summary;
+    for (size_t at = defines.find("#define "); at != std::string::npos; at = defines.find("#define ", at)) {
+        at += 8;
+        const size_t end = defines.find('\n', at);
+        const std::string define = defines.substr(at, end - at);
+        if (define.rfind("PI ", 0) != 0)
+            summary += (summary.empty() ? "" : ", ") + define;
+    }
+    return summary;
+}
 } // namespace
 
 uint32_t Shader::ConstantSize(ConstantType type) {
@@ -201,7 +214,11 @@ Program* Shader::GetProgramForDesc(const MaterialDescriptor& desc) {
     for (auto& [key, program] : m_programs)
         if (key == desc)
             return program.get();
-    m_programs.emplace_back(desc, std::make_unique<Program>(this, MakeProgramDef(desc)));
+    const ProgramDef def = MakeProgramDef(desc);
+    m_programs.emplace_back(desc, std::make_unique<Program>(this, def));
+    // The driver builds a program's code then or at its first draw: a frame
+    // that shows a new variant may take much longer than the frames around it.
+    Log::Verbose("Built program {} ({})\n", m_name, VariantSummary(def.defines));
     return m_programs.back().second.get();
 }
 
