@@ -7,10 +7,11 @@
 // built document is made from whole buffers beside the streamed way saves
 // make it. Loading reads the file, decompresses, decodes and builds the
 // game; the decode is also split into the library's reader and the freeing
-// of the document. The whole save and
-// the whole load run the game's own functions end to end (a whole save keeps
-// the body records as CBOR bytes from the start, as the game's saves do); the
-// first whole save of a process is timed beside its second.
+// of the document, and the whole load frees its document in place or on a
+// worker. The whole save and the whole load run the game's own functions end
+// to end (a whole save keeps the body records as CBOR bytes from the start,
+// as the game's saves do); the first whole save of a process is timed beside
+// its second.
 
 #include <benchmark/benchmark.h>
 
@@ -27,9 +28,12 @@
 #include "core/CborDocument.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
+#include "core/JobSet.h"
 #include "core/JsonUtils.h"
 #include "core/OS.h"
 #include "core/SavedBodies.h"
+#include "core/TaskGraph.h"
+#include "game/Game.h"
 #include "game/SaveGameManager.h"
 
 namespace {
@@ -337,17 +341,39 @@ void BM_LoadGame(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
-// Read, decompress, decode and build, as a load runs them.
+enum FreeKind { FreedInPlace, FreedInBackground };
+
+// Read, decompress, decode and build, as a load runs them, until the game is
+// ready (wall time: what the player waits for). The game hands its document
+// over to be freed: freed at once on this thread (FreedInPlace), or by a job
+// on a worker, as the program does (FreedInBackground; give the process two
+// cores). Each game is ended and its document freed untimed.
 void BM_LoadWhole(benchmark::State& state) {
     const std::string name = SaveFile(int(state.range(0)));
+    const auto kind = FreeKind(state.range(1));
+    TaskGraph graph;
+    graph.SetWorkerThreads(1);
+    JobSet freeing(graph.GetJobQueue());
+    const auto runInBackground = [&](Job* job) {
+        if (kind == FreedInBackground)
+            return freeing.Order(job);
+        job->OnRun();
+        delete job;
+    };
     for (auto _ : state) {
-        const Json document = JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits());
-        auto* game = new Game(document);
+        Game* game = SaveGameManager::BuildGame(
+            JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits()), runInBackground);
         state.PauseTiming();
         delete game;
+        while (!freeing.IsEmpty())
+            graph.GetJobQueue()->FinishJobs();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_LoadWhole)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWhole)
+    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}})
+    ->ArgNames({"ships", "free"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

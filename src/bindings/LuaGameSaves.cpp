@@ -50,7 +50,8 @@ int LoadGame(lua_State* L) {
         return Lua::PushError(L, "can't load a game while a game is already running");
     const std::string name = luaL_checkstring(L, 1);
     try {
-        GameFrontEnd::Get().StartGame(SaveGameManager::LoadGame(name));
+        GameFrontEnd::Get().StartGame(
+            SaveGameManager::LoadGame(name, [](Job* job) { Lua::manager->ScheduleJob(job); }));
     } catch (const SavedGameCorruptException&) {
         return Lua::PushError(L, "%s", Lang::GAME_LOAD_CORRUPT);
     } catch (const SavedGameWrongVersionException&) {

@@ -32,6 +32,17 @@ bool IsLeftover(const std::string& fileName) {
     return mark != std::string::npos && fileName.size() - mark == 11;
 }
 
+// Frees a decoded save document off the main thread.
+class FreeDocumentJob : public Job {
+public:
+    explicit FreeDocumentJob(nlohmann::json document) : m_document(std::move(document)) {}
+    void OnRun() override { m_document = nullptr; }
+    void OnFinish() override {}
+
+private:
+    nlohmann::json m_document;
+};
+
 } // namespace
 
 void Init() {
@@ -99,15 +110,20 @@ nlohmann::json LoadGameToJson(const std::string& name) {
     return JsonUtils::LoadJsonSaveFile(path, FileSystem::userFiles, FileLimits());
 }
 
-Game* LoadGame(const std::string& name) {
+Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground) {
     Log::InfoPrintf("SaveGameManager::LoadGame('%s')\n", name.c_str());
     if (!CanLoadGame(name))
         throw CouldNotOpenFileException(name);
+    return BuildGame(LoadGameToJson(name), runInBackground);
+}
+
+Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground) {
+    if (!document.is_object())
+        throw SavedGameCorruptException();
     try {
-        const nlohmann::json document = LoadGameToJson(name);
-        if (!document.is_object())
-            throw SavedGameCorruptException();
-        return new Game(document);
+        Game* game = new Game(document);
+        runInBackground(new FreeDocumentJob(std::move(document)));
+        return game;
     } catch (const nlohmann::json::type_error&) {
         throw SavedGameCorruptException();
     } catch (const nlohmann::json::out_of_range&) {

@@ -8,6 +8,7 @@
 // A name that leads out of the folder ("../x", "/x") names no file: it is
 // treated as a missing save everywhere.
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,16 @@ bool DeleteSave(const std::string& name);
 nlohmann::json LoadGameToJson(const std::string& name);
 
 // Builds the game of a save, which becomes Cv::game. CouldNotOpenFileException
-// for a missing, unreadable or escaping name; SavedGameCorruptException for
-// a file that is no save document or a malformed one;
-// SavedGameWrongVersionException for another version.
-Game* LoadGame(const std::string& name);
+// for a missing, unreadable or escaping name; otherwise as BuildGame.
+Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground);
+// Builds the game of a save's document, which becomes Cv::game.
+// SavedGameCorruptException for a document that is no save document or a
+// malformed one (null: the file was unreadable); SavedGameWrongVersionException
+// for another version. The document of a built game, whose freeing takes
+// about as long as its decoding, is handed over as a job that frees it: the
+// caller runs it in the background (the job owns the document, so a job
+// dropped unrun frees it as well).
+Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground);
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
 // CannotSaveDeadPlayer and std::invalid_argument (an unusable name) touch

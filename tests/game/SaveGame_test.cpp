@@ -82,6 +82,14 @@ protected:
         EndGame();
         return SaveGameManager::LoadGameToJson(Name("source"));
     }
+    // Loads, the document freed as soon as it is handed over, so anything
+    // after the load meets a game whose document is gone.
+    static Game* Load(const std::string& name) {
+        return SaveGameManager::LoadGame(name, [](Job* job) {
+            job->OnRun();
+            delete job;
+        });
+    }
     void EndGame() {
         delete Cv::game;
         Cv::game = nullptr;
@@ -94,7 +102,7 @@ protected:
             const auto cbor = Json::to_cbor(document);
             WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
             try {
-                delete SaveGameManager::LoadGame(Name("bad"));
+                delete Load(Name("bad"));
                 ADD_FAILURE() << "loaded";
             } catch (const SavedGameCorruptException&) {
             } catch (const SavedGameWrongVersionException&) {
@@ -214,7 +222,7 @@ TEST_F(SaveGameTest, SaveLoadSaveThroughRealFiles) {
     EndGame();
     Record("onGamePaused");
     m_frontEnd->uiEvents.clear();
-    Game* loaded = SaveGameManager::LoadGame(Name("first"));
+    Game* loaded = Load(Name("first"));
     EXPECT_EQ(Cv::game, loaded);
     EXPECT_TRUE(loaded->IsPaused());
     // The radar has the three ships before a step was taken.
@@ -296,7 +304,7 @@ TEST_F(SaveGameTest, SavesWithoutShipLightsLoad) {
         if (body.contains("ship"))
             body["ship"].erase("nav_lights");
     WriteBytes(Name("older"), older.dump());
-    Game* loaded = SaveGameManager::LoadGame(Name("older"));
+    Game* loaded = Load(Name("older"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_TRUE(Player()->GetNavLights().IsEnabled());
     EXPECT_EQ(Player()->GetNavLights().GetTime(), 0);
@@ -311,7 +319,7 @@ TEST_F(SaveGameTest, UnusableNamesTouchNoFile) {
         SCOPED_TRACE(name);
         EXPECT_ANY_THROW(SaveGameManager::SaveGame(name, Cv::game));
         EXPECT_FALSE(fs::exists(fs::path(SaveGameManager::GetSaveDirectory()).parent_path() / "x"));
-        EXPECT_THROW(SaveGameManager::LoadGame(name), CouldNotOpenFileException);
+        EXPECT_THROW(Load(name), CouldNotOpenFileException);
     }
     EXPECT_FALSE(Leftovers());
     Cv::game->GetSpace()->KillBody(Player());
@@ -392,7 +400,7 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
         other["version"] = version;
         const auto cbor = Json::to_cbor(other);
         WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
-        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameWrongVersionException) << version;
+        EXPECT_THROW(Load(Name("bad")), SavedGameWrongVersionException) << version;
     }
 
     // The file itself damaged; uncompressed text and CBOR still load.
@@ -402,14 +410,14 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     for (const std::string& bytes :
          {gz.substr(0, gz.size() / 2), flipped, std::string("\x1f\x8b"), std::string()}) {
         WriteBytes(Name("bad"), bytes);
-        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameCorruptException);
+        EXPECT_THROW(Load(Name("bad")), SavedGameCorruptException);
         EXPECT_EQ(Cv::game, nullptr);
     }
     WriteBytes(Name("text"), good.dump());
-    delete SaveGameManager::LoadGame(Name("text"));
+    delete Load(Name("text"));
     const auto cbor = Json::to_cbor(good);
     WriteBytes(Name("cbor"), std::string(cbor.begin(), cbor.end()));
-    delete SaveGameManager::LoadGame(Name("cbor"));
+    delete Load(Name("cbor"));
     EXPECT_EQ(Cv::game, nullptr);
 }
 
@@ -432,7 +440,7 @@ TEST_F(SaveGameTest, NestedIndefiniteStringsAreRefusedAsDamaged) {
     };
     for (const auto& [what, payload] : cases) {
         WriteBytes(Name("bad"), gzip::CompressGZip(payload, "bad.json"));
-        EXPECT_THROW(SaveGameManager::LoadGame(Name("bad")), SavedGameCorruptException) << what;
+        EXPECT_THROW(Load(Name("bad")), SavedGameCorruptException) << what;
         EXPECT_EQ(Cv::game, nullptr) << what;
     }
 }
@@ -476,7 +484,7 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     SaveGameManager::SaveGame(Name("war"), Cv::game);
     EndGame();
     const Json good = SaveGameManager::LoadGameToJson(Name("war"));
-    delete SaveGameManager::LoadGame(Name("war"));
+    delete Load(Name("war"));
     Cv::game = nullptr;
     Cv::player = nullptr;
 
@@ -543,6 +551,6 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     carriedCloud["hyperspace_clouds"].push_back(bodies[cloudAt]);
     const auto cbor = Json::to_cbor(carriedCloud);
     WriteBytes(Name("carried"), std::string(cbor.begin(), cbor.end()));
-    Game* loaded = SaveGameManager::LoadGame(Name("carried"));
+    Game* loaded = Load(Name("carried"));
     EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 1u);
 }

@@ -56,8 +56,10 @@ TEST_F(RendererOGLTest, MatrixTicketRestoresTheTransform) {
 
 TEST_F(RendererOGLTest, DrawUniformBuffersGrowOnDemandAndRecycleAtFrameEnd) {
     s_renderer->EndFrame();
+    // Earlier frames may have left blocks in the first buffer: all but 256
+    // bytes of what it has left are taken.
     OGL::UniformLinearBuffer* first = s_renderer->GetDrawUniformBuffer(256);
-    ASSERT_NE(first->Allocate(RendererOGL::DRAW_UNIFORM_BUFFER_SIZE - 256).data, nullptr);
+    ASSERT_NE(first->Allocate(first->GetFreeSize() - 256).data, nullptr);
     first->Unmap();
     EXPECT_EQ(s_renderer->GetDrawUniformBuffer(256), first);
     OGL::UniformLinearBuffer* second = s_renderer->GetDrawUniformBuffer(257);

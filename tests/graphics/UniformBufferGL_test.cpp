@@ -3,6 +3,8 @@
 #include "graphics/opengl/UniformBufferGL.h"
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 using namespace Graphics;
 
@@ -24,9 +26,44 @@ TEST_F(UniformBufferGL, AllocationsStartOnMultiplesOf256) {
     EXPECT_EQ(buffer.GetSize(), 1024u);
     EXPECT_EQ(buffer.GetNumAllocs(), 3u);
 
+    // The next frame follows this one's blocks.
     buffer.Reset();
-    EXPECT_EQ(buffer.Allocate(16).binding.offset, 0u);
+    EXPECT_EQ(buffer.Allocate(16).binding.offset, 1024u);
     EXPECT_EQ(buffer.GetNumAllocs(), 1u);
+}
+
+// Draws may still read a frame's blocks after its end, so the next frame's
+// follow them; the buffer starts over (a new store) only once its tail could
+// not hold twice the frame just ended, and a frame that used nothing leaves
+// it as it was.
+TEST_F(UniformBufferGL, FramesFollowEachOtherUntilTheTailRunsShort) {
+    OGL::UniformLinearBuffer buffer(4096);
+    struct Frame {
+        uint32_t bytes;
+        uint32_t offset;
+    };
+    const Frame frames[] = {{1024, 0}, {1024, 1024}, {1024, 2048}, {512, 0}, {0, 512}, {256, 512}};
+    BufferBinding previous;
+    uint8_t previousValue = 0;
+    for (size_t i = 0; i < std::size(frames); i++) {
+        SCOPED_TRACE(i);
+        const uint8_t value = uint8_t(i + 1);
+        if (frames[i].bytes > 0) {
+            const std::vector<uint8_t> block(frames[i].bytes, value);
+            const BufferBinding binding = buffer.Write(block.data(), frames[i].bytes);
+            EXPECT_EQ(binding.offset, frames[i].offset);
+            buffer.Commit();
+            previous = binding;
+            previousValue = value;
+        }
+        buffer.Reset();
+        if (previous.buffer && buffer.GetSize() > 0) {
+            // Not started over: the last frame's blocks are still there.
+            EXPECT_EQ(
+                ReadBuffer<uint8_t>(GL_UNIFORM_BUFFER, buffer.GetBuffer(), previous.size, previous.offset),
+                std::vector<uint8_t>(previous.size, previousValue));
+        }
+    }
 }
 
 TEST_F(UniformBufferGL, CommitUploadsOnlyWhatIsNew) {

@@ -1,5 +1,7 @@
 #include "ProgramRun.h"
 
+#include "GrowingFile.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -161,13 +163,14 @@ bool ProgramRun::Ended() const {
 
 bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string& text, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    GrowingFile userFile(m_userDir + "/" + file);
     while (Clock::now() < deadline) {
-        if (UserFile(file).find(text) != std::string::npos)
+        if (userFile.Read().find(text) != std::string::npos)
             return true;
         int status = 0;
         if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return UserFile(file).find(text) != std::string::npos;
+            return userFile.Read().find(text) != std::string::npos;
         }
         std::this_thread::sleep_for(kPoll);
     }

@@ -1,5 +1,7 @@
 #include "ProgramWindow.h"
 
+#include "GrowingFile.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
@@ -113,10 +115,11 @@ bool PollUntil(int seconds, Condition&& holds) {
 template <typename Found>
 bool PollLog(const ProgramRun& run, size_t from, int seconds, Found&& found) {
     bool gaveUp = false;
+    GrowingFile logFile(run.UserDir() + "/output.txt");
     const bool held = PollUntil(seconds, [&] {
         // Looked at before the log is read: an ended program wrote it all.
         const bool ended = run.Ended();
-        const std::string log = run.UserFile("output.txt");
+        const std::string& log = logFile.Read();
         if (log.size() > from && found(log))
             return true;
         gaveUp = ended || log.find(TestFailureLine) != std::string::npos;

@@ -108,11 +108,20 @@ void UniformLinearBuffer::Commit() {
 }
 
 void UniformLinearBuffer::Reset() {
-    m_size = 0;
-    m_committed = 0;
+    const uint32_t used = m_size - m_frameStart;
     m_numAllocs = 0;
-    glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
-    glBufferData(GL_UNIFORM_BUFFER, m_capacity, nullptr, GL_DYNAMIC_DRAW);
+    // The next frame writes on above this one's blocks, which draws may still
+    // be reading, so the unsynchronized writes never touch them. Only when
+    // the tail left might not hold another such frame is the buffer orphaned
+    // and filled from the start: orphaning gets a new store from the driver
+    // (a software one also zeroes it), which every frame would pay for.
+    if (used > 0 && GetFreeSize() < 2 * uint64_t(used)) {
+        m_size = 0;
+        m_committed = 0;
+        glBindBuffer(GL_UNIFORM_BUFFER, m_buffer);
+        glBufferData(GL_UNIFORM_BUFFER, m_capacity, nullptr, GL_DYNAMIC_DRAW);
+    }
+    m_frameStart = m_size;
 }
 
 } // namespace Graphics::OGL

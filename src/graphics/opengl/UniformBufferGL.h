@@ -22,8 +22,9 @@ protected:
     BufferUsage m_usage;
 };
 
-// Per-frame allocator: allocations go into a CPU shadow block, are uploaded by
-// Commit in one mapped write and the whole buffer is recycled by Reset.
+// Per-frame allocator: allocations go into a CPU shadow block and are uploaded
+// by Commit in one mapped write. Reset ends a frame: the next one's
+// allocations follow, and the buffer starts over once its tail runs short.
 class UniformLinearBuffer final : public UniformBuffer {
 public:
     static constexpr uint32_t ALIGNMENT = 256;
@@ -55,6 +56,7 @@ private:
 
     std::unique_ptr<uint8_t[]> m_shadow;
     uint32_t m_committed = 0;
+    uint32_t m_frameStart = 0; // where the frame's allocations began
     uint32_t m_numAllocs = 0;
 };
 
