@@ -28,6 +28,7 @@
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
+#include "terrain/GeoSphere.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaConsole.h"
@@ -86,6 +87,7 @@ void GameLoop::Start() {
     m_frameCount = 0;
     m_physicsCount = 0;
     m_hiddenWorldDrawn = false;
+    m_pausedTerrainSettled.reset();
     m_clock.Reset(Cv::game->GetTimeAccelRate());
     m_deathTime = 0;
     m_clock.SetMaxCycles(Cv::config->Int("MaxPhysicsCyclesPerRender", 0));
@@ -102,6 +104,7 @@ void GameLoop::StepPhysics(float deltaTime) {
     Game* game = Cv::game;
     const float rate = game->GetTimeAccelRate();
     if (rate > 0.0f) {
+        m_pausedTerrainSettled.reset();
         m_physicsCount += m_clock.Advance(deltaTime, rate, [game](float step) {
             game->TimeStep(step);
             BaseSphere::UpdateAllBaseSphereDerivatives(step);
@@ -113,7 +116,19 @@ void GameLoop::StepPhysics(float deltaTime) {
                                 : m_clock.GetAlpha();
     } else {
         BaseSphere::UpdateAllBaseSphereDerivatives(0.0f);
+        LogPausedTerrain();
     }
+}
+
+// Paused, the scene changes while the bodies' terrain is still being made
+// (and the count of the planets drawn, which waits for their first patches):
+// the log says when that starts and ends, so that views compared while paused
+// (as the program's tests do) can wait until it holds.
+void GameLoop::LogPausedTerrain() {
+    const bool settled = GeoSphere::AllSettled();
+    if (m_pausedTerrainSettled != settled)
+        Log::Verbose("{}\n", settled ? "Paused with the terrain complete" : "Paused with terrain being made");
+    m_pausedTerrainSettled = settled;
 }
 
 // The death view at once at 1x; the death screen after eight game seconds.

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/Application.h"
 #include "game/StepClock.h"
@@ -40,6 +41,7 @@ protected:
 
 private:
     void StepPhysics(float deltaTime);
+    void LogPausedTerrain();
     void HandleDeath();
     void DrawHiddenWorldOnce(Graphics::Renderer* renderer);
     void DrawUi(float deltaTime);
@@ -52,6 +54,8 @@ private:
     int m_frameCount = 0;
     // Whether this game's first frame has drawn the world unseen.
     bool m_hiddenWorldDrawn = false;
+    // While paused: whether the terrain was complete at the last frame.
+    std::optional<bool> m_pausedTerrainSettled;
     int m_physicsCount = 0;
     uint32_t m_lastReportTicks = 0;
     int m_profileMs = 0;

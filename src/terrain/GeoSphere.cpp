@@ -97,6 +97,14 @@ void GeoSphere::UpdateAllGeoSpheres(float step) {
         s->Update(step);
 }
 
+bool GeoSphere::AllSettled() {
+    return std::all_of(s_liveSpheres.begin(), s_liveSpheres.end(), [](const GeoSphere* s) {
+        return s->m_initStage >= 3 &&
+               std::all_of(std::begin(s->m_roots), std::end(s->m_roots),
+                           [](const std::unique_ptr<GeoPatch>& root) { return root->SubtreeIdle(); });
+    });
+}
+
 bool GeoSphere::OnQuadSplitResult(const SystemPath& path, SQuadSplitResult* result) {
     GeoSphere* sphere = FindSphere(path);
     return sphere ? sphere->m_results.Add(result) : Refuse(result);

@@ -33,6 +33,8 @@ public:
     static void OnChangeDetailLevel(Graphics::Renderer* renderer);
     static void UpdateAllGeoSpheres(float step);
     static void PrimeAllGeoSpheres(Graphics::Renderer* renderer);
+    // Whether every sphere has its roots and no patch job is out.
+    static bool AllSettled();
     // Finished results by body path: queued for that body's sphere (false
     // when refused at the limit, freed, its patch asks again) or, when the
     // body has no sphere, cancelled and freed (false).

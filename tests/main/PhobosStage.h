@@ -71,20 +71,42 @@ Event.Register('onGameStart', function()
 end)
 )";
 
-// The two views a staged run shows: a screenshot once the log holds `first`,
-// then F6, and one once the log holds `second` (a few frames after F6,
-// which the module counts: the wait's bound is only for a hung program). An
-// image is empty when its view did not come.
+// What a paused game logs of its terrain: the state each pause starts in,
+// and each change of it.
+inline const char* const PausedTerrainComplete = "Paused with the terrain complete";
+inline const char* const PausedTerrainBeingMade = "Paused with terrain being made";
+
+// Waits until a game paused once has its terrain complete: the patches the
+// planets and moons still make while paused change the view, and a planet is
+// drawn (and counted) only once it has its first ones. From then on a still
+// camera sees the same bodies. False when the program ended or its module
+// reported a failure first.
+inline bool WaitForPausedTerrain(const ProgramRun& run) {
+    for (;;) {
+        const std::string log = run.UserFile("output.txt");
+        const size_t made = log.rfind(PausedTerrainBeingMade), complete = log.rfind(PausedTerrainComplete);
+        if (complete != std::string::npos && (made == std::string::npos || complete > made))
+            return true;
+        if (!WaitForLogText(run, PausedTerrainComplete, made == std::string::npos ? 0 : made))
+            return false;
+    }
+}
+
+// The two views a staged run shows, each once its terrain is complete: a
+// screenshot once the log holds `first`, then F6, and one once the log holds
+// `second` (a few frames after F6, which the module counts: the wait's bound
+// is only for a hung program). An image is empty when its view did not come.
 struct StagedViews {
     Image first, second;
 };
 inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const ProgramRun& run,
                                          const std::string& first, const std::string& second) {
     StagedViews views;
-    if (!WaitForLogText(run, first, 0))
+    if (!WaitForLogText(run, first, 0) || !WaitForPausedTerrain(run))
         return views;
     views.first = Screenshot(display, run);
-    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0))
+    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0) &&
+        WaitForPausedTerrain(run))
         views.second = Screenshot(display, run);
     return views;
 }

@@ -23,8 +23,7 @@ namespace {
 // behind the ship (in flight it trails the ship's turns, and would go on
 // turning while paused): the glowing view. F6 then fits a heat shield that
 // takes the hull's heat to nothing, and 3 frames on: the same view without
-// the glow; F6 again takes the shield off, and 3 frames on the glow is back,
-// and so on.
+// the glow.
 // Each report gives the rectangle the ship covers on the screen. A ship that
 // does not take off, climb, turn or get hot within its game time fails the
 // test at once.
@@ -76,7 +75,7 @@ end
 function steps.starting()
 	if Game.player:GetFlightState() == 'FLYING' then
 		up = axis(2)
-		step('climbing', 30)
+		step('climbing', 10)
 	else
 		overdue('the ship did not take off')
 	end
@@ -88,7 +87,7 @@ function steps.climbing()
 		p:SetRotationDamping(false)
 		step('turning', 20)
 	elseif not overdue('the ship did not climb to 2 km') then
-		p:SetVelocity(up * 300)
+		p:SetVelocity(up * 2000)
 	end
 end
 -- Tail up, with nothing to damp the turn.
@@ -99,7 +98,7 @@ function steps.turning()
 		p:SetAngVelocity(Vector3(0, 0, 0))
 		step('flying', 10)
 	elseif not overdue('the ship did not turn its tail up') then
-		p:SetAngVelocity(axis(1) * -1.5)
+		p:SetAngVelocity(axis(1) * -3)
 	end
 end
 function steps.flying()
@@ -121,20 +120,11 @@ steps.cooling = afterFrames(3, function()
 	report('cool')
 	enter('cool')
 end)
-steps.heating = afterFrames(3, function()
-	report('hot')
-	enter('hot')
-end)
 
 function advance.hot()
 	Game.player:setprop('atmo_shield_cap', 1000000)
 	Game.player:UpdateEquipStats()
 	enter('cooling')
-end
-function advance.cool()
-	Game.player:unsetprop('atmo_shield_cap')
-	Game.player:UpdateEquipStats()
-	enter('heating')
 end
 
 Event.Register('onGameStart', function()
@@ -207,42 +197,24 @@ TEST(ShipGlow, TheHullGlowsWhereTheAirMeetsIt) {
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    ASSERT_TRUE(WaitForLogText(run, "Glow: hot at", 0)) << log();
-    // The latest hot view and the latest cool one.
-    Image views[2] = {Screenshot(display, run), {}};
-    ASSERT_GT(views[0].width, 0) << log();
+    const StagedViews views = ScreenshotsAcrossStep(display, run, "Glow: hot at", "Glow: cool at");
+    ASSERT_GT(views.first.width, 0) << log();
+    ASSERT_EQ(views.second.width, views.first.width) << log();
     ScreenRect ship;
     ASSERT_TRUE(ReportedRect(run, "hot", &ship)) << log();
 
-    // Away from the ship a hot and a cool view must be one view: else what
-    // the ship shows apart is not the glow alone. A few dozen pixels
+    // Away from the ship the hot and the cool view must be one view: else
+    // what the ship shows apart is not the glow alone. A few dozen pixels
     // scattered over the screen may differ between two paused frames; a view
     // that moved or whose terrain changed differs in a hundred thousand and
-    // more. Terrain the workers were still making when the game paused (on a
-    // loaded machine the last frame's many steps carry the ship far) changes
-    // the view for a while after: F6 turns the glow off and on again until
-    // two views in a row agree away from the ship.
-    constexpr long kScattered = 1000;
-    constexpr int kViews = 12;
-    ViewChange change;
-    change.unlikeOutside = kScattered;
-    for (int view = 1; view < kViews && change.unlikeOutside >= kScattered; ++view) {
-        const bool hot = view % 2 == 0;
-        const size_t from = LogSize(run);
-        ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-        ASSERT_TRUE(WaitForLogText(run, hot ? "Glow: hot at" : "Glow: cool at", from)) << log();
-        Image& latest = views[hot ? 0 : 1];
-        latest = Screenshot(display, run);
-        ASSERT_EQ(latest.width, views[0].width) << log();
-        change = Compare(views[1], views[0], ship);
-        std::printf("Glow: view %d, ship at %d %d - %d %d gained red %ld, blue %ld; %ld pixels unlike "
-                    "outside it\n",
-                    view, ship.x0, ship.y0, ship.x1, ship.y1, change.redGained, change.blueGained,
-                    change.unlikeOutside);
-    }
+    // more.
+    const ViewChange change = Compare(views.second, views.first, ship);
+    std::printf("Glow: ship at %d %d - %d %d gained red %ld, blue %ld; %ld pixels unlike outside it\n",
+                ship.x0, ship.y0, ship.x1, ship.y1, change.redGained, change.blueGained,
+                change.unlikeOutside);
     const ScreenRect& b = change.outsideBounds;
-    ASSERT_LT(change.unlikeOutside, kScattered) << "the paused view kept changing away from the ship, within "
-                                                << b.x0 << " " << b.y0 << " - " << b.x1 << " " << b.y1;
+    ASSERT_LT(change.unlikeOutside, 1000) << "the paused view changed away from the ship, within " << b.x0
+                                          << " " << b.y0 << " - " << b.x1 << " " << b.y1;
     // On the ship a warm light, red more than blue (the hull glows from red
     // through orange to white as it heats).
     EXPECT_GT(change.redGained, 5000);
