@@ -12,6 +12,7 @@
 #include "../support/TestPlayerGame.h"
 #include "../support/TestShipGame.h"
 #include "../support/TestWorldGame.h"
+#include "core/SyncJobQueue.h"
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
@@ -58,7 +59,7 @@ protected:
         Frame::DeleteFrames();
         m_cache = std::make_unique<ModelCache>(s_renderer);
         Cv::modelCache = m_cache.get();
-        Lua::Init(nullptr, bindings);
+        Lua::Init(&m_scriptJobs, bindings);
         L = Lua::manager->GetLuaState();
     }
     void TearDown() override {
@@ -77,6 +78,9 @@ protected:
     std::unique_ptr<TestWorldGame> m_worldGame;
     std::unique_ptr<TestPlayerGame> m_playerGame;
     std::unique_ptr<ModelCache> m_cache;
+    // The scripts' jobs (a loaded game's save document is freed by one) wait
+    // here unrun; those still waiting are deleted with the Lua state.
+    SyncJobQueue m_scriptJobs;
     // The game's bindings the Lua state is made with; fixtures above list theirs.
     TestGameBindings bindings;
     lua_State* L = nullptr;
