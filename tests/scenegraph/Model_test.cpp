@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace SceneGraph;
 using Json = nlohmann::json;
@@ -252,6 +253,47 @@ TEST_F(ModelTest, ThrusterColoursReachOnlyThrustersUnderTheThrustersNode) {
     EXPECT_EQ(color(made[0]), Color4ub(50, 60, 70));
     EXPECT_EQ(color(made[1]), Color4ub(10, 20, 30));
     EXPECT_EQ(color(loose), Thruster::DEFAULT_COLOR);
+}
+
+// Several colours in one pass: every thruster the colour for all first, then
+// each directed colour in order, so that a later direction wins where two
+// match one thruster.
+TEST_F(ModelTest, ThrusterColoursSetTogetherApplyInOrder) {
+    const Color4ub all(10, 20, 30), back(1, 1, 1), up(2, 2, 2), back2(3, 3, 3);
+    const Color4ub none = Thruster::DEFAULT_COLOR;
+    const vector3f directions[3] = {vector3f(0, 0, 1), vector3f(0, 1, 0), vector3f(0.6f, 0, 0.8f)};
+    struct Case {
+        std::optional<Color4ub> all;
+        std::vector<Model::DirectedThrusterColor> directed;
+        Color4ub expected[3]; // per direction above
+    };
+    const Case cases[] = {
+        {std::nullopt, {}, {none, none, none}},
+        {all, {}, {all, all, all}},
+        {std::nullopt, {{vector3f(0, 0, 1), back}}, {back, none, none}},
+        {all, {{vector3f(0, 0, 1), back}, {vector3f(0, 1, 0), up}}, {back, up, all}},
+        {all, {{vector3f(0, 0, 1), back}, {vector3f(0, 0, 1), back2}}, {back2, all, all}},
+        // 0.8 along +z is not "along" it: only a dot above 0.99 counts.
+        {std::nullopt, {{vector3f(0, 0, 1), back}, {vector3f(0.6f, 0, 0.8f), up}}, {back, none, up}},
+    };
+    for (size_t c = 0; c < std::size(cases); c++) {
+        SCOPED_TRACE(c);
+        Model model(s_renderer, "ship");
+        auto* thrusters = new Group(s_renderer);
+        thrusters->SetName("thrusters");
+        model.GetRoot()->AddChild(thrusters);
+        std::vector<Thruster*> made;
+        for (const vector3f& direction : directions) {
+            auto* placement = new MatrixTransform(s_renderer, matrix4x4f::Identity);
+            made.push_back(new Thruster(s_renderer, true, vector3f(), direction));
+            placement->AddChild(made.back());
+            thrusters->AddChild(placement);
+        }
+        model.SetThrusterColors(cases[c].all, cases[c].directed);
+        ASSERT_EQ(model.GetThrusterStates().size(), 3u);
+        for (size_t i = 0; i < made.size(); i++)
+            EXPECT_EQ(model.GetThrusterStates()[made[i]->GetIndex()].color, cases[c].expected[i]) << i;
+    }
 }
 
 // Instances share a "thrusters" subtree that holds nothing an instance
