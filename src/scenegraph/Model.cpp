@@ -87,11 +87,11 @@ private:
     std::vector<const Node*> m_animated;
 };
 
-// The thruster of each child of the first node named "thrusters": the
-// child's own first child, when that is a thruster.
-std::vector<Thruster*> FindThrusters(Node* root) {
+// The thruster of each child of a node named "thrusters": the child's own
+// first child, when that is a thruster.
+std::vector<Thruster*> ThrustersUnder(Node* node) {
     std::vector<Thruster*> thrusters;
-    auto* group = dynamic_cast<Group*>(root->FindNode("thrusters"));
+    auto* group = dynamic_cast<Group*>(node);
     for (unsigned i = 0; group && i < group->GetNumChildren(); i++) {
         auto* placement = dynamic_cast<Group*>(group->GetChildAt(i));
         if (placement && placement->GetNumChildren() > 0)
@@ -113,7 +113,7 @@ Model::Model(const Model& model)
     : DeleteEmitter(model), m_boundingRadius(model.m_boundingRadius), m_materials(model.m_materials),
       m_patterns(model.m_patterns), m_collMesh(model.m_collMesh), m_renderer(model.m_renderer),
       m_name(model.m_name), m_curPatternIndex(model.m_curPatternIndex), m_curPattern(model.m_curPattern),
-      m_transparentTexture(model.m_transparentTexture) {
+      m_transparentTexture(model.m_transparentTexture), m_sharedThrusters(model.m_sharedThrusters) {
     CloneCache cache;
     m_root.Reset(static_cast<Group*>(model.m_root->Clone(&cache)));
 
@@ -225,7 +225,12 @@ void Model::SetThrusterColors(std::optional<Color4ub> all, std::span<const Direc
 }
 
 std::vector<Thruster*> Model::NumberedThrusters() {
-    std::vector<Thruster*> thrusters = FindThrusters(m_root.Get());
+    // A node every instance shares holds the same thrusters in each: they
+    // were listed once when it was marked shared.
+    Node* node = m_root->FindNode("thrusters");
+    std::vector<Thruster*> thrusters = m_sharedThrusters && m_sharedThrusters->node.Get() == node
+                                           ? m_sharedThrusters->thrusters
+                                           : ThrustersUnder(node);
     const auto unnumbered = [this](const Thruster* thruster) {
         return thruster->GetIndex() >= m_thrusterStates.size();
     };
@@ -247,8 +252,11 @@ void Model::ShareStaticThrusters() {
         return;
     StaticThrustersCheck check(m_animations);
     thrusters->Accept(check);
-    if (check.isStatic)
-        thrusters->ShareWithCopies();
+    if (!check.isStatic)
+        return;
+    thrusters->ShareWithCopies();
+    m_sharedThrusters = std::make_shared<const SharedThrusters>(
+        SharedThrusters{RefCountedPtr<Node>(thrusters), ThrustersUnder(thrusters)});
 }
 
 Tag* Model::FindTagByName(const std::string& name) const {

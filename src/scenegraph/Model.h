@@ -222,6 +222,14 @@ private:
     // What a slot without a decal shows; looked up once per template, as
     // the renderer's cache keeps it for the renderer's life.
     Graphics::Texture* m_transparentTexture = nullptr;
+    // The node named "thrusters" that this model and its instances share
+    // (held, so that its address names it alone), and the thrusters under it
+    // as NumberedThrusters lists them; none while the node is not shared.
+    struct SharedThrusters {
+        RefCountedPtr<Node> node;
+        std::vector<Thruster*> thrusters;
+    };
+    std::shared_ptr<const SharedThrusters> m_sharedThrusters;
     uint32_t m_debugFlags = 0;
     RefCountedPtr<Graphics::MeshObject> m_debugMesh; // held by this model alone
     RefCountedPtr<Graphics::Material> m_debugMaterial;

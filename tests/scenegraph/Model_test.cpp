@@ -364,6 +364,20 @@ TEST_F(ModelTest, InstancesShareStaticThrustersAndKeepTheirOwnStates) {
         // A copy of a copy starts from its source's states.
         std::unique_ptr<Model> third(first->MakeInstance());
         EXPECT_EQ(third->GetThrusterStates()[0].color, Color4ub(10, 20, 30));
+
+        // A copy whose "thrusters" node is another than the shared one
+        // colours the thrusters under its own.
+        Node* own = third->GetRoot()->FindNode("thrusters");
+        ASSERT_TRUE(third->GetRoot()->RemoveChild(own));
+        auto* replaced = new Group(s_renderer);
+        replaced->SetName("thrusters");
+        auto* placement = new MatrixTransform(s_renderer, matrix4x4f::Identity);
+        auto* sideways = new Thruster(s_renderer, true, vector3f(), vector3f(1, 0, 0));
+        placement->AddChild(sideways);
+        replaced->AddChild(placement);
+        third->GetRoot()->AddChild(replaced);
+        third->SetThrusterColor(vector3f(1, 0, 0), Color4ub(5, 6, 7));
+        EXPECT_EQ(third->GetThrusterStates()[sideways->GetIndex()].color, Color4ub(5, 6, 7));
     }
 }
 
