@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <string>
+#include <string_view>
 #include <utility>
 
 using nlohmann::json;
@@ -196,7 +197,9 @@ void PropertyMap::LoadFromJson(const json& in, int depth) {
 Property PropertyMap::ValueFromJson(const json& in, int depth) {
     if (!in.is_array() || in.size() != 2 || !in[0].is_string())
         return {};
-    const std::string& tag = in[0].get_ref<const std::string&>();
+    // Compared as a view: each comparison with a tag is one length check
+    // and, when the lengths agree, a compare of a few bytes.
+    const std::string_view tag = in[0].get_ref<const std::string&>();
     const json& v = in[1];
     if (tag == "bool")
         return v.get<bool>();
@@ -213,7 +216,7 @@ Property PropertyMap::ValueFromJson(const json& in, int depth) {
         return v.get<int64_t>();
     }
     if (tag == "str")
-        return StringName(v.get<std::string>());
+        return StringName(v.get_ref<const std::string&>());
     if (tag == "vec2") {
         vector2d r;
         JsonToVector(&r, v);

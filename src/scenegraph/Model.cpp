@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 namespace SceneGraph {
@@ -49,7 +50,8 @@ public:
     }
 
 private:
-    std::unordered_map<std::string, Tag*> m_tags;
+    // Keyed by the tags' own names, which outlive the walk.
+    std::unordered_map<std::string_view, Tag*> m_tags;
 };
 
 // Whether a subtree holds nothing an instance changes: only groups,
@@ -85,11 +87,11 @@ private:
     std::vector<const Node*> m_animated;
 };
 
-// The thruster of each child of the first node named "thrusters": the
-// child's own first child, when that is a thruster.
-std::vector<Thruster*> FindThrusters(Node* root) {
+// The thruster of each child of a node named "thrusters": the child's own
+// first child, when that is a thruster.
+std::vector<Thruster*> ThrustersUnder(Node* node) {
     std::vector<Thruster*> thrusters;
-    auto* group = dynamic_cast<Group*>(root->FindNode("thrusters"));
+    auto* group = dynamic_cast<Group*>(node);
     for (unsigned i = 0; group && i < group->GetNumChildren(); i++) {
         auto* placement = dynamic_cast<Group*>(group->GetChildAt(i));
         if (placement && placement->GetNumChildren() > 0)
@@ -101,20 +103,22 @@ std::vector<Thruster*> FindThrusters(Node* root) {
 } // namespace
 
 Model::Model(Graphics::Renderer* renderer, const std::string& name)
-    : m_root(new Group(renderer)), m_renderer(renderer), m_name(name) {
+    : m_root(new Group(renderer)), m_renderer(renderer), m_name(name),
+      m_transparentTexture(TransparentTexture(renderer)) {
     m_root->SetName(name);
-    m_curDecals.fill(TransparentTexture(renderer));
+    m_curDecals.fill(m_transparentTexture);
 }
 
 Model::Model(const Model& model)
     : DeleteEmitter(model), m_boundingRadius(model.m_boundingRadius), m_materials(model.m_materials),
       m_patterns(model.m_patterns), m_collMesh(model.m_collMesh), m_renderer(model.m_renderer),
-      m_name(model.m_name), m_curPatternIndex(model.m_curPatternIndex), m_curPattern(model.m_curPattern) {
+      m_name(model.m_name), m_curPatternIndex(model.m_curPatternIndex), m_curPattern(model.m_curPattern),
+      m_transparentTexture(model.m_transparentTexture), m_sharedThrusters(model.m_sharedThrusters) {
     CloneCache cache;
     m_root.Reset(static_cast<Group*>(model.m_root->Clone(&cache)));
 
     m_decalMaterials = model.m_decalMaterials;
-    m_curDecals.fill(TransparentTexture(m_renderer));
+    m_curDecals.fill(m_transparentTexture);
 
     if (SupportsPatterns()) {
         m_colorMap.Generate(m_renderer, Color4ub(255, 0, 0, 255), Color4ub(0, 255, 0, 255),
@@ -187,7 +191,7 @@ void Model::SetDecalTexture(Graphics::Texture* texture, unsigned slot) {
 void Model::ClearDecal(unsigned slot) {
     slot = std::min(slot, 3u);
     if (m_decalMaterials[slot])
-        m_curDecals[slot] = TransparentTexture(m_renderer);
+        m_curDecals[slot] = m_transparentTexture;
 }
 
 void Model::SetLabel(const std::string& text) {
@@ -201,18 +205,32 @@ void Model::SetThrust(const vector3f& linear, const vector3f& angular) {
 }
 
 void Model::SetThrusterColor(Color4ub color) {
-    for (Thruster* thruster : NumberedThrusters())
-        m_thrusterStates[thruster->GetIndex()].color = color;
+    SetThrusterColors(color, {});
 }
 
 void Model::SetThrusterColor(const vector3f& direction, Color4ub color) {
-    for (Thruster* thruster : NumberedThrusters())
-        if (double(thruster->GetDirection().Dot(direction)) > 0.99)
-            m_thrusterStates[thruster->GetIndex()].color = color;
+    const DirectedThrusterColor directed{direction, color};
+    SetThrusterColors(std::nullopt, {&directed, 1});
+}
+
+void Model::SetThrusterColors(std::optional<Color4ub> all, std::span<const DirectedThrusterColor> directed) {
+    for (Thruster* thruster : NumberedThrusters()) {
+        Color4ub& color = m_thrusterStates[thruster->GetIndex()].color;
+        if (all)
+            color = *all;
+        for (const DirectedThrusterColor& entry : directed)
+            if (double(thruster->GetDirection().Dot(entry.direction)) > 0.99)
+                color = entry.color;
+    }
 }
 
 std::vector<Thruster*> Model::NumberedThrusters() {
-    std::vector<Thruster*> thrusters = FindThrusters(m_root.Get());
+    // A node every instance shares holds the same thrusters in each: they
+    // were listed once when it was marked shared.
+    Node* node = m_root->FindNode("thrusters");
+    std::vector<Thruster*> thrusters = m_sharedThrusters && m_sharedThrusters->node.Get() == node
+                                           ? m_sharedThrusters->thrusters
+                                           : ThrustersUnder(node);
     const auto unnumbered = [this](const Thruster* thruster) {
         return thruster->GetIndex() >= m_thrusterStates.size();
     };
@@ -234,8 +252,11 @@ void Model::ShareStaticThrusters() {
         return;
     StaticThrustersCheck check(m_animations);
     thrusters->Accept(check);
-    if (check.isStatic)
-        thrusters->ShareWithCopies();
+    if (!check.isStatic)
+        return;
+    thrusters->ShareWithCopies();
+    m_sharedThrusters = std::make_shared<const SharedThrusters>(
+        SharedThrusters{RefCountedPtr<Node>(thrusters), ThrustersUnder(thrusters)});
 }
 
 Tag* Model::FindTagByName(const std::string& name) const {

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -107,10 +108,18 @@ public:
     void ClearDecal(unsigned slot);
     void SetLabel(const std::string& text);
     void SetThrust(const vector3f& linear, const vector3f& angular);
+    // A colour for the thrusters pointing along a direction.
+    struct DirectedThrusterColor {
+        vector3f direction;
+        Color4ub color;
+    };
     // The colour of every thruster under the node named "thrusters"; the
     // second form only of those pointing along the direction.
     void SetThrusterColor(Color4ub color);
     void SetThrusterColor(const vector3f& direction, Color4ub color);
+    // Both forms in one search of the tree: every thruster `all` when it
+    // has a value, then each directed colour in order.
+    void SetThrusterColors(std::optional<Color4ub> all, std::span<const DirectedThrusterColor> directed);
     // The colour and brightness of each thruster of the tree, by the
     // thruster's index. An instance numbers its thrusters when made, a model
     // built by hand on its first draw or colour change.
@@ -210,6 +219,17 @@ private:
     uint32_t m_curPatternIndex = 0;
     Graphics::Texture* m_curPattern = nullptr;
     std::array<Graphics::Texture*, 4> m_curDecals{};
+    // What a slot without a decal shows; looked up once per template, as
+    // the renderer's cache keeps it for the renderer's life.
+    Graphics::Texture* m_transparentTexture = nullptr;
+    // The node named "thrusters" that this model and its instances share
+    // (held, so that its address names it alone), and the thrusters under it
+    // as NumberedThrusters lists them; none while the node is not shared.
+    struct SharedThrusters {
+        RefCountedPtr<Node> node;
+        std::vector<Thruster*> thrusters;
+    };
+    std::shared_ptr<const SharedThrusters> m_sharedThrusters;
     uint32_t m_debugFlags = 0;
     RefCountedPtr<Graphics::MeshObject> m_debugMesh; // held by this model alone
     RefCountedPtr<Graphics::Material> m_debugMaterial;

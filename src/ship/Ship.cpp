@@ -164,7 +164,8 @@ void Ship::SetMassProperties() {
 }
 
 double Ship::PropertyNumber(const char* name) const {
-    const Property& v = properties.GetEntry(StringName(name).hash()).value;
+    // Found by the name's hash alone: a name made for it would be interned.
+    const Property& v = properties.GetEntry(StringName::Hash(name)).value;
     if (const double* d = std::get_if<double>(&v))
         return std::isfinite(*d) ? *d : 0.0;
     if (const int64_t* i = std::get_if<int64_t>(&v))

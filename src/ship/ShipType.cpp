@@ -1,8 +1,11 @@
 #include "ship/ShipType.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -332,12 +335,15 @@ void ShipType::Init() {
 }
 
 void ShipType::ApplyThrusterColors(SceneGraph::Model& model) const {
-    if (hasGlobalThrusterColor)
-        model.SetThrusterColor(globalThrusterColor);
     // Each direction names where its exhaust points.
     static const vector3f exhaust[THRUSTER_MAX] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0},
                                                    {0, 1, 0},  {1, 0, 0}, {-1, 0, 0}};
+    std::array<SceneGraph::Model::DirectedThrusterColor, THRUSTER_MAX> directed;
+    size_t count = 0;
     for (int i = 0; i < THRUSTER_MAX; ++i)
         if (hasDirectionalThrusterColor[i])
-            model.SetThrusterColor(exhaust[i], directionalThrusterColor[i]);
+            directed[count++] = {exhaust[i], directionalThrusterColor[i]};
+    if (hasGlobalThrusterColor || count > 0)
+        model.SetThrusterColors(hasGlobalThrusterColor ? std::optional(globalThrusterColor) : std::nullopt,
+                                std::span(directed.data(), count));
 }

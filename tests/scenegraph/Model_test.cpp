@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace SceneGraph;
 using Json = nlohmann::json;
@@ -254,6 +255,47 @@ TEST_F(ModelTest, ThrusterColoursReachOnlyThrustersUnderTheThrustersNode) {
     EXPECT_EQ(color(loose), Thruster::DEFAULT_COLOR);
 }
 
+// Several colours in one pass: every thruster the colour for all first, then
+// each directed colour in order, so that a later direction wins where two
+// match one thruster.
+TEST_F(ModelTest, ThrusterColoursSetTogetherApplyInOrder) {
+    const Color4ub all(10, 20, 30), back(1, 1, 1), up(2, 2, 2), back2(3, 3, 3);
+    const Color4ub none = Thruster::DEFAULT_COLOR;
+    const vector3f directions[3] = {vector3f(0, 0, 1), vector3f(0, 1, 0), vector3f(0.6f, 0, 0.8f)};
+    struct Case {
+        std::optional<Color4ub> all;
+        std::vector<Model::DirectedThrusterColor> directed;
+        Color4ub expected[3]; // per direction above
+    };
+    const Case cases[] = {
+        {std::nullopt, {}, {none, none, none}},
+        {all, {}, {all, all, all}},
+        {std::nullopt, {{vector3f(0, 0, 1), back}}, {back, none, none}},
+        {all, {{vector3f(0, 0, 1), back}, {vector3f(0, 1, 0), up}}, {back, up, all}},
+        {all, {{vector3f(0, 0, 1), back}, {vector3f(0, 0, 1), back2}}, {back2, all, all}},
+        // 0.8 along +z is not "along" it: only a dot above 0.99 counts.
+        {std::nullopt, {{vector3f(0, 0, 1), back}, {vector3f(0.6f, 0, 0.8f), up}}, {back, none, up}},
+    };
+    for (size_t c = 0; c < std::size(cases); c++) {
+        SCOPED_TRACE(c);
+        Model model(s_renderer, "ship");
+        auto* thrusters = new Group(s_renderer);
+        thrusters->SetName("thrusters");
+        model.GetRoot()->AddChild(thrusters);
+        std::vector<Thruster*> made;
+        for (const vector3f& direction : directions) {
+            auto* placement = new MatrixTransform(s_renderer, matrix4x4f::Identity);
+            made.push_back(new Thruster(s_renderer, true, vector3f(), direction));
+            placement->AddChild(made.back());
+            thrusters->AddChild(placement);
+        }
+        model.SetThrusterColors(cases[c].all, cases[c].directed);
+        ASSERT_EQ(model.GetThrusterStates().size(), 3u);
+        for (size_t i = 0; i < made.size(); i++)
+            EXPECT_EQ(model.GetThrusterStates()[made[i]->GetIndex()].color, cases[c].expected[i]) << i;
+    }
+}
+
 // Instances share a "thrusters" subtree that holds nothing an instance
 // changes, and each keeps its own thruster colours and brightness.
 TEST_F(ModelTest, InstancesShareStaticThrustersAndKeepTheirOwnStates) {
@@ -322,6 +364,20 @@ TEST_F(ModelTest, InstancesShareStaticThrustersAndKeepTheirOwnStates) {
         // A copy of a copy starts from its source's states.
         std::unique_ptr<Model> third(first->MakeInstance());
         EXPECT_EQ(third->GetThrusterStates()[0].color, Color4ub(10, 20, 30));
+
+        // A copy whose "thrusters" node is another than the shared one
+        // colours the thrusters under its own.
+        Node* own = third->GetRoot()->FindNode("thrusters");
+        ASSERT_TRUE(third->GetRoot()->RemoveChild(own));
+        auto* replaced = new Group(s_renderer);
+        replaced->SetName("thrusters");
+        auto* placement = new MatrixTransform(s_renderer, matrix4x4f::Identity);
+        auto* sideways = new Thruster(s_renderer, true, vector3f(), vector3f(1, 0, 0));
+        placement->AddChild(sideways);
+        replaced->AddChild(placement);
+        third->GetRoot()->AddChild(replaced);
+        third->SetThrusterColor(vector3f(1, 0, 0), Color4ub(5, 6, 7));
+        EXPECT_EQ(third->GetThrusterStates()[sideways->GetIndex()].color, Color4ub(5, 6, 7));
     }
 }
 
