@@ -31,6 +31,8 @@ float Sector::SystemRecord::DistanceBetween(const SystemRecord& a, const SystemR
 void Sector::SystemRecord::MarkExplored(ExplorationState state, double time) {
     if (state == explored)
         return;
+    if (sector->m_explorationReport)
+        sector->m_explorationReport(sector->m_explorationReporterId, this, state, time);
     sector->onExplorationChange.emit(this, state, time);
     explored = state;
     exploredTime = time;
