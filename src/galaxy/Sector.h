@@ -72,6 +72,12 @@ public:
     Sector(const Sector&) = delete;
     Sector& operator=(const Sector&) = delete;
 
+    // A sector is mostly built on a worker and dropped on the main thread;
+    // its block is kept above the sizes the heap frees into lists of their
+    // own (see Sector.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+
     static float SystemDistance(const RefCountedPtr<const Sector>& sectorA, uint32_t indexA,
                                 const RefCountedPtr<const Sector>& sectorB, uint32_t indexB);
     static float SystemDistanceSquared(const RefCountedPtr<const Sector>& sectorA, uint32_t indexA,
