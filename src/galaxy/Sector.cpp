@@ -3,7 +3,27 @@
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyObjectCache.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+
+namespace {
+// glibc keeps freed blocks of up to 128 bytes (by default) in lists of
+// their own, unmerged, until the thread whose heap they came from merges
+// them all in one walk on a later large request. Sectors made on a worker
+// and freed on the main thread left a cube's worth of such blocks for the
+// worker's next fill. A larger block is merged with its free neighbours (its
+// records' block) as it is freed, and the next fill reuses whole runs.
+constexpr size_t kSectorBlockBytes = 160;
+} // namespace
+
+void* Sector::operator new(size_t size) {
+    return ::operator new(std::max(size, kSectorBlockBytes));
+}
+
+void Sector::operator delete(void* block) {
+    ::operator delete(block);
+}
 
 Sector::Sector(RefCountedPtr<Galaxy> galaxy, const SystemPath& path, Cache* cache)
     : sx(path.sectorX), sy(path.sectorY), sz(path.sectorZ), m_galaxy(std::move(galaxy)), m_cache(cache) {}
@@ -31,6 +51,8 @@ float Sector::SystemRecord::DistanceBetween(const SystemRecord& a, const SystemR
 void Sector::SystemRecord::MarkExplored(ExplorationState state, double time) {
     if (state == explored)
         return;
+    if (sector->m_explorationReport)
+        sector->m_explorationReport(sector->m_explorationReporterId, this, state, time);
     sector->onExplorationChange.emit(this, state, time);
     explored = state;
     exploredTime = time;

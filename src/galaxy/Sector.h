@@ -61,7 +61,7 @@ public:
         // Light years between two systems anywhere in the galaxy.
         static float DistanceBetween(const SystemRecord& a, const SystemRecord& b);
 
-        // Announces the change through the sector's signal (listeners still
+        // Announces the change through the sector's report and signal (both still
         // see the old state), then stores it. The same state again is ignored.
         void MarkExplored(ExplorationState state, double time);
     };
@@ -71,6 +71,12 @@ public:
     ~Sector() override;
     Sector(const Sector&) = delete;
     Sector& operator=(const Sector&) = delete;
+
+    // A sector is mostly built on a worker and dropped on the main thread;
+    // its block is kept above the sizes the heap frees into lists of their
+    // own (see Sector.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
 
     static float SystemDistance(const RefCountedPtr<const Sector>& sectorA, uint32_t indexA,
                                 const RefCountedPtr<const Sector>& sectorB, uint32_t indexB);
@@ -88,6 +94,17 @@ public:
     Galaxy* GetGalaxy() const { return m_galaxy.Get(); }
     Cache* GetCache() const { return m_cache; }
 
+    // Told of each exploration change ahead of the signal's listeners: the
+    // generator stage that keeps the changes for the saved game. A function
+    // and the stage's id rather than a connection, so that a sector built on
+    // a worker makes no small blocks for it that the main thread later frees.
+    using ExplorationReport = void (*)(uint64_t reporterId, const SystemRecord* record,
+                                       ExplorationState state, double time);
+    void SetExplorationReport(ExplorationReport report, uint64_t reporterId) {
+        m_explorationReport = report;
+        m_explorationReporterId = reporterId;
+    }
+
     std::vector<SystemRecord> systems;
     const int32_t sx, sy, sz;
     // Emitted before a record's exploration state changes.
@@ -96,4 +113,6 @@ public:
 private:
     RefCountedPtr<Galaxy> m_galaxy;
     Cache* m_cache;
+    ExplorationReport m_explorationReport = nullptr;
+    uint64_t m_explorationReporterId = 0;
 };

@@ -109,9 +109,7 @@ bool SectorPersistenceGenerator::Run(Random&, const RefCountedPtr<Galaxy>& galax
             record.exploredTime = it->second == 0 ? 0.0 : GameTimeOf(it->second);
         }
     }
-    sector->onExplorationChange.connect([id = m_id](const Sector::SystemRecord* record,
-                                                    ExplorationState state,
-                                                    double time) { Report(id, record, state, time); });
+    sector->SetExplorationReport(&Report, m_id);
     return true;
 }
 
