@@ -47,6 +47,12 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     vars["CORVANE_HEADLESS"] = "1";
     // Test machines have no sound card: the audio device is SDL's dummy.
     vars.emplace("SDL_AUDIODRIVER", "dummy");
+    // Mesa's software renderer draws with one thread of its own beside the
+    // program's rather than one per processor in every run: the suite runs
+    // programs side by side, where those threads only contend for the same
+    // processors, waking and waiting every frame. One thread still overlaps
+    // the drawing with the program's frame, so frames take about as long.
+    vars.emplace("LP_NUM_THREADS", "1");
     // Leaks inside the system's libraries are not the program's, and the
     // note of what was suppressed would be the only text on standard error.
     vars.emplace("LSAN_OPTIONS", "suppressions=" CORVANE_TEST_DIR "/lsan.supp");
