@@ -64,10 +64,15 @@ void Ship::StaticUpdate(const StepContext& step) {
     if (IsDead())
         return;
     m_controller->StaticUpdate(step);
-    const double t = GetHullTemperature();
-    if (t > 1)
-        DoDamage(float(t));
-    if (m_flightState == FlightState::FLYING && FramePlanet()) {
+    // Only the air of a planet's rotating frame heats the hull: elsewhere the
+    // atmospheric force is zero, and the step need not read it or the mass.
+    Body* planet = FramePlanet();
+    if (planet && Frame::GetFrame(GetFrame())->IsRotFrame()) {
+        const double t = GetHullTemperature();
+        if (t > 1)
+            DoDamage(float(t));
+    }
+    if (m_flightState == FlightState::FLYING && planet) {
         double pressure, density;
         GetAtmosphericState(pressure, density);
         if (pressure > std::max(1, m_atmoShieldLevel) * m_type->atmosphericPressureLimit)

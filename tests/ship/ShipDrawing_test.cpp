@@ -1,6 +1,7 @@
 // What a ship adds to its model's drawing, read back from the real GL
-// materials: the heat gradient and the heating of a hull flying through air,
-// the ships counted in the frame's figures and the ECM's light.
+// materials: the heat gradient and the heating of a hull flying through air
+// (and the damage that heat does), the ships counted in the frame's figures
+// and the ECM's light.
 
 #include "ShipInSpaceTest.h"
 
@@ -138,6 +139,39 @@ TEST_F(ShipDrawing, AHullInTheAirHeatsOnTheSideItFliesInto) {
             EXPECT_NEAR(h[2], c.expected.z, 1e-5) << c.what << " material " << i;
             EXPECT_FLOAT_EQ(h[3], float(std::min(temperature, 1.0))) << c.what << " material " << i;
         }
+        m_space->KillBody(ship);
+        Step(1.0f / 60.0f);
+    }
+}
+
+// Held fast through the air, the hull heats past what it bears and loses
+// mass; the same course out in space costs it nothing.
+TEST_F(ShipDrawing, OnlyAHullInTheAirTakesHeatDamage) {
+    const FrameId air = AirFrame();
+    // Out in space is beyond the reach of the planet's frame.
+    const struct {
+        const char* what;
+        bool inAir;
+        double height;
+    } cases[] = {{"in the air", true, m_body->GetRadius() + 20000}, {"in space", false, 3e8}};
+    for (const auto& c : cases) {
+        Ship* ship = Add("courier");
+        if (c.inAir)
+            ship->SetFrame(air);
+        ship->SetPosition(vector3d(0, c.height, 0));
+        const float hull = ship->GetHullPercent();
+        // The air's push grows by the ship's weight in 1/9.81 s a step: past
+        // the 45 g a hull without shield bears after 441 steps.
+        for (int i = 0; i < 900; ++i) {
+            ship->SetOrient(matrix3x3d::Identity);
+            ship->SetVelocity(vector3d(0, 0, -6000));
+            ship->SetAngVelocity(vector3d(0.0));
+            Step(1.0f / 60.0f);
+        }
+        if (c.inAir)
+            EXPECT_LT(ship->GetHullPercent(), hull) << c.what;
+        else
+            EXPECT_EQ(ship->GetHullPercent(), hull) << c.what;
         m_space->KillBody(ship);
         Step(1.0f / 60.0f);
     }
