@@ -81,6 +81,13 @@ public:
                         uint32_t numMips) = 0;
     virtual void SetSampleMode(TextureSampleMode mode) = 0;
     virtual void BuildMipmaps(uint32_t levels) = 0;
+    // Makes rows [firstRow, firstRow + rows) of mip level `level` (from 1) of
+    // one face (0..5, in TextureCubeData's order) of a mipmapped cube from the
+    // level above, as BuildMipmaps makes them: a large cube's chain can be
+    // made a band at a time over several frames. Rows past the level's end
+    // are left out; nothing happens for other textures or a level the cube
+    // does not have. Main thread.
+    virtual void BuildMipmapRows(uint32_t face, uint32_t level, uint32_t firstRow, uint32_t rows) = 0;
     virtual uint32_t GetTextureID() const = 0;
     virtual uint32_t GetTextureMemSize() const = 0;
     virtual void Bind() = 0;

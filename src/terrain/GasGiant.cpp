@@ -62,13 +62,16 @@ void UploadCube(Graphics::Texture* texture, const uint32_t* const faces[6], int 
     texture->Update(data, vector2f(float(size), float(size)), Graphics::TEXTURE_RGBA_8888, 0);
 }
 
-// A software renderer compiles the code that builds a cube's mip chain the
-// first time it builds one, about 100 ms that would otherwise fall in the
-// frame that hands the first painted texture over. A 4-texel cube of the
-// painted kind makes it compile all that the real builds use (a 2-texel one
-// only part of it); this runs behind the loading screen.
+// A software renderer compiles the code that makes a cube's mip levels the
+// first time it makes one, about 100 ms that would otherwise fall in the
+// frame of the first painted texture's first mip band. A 4-texel cube of the
+// painted kind, its levels made as the card's job makes them, has it compile
+// all that the real ones use; this runs behind the loading screen.
 void BuildFirstCubeMipmaps(Graphics::Renderer* renderer) {
-    GasGiantJobs::NewCubeTexture(renderer, 4, true)->BuildMipmaps(0);
+    const RefCountedPtr<Graphics::Texture> cube = GasGiantJobs::NewCubeTexture(renderer, 4, true);
+    for (uint32_t level = 1; level < 3; ++level)
+        for (uint32_t face = 0; face < 6; ++face)
+            cube->BuildMipmapRows(face, level, 0, 2);
 }
 
 } // namespace
@@ -353,10 +356,8 @@ void GasGiant::TakeTextureFace(std::unique_ptr<GasGiantJobs::TextureFaceResult> 
 
 void GasGiant::TakeGPUResult(std::unique_ptr<GasGiantJobs::GPUGenResult> result) {
     m_gpuPending = false;
-    if (result->texture) {
+    if (result->texture)
         m_finalTexture = std::move(result->texture);
-        m_finalTexture->BuildMipmaps(0);
-    }
     result.reset();
     BindFinalTexture();
 }

@@ -145,15 +145,23 @@ void SingleGPUGenJob::OnRun() {
         m_request->texture = s_target.takeTexture(m_renderer, n);
         return;
     }
-    // The turn after the last band hands the texture on, so its mipmaps are
-    // built in a frame that paints nothing.
-    if (m_face == 6) {
+    // The turn after the last band hands the texture on, complete.
+    if (m_level == m_levels) {
         m_done = true;
         m_result = std::make_unique<GPUGenResult>();
         m_result->texture = std::move(m_request->texture);
         m_result->size = n;
         return;
     }
+    if (m_level == 0)
+        PaintTurn();
+    else
+        MipTurn();
+}
+
+void SingleGPUGenJob::PaintTurn() {
+    Graphics::RenderTarget* target = s_target.get();
+    const int n = m_request->size;
     const int rowsPerTurn = int(std::clamp<int64_t>(m_texelsPerTurn / n, 1, int64_t(n) * 6));
     {
         Graphics::Renderer::StateTicket ticket(m_renderer);
@@ -169,6 +177,31 @@ void SingleGPUGenJob::OnRun() {
             }
         }
         s_target.setCubeFace(0, nullptr);
+    }
+    if (m_face < 6)
+        return;
+    m_face = 0;
+    m_level = 1;
+    if (m_request->texture->GetDescriptor().generateMipmaps)
+        for (int side = n; side > 1; side /= 2)
+            ++m_levels;
+}
+
+void SingleGPUGenJob::MipTurn() {
+    Graphics::Texture* texture = m_request->texture.Get();
+    for (int64_t texels = m_texelsPerTurn * kMipTexelsPerPaintedTexel; texels > 0 && m_level < m_levels;) {
+        const int side = std::max(m_request->size >> m_level, 1);
+        const int rows = int(std::clamp<int64_t>(texels / side, 1, side - m_row));
+        texture->BuildMipmapRows(uint32_t(m_face), uint32_t(m_level), uint32_t(m_row), uint32_t(rows));
+        texels -= int64_t(rows) * side;
+        m_row += rows;
+        if (m_row < side)
+            continue;
+        m_row = 0;
+        if (++m_face == 6) {
+            m_face = 0;
+            ++m_level;
+        }
     }
 }
 

@@ -161,12 +161,16 @@ void SetGPUGenReceiver(GPUGenReceiver receiver);
 void PrimeFacePainting(Graphics::Renderer* renderer, uint32_t type);
 
 // Paints the six faces on the main-thread queue, a band of rows per turn so
-// that no frame draws more than texelsPerTurn texels (at least one row), and
-// hands the texture to the receiver in OnFinish once the last face is done.
-// A texture it takes from the target takes a turn of its own, not the
-// first: on a software renderer a new one's storage alone costs a good part
-// of a frame. Deleted before its handover, it gives its texture back.
-// Without a render target nothing is drawn and no result is handed on.
+// that no frame draws more than texelsPerTurn texels (at least one row),
+// then, for a mipmapped texture, makes its mip chain level by level and face
+// by face in bands of kMipTexelsPerPaintedTexel times as many texels a turn,
+// and hands the texture to the receiver in OnFinish once it is complete. A
+// software renderer makes a 1024-texel cube's whole chain in 100-200 ms, too
+// long for one frame. A texture it takes from the target takes a turn of
+// its own, not the first: on a software renderer a new one's storage alone
+// costs a good part of a frame. Deleted before its handover, it gives its
+// texture back. Without a render target nothing is drawn and no result is
+// handed on.
 class SingleGPUGenJob : public SteppedJob {
 public:
     // A sixteenth of a 1024-texel face: a software renderer paints it in a
@@ -174,6 +178,9 @@ public:
     // a jump's countdown in the system of the game's start, took once or
     // twice a usual frame's time more).
     static constexpr int64_t kTexelsPerTurn = 64 * 1024;
+    // A mip texel is the mean of four above it, far cheaper than a painted
+    // one's noise.
+    static constexpr int64_t kMipTexelsPerPaintedTexel = 4;
 
     SingleGPUGenJob(std::unique_ptr<GPUGenRequest> request, Graphics::Renderer* renderer,
                     int64_t texelsPerTurn = kTexelsPerTurn);
@@ -185,11 +192,18 @@ public:
 private:
     // Paints rows [m_row, m_row + rows) of face m_face.
     void PaintBand(int rows);
+    // Paints a turn's bands; after the last one, goes on to the mip levels.
+    void PaintTurn();
+    // Makes a turn's bands of the mip levels.
+    void MipTurn();
 
     std::unique_ptr<GPUGenRequest> m_request;
     std::unique_ptr<GPUGenResult> m_result;
     Graphics::Renderer* m_renderer;
     int64_t m_texelsPerTurn;
+    // Level 0 is painted, the levels below it made from it, up to m_levels.
+    int m_levels = 1;
+    int m_level = 0;
     int m_face = 0;
     int m_row = 0;
     bool m_waited = false;

@@ -17,11 +17,11 @@ namespace GasGiantJobs {
 // giant's graphics-card job. A software renderer spends 100-200 ms of one
 // frame making a 1024-texel cube with its mip chain, most of it faulting in
 // and zero-filling freshly mapped pages; taking a spare costs nothing. The
-// job clears each face before its first band and the giant rebuilds the mip
-// chain at handover, so a spare comes out as a new texture would. Kept are
-// only cubes of the painted textures' kind (NewCubeTexture with mipmaps) that
-// nobody else references, up to a limit of texture memory. Owned by the gas
-// giants from their Init to their Uninit; main thread only.
+// job clears each face before its first band and remakes every mip level,
+// so a spare comes out as a new texture would. Kept are only cubes of the
+// painted textures' kind (NewCubeTexture with mipmaps) that nobody else
+// references, up to a limit of texture memory. Owned by the gas giants from
+// their Init to their Uninit; main thread only.
 class SpareCubeTextures {
 public:
     explicit SpareCubeTextures(uint64_t byteLimit);

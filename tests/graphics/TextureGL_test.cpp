@@ -302,3 +302,73 @@ TEST_F(TextureGL, MipmapLevelsAreThoseTheDriverGenerates) {
         glDeleteTextures(1, &plain);
     }
 }
+
+namespace {
+// Every level of one face of a cube, read back.
+std::vector<std::vector<uint8_t>> ReadCubeLevels(GLuint texture, int face, uint32_t size) {
+    std::vector<std::vector<uint8_t>> levels;
+    glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
+    for (GLint level = 0; size >= 1; ++level, size /= 2) {
+        levels.emplace_back(size_t(size) * size * 4);
+        glGetTexImage(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, level, GL_RGBA, GL_UNSIGNED_BYTE,
+                      levels.back().data());
+    }
+    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+    return levels;
+}
+} // namespace
+
+// A cube's chain made a band of rows at a time equals the chain the driver
+// generates from the same faces, texel for texel, whatever scissor and
+// framebuffer the renderer left set; those are kept.
+TEST_F(TextureGL, CubeMipmapRowsMatchTheDriversChain) {
+    constexpr uint32_t n = 16;
+    TextureDescriptor desc = Desc(TEXTURE_RGBA_8888, n, n, 0, TEXTURE_CUBE_MAP);
+    desc.generateMipmaps = true;
+    OGL::TextureGL generated(nullptr, desc, false, false), byRows(nullptr, desc, false, false);
+    std::vector<std::vector<uint8_t>> faces(6, std::vector<uint8_t>(n * n * 4));
+    for (size_t f = 0; f < 6; ++f)
+        for (size_t i = 0; i < faces[f].size(); ++i)
+            faces[f][i] = uint8_t(i * 37 + i / 3 + f * 101);
+    const TextureCubeData data{faces[0].data(), faces[1].data(), faces[2].data(),
+                               faces[3].data(), faces[4].data(), faces[5].data()};
+    generated.Update(data, vector2f(n, n), TEXTURE_RGBA_8888, 0);
+    byRows.Update(data, vector2f(n, n), TEXTURE_RGBA_8888, 0);
+    // The levels below 0 overwritten, so that only the rows made below count.
+    byRows.Bind();
+    const std::vector<uint8_t> grey(n * n * 4, 77);
+    for (GLint level = 1, size = n / 2; size >= 1; ++level, size /= 2)
+        for (GLenum f = 0; f < 6; ++f)
+            glTexSubImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, level, 0, 0, size, size, GL_RGBA,
+                            GL_UNSIGNED_BYTE, grey.data());
+    byRows.Unbind();
+
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    // Bands of three rows, the last one running past the level's end.
+    for (uint32_t level = 1, size = n / 2; size >= 1; ++level, size /= 2)
+        for (uint32_t face = 0; face < 6; ++face)
+            for (uint32_t row = 0; row < size; row += 3)
+                byRows.BuildMipmapRows(face, level, row, 3);
+    GLint read = 0, draw = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    EXPECT_EQ(GLuint(read), framebuffer);
+    EXPECT_EQ(GLuint(draw), framebuffer);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+
+    for (int face = 0; face < 6; ++face)
+        EXPECT_EQ(ReadCubeLevels(byRows.GetTextureID(), face, n),
+                  ReadCubeLevels(generated.GetTextureID(), face, n))
+            << "face " << face;
+    // A level the cube does not have, or a texture without a made chain, is left alone.
+    byRows.BuildMipmapRows(0, 5, 0, 1);
+    OGL::TextureGL plain(nullptr, Desc(TEXTURE_RGBA_8888, n, n, 0, TEXTURE_CUBE_MAP), false, false);
+    plain.BuildMipmapRows(0, 1, 0, 1);
+}

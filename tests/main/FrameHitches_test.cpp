@@ -96,6 +96,20 @@ local function report()
 		print(string.format("Frames: out of hyperspace, %d frames, median %.1f ms, worst %.1f ms (%.1fx)",
 			#outside, m, outside[#outside], outside[#outside] / m))
 	end
+	-- Each system's flight frames apart: the start's, near a planet, draw
+	-- more than the arrival's in open space.
+	for _, name in ipairs({"Sol", "Barnard's Star"}) do
+		local flying = {}
+		for i = 2, #frames do
+			local f = frames[i]
+			if f.system == name and f.state == "FLYING" and f.view == "WorldView" then flying[#flying + 1] = f.ms end
+		end
+		table.sort(flying)
+		if #flying > 0 then
+			print(string.format("Frames: flying in %s, %d frames, median %.1f ms, worst %.1f ms", name,
+				#flying, flying[math.floor((#flying + 1) / 2)], flying[#flying]))
+		end
+	end
 	-- The station screen's second frame is the first to show the contact's
 	-- face and the player's ship (its new window is hidden in the first):
 	-- judged against the station screen's frames after it.
@@ -142,7 +156,7 @@ handlers.game = function(dt)
 			jump(player)
 		end
 	end
-	current = { index = #frames + 1, view = view, state = state }
+	current = { index = #frames + 1, view = view, state = state, system = Game.system and Game.system.name }
 	frames[#frames + 1] = current
 	print("Frame: " .. current.index)
 end

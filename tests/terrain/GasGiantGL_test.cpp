@@ -324,12 +324,12 @@ TEST_F(GasGiantGL, ResultsSettingsAndHue) {
 
 namespace {
 
-// Paints the six faces of a seed's card texture through one job that may
-// draw texelsPerTurn texels a turn; answers the faces read back and counts
-// the job's turns. The job's result goes to no live giant and is dropped.
-std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terrain, int n,
-                                     int64_t texelsPerTurn, int& turns) {
-    RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(renderer, n, false);
+// Runs one card job for a seed's terrain that paints `texture` of n texels
+// and may draw texelsPerTurn texels a turn; answers its turns. The job's
+// result goes to no live giant and is dropped.
+int RunCardJob(Graphics::Renderer* renderer, Terrain* terrain, RefCountedPtr<Graphics::Texture> texture,
+               int64_t texelsPerTurn) {
+    const int n = int(texture->GetDescriptor().dataSize.x);
     auto request = std::make_unique<GasGiantJobs::GPUGenRequest>();
     request->texture = texture;
     request->path = SystemPath(9, 9, 9, 9, 9);
@@ -340,16 +340,35 @@ std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terr
     SyncJobQueue queue;
     Job::Handle job =
         queue.Queue(new GasGiantJobs::SingleGPUGenJob(std::move(request), renderer, texelsPerTurn));
-    for (turns = 0; job.HasJob() && turns < 10000; ++turns) {
+    int turns = 0;
+    for (; job.HasJob() && turns < 10000; ++turns) {
         queue.RunJobs(1);
         queue.FinishJobs();
     }
+    return turns;
+}
+
+// Paints the six faces of a seed's card texture through one job (as
+// RunCardJob); answers the faces read back and counts the job's turns.
+std::vector<uint32_t> PaintCardFaces(Graphics::Renderer* renderer, Terrain* terrain, int n,
+                                     int64_t texelsPerTurn, int& turns) {
+    RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(renderer, n, false);
+    turns = RunCardJob(renderer, terrain, texture, texelsPerTurn);
     std::vector<uint32_t> texels;
     for (int face = 0; face < 6; ++face) {
         const std::vector<uint32_t> one = ReadCubeLevel(texture.Get(), face, 0);
         texels.insert(texels.end(), one.begin(), one.end());
     }
     return texels;
+}
+
+// Every level of every face of a cube, read back.
+std::vector<std::vector<uint32_t>> ReadCubeChain(Graphics::Texture* texture) {
+    std::vector<std::vector<uint32_t>> levels;
+    for (int level = 0; (int(texture->GetDescriptor().dataSize.x) >> level) >= 1; ++level)
+        for (int face = 0; face < 6; ++face)
+            levels.push_back(ReadCubeLevel(texture, face, level));
+    return levels;
 }
 
 } // namespace
@@ -379,6 +398,30 @@ TEST_F(GasGiantGL, CardFacesPaintedInBandsMatchOneTurn) {
     }
     EXPECT_EQ(differing, 0u);
     EXPECT_LT(black, whole.size() / 100) << "the faces were painted";
+}
+
+// A mipmapped card texture is handed on with its whole chain, made over
+// turns after the painting: texel for texel the chain the driver makes from
+// the painted faces at once, in at least as many turns as the job's budget
+// for mip texels asks.
+TEST_F(GasGiantGL, CardJobMakesTheMipChainOverTurnsBeforeItsHandover) {
+    auto body = MakeBody(SystemBodyType::PLANET_GAS_GIANT, 4);
+    GasGiant giant(body.get());
+    const int n = GasGiant::GetConfig().ForDetail(0).gpuSize;
+    ASSERT_GE(n, 64);
+    const int64_t texelsPerTurn = int64_t(n) * (n / 3 + 7);
+    const int paintTurns = RunCardJob(renderer, giant.GetTerrainRef().Get(),
+                                      GasGiantJobs::NewCubeTexture(renderer, n, false), texelsPerTurn);
+    RefCountedPtr<Graphics::Texture> texture = GasGiantJobs::NewCubeTexture(renderer, n, true);
+    const int turns = RunCardJob(renderer, giant.GetTerrainRef().Get(), texture, texelsPerTurn);
+    const std::vector<std::vector<uint32_t>> made = ReadCubeChain(texture.Get());
+    texture->BuildMipmaps(0);
+    EXPECT_TRUE(made == ReadCubeChain(texture.Get())) << "the chain differs from the driver's";
+    int64_t mipTexels = 0;
+    for (int side = n / 2; side >= 1; side /= 2)
+        mipTexels += int64_t(side) * side * 6;
+    const int64_t mipBudget = texelsPerTurn * GasGiantJobs::SingleGPUGenJob::kMipTexelsPerPaintedTexel;
+    EXPECT_GE(turns - paintTurns, (mipTexels + mipBudget - 1) / mipBudget);
 }
 
 // While the card's job takes its turns the giant keeps its small texture;

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "graphics/opengl/MipChain.h"
+#include "graphics/opengl/MipRowsBlit.h"
 #include "graphics/opengl/RenderStateCache.h"
 
 #include <GL/glew.h>
@@ -235,6 +236,7 @@ void TextureGL::AllocateStorage(bool compress, uint16_t numSamples) {
         // Every level's storage at once: a driver that has to grow a cube to
         // its mip chain when the mipmaps are first built copies it whole.
         glTexStorage2D(m_target, MipLevelCount(width, height), sized, width, height);
+        m_allLevelsMade = true;
     } else if (m_target == GL_TEXTURE_CUBE_MAP) {
         for (GLenum face : cubeFaces)
             glTexImage2D(face, 0, internal, width, height, 0, gl.pixel, pixelType, nullptr);
@@ -380,6 +382,23 @@ void TextureGL::BuildMipmaps(uint32_t levels) {
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, levels ? GLint(levels) - 1 : 0);
     glGenerateMipmap(m_target);
     glTexParameteri(m_target, GL_TEXTURE_BASE_LEVEL, 0);
+}
+
+void TextureGL::BuildMipmapRows(uint32_t face, uint32_t level, uint32_t firstRow, uint32_t rows) {
+    // Only a cube made with its whole chain has the levels to draw into.
+    if (!m_allLevelsMade || face >= 6)
+        return;
+    const GLuint width = GLuint(m_descriptor.dataSize.x), height = GLuint(m_descriptor.dataSize.y);
+    if (level == 0 || GLsizei(level) >= MipLevelCount(width, height))
+        return;
+    MipRowsBlit::Level above{width, height};
+    for (uint32_t i = 1; i < level; ++i)
+        above = {Half(above.width), Half(above.height)};
+    const MipRowsBlit::Level below{Half(above.width), Half(above.height)};
+    if (firstRow >= below.height)
+        return;
+    MipRowsBlit::Fill(cubeFaces[face], m_texture, level, above, below, firstRow,
+                      std::min(rows, below.height - firstRow));
 }
 
 void TextureGL::SetSampleMode(TextureSampleMode mode) {

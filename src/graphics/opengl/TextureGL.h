@@ -22,6 +22,7 @@ public:
                 uint32_t numMips) override;
     void SetSampleMode(TextureSampleMode mode) override;
     void BuildMipmaps(uint32_t levels) override;
+    void BuildMipmapRows(uint32_t face, uint32_t level, uint32_t firstRow, uint32_t rows) override;
     uint32_t GetTextureID() const override { return m_texture; }
     uint32_t GetTextureMemSize() const override { return m_memSize; }
     void Bind() override;
@@ -46,6 +47,8 @@ private:
     uint32_t m_internal = 0;
     // The levels below level 0 were made by UploadSmallMipChain.
     bool m_mipChainMade = false;
+    // A mipmapped cube whose every level was made with it.
+    bool m_allLevelsMade = false;
     bool m_anisotropic = false;
     bool m_hasStorage = false;
 };
