@@ -6,12 +6,13 @@
 # (a library's, a test program's, or the benchmarks' plain ones). Builds of
 # single sources leave them out, so that a missing include still shows there,
 # and so does clang (the fuzz flavour), which takes a shared one only from a
-# target whose macros match exactly.
+# target whose macros match exactly. JSON comes with the declarations that
+# its templates are compiled once, in core.
 set(CORVANE_SHARED_HEADERS
   <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <deque>
   <filesystem> <fstream> <functional> <limits> <map> <memory> <mutex> <optional> <set> <sstream>
   <stdexcept> <string> <string_view> <thread> <unordered_map> <utility> <vector>
-  <fmt/format.h> <nlohmann/json.hpp> <sigc++/sigc++.h>)
+  <fmt/format.h> <sigc++/sigc++.h> ${PROJECT_SOURCE_DIR}/src/core/JsonTemplates.h)
 
 # Some libraries' pkg-config flags bring -pthread (the macro _REENTRANT) to
 # the targets that link them; a precompiled header serves only compiles with
