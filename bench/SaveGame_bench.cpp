@@ -279,11 +279,14 @@ private:
 };
 
 enum FreeKind { FreedInPlace, FreedInBackground };
+enum DecodeKind { OnThisThread, WithWorkers };
 
-// Decoding the payload into the document the game is built from, as loads
-// decode it, and with the library's own reader beside it as the yardstick.
-// Each decoded document is freed within the time on this thread
-// (FreedInPlace), or untimed by a job on a worker, as the program frees it
+// Decoding the payload into the document the game is built from, on this
+// thread alone (OnThisThread) or with the body list's elements shared with a
+// worker, as the program's loads decode it (WithWorkers; give the process two
+// cores), and with the library's own reader beside it as the yardstick. Each
+// decoded document is freed within the time on this thread (FreedInPlace),
+// or untimed by a job on the worker, as the program frees it
 // (FreedInBackground): the next decode then takes memory that another core
 // freed last. Counter faults: the process's page faults per decode, which
 // stay near zero while freed memory is used again.
@@ -291,12 +294,14 @@ void BM_LoadCbor(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
     const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
     const auto kind = FreeKind(state.range(1));
+    const auto decode = DecodeKind(state.range(2));
     TaskGraph graph;
     graph.SetWorkerThreads(1);
     JobSet freeing(graph.GetJobQueue());
     const long faults = PageFaults();
     for (auto _ : state) {
-        Json document = CborDocument::Decode(cbor, limits);
+        Json document =
+            decode == WithWorkers ? CborDocument::Decode(cbor, limits, graph) : CborDocument::Decode(cbor, limits);
         if (kind == FreedInPlace) {
             document = nullptr;
             continue;
@@ -311,8 +316,8 @@ void BM_LoadCbor(benchmark::State& state) {
     state.counters["faults"] = double(PageFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_LoadCbor)
-    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}})
-    ->ArgNames({"ships", "free"})
+    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}, {OnThisThread, WithWorkers}})
+    ->ArgNames({"ships", "free", "decode"})
     ->Unit(benchmark::kMillisecond);
 
 void BM_LoadCborLibrary(benchmark::State& state) {
@@ -387,10 +392,13 @@ BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMilliseco
 // ready (wall time: what the player waits for). The game hands its document
 // over to be freed: freed at once on this thread (FreedInPlace), or by a job
 // on a worker, as the program does (FreedInBackground; give the process two
-// cores). Each game is ended and its document freed untimed.
+// cores). The save is decoded on this thread alone (OnThisThread) or with the
+// worker, as the program decodes it (WithWorkers). Each game is ended and its
+// document freed untimed.
 void BM_LoadWhole(benchmark::State& state) {
     const std::string name = SaveFile(int(state.range(0)));
     const auto kind = FreeKind(state.range(1));
+    const auto decode = DecodeKind(state.range(2));
     TaskGraph graph;
     graph.SetWorkerThreads(1);
     JobSet freeing(graph.GetJobQueue());
@@ -402,7 +410,9 @@ void BM_LoadWhole(benchmark::State& state) {
     };
     for (auto _ : state) {
         Game* game = SaveGameManager::BuildGame(
-            JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits()), runInBackground);
+            JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits(),
+                                        decode == WithWorkers ? &graph : nullptr),
+            runInBackground);
         state.PauseTiming();
         delete game;
         while (!freeing.IsEmpty())
@@ -411,8 +421,8 @@ void BM_LoadWhole(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadWhole)
-    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}})
-    ->ArgNames({"ships", "free"})
+    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}, {OnThisThread, WithWorkers}})
+    ->ArgNames({"ships", "free", "decode"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
