@@ -288,8 +288,9 @@ enum DecodeKind { OnThisThread, WithWorkers };
 // decoded document is freed within the time on this thread (FreedInPlace),
 // or untimed by a job on the worker, as the program frees it
 // (FreedInBackground): the next decode then takes memory that another core
-// freed last. Counter faults: the process's page faults per decode, which
-// stay near zero while freed memory is used again.
+// freed last. Wall time, as the workers' share is not this thread's. Counter
+// faults: the process's page faults per decode, which stay near zero while
+// freed memory is used again.
 void BM_LoadCbor(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
     const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
@@ -318,6 +319,7 @@ void BM_LoadCbor(benchmark::State& state) {
 BENCHMARK(BM_LoadCbor)
     ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}, {OnThisThread, WithWorkers}})
     ->ArgNames({"ships", "free", "decode"})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_LoadCborLibrary(benchmark::State& state) {
