@@ -7,11 +7,11 @@
 // built document is made from whole buffers beside the streamed way saves
 // make it. Loading reads the file, decompresses, decodes and builds the
 // game; the decode is also split into the library's reader and the freeing
-// of the document, and the whole load frees its document in place or on a
-// worker. The whole save and the whole load run the game's own functions end
-// to end (a whole save keeps the body records as CBOR bytes from the start,
-// as the game's saves do); the first whole save of a process is timed beside
-// its second.
+// of the document, and the decode and the whole load free their document in
+// place or on a worker. The whole save and the whole load run the game's own
+// functions end to end (a whole save keeps the body records as CBOR bytes
+// from the start, as the game's saves do); the first whole save of a process
+// is timed beside its second.
 
 #include <benchmark/benchmark.h>
 
@@ -261,17 +261,66 @@ void BM_LoadGunzip(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGunzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Decoding the payload into the document the game is built from, as loads
-// decode it, and with the library's own reader beside it as the yardstick;
-// each decoded document is freed within the time, as after a load.
+long PageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// Frees a decoded document on a worker, as a load hands its document over.
+class FreeJob : public Job {
+public:
+    explicit FreeJob(Json document) : m_document(std::move(document)) {}
+    void OnRun() override { m_document = nullptr; }
+    void OnFinish() override {}
+
+private:
+    Json m_document;
+};
+
+enum FreeKind { FreedInPlace, FreedInBackground };
+enum DecodeKind { OnThisThread, WithWorkers };
+
+// Decoding the payload into the document the game is built from, on this
+// thread alone (OnThisThread) or with the body list's elements shared with a
+// worker, as the program's loads decode it (WithWorkers; give the process two
+// cores), and with the library's own reader beside it as the yardstick. Each
+// decoded document is freed within the time on this thread (FreedInPlace),
+// or untimed by a job on the worker, as the program frees it
+// (FreedInBackground): the next decode then takes memory that another core
+// freed last. Wall time, as the workers' share is not this thread's. Counter
+// faults: the process's page faults per decode, which stay near zero while
+// freed memory is used again.
 void BM_LoadCbor(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
     const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(CborDocument::Decode(cbor, limits));
+    const auto kind = FreeKind(state.range(1));
+    const auto decode = DecodeKind(state.range(2));
+    TaskGraph graph;
+    graph.SetWorkerThreads(1);
+    JobSet freeing(graph.GetJobQueue());
+    const long faults = PageFaults();
+    for (auto _ : state) {
+        Json document =
+            decode == WithWorkers ? CborDocument::Decode(cbor, limits, graph) : CborDocument::Decode(cbor, limits);
+        if (kind == FreedInPlace) {
+            document = nullptr;
+            continue;
+        }
+        state.PauseTiming();
+        freeing.Order(new FreeJob(std::move(document)));
+        while (!freeing.IsEmpty())
+            graph.GetJobQueue()->FinishJobs();
+        state.ResumeTiming();
+    }
     state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
+    state.counters["faults"] = double(PageFaults() - faults) / double(state.iterations());
 }
-BENCHMARK(BM_LoadCbor)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadCbor)
+    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}, {OnThisThread, WithWorkers}})
+    ->ArgNames({"ships", "free", "decode"})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LoadCborLibrary(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
@@ -341,16 +390,17 @@ void BM_LoadGame(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadGame)->Arg(0)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
-enum FreeKind { FreedInPlace, FreedInBackground };
-
 // Read, decompress, decode and build, as a load runs them, until the game is
 // ready (wall time: what the player waits for). The game hands its document
 // over to be freed: freed at once on this thread (FreedInPlace), or by a job
 // on a worker, as the program does (FreedInBackground; give the process two
-// cores). Each game is ended and its document freed untimed.
+// cores). The save is decoded on this thread alone (OnThisThread) or with the
+// worker, as the program decodes it (WithWorkers). Each game is ended and its
+// document freed untimed.
 void BM_LoadWhole(benchmark::State& state) {
     const std::string name = SaveFile(int(state.range(0)));
     const auto kind = FreeKind(state.range(1));
+    const auto decode = DecodeKind(state.range(2));
     TaskGraph graph;
     graph.SetWorkerThreads(1);
     JobSet freeing(graph.GetJobQueue());
@@ -362,7 +412,9 @@ void BM_LoadWhole(benchmark::State& state) {
     };
     for (auto _ : state) {
         Game* game = SaveGameManager::BuildGame(
-            JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits()), runInBackground);
+            JsonUtils::LoadJsonSaveFile(name, Folder(), SaveGameManager::FileLimits(),
+                                        decode == WithWorkers ? &graph : nullptr),
+            runInBackground);
         state.PauseTiming();
         delete game;
         while (!freeing.IsEmpty())
@@ -371,8 +423,8 @@ void BM_LoadWhole(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadWhole)
-    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}})
-    ->ArgNames({"ships", "free"})
+    ->ArgsProduct({{0, 1000, 3000}, {FreedInPlace, FreedInBackground}, {OnThisThread, WithWorkers}})
+    ->ArgNames({"ships", "free", "decode"})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 

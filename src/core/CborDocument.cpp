@@ -1,11 +1,15 @@
 #include "core/CborDocument.h"
 
 #include <algorithm>
+#include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/CborSplit.h"
 #include "core/CborStringChunks.h"
+#include "core/TaskGraph.h"
 
 namespace CborDocument {
 
@@ -29,6 +33,11 @@ public:
     DocumentBuilder(Json& root, std::size_t inputBytes, const Limits& limits)
         : m_root(root), m_limits(limits), m_roomBound(std::min(inputBytes, limits.values)) {}
 
+    // Notes the array that opens as the container of that ordinal (counted
+    // from 0 in document order).
+    void MarkArray(std::size_t ordinal) { m_markOrdinal = ordinal; }
+    Json::array_t* Marked() const { return m_marked; }
+
     bool null() { return Put(nullptr); }
     bool boolean(bool value) { return Put(value); }
     bool number_integer(number_integer_t value) { return Put(value); }
@@ -38,7 +47,11 @@ public:
     bool binary(binary_t& value) { return Put(std::move(value)); }
 
     bool start_array(std::size_t count) {
+        const bool marked = m_opened == m_markOrdinal;
         auto& array = Open(Json::value_t::array, count, "excessive array size: ").get_ref<Json::array_t&>();
+        // The array itself, which stays where it is while its value moves.
+        if (marked)
+            m_marked = &array;
         // Each element still to come is a value of at least one byte, so a
         // damaged count reserves no more than the limit and the input allow.
         if (count != Indefinite)
@@ -103,6 +116,7 @@ private:
     // and, as the library refuses it, for a count no container can hold.
     Json& Open(Json::value_t type, std::size_t count, const char* excessive) {
         Count();
+        ++m_opened;
         if (m_open.size() >= m_limits.nesting)
             throw Refused("the document nests too deeply");
         Json& container = Place(type);
@@ -125,17 +139,118 @@ private:
     std::size_t m_counted = 0;
     std::vector<Json*> m_open;
     Json* m_entry = nullptr;
+    std::size_t m_opened = 0;
+    std::size_t m_markOrdinal = std::size_t(-1);
+    Json::array_t* m_marked = nullptr;
 };
+
+// Every fault throws from the builder, so the reader never returns false.
+void Read(std::string_view bytes, DocumentBuilder& builder) {
+    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder, Json::input_format_t::cbor, true);
+}
+
+Json DecodeSerial(std::string_view bytes, const Limits& limits) {
+    Json document;
+    DocumentBuilder builder(document, bytes.size(), limits);
+    Read(bytes, builder);
+    return document;
+}
+
+// One run of a split decode, on a worker.
+class RunTask : public Task {
+public:
+    RunTask(const std::function<void(std::size_t)>& run, std::size_t index)
+        : Task(TaskRange{std::uint32_t(index), std::uint32_t(index)}), m_run(run) {}
+    void OnExecute(TaskRange range) override { m_run(range.first); }
+
+private:
+    const std::function<void(std::size_t)>& m_run;
+};
+
+// The array's elements in contiguous runs of about equal bytes, one for
+// this thread and one for each worker, and the document without them (the
+// array left empty) on this thread; then the elements are moved into the
+// array. Throws whatever a part threw, once every run has ended.
+Json DecodeSplit(std::string_view bytes, const Limits& limits, const CborSplit::LongestArray& array,
+                 TaskGraph& graph) {
+    const std::vector<std::size_t>& at = array.elements;
+    const std::size_t count = at.size() - 1;
+    const std::size_t runCount = std::min<std::size_t>(graph.GetNumWorkerThreads() + 1, count);
+    // The first element of each run, then the end.
+    std::vector<std::size_t> firsts(1, 0);
+    for (std::size_t run = 1; run < runCount; ++run) {
+        const std::size_t goal = array.head + (array.end - array.head) * run / runCount;
+        firsts.push_back(std::size_t(std::lower_bound(at.begin() + long(firsts.back()), at.end() - 1, goal) -
+                                     at.begin()));
+    }
+    firsts.push_back(count);
+
+    std::vector<Json> elements(count);
+    const Limits inner{limits.values, limits.nesting - array.depth - 1};
+    std::vector<std::exception_ptr> faults(runCount + 1);
+    std::vector<char> ran(runCount, 0);
+    const std::function<void(std::size_t)> run = [&](std::size_t index) {
+        try {
+            for (std::size_t i = firsts[index]; i < firsts[index + 1]; ++i)
+                elements[i] = DecodeSerial(bytes.substr(at[i], at[i + 1] - at[i]), inner);
+        } catch (...) {
+            faults[index] = std::current_exception();
+        }
+        ran[index] = 1;
+    };
+    TaskSet* set = new TaskSet;
+    for (std::size_t index = 1; index < runCount; ++index)
+        set->AddTask(new RunTask(run, index));
+    TaskSet* handle = graph.QueueTaskSet(set);
+
+    Json document;
+    Json::array_t* target = nullptr;
+    try {
+        std::string rest(bytes.substr(0, array.head));
+        rest += char(0x80);
+        rest += bytes.substr(array.end);
+        DocumentBuilder builder(document, rest.size(), limits);
+        builder.MarkArray(array.ordinal);
+        Read(rest, builder);
+        target = builder.Marked();
+    } catch (...) {
+        faults[runCount] = std::current_exception();
+    }
+    run(0);
+    graph.WaitForTaskSet(handle);
+    // A graph that is shutting down drops its tasks unrun.
+    for (std::size_t index = 1; index < runCount; ++index)
+        if (!ran[index])
+            run(index);
+    for (const std::exception_ptr& fault : faults)
+        if (fault)
+            std::rethrow_exception(fault);
+    if (!target)
+        throw std::logic_error("the split array was not found");
+    *target = std::move(elements);
+    return document;
+}
 
 } // namespace
 
 Json Decode(std::string_view bytes, const Limits& limits) {
     CborStringChunks::RefuseIndefiniteChunks(bytes);
-    Json document;
-    DocumentBuilder builder(document, bytes.size(), limits);
-    // Every fault throws from the builder, so the reader never returns false.
-    Json::sax_parse(bytes.data(), bytes.data() + bytes.size(), &builder, Json::input_format_t::cbor, true);
-    return document;
+    return DecodeSerial(bytes, limits);
+}
+
+Json Decode(std::string_view bytes, const Limits& limits, TaskGraph& graph) {
+    CborStringChunks::RefuseIndefiniteChunks(bytes);
+    if (graph.GetNumWorkerThreads() > 0 && bytes.size() >= ParallelBytes) {
+        const auto array = CborSplit::FindLongestArray(bytes, limits.values, limits.nesting);
+        if (array && array->end - array->head >= ParallelBytes && array->elements.size() > 2) {
+            try {
+                return DecodeSplit(bytes, limits, *array, graph);
+            } catch (...) {
+                // Decoded again below, to give the serial decode's error.
+            }
+        }
+    }
+    return DecodeSerial(bytes, limits);
 }
 
 } // namespace CborDocument

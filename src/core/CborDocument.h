@@ -4,13 +4,16 @@
 // (the same values, errors and messages), building the document faster than
 // its plain decode does: arrays are sized before they are filled, map entries
 // in key order are appended without a search and strings are moved into
-// place. Saved games are decoded with it. Any thread; no shared state.
+// place; a long array's elements may be decoded by a task graph's workers.
+// Saved games are decoded with it. No shared state.
 
 #include <cstddef>
 #include <stdexcept>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
+
+class TaskGraph;
 
 namespace CborDocument {
 
@@ -34,7 +37,18 @@ struct Refused : std::runtime_error {
 // refused as it refuses them. A chunk of an indefinite-length string that is
 // itself of indefinite length is refused before the reader starts, with a
 // parse_error of the same form. A document past a limit throws Refused when
-// the limit is passed, before memory for the rest is taken.
+// the limit is passed, before memory for the rest is taken. Any thread.
 nlohmann::json Decode(std::string_view bytes, const Limits& limits);
+
+// The same document and errors, with the elements of the array that takes
+// the most bytes (a save's body list), when it holds at least ParallelBytes,
+// decoded in runs by the graph's workers and this thread (the graph's main
+// thread), beside the rest of the document. Besides sharing the work, a
+// worker that freed the last document reuses memory still in its own cache,
+// where this thread would reuse memory another core freed. A document that
+// a first walk over its heads finds damaged, unusual or past a limit, or
+// whose runs fail, is decoded on this thread alone, which gives the error.
+constexpr std::size_t ParallelBytes = 256 * 1024;
+nlohmann::json Decode(std::string_view bytes, const Limits& limits, TaskGraph& graph);
 
 } // namespace CborDocument

@@ -284,8 +284,8 @@ Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
     return document;
 }
 
-Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
-                      const SaveFileLimits& limits) {
+Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source, const SaveFileLimits& limits,
+                      TaskGraph* graph) {
     RefCountedPtr<FileSystem::FileData> file;
     try {
         file = source.ReadFile(path, limits.bytes);
@@ -306,8 +306,11 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
     }
     file.Reset();
     try {
-        if (payload.empty() || payload[0] != '{')
-            return CborDocument::Decode(payload, {limits.values, MaxSaveNesting});
+        if (payload.empty() || payload[0] != '{') {
+            const CborDocument::Limits cborLimits{limits.values, MaxSaveNesting};
+            return graph ? CborDocument::Decode(payload, cborLimits, *graph)
+                         : CborDocument::Decode(payload, cborLimits);
+        }
         Json document;
         LimitedSaveSax sax(document, limits.values);
         if (!Json::sax_parse(payload, &sax, nlohmann::detail::input_format_t::json, true))

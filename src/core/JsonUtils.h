@@ -16,6 +16,7 @@ class FileSource;
 class FileSourceFS;
 } // namespace FileSystem
 class SavedBodies;
+class TaskGraph;
 
 namespace JsonUtils {
 
@@ -47,9 +48,10 @@ struct SaveFileLimits {
 // A saved game: gzip or uncompressed, CBOR or JSON text beginning with "{".
 // Null when the file is missing, outside the source's root, cannot be
 // decompressed, does not parse or passes a limit (logged, but for the
-// inflated size: a damaged gzip member is not).
+// inflated size: a damaged gzip member is not). With a graph (called on its
+// main thread), CBOR is decoded by its workers and this thread together.
 nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
-                                const SaveFileLimits& limits);
+                                const SaveFileLimits& limits, TaskGraph* graph = nullptr);
 
 // Writes a saved game: the document, whose "space" object lacks its
 // "bodies", with the list as those bodies, as CBOR in one gzip member whose

@@ -16,6 +16,7 @@ namespace SaveGameManager {
 namespace {
 
 const std::string saveFolder = "savefiles";
+TaskGraph* decodeGraph = nullptr;
 
 // The save's path in the user folder; empty for a name that leaves the folder.
 std::string SavePath(const std::string& name) {
@@ -44,6 +45,10 @@ private:
 };
 
 } // namespace
+
+void SetTaskGraph(TaskGraph* graph) {
+    decodeGraph = graph;
+}
 
 void Init() {
     FileSystem::userFiles.MakeDirectory(saveFolder);
@@ -103,18 +108,26 @@ bool DeleteSave(const std::string& name) {
     }
 }
 
-nlohmann::json LoadGameToJson(const std::string& name) {
+namespace {
+
+nlohmann::json ReadSave(const std::string& name, TaskGraph* graph) {
     const std::string path = SavePath(name);
     if (path.empty() || path == saveFolder)
         return nullptr;
-    return JsonUtils::LoadJsonSaveFile(path, FileSystem::userFiles, FileLimits());
+    return JsonUtils::LoadJsonSaveFile(path, FileSystem::userFiles, FileLimits(), graph);
+}
+
+} // namespace
+
+nlohmann::json LoadGameToJson(const std::string& name) {
+    return ReadSave(name, nullptr);
 }
 
 Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground) {
     Log::InfoPrintf("SaveGameManager::LoadGame('%s')\n", name.c_str());
     if (!CanLoadGame(name))
         throw CouldNotOpenFileException(name);
-    return BuildGame(LoadGameToJson(name), runInBackground);
+    return BuildGame(ReadSave(name, decodeGraph), runInBackground);
 }
 
 Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground) {

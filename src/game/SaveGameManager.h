@@ -2,8 +2,9 @@
 
 // Saved games as files in the folder "savefiles" of the user folder: one
 // file per save, named as the save, holding the save document as CBOR in one
-// gzip member. Free functions without state; main thread only, except
-// LoadGameToJson, which a worker may run (LoadGameToJsonJob).
+// gzip member. Free functions whose only state is the task graph loads decode
+// with; main thread only, except LoadGameToJson, which a worker may run
+// (LoadGameToJsonJob).
 //
 // A name that leads out of the folder ("../x", "/x") names no file: it is
 // treated as a missing save everywhere.
@@ -20,11 +21,15 @@
 #include "core/JsonUtils.h"
 
 class Game;
+class TaskGraph;
 
 namespace SaveGameManager {
 
 // Makes the folder; CouldNotOpenFileException when it is not there afterwards.
 void Init();
+// The graph whose workers decode a loaded save with the main thread (the
+// graph's main thread); null, as at first: the main thread alone.
+void SetTaskGraph(TaskGraph* graph);
 // The folder's full host path.
 std::string GetSaveDirectory();
 int CurrentSaveVersion();

@@ -5,6 +5,7 @@
 #include "bindings/gameui/GameUiServices.h"
 #include "game/Game.h"
 #include "game/GameFrontEnd.h"
+#include "game/SaveGameManager.h"
 #include "game/views/Background.h"
 #include "main/ProgramFrontEnd.h"
 #include "ship/ShipBodies.h"
@@ -21,6 +22,7 @@ void ConnectLibraries(TaskGraph* graph, Cv::AppRequestHandler requests) {
     ShipBodies::Init();
     Background::Starfield::SetTaskGraph(graph);
     GasGiantSmallTexture::SetTaskGraph(graph);
+    SaveGameManager::SetTaskGraph(graph);
     CvGui::BindingCapture::SetForms(
         {LuaInputForms::PullKeyChord, LuaInputForms::PushKeyChord, LuaInputForms::PushJoyAxis});
 }
@@ -36,6 +38,7 @@ const CvGui::UiGame& UiGameServices() {
 }
 
 void DisconnectLibraries() {
+    SaveGameManager::SetTaskGraph(nullptr);
     ShipBodies::Uninit();
     Cv::SetAppRequestHandler(nullptr);
 }
