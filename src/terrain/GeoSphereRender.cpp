@@ -93,9 +93,6 @@ void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView
     if (!m_surfaceMaterial)
         return;
     SetMaterialParameters(transform, radius, shadows, m_atmosphere);
-    if (m_atmosphereMaterial && m_atmosphere.density > 0)
-        DrawAtmosphereSurface(renderer, transform, campos, float(m_atmosphere.outerRadius * 1.02),
-                              m_atmosphereMaterial);
 
     const Color4ub oldAmbient = renderer->GetAmbientColor();
     if (m_body->GetSuperType() == SUPERTYPE_STAR) {
@@ -113,6 +110,15 @@ void GeoSphere::Render(Graphics::Renderer* renderer, const matrix4x4d& modelView
     renderer->SetTransform(matrix4x4f::FromMatrix4x4d(modelView));
     RenderPatches(renderer, modelView);
     renderer->SetAmbientColor(oldAmbient);
+    // The sky goes on after the ground: its shell lies beyond the ground
+    // wherever both cover a pixel, so the ground's depth turns the shell's
+    // fragments there away (unshaded where depth is tested before shading),
+    // and the sky adds its light only where it shows, as under the ground.
+    if (m_atmosphereMaterial && m_atmosphere.density > 0)
+        DrawAtmosphereSurface(renderer, transform, campos, float(m_atmosphere.outerRadius * 1.02),
+                              m_atmosphereMaterial);
+    // What is drawn after the sphere finds the transform the ground left.
+    renderer->SetTransform(matrix4x4f::FromMatrix4x4d(modelView));
     renderer->GetStats().AddToStatCount(Graphics::Stats::STAT_PLANETS, 1);
 }
 

@@ -9,10 +9,14 @@
 #include "graphics/Graphics.h"
 #include "graphics/Light.h"
 #include "graphics/TextureBuilder.h"
+#include "terrain/GeoPatch.h"
 #include "terrain/GeoSphere.h"
+#include "terrain/SphereFrustum.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -72,6 +76,30 @@ protected:
         EXPECT_EQ(sphere.GetInitStage(), 3);
         BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
         sphere.Render(renderer, modelView, campos, float(radius), {});
+        return ReadPixelFrame(renderer, target.get());
+    }
+
+    // The sphere's sky and ground as they were once drawn, the sky first
+    // and the ground over it, with the camera and the ambient light that
+    // GeoSphere::Render gives them.
+    PixelImage DrawSkyFirst(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
+        const double radius = sphere.GetSystemBody()->GetRadius();
+        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        matrix4x4d toCamera = matrix4x4d::Identity;
+        toCamera.SetTranslate(-campos);
+        const matrix4x4d transform = modelView * toCamera;
+        renderer->SetTransform(matrix4x4f::FromMatrix4x4d(transform));
+        const PatchFrustum frustum = SphereFrustum(renderer->GetProjection() * renderer->GetTransform());
+        sphere.SetMaterialParameters(transform, float(radius), {}, sphere.GetAtmosphere());
+        BaseSphere::DrawAtmosphereSurface(renderer, transform, campos,
+                                          float(sphere.GetAtmosphere().outerRadius * 1.02),
+                                          RefCountedPtr<Graphics::Material>(sphere.GetAtmosphereMaterial()));
+        const uint8_t level = uint8_t(std::min(0.1 / campos.LengthSqr() * 255.0, 255.0));
+        renderer->SetAmbientColor(Color4ub(level, level, level, 255));
+        renderer->SetTransform(matrix4x4f::FromMatrix4x4d(modelView));
+        for (int face = 0; face < 6; ++face)
+            sphere.GetRoot(face)->Render(renderer, campos, modelView, frustum, sphere.GetSurfaceMaterial());
+        renderer->SetAmbientColor(Color4ub(0, 0, 0, 255));
         return ReadPixelFrame(renderer, target.get());
     }
 
@@ -137,4 +165,56 @@ TEST_F(GeoSphereGL, StarGlowsInItsColour) {
     EXPECT_LT(Sum(image.At(1, 1)), 8);
     EXPECT_FLOAT_EQ(sphere.GetAtmosphere().density, 0.0f);
     EXPECT_TRUE(sphere.GetAtmosphereMaterial());
+}
+
+// The sky goes on after the ground, where the ground's depth turns its shell
+// away: the picture is the one of the sky laid down first and the ground
+// drawn over it, pixel for pixel, from outside the air and from inside it
+// looking along the ground (the shell then all round the camera); the
+// renderer is left with the ground's transform, as the sky-first order left it.
+TEST_F(GeoSphereGL, SkyAfterTheGroundShowsThePictureOfTheSkyUnderIt) {
+    auto airy = MakeBody(SystemBodyType::PLANET_TERRESTRIAL, 42);
+    airy->atmosDensity = fixed(int64_t(1) << 32);
+    airy->atmosColor = Color4ub(60, 110, 255, 255);
+    airy->averageTemp = 288;
+    GeoSphere sphere(airy.get());
+    Draw(sphere);
+    const double radius = airy->GetRadius();
+    const double shell = sphere.GetAtmosphere().outerRadius * 1.02;
+    // Looking along +x from above the pole, the ground below the horizon.
+    const matrix4x4d along = matrix4x4d::RotateMatrix(M_PI / 2, 0.0, 1.0, 0.0);
+    const struct {
+        const char* view;
+        vector3d campos;
+        matrix4x4d turn;
+    } cases[] = {
+        {"outside the air", vector3d(0, 0, 3), matrix4x4d::Identity},
+        {"inside the air", vector3d(0, 0, (1.0 + shell) / 2), along},
+    };
+    for (const auto& c : cases) {
+        matrix4x4d scale = matrix4x4d::Identity;
+        scale[0] = scale[5] = scale[10] = radius;
+        const matrix4x4d modelView = c.turn * scale;
+        renderer->SetPerspectiveProjection(60.0f, 1.0f, float(radius * 0.001), float(radius * 10));
+        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        sphere.Render(renderer, modelView, c.campos, float(radius), {});
+        // What is drawn next finds the ground's transform, as before.
+        const matrix4x4f left = renderer->GetTransform(), expected = matrix4x4f::FromMatrix4x4d(modelView);
+        EXPECT_TRUE(std::equal(&left[0], &left[0] + 16, &expected[0])) << c.view;
+        const PixelImage after = ReadPixelFrame(renderer, target.get());
+        const PixelImage first = DrawSkyFirst(sphere, modelView, c.campos);
+        int differing = 0, sky = 0, ground = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                differing += std::equal(after.At(x, y), after.At(x, y) + 4, first.At(x, y)) ? 0 : 1;
+                const uint8_t* p = first.At(x, y);
+                // The air's blue stands far from the lit ground's colours.
+                sky += p[2] > p[0] + 40 ? 1 : 0;
+                ground += Sum(p) > 24 && p[2] <= p[0] + 40 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << c.view;
+        // Both sky and ground show in each view.
+        EXPECT_GT(sky, 0) << c.view;
+        EXPECT_GT(ground, 0) << c.view;
+    }
 }
