@@ -301,8 +301,8 @@ void BM_LoadCbor(benchmark::State& state) {
     JobSet freeing(graph.GetJobQueue());
     const long faults = PageFaults();
     for (auto _ : state) {
-        Json document =
-            decode == WithWorkers ? CborDocument::Decode(cbor, limits, graph) : CborDocument::Decode(cbor, limits);
+        Json document = decode == WithWorkers ? CborDocument::Decode(cbor, limits, graph)
+                                              : CborDocument::Decode(cbor, limits);
         if (kind == FreedInPlace) {
             document = nullptr;
             continue;

@@ -180,8 +180,8 @@ Json DecodeSplit(std::string_view bytes, const Limits& limits, const CborSplit::
     std::vector<std::size_t> firsts(1, 0);
     for (std::size_t run = 1; run < runCount; ++run) {
         const std::size_t goal = array.head + (array.end - array.head) * run / runCount;
-        firsts.push_back(std::size_t(std::lower_bound(at.begin() + long(firsts.back()), at.end() - 1, goal) -
-                                     at.begin()));
+        firsts.push_back(
+            std::size_t(std::lower_bound(at.begin() + long(firsts.back()), at.end() - 1, goal) - at.begin()));
     }
     firsts.push_back(count);
 

@@ -138,8 +138,8 @@ private:
         // Each item still to come takes at least a byte.
         if (count != Indefinite && count > m_size - m_at)
             return false;
-        m_open.push_back({count == Indefinite ? Indefinite : (isMap ? 2 * count : count), head, m_containers++,
-                          isMap, true});
+        m_open.push_back({count == Indefinite ? Indefinite : (isMap ? 2 * count : count), head,
+                          m_containers++, isMap, true});
         if (m_elements.size() < m_open.size())
             m_elements.resize(m_open.size());
         m_elements[m_open.size() - 1].clear();

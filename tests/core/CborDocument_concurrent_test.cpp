@@ -24,7 +24,8 @@ std::string LongListCbor() {
                           {"pos", {i * 0.5, -i, 1e300}},
                           {"flags", {true, false, nullptr}},
                           {"ship", {{"hull", 100 - i % 7}, {"cargo", Json::array()}}}});
-    const Json document = {{"version", 92}, {"space", {{"bodies", bodies}, {"frames", {1, 2, 3}}}}, {"z", "end"}};
+    const Json document = {
+        {"version", 92}, {"space", {{"bodies", bodies}, {"frames", {1, 2, 3}}}}, {"z", "end"}};
     const std::vector<std::uint8_t> bytes = Json::to_cbor(document);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -75,7 +76,8 @@ TEST(CborDocumentConcurrent, SplitDecodeIsTheLibrarysDocument) {
         {"indefinite list", IndefiniteList(whole)},
         {"a binary key in the first element", binaryKey(0)},
         {"a binary key in the last element", binaryKey(at.size() - 2)},
-        {"a tag in a late element", whole.substr(0, at[at.size() - 3]) + char(0xC1) + whole.substr(at[at.size() - 3])},
+        {"a tag in a late element",
+         whole.substr(0, at[at.size() - 3]) + char(0xC1) + whole.substr(at[at.size() - 3])},
         {"cut in the middle of the list", whole.substr(0, at[at.size() / 2] + 3)},
     };
     std::vector<std::string> expected;
