@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/FileSystem.h"
 
 namespace {

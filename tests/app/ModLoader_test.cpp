@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../core/TempFolder.h"
 #include "../core/ZipTestArchives.h"
+#include "../support/TempFolder.h"
 #include "core/FileSystem.h"
 #include "core/IniConfig.h"
 

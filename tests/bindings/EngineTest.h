@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "BindingsTest.h"
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"

@@ -3,9 +3,9 @@
 
 #include <unistd.h>
 
-#include "../core/TempFolder.h"
 #include "../support/LuaStateTest.h"
 #include "../support/SaveFiles.h"
+#include "../support/TempFolder.h"
 #include "bindings/LuaJson.h"
 #include "bindings/LuaJsonValue.h"
 #include "core/FileSystem.h"

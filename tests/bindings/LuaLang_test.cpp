@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "../core/TempFolder.h"
 #include "../support/LuaStateTest.h"
+#include "../support/TempFolder.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "bindings/LuaLang.h"

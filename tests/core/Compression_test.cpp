@@ -10,7 +10,7 @@
 #include <zlib.h>
 
 #include "../support/ByteString.h"
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 namespace {
 

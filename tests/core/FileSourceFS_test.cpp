@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 using namespace FileSystem;
 namespace fs = std::filesystem;

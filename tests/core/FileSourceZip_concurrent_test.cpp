@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "../support/TempFolder.h"
 #include "../support/Watchdog.h"
-#include "TempFolder.h"
 #include "ZipTestArchives.h"
 
 using namespace FileSystem;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 #include "ZipTestArchives.h"
 
 using namespace FileSystem;

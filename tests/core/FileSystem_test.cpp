@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 using namespace FileSystem;
 

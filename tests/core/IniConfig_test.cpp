@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/FileSystem.h"
 
 namespace {

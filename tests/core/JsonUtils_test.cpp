@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"

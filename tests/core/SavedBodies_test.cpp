@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"

@@ -6,7 +6,7 @@
 #include "core/TerminateSignal.h"
 
 #include "../support/StepDeadline.h"
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

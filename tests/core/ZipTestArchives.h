@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "TempFolder.h"
+#include "../support/TempFolder.h"
 
 // Runs a shell command in the folder.
 inline void RunIn(const TempFolder& folder, const std::string& command) {

@@ -1,6 +1,6 @@
 #include "ModelLoaderSupport.h"
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 
 #include "collision/CollMesh.h"
 #include "core/FileSourceZip.h"

@@ -3,7 +3,7 @@
 
 #include "ShipTest.h"
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 
 #include <cmath>
 

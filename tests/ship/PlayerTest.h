@@ -7,7 +7,7 @@
 #include "ShipInSpaceTest.h"
 
 #include "../app/InputTestSupport.h"
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputManager.h"

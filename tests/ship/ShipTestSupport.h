@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "ship/ShipType.h"

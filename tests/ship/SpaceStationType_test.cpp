@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../core/TempFolder.h"
 #include "../scenegraph/SceneGraphTest.h"
+#include "../support/TempFolder.h"
 #include "ShipTestSupport.h"
 #include "StationTest.h"
 #include "core/Random.h"

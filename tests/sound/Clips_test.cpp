@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "SoundFixture.h"
 #include "core/Log.h"
 #include "sound/LoadSoundJob.h"
@@ -225,10 +225,13 @@ TEST(SoundClipsDeathTest, UnusableFilesEndTheProgram) {
                          std::string(c.file) == "text.ogg" ? "plain text\n" : "");
         FileSystem::FileSourceFS files(folder.Path().string());
         FileSystem::gameDataFiles.PrependSource(&files);
+        // The statement runs in a child that never returns to remove its
+        // folder, so it removes it itself once the job has read it.
         EXPECT_EXIT(
             {
                 Sound::LoadSoundJob job("sounds", false);
                 job.OnRun();
+                std::filesystem::remove_all(folder.Path());
                 job.OnFinish();
             },
             testing::ExitedWithCode(1), c.message);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "../support/Watchdog.h"
 #include "SoundFixture.h"
 #include "core/Log.h"

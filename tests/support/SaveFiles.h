@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "../core/TempFolder.h"
+#include "../support/TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/JsonUtils.h"

@@ -2,8 +2,8 @@
 
 #include "core/FileSystem.h"
 
-#include "../core/TempFolder.h"
 #include "../support/DiskFull.h"
+#include "../support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
