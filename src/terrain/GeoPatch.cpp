@@ -10,6 +10,8 @@
 #include "terrain/PatchMesh.h"
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cfloat>
 #include <cmath>
 
@@ -238,12 +240,25 @@ void GeoPatch::Render(Graphics::Renderer* renderer, const vector3d& cameraPositi
     BuildMesh(renderer);
     if (!IsVisible(frustum, cameraPosition))
         return;
-    if (HasChildren()) {
-        for (auto& kid : m_kids)
-            kid->Render(renderer, cameraPosition, modelView, frustum, material);
-    } else if (HasHeights()) {
+    if (HasChildren())
+        RenderNearestFirst(m_kids, renderer, cameraPosition, modelView, frustum, material);
+    else if (HasHeights())
         DrawLeaf(renderer, cameraPosition, modelView, material);
-    }
+}
+
+void GeoPatch::RenderNearestFirst(std::span<const std::unique_ptr<GeoPatch>> patches,
+                                  Graphics::Renderer* renderer, const vector3d& cameraPosition,
+                                  const matrix4x4d& modelView, const PatchFrustum& frustum,
+                                  Graphics::Material* material) {
+    std::array<std::pair<double, GeoPatch*>, 6> order;
+    assert(patches.size() <= order.size());
+    size_t count = 0;
+    for (const auto& patch : patches)
+        order[count++] = {(cameraPosition - patch->m_boundCentre).LengthSqr(), patch.get()};
+    std::sort(order.begin(), order.begin() + count,
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < count; ++i)
+        order[i].second->Render(renderer, cameraPosition, modelView, frustum, material);
 }
 
 void GeoPatch::GatherVisibleLeaves(std::vector<std::pair<double, GeoPatch*>>& leaves,

@@ -12,6 +12,7 @@
 #include "terrain/HorizonSphere.h"
 
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,16 @@ public:
     // is the sphere's surface material.
     void Render(Graphics::Renderer* renderer, const vector3d& cameraPosition, const matrix4x4d& modelView,
                 const PatchFrustum& frustum, Graphics::Material* material);
+    // Renders the patches (a sphere's roots or a patch's children, at most
+    // six), the one whose bound centre is nearest the camera first: ground
+    // laid down near to far lets the depth test turn away the ground that
+    // nearer ground hides, before it is shaded where the renderer tests
+    // depth first. Only the order differs from the tree's: as only greater
+    // depths pass, the picture is the same.
+    static void RenderNearestFirst(std::span<const std::unique_ptr<GeoPatch>> patches,
+                                   Graphics::Renderer* renderer, const vector3d& cameraPosition,
+                                   const matrix4x4d& modelView, const PatchFrustum& frustum,
+                                   Graphics::Material* material);
     void GatherVisibleLeaves(std::vector<std::pair<double, GeoPatch*>>& leaves, Graphics::Renderer* renderer,
                              const vector3d& cameraPosition, const PatchFrustum& frustum);
     void DrawLeaf(Graphics::Renderer* renderer, const vector3d& cameraPosition, const matrix4x4d& modelView,

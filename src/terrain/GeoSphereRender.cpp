@@ -135,8 +135,8 @@ void GeoSphere::RenderPatches(Graphics::Renderer* renderer, const matrix4x4d& mo
             patch->DrawLeaf(renderer, m_campos, modelView, m_surfaceMaterial.Get());
         m_visiblePatches.clear();
     } else {
-        for (auto& root : m_roots)
-            root->Render(renderer, m_campos, modelView, m_frustum, m_surfaceMaterial.Get());
+        GeoPatch::RenderNearestFirst(m_roots, renderer, m_campos, modelView, m_frustum,
+                                     m_surfaceMaterial.Get());
     }
     if (flags & 2)
         renderer->SetWireFrameMode(false);

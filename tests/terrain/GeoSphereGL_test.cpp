@@ -79,28 +79,76 @@ protected:
         return ReadPixelFrame(renderer, target.get());
     }
 
-    // The sphere's sky and ground as they were once drawn, the sky first
-    // and the ground over it, with the camera and the ambient light that
-    // GeoSphere::Render gives them.
-    PixelImage DrawSkyFirst(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
+    // Queues the sphere as it was once drawn: its sky (when it has air)
+    // first and its ground over it, the patches in the tree's order
+    // (children 0 to 3), with the camera, the material parameters and the
+    // ambient light that GeoSphere::Render gives them.
+    void DrawAsOnce(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
         const double radius = sphere.GetSystemBody()->GetRadius();
-        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
         matrix4x4d toCamera = matrix4x4d::Identity;
         toCamera.SetTranslate(-campos);
         const matrix4x4d transform = modelView * toCamera;
         renderer->SetTransform(matrix4x4f::FromMatrix4x4d(transform));
         const PatchFrustum frustum = SphereFrustum(renderer->GetProjection() * renderer->GetTransform());
         sphere.SetMaterialParameters(transform, float(radius), {}, sphere.GetAtmosphere());
-        BaseSphere::DrawAtmosphereSurface(renderer, transform, campos,
-                                          float(sphere.GetAtmosphere().outerRadius * 1.02),
-                                          RefCountedPtr<Graphics::Material>(sphere.GetAtmosphereMaterial()));
+        if (sphere.GetAtmosphere().density > 0)
+            BaseSphere::DrawAtmosphereSurface(
+                renderer, transform, campos, float(sphere.GetAtmosphere().outerRadius * 1.02),
+                RefCountedPtr<Graphics::Material>(sphere.GetAtmosphereMaterial()));
         const uint8_t level = uint8_t(std::min(0.1 / campos.LengthSqr() * 255.0, 255.0));
         renderer->SetAmbientColor(Color4ub(level, level, level, 255));
         renderer->SetTransform(matrix4x4f::FromMatrix4x4d(modelView));
         for (int face = 0; face < 6; ++face)
-            sphere.GetRoot(face)->Render(renderer, campos, modelView, frustum, sphere.GetSurfaceMaterial());
+            DrawInTreeOrder(sphere.GetRoot(face), campos, modelView, frustum, sphere.GetSurfaceMaterial());
         renderer->SetAmbientColor(Color4ub(0, 0, 0, 255));
+    }
+    // The visible leaves under the patch, children 0 to 3.
+    void DrawInTreeOrder(GeoPatch* patch, const vector3d& campos, const matrix4x4d& modelView,
+                         const PatchFrustum& frustum, Graphics::Material* material) {
+        if (!patch->IsVisible(frustum, campos))
+            return;
+        if (!patch->HasChildren())
+            patch->DrawLeaf(renderer, campos, modelView, material);
+        for (int i = 0; i < 4 && patch->HasChildren(); ++i)
+            DrawInTreeOrder(patch->GetChild(i), campos, modelView, frustum, material);
+    }
+    // The same on a frame of its own, read back.
+    PixelImage DrawSkyFirst(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
+        BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+        DrawAsOnce(sphere, modelView, campos);
         return ReadPixelFrame(renderer, target.get());
+    }
+
+    // Splits the sphere round the camera until no split is left to make:
+    // draws (which tell it the camera) and updates, as in flight.
+    void SplitRoundTheCamera(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
+        const float radius = float(sphere.GetSystemBody()->GetRadius());
+        for (long spins = 0; spins < 2'000'000; ++spins) {
+            sphere.Render(renderer, modelView, campos, radius, {});
+            renderer->FlushCommandBuffers();
+            graph.GetJobQueue()->FinishJobs();
+            sphere.Update(StepContext::AtRate(1).length);
+            if (GeoSphere::AllSettled())
+                return;
+            std::this_thread::yield();
+        }
+        ADD_FAILURE() << "the sphere never settled round the camera";
+    }
+
+    // The samples of what draw() queues that pass the depth test: those a
+    // renderer testing depth before shading goes on to shade.
+    template <typename Draw>
+    GLuint SamplesPassed(Draw draw) {
+        GLuint query = 0, samples = 0;
+        glGenQueries(1, &query);
+        renderer->FlushCommandBuffers();
+        glBeginQuery(GL_SAMPLES_PASSED, query);
+        draw();
+        renderer->FlushCommandBuffers();
+        glEndQuery(GL_SAMPLES_PASSED);
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &samples);
+        glDeleteQueries(1, &query);
+        return samples;
     }
 
     static int Sum(const uint8_t* p) { return p[0] + p[1] + p[2]; }
@@ -217,4 +265,51 @@ TEST_F(GeoSphereGL, SkyAfterTheGroundShowsThePictureOfTheSkyUnderIt) {
         EXPECT_GT(sky, 0) << c.view;
         EXPECT_GT(ground, 0) << c.view;
     }
+}
+
+// Ground seen from just above it, looking along it to the horizon, split
+// round the camera as in flight: the nearer ground hides much of the farther.
+// The patches go on nearest first, so the farther ground behind them fails
+// the depth test, which a renderer testing depth before shading does before
+// it shades: fewer samples pass than with the patches in the tree's order,
+// and the picture is that order's, pixel for pixel (only greater depths
+// pass, so an order could change a pixel only where two patches reach it at
+// one depth).
+TEST_F(GeoSphereGL, NearerGroundGoesOnFirstWithTheTreeOrdersPicture) {
+    auto body = MakeBody(SystemBodyType::PLANET_TERRESTRIAL, 42);
+    GeoSphere sphere(body.get());
+    Draw(sphere);
+    const double radius = body->GetRadius();
+    const vector3d up(0, 0, 1);
+    const vector3d campos = up * (1.0 + sphere.GetHeight(up) + 2e-4);
+    // Looking along +x, a little down.
+    const matrix4x4d turn =
+        matrix4x4d::RotateMatrix(0.1, 1.0, 0.0, 0.0) * matrix4x4d::RotateMatrix(M_PI / 2, 0.0, 1.0, 0.0);
+    matrix4x4d scale = matrix4x4d::Identity;
+    scale[0] = scale[5] = scale[10] = radius;
+    const matrix4x4d modelView = turn * scale;
+    renderer->SetPerspectiveProjection(60.0f, 1.0f, float(radius * 1e-6), float(radius * 10));
+    SplitRoundTheCamera(sphere, modelView, campos);
+
+    BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+    const GLuint nearestFirst =
+        SamplesPassed([&] { sphere.Render(renderer, modelView, campos, float(radius), {}); });
+    const PixelImage drawn = ReadPixelFrame(renderer, target.get());
+
+    BeginPixelFrame(renderer, target.get(), Color4ub(0, 0, 0, 255));
+    const GLuint treeOrder = SamplesPassed([&] { DrawAsOnce(sphere, modelView, campos); });
+    const PixelImage tree = ReadPixelFrame(renderer, target.get());
+
+    int differing = 0, ground = 0;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            differing += std::equal(drawn.At(x, y), drawn.At(x, y) + 4, tree.At(x, y)) ? 0 : 1;
+            ground += Sum(tree.At(x, y)) > 0 ? 1 : 0;
+        }
+    EXPECT_EQ(differing, 0);
+    // The view shows ground, some of it behind nearer ground: in the tree's
+    // order more samples pass than the picture has pixels of ground.
+    EXPECT_GT(ground, kSize * kSize / 4);
+    EXPECT_GT(treeOrder, GLuint(ground));
+    EXPECT_LT(nearestFirst, treeOrder);
 }
