@@ -30,8 +30,10 @@ class Tag;
 // on construction and StaticUpdate every physics step. The owner and group
 // targets are borrowed; a group forgets its target when that body is
 // deleted. Holds at most kMaxWeapons weapons and kMaxGroups groups.
-// Main thread only.
-class GunManager : public LuaWrappable {
+// Main thread only. Starts on a cache line: the pool's map node puts it
+// behind the node's links, and an unarmed ship's step then reads one line of
+// it, not two.
+class alignas(64) GunManager : public LuaWrappable {
 public:
     static constexpr uint64_t kComponentTypeId = 0xb565c68157ace467ULL;
     static constexpr uint32_t kMaxWeapons = 256;

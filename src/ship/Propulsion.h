@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include <nlohmann/json_fwd.hpp>
@@ -65,8 +66,8 @@ public:
     void SetLinThrusterState(const vector3d& levels);
     void SetLinThrusterState(int axis, double level);
     void SetAngThrusterState(const vector3d& levels);
-    void ClearLinThrusterState() { linearThrusterLevels = vector3d(0.0); }
-    void ClearAngThrusterState() { angularThrusterLevels = vector3d(0.0); }
+    void ClearLinThrusterState() { ClearLevels(linearThrusterLevels); }
+    void ClearAngThrusterState() { ClearLevels(angularThrusterLevels); }
     // Hands the levels to the model's thruster flames (drawing).
     void Render();
 
@@ -88,8 +89,11 @@ public:
     static vector3d LeadDirection(const vector3d& targetPosition, const vector3d& targetVelocity,
                                   const vector3d& targetAcceleration, double projectileSpeed);
 
-    // What every step reads comes first, together.
-    vector3d linearThrusterLevels;
+    // What a step does not read comes first; what every step reads starts
+    // on a cache line of its own and spans two.
+    float linAccelerationCap[THRUSTER_MAX];
+    double reserveFuel = 0;
+    alignas(64) vector3d linearThrusterLevels;
     vector3d angularThrusterLevels;
     double thrusterFuel = 0;
     double effectiveExhaustVelocity = 100000;
@@ -97,10 +101,15 @@ public:
     float angularThrust = 0;
     int32_t fuelTankMass = 1;
     bool fuelStatusChanged = false;
-    float linAccelerationCap[THRUSTER_MAX];
-    double reserveFuel = 0;
 
 private:
+    // Zeroes the levels unless they are zeros already (-0 and NaN are not):
+    // an idle ship, cleared every step, then leaves the line clean.
+    static void ClearLevels(vector3d& levels) {
+        if (levels.x != 0 || levels.y != 0 || levels.z != 0 || std::signbit(levels.x) ||
+            std::signbit(levels.y) || std::signbit(levels.z))
+            levels = vector3d(0.0);
+    }
     // The body's mass in the single precision the caps are applied in; 0
     // without a body.
     float CapMass() const;

@@ -62,7 +62,11 @@ public:
     double GetDragCoeff() const { return m_dragCoeff; }
     void SetDragCoeff(double c) { m_dragCoeff = c; }
     bool GetDecelerating() const { return m_decelerating; }
-    void SetDecelerating(bool d) { m_decelerating = d; }
+    // Written only on a change: the AI clears it every step.
+    void SetDecelerating(bool d) {
+        if (m_decelerating != d)
+            m_decelerating = d;
+    }
     int GetAIError() const { return m_aiError; }
     void SetAIError(int e) { m_aiError = e; }
 

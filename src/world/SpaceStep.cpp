@@ -1,6 +1,7 @@
 // One physics step of the world and the collision response.
 
 #include <algorithm>
+#include <vector>
 
 #include "collision/CollisionContact.h"
 #include "lua/LuaEvent.h"
@@ -65,6 +66,15 @@ void CollideDynamic(CollisionContact* c, DynamicBody* a, DynamicBody* b) {
     a->SetAngVelocity(wA + rA.Cross(impulse) / iA);
     b->SetVelocity(vB * k - impulse / mB);
     b->SetAngVelocity(wB - rB.Cross(impulse) / iB);
+}
+
+// A body's update runs too long for the processor to reach the next body's
+// first cache line (the one a virtual call reads) by itself: with thousands
+// of bodies that line comes from memory, and every call would wait for it.
+// Asking for it two bodies ahead hides the wait; it changes nothing else.
+void PrefetchAhead(const std::vector<Body*>& bodies, size_t i) {
+    if (i + 2 < bodies.size())
+        __builtin_prefetch(bodies[i + 2]);
 }
 
 } // namespace
@@ -132,14 +142,18 @@ void Space::TimeStep(const StepContext& context) {
     n = m_bodies.size();
     for (size_t i = 0; i < n; i++)
         m_bodies[i]->UpdateFrame();
-    for (size_t i = 0; i < m_bodies.size(); i++)
+    for (size_t i = 0; i < m_bodies.size(); i++) {
+        PrefetchAhead(m_bodies, i);
         m_bodies[i]->StaticUpdate(step);
+    }
 
     Frame::UpdateOrbitRails(step.time, step.length);
 
     n = m_bodies.size();
-    for (size_t i = 0; i < n; i++)
+    for (size_t i = 0; i < n; i++) {
+        PrefetchAhead(m_bodies, i);
         m_bodies[i]->TimeStepUpdate(step);
+    }
 
     LuaEvent::Emit();
 }
