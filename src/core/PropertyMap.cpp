@@ -92,6 +92,8 @@ void PropertyMap::Clear() {
 }
 
 void PropertyMap::Rehash() {
+    // The writers' places move.
+    ++m_version;
     const size_t slots = m_hashes.empty() ? 32 : m_hashes.size() * 2;
     std::vector<uint32_t> hashes(slots, 0);
     std::vector<Entry> entries(slots);
@@ -108,12 +110,17 @@ void PropertyMap::Rehash() {
 
 void PropertyMap::NumberWriter::Write(PropertyMap& map, const StringName& key, double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);
-    if (map.m_version == m_version && bits == m_written)
-        return;
-    if (double* number = map.NumberAt(key.hash()))
+    if (map.m_version == m_version) {
+        if (bits == m_written)
+            return;
+        *m_number = value;
+    } else if (double* number = map.NumberAt(key.hash())) {
         *number = value;
-    else
+        m_number = number;
+    } else {
         map.Store(key.hash(), Entry{key, value});
+        m_number = map.NumberAt(key.hash());
+    }
     m_written = bits;
     m_version = map.m_version;
 }

@@ -32,11 +32,11 @@ public:
     };
 
     // Writes one number property of one map that its owner sets over and
-    // over, mostly to the value it already holds (a ship's fuel, every
-    // step): the map is looked up only when the value's bits differ from the
-    // last written or something else changed the map since, so an unchanged
-    // value reads and dirties none of the map's memory, and readers see what
-    // a write each time would have left. One writer per key of the map.
+    // over (a ship's fuel, every step): the key is looked up only when
+    // something else changed the map or moved its entries since the last
+    // write, so an unchanged value reads and dirties none of the map's
+    // memory, a changed one only its own place, and readers see what a
+    // write each time would have left. One writer per key of the map.
     class NumberWriter {
     public:
         // Stores the number under the key in place, or replaces whatever
@@ -44,8 +44,9 @@ public:
         void Write(PropertyMap& map, const StringName& key, double value);
 
     private:
-        uint64_t m_written = 0; // the bits of the last value written
-        uint64_t m_version = 0; // the map's version after it; no map has 0
+        double* m_number = nullptr; // the value's place, while the version holds
+        uint64_t m_written = 0;     // the bits of the last value written
+        uint64_t m_version = 0;     // the map's version after it; no map has 0
     };
 
     // Nested maps deeper than this in a JSON form make the load fail as a
@@ -107,8 +108,9 @@ private:
     double* NumberAt(uint32_t hash);
     void Store(uint32_t hash, Entry&& entry);
 
-    // Counts the changes made through the public interface; first, to share
-    // the cache line of the header that every use of a body reads.
+    // Counts the changes made through the public interface and every move
+    // of the entries (a rehash); first, to share the cache line of the
+    // header that every use of a body reads.
     uint64_t m_version = 1;
     std::vector<uint32_t> m_hashes;
     std::vector<Entry> m_entries;

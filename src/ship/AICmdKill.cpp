@@ -14,6 +14,7 @@
 #include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
+#include "world/Frame.h"
 #include "world/Space.h"
 
 using nlohmann::json;
@@ -79,8 +80,9 @@ bool AICmdKill::StepCommand() {
     if (!m_target || m_target->IsDead())
         return true;
 
-    const vector3d targetPos =
-        AI::PositionInFrame(ship->GetFrame(), m_target->GetFrame(), m_target->GetPosition());
+    const FrameId shipFrame = ship->GetFrame();
+    const Frame* targetFrame = Frame::GetFrame(m_target->GetFrame());
+    const vector3d targetPos = AI::PositionInFrame(targetFrame, shipFrame, m_target->GetPosition());
     const vector3d rel = targetPos - ship->GetPosition();
     const double d2 = rel.LengthSqr();
     if (m_child) {
@@ -99,7 +101,7 @@ bool AICmdKill::StepCommand() {
     }
 
     double speed = 0, range = 0;
-    if (const GunManager* guns = Guns(); guns && guns->GetNumWeapons() > 0) {
+    if (const GunManager* guns = ship->GetGuns(); guns && guns->GetNumWeapons() > 0) {
         const ProjectileData& shot = guns->GetWeapons()[0].data.projectile;
         speed = shot.speed;
         range = shot.speed * shot.lifespan;
@@ -107,15 +109,21 @@ bool AICmdKill::StepCommand() {
 
     const double step = m_step;
     const double distance = std::sqrt(d2);
-    const vector3d relVel = m_target->GetVelocityRelTo(ship);
-    const vector3d toTarget = rel.Normalized();
+    // The target's velocity relative to the ship, as Body::GetVelocityRelTo
+    // works it out, from the frames at hand.
+    const vector3d relVel =
+        AI::VelocityInFrame(targetFrame, shipFrame, m_target->GetVelocity(), m_target->GetPosition()) -
+        AI::VelocityInFrame(Frame::GetFrame(shipFrame), shipFrame, ship->GetVelocity(), ship->GetPosition());
+    // rel.Normalized() with the length already worked out.
+    const vector3d toTarget = d2 < 1e-18 ? vector3d(1, 0, 0) : rel / distance;
     const vector3d forward = -Axes::Column(ship->GetOrient(), 2);
     // A paused step measures no acceleration.
     const vector3d targetAccel =
         step > 0 ? (m_target->GetVelocity() - m_lastTargetVel) / step : vector3d(0.0);
     m_lastTargetVel = m_target->GetVelocity();
-    // The lead from the relative position and velocity worked out above.
-    const vector3d lead = Propulsion::LeadDirection(rel, relVel, targetAccel, speed);
+    // The lead from the relative position and velocity worked out above;
+    // without a projectile speed it is the direction to the target.
+    const vector3d lead = speed == 0 ? toTarget : Propulsion::LeadDirection(rel, relVel, targetAccel, speed);
 
     if (distance >= 16000) {
         m_child.reset(new AICmdFlyTo(ship, m_target));

@@ -51,9 +51,11 @@ inline FrameId NonRotFrame(FrameId frameId) {
 // The root of the frame tree that holds a frame.
 inline FrameId RootFrame(FrameId frameId) {
     const Frame* frame = Frame::GetFrame(frameId);
-    while (frame && Frame::GetFrame(frame->GetParent()))
-        frame = Frame::GetFrame(frame->GetParent());
-    return frame ? frame->GetId() : FrameId::Invalid;
+    if (!frame)
+        return FrameId::Invalid;
+    while (const Frame* parent = Frame::GetFrame(frame->GetParent()))
+        frame = parent;
+    return frame->GetId();
 }
 
 // The ship a saved target index names: null for 0 or an index that names

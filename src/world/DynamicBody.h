@@ -22,11 +22,13 @@ public:
         return t == OBJECT_DYNAMICBODY || ModelBody::IsType(t);
     }
     void PostLoadFixup(Space* space) override;
-    void SetVelocity(const vector3d& v) override { m_vel = v; }
-    vector3d GetVelocity() const override { return m_vel; }
-    void SetAngVelocity(const vector3d& w) override { m_angVel = w; }
-    vector3d GetAngVelocity() const override { return m_angVel; }
-    double GetMass() const override { return m_mass; }
+    // Final: the steering and the step read these through ships and dynamic
+    // bodies many times a step, and need no virtual call for them.
+    void SetVelocity(const vector3d& v) final { m_vel = v; }
+    vector3d GetVelocity() const final { return m_vel; }
+    void SetAngVelocity(const vector3d& w) final { m_angVel = w; }
+    vector3d GetAngVelocity() const final { return m_angVel; }
+    double GetMass() const final { return m_mass; }
     bool OnCollision(Body* other, uint32_t flags, double relVel) override;
     void TimeStepUpdate(const StepContext& step) override;
     void SetFrame(FrameId f) override;

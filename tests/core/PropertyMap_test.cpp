@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <string>
+#include <vector>
 
 using nlohmann::json;
 
@@ -235,4 +236,20 @@ TEST(PropertyMap, NumberWriterWritesEveryChangeOfBits) {
         const double stored = std::get<double>(Get(m, key));
         EXPECT_EQ(std::bit_cast<uint64_t>(stored), std::bit_cast<uint64_t>(v)) << v;
     }
+}
+
+// A writer keeps its value's place between writes; other writers' new keys,
+// which grow the table and move every entry, send it to look again.
+TEST(PropertyMap, NumberWriterFollowsItsValueWhenTheTableGrows) {
+    PropertyMap m;
+    const StringName fuel("fuel");
+    PropertyMap::NumberWriter fuelWriter;
+    fuelWriter.Write(m, fuel, 1.0);
+    std::vector<PropertyMap::NumberWriter> others(100);
+    for (size_t i = 0; i < others.size(); ++i) {
+        others[i].Write(m, StringName("key" + std::to_string(i)), double(i));
+        fuelWriter.Write(m, fuel, double(i) + 2);
+        ASSERT_EQ(std::get<double>(Get(m, fuel)), double(i) + 2) << i;
+    }
+    EXPECT_GT(m.SlotCount(), 100u);
 }

@@ -52,18 +52,6 @@ protected:
         ship->AIGetStatusText(buffer);
         return buffer;
     }
-    // A 1000 m/s gun with a 5 s shot life on the ship's nose; null when it
-    // could not be mounted.
-    static GunManager* MountLaser(Ship* ship) {
-        GunManager* guns = ship->GetComponent<GunManager>();
-        GunManager::WeaponData laser;
-        laser.projectile.speed = 1000;
-        laser.projectile.lifespan = 5;
-        if (!guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)) ||
-            !guns->MountWeapon("nose", laser))
-            return nullptr;
-        return guns;
-    }
     template <typename T>
     static const T* Command(const Ship* ship) {
         return dynamic_cast<const T*>(ship->GetAICommand());

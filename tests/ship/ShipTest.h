@@ -16,6 +16,7 @@
 #include "lua/LuaManager.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/ModelCache.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
@@ -73,6 +74,19 @@ protected:
         m_cache.reset();
         SceneGraphTest::TearDown();
     }
+    // A 1000 m/s gun with a 5 s shot life on the ship's nose; null when it
+    // could not be mounted.
+    static GunManager* MountLaser(Ship* ship) {
+        GunManager* guns = ship->GetComponent<GunManager>();
+        GunManager::WeaponData laser;
+        laser.projectile.speed = 1000;
+        laser.projectile.lifespan = 5;
+        if (!guns->AddWeaponMount("nose", "no_such_tag", vector2f(10, 10)) ||
+            !guns->MountWeapon("nose", laser))
+            return nullptr;
+        return guns;
+    }
+
     std::unique_ptr<TestGameClock> m_clock;
     std::unique_ptr<TestShipGame> m_shipGame;
     std::unique_ptr<TestWorldGame> m_worldGame;
