@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,60 @@ std::vector<SystemPath> Cube(const SystemPath& centre, int32_t radius) {
             for (int32_t z = -radius; z <= radius; z++)
                 paths.emplace_back(centre.sectorX + x, centre.sectorY + y, centre.sectorZ + z);
     return paths;
+}
+
+// What the program does between two fills of its sector cache, for the
+// `between` argument of the cube benchmarks. A player waits for a fill when
+// a game starts and at both ends of a hyperjump; at a jump the old Space is
+// deleted, its cube released on the main thread, in the same frame as the
+// new Space queues its fill. Before that the cube sat through many frames,
+// in which every thread worked through far more memory than a core's
+// private caches hold: the release finds the cube cold and the fill reuses
+// memory the main thread has just given back (kJump). Back to back the cube
+// is released while still in the workers' caches, and the workers keep the
+// generator's data warm from the fill before: costs and savings the player
+// never meets.
+enum Between { kBackToBack = 0, kJump = 1 };
+
+// Far more than a core's private caches hold (1 MiB of level 2 here).
+constexpr size_t kFrameBytes = size_t(32) << 20;
+
+// Reads through a frame's worth of memory on the calling thread.
+void WorkThroughFrame() {
+    static const std::vector<uint8_t> memory(kFrameBytes, 1);
+    uint64_t sum = 0;
+    for (size_t i = 0; i < memory.size(); i += 64)
+        sum += memory[i];
+    benchmark::DoNotOptimize(sum);
+}
+
+// The same on every worker of the graph and on the calling thread, untimed.
+// Each worker takes one task: a task holds its worker until all have begun.
+void WorkThroughFrameEverywhere(TaskGraph& graph) {
+    class FrameTask final : public Task {
+    public:
+        FrameTask(std::atomic<unsigned>& begun, std::atomic<unsigned>& ended, unsigned workers)
+            : m_begun(begun), m_ended(ended), m_workers(workers) {}
+        void OnExecute(TaskRange) override {
+            m_begun.fetch_add(1);
+            while (m_begun.load() < m_workers)
+                std::this_thread::yield();
+            WorkThroughFrame();
+            m_ended.fetch_add(1);
+        }
+
+    private:
+        std::atomic<unsigned>& m_begun;
+        std::atomic<unsigned>& m_ended;
+        unsigned m_workers;
+    };
+    const unsigned workers = graph.GetNumWorkerThreads();
+    std::atomic<unsigned> begun{0}, ended{0};
+    for (unsigned i = 0; i < workers; i++)
+        graph.QueueTask(new FrameTask(begun, ended, workers));
+    WorkThroughFrame();
+    while (ended.load() < workers)
+        std::this_thread::yield();
 }
 
 void BM_BuildSector(benchmark::State& state) {
@@ -130,16 +185,24 @@ void BM_CubeSerialHeld(benchmark::State& state) {
     double releaseSeconds = 0.0;
     double waitSeconds = 0.0;
     double waitBefore = OwnRunQueueWaitSeconds();
+    long faults = 0;
     for (auto _ : state) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
         for (const SystemPath& path : paths)
             held.push_back(generator->BuildSector(galaxy, path, nullptr));
+        getrusage(RUSAGE_SELF, &after);
+        faults += after.ru_minflt - before.ru_minflt;
         state.PauseTiming();
         waitSeconds += OwnRunQueueWaitSeconds() - waitBefore;
+        if (state.range(2) == kJump)
+            WorkThroughFrame();
         releaseSeconds += ThreadCpuSeconds([&held] { held.clear(); });
         waitBefore = OwnRunQueueWaitSeconds();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations() * paths.size()));
+    state.counters["faults/fill"] = double(faults) / double(state.iterations());
     state.counters["release_cpu_ms"] = releaseSeconds * 1e3 / double(state.iterations());
     state.counters["runqueue_wait_ms"] = waitSeconds * 1e3 / double(state.iterations());
 }
@@ -187,6 +250,8 @@ void BM_CubeCacheFill(benchmark::State& state) {
         state.PauseTiming();
         mainWaitSeconds += OwnRunQueueWaitSeconds() - mainWaitBefore;
         workerWaitSeconds += OtherThreadsRunQueueWaitSeconds() - workerWaitBefore;
+        if (state.range(3) == kJump)
+            WorkThroughFrameEverywhere(graph);
         releaseSeconds += ThreadCpuSeconds([&slave] { slave.Reset(); });
         mainWaitBefore = OwnRunQueueWaitSeconds();
         workerWaitBefore = OtherThreadsRunQueueWaitSeconds();
@@ -202,25 +267,33 @@ void BM_CubeCacheFill(benchmark::State& state) {
     state.counters["worker_runqueue_wait_ms/fill"] = workerWaitSeconds * 1e3 / double(state.iterations());
 }
 
-void CubeArgs(benchmark::internal::Benchmark* b, bool withWorkers) {
+// Centre and radius, then (for the benchmarks that hold a cube and release
+// it) the workers and what happens between two fills.
+void CubeArgs(benchmark::internal::Benchmark* b, bool withBetween, bool withWorkers) {
     const int maxWorkers = int(std::max(2u, std::thread::hardware_concurrency()) - 1);
     for (int centre : {0, 1})
         for (int radius : {4, 8}) {
-            if (!withWorkers) {
+            if (!withBetween) {
                 b->Args({centre, radius});
                 continue;
             }
-            for (int workers : {1, 2, 4, maxWorkers})
-                b->Args({centre, radius, workers});
+            for (int between : {kBackToBack, kJump}) {
+                if (!withWorkers) {
+                    b->Args({centre, radius, between});
+                    continue;
+                }
+                for (int workers : {1, 2, 4, maxWorkers})
+                    b->Args({centre, radius, workers, between});
+            }
         }
 }
 BENCHMARK(BM_CubeSerial)->ArgNames({"centre", "radius"})->Apply([](auto* b) {
-                                                            CubeArgs(b, false);
+                                                            CubeArgs(b, false, false);
                                                         }) -> Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CubeSerialHeld)->ArgNames({"centre", "radius"})->Apply([](auto* b) {
-                                                                CubeArgs(b, false);
-                                                            }) -> Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CubeSerialHeld)
+    ->ArgNames({"centre", "radius", "between"})
+    ->Apply([](auto* b) { CubeArgs(b, true, false); }) -> Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CubeCacheFill)
-    ->ArgNames({"centre", "radius", "workers"})
-    ->Apply([](auto* b) { CubeArgs(b, true); }) -> Unit(benchmark::kMillisecond) -> UseRealTime();
+    ->ArgNames({"centre", "radius", "workers", "between"})
+    ->Apply([](auto* b) { CubeArgs(b, true, true); }) -> Unit(benchmark::kMillisecond) -> UseRealTime();
 } // namespace
