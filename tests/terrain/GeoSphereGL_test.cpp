@@ -119,13 +119,14 @@ protected:
         return ReadPixelFrame(renderer, target.get());
     }
 
-    // Splits the sphere round the camera until no split is left to make:
-    // draws (which tell it the camera) and updates, as in flight.
+    // Splits the sphere round the camera until no split is left to make: a
+    // draw tells it the camera, and updates then split it as in flight. The
+    // waits between updates are cheap, so a sphere that never settles fails
+    // within seconds.
     void SplitRoundTheCamera(GeoSphere& sphere, const matrix4x4d& modelView, const vector3d& campos) {
-        const float radius = float(sphere.GetSystemBody()->GetRadius());
+        sphere.Render(renderer, modelView, campos, float(sphere.GetSystemBody()->GetRadius()), {});
+        renderer->FlushCommandBuffers();
         for (long spins = 0; spins < 2'000'000; ++spins) {
-            sphere.Render(renderer, modelView, campos, radius, {});
-            renderer->FlushCommandBuffers();
             graph.GetJobQueue()->FinishJobs();
             sphere.Update(StepContext::AtRate(1).length);
             if (GeoSphere::AllSettled())
