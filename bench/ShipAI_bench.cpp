@@ -40,16 +40,16 @@ RefCountedPtr<Galaxy> Setup() {
 
 enum Order { IDLE, FLY_TO, KILL, DOCK };
 constexpr int kShips = 500;
-constexpr int kTargets = 50;
 
-// Where the 500 ordered ships start: 30 to 60 km from the station, or 1.5 to
+// Where the ordered ships start: 30 to 60 km from the station, or 1.5 to
 // 3 km from the freighter each is given.
 enum Start { FAR_OUT, CLOSE_IN };
 
-// The home system's orbital station with 50 invulnerable idle freighters
-// within 5 km of it and 500 ships, each given the order: fly to a freighter,
-// kill one, or dock at the station.
-void Populate(Space& space, Order order, Start start) {
+// The home system's orbital station with invulnerable idle freighters within
+// 5 km of it, one for every ten ships, and the ships, each given the order:
+// fly to a freighter, kill one, or dock at the station.
+void Populate(Space& space, Order order, Start start, int ships) {
+    const int targetCount = ships / 10;
     SpaceStation* station = nullptr;
     for (Body* body : space.GetBodies())
         if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
@@ -64,13 +64,13 @@ void Populate(Space& space, Order order, Start start) {
         return ship;
     };
     std::vector<Ship*> targets;
-    for (int i = 0; i < kTargets; i++) {
+    for (int i = 0; i < targetCount; i++) {
         Ship* target = place(new Ship("freighter"), station, 2000, 5000);
         target->SetInvulnerable(true);
         targets.push_back(target);
     }
-    for (int i = 0; i < kShips; i++) {
-        Ship* target = targets[size_t(i % kTargets)];
+    for (int i = 0; i < ships; i++) {
+        Ship* target = targets[size_t(i % targetCount)];
         Ship* ship = start == FAR_OUT
                          ? place(new Ship(i % 2 ? "courier" : "freighter"), station, 30000, 60000)
                          : place(new Ship(i % 2 ? "courier" : "freighter"), target, 1500, 3000);
@@ -83,13 +83,13 @@ void Populate(Space& space, Order order, Start start) {
     }
 }
 
-// Steps 500 ships under one order for 10 s of game time, so the orders are
+// Steps the ships under one order for 10 s of game time, so the orders are
 // measured over the same part of their flights; the goals compare each
 // order with idle ships in the same places.
-void StepShips(benchmark::State& state, Order order, Start start) {
+void StepShips(benchmark::State& state, Order order, Start start, int ships = kShips) {
     Space space(nullptr, Setup(), SystemPath(0, 0, 0, 0), 0.0);
     s_space = &space;
-    Populate(space, order, start);
+    Populate(space, order, start, ships);
     space.GetNearFinder().Prepare();
     for (auto _ : state) {
         s_time += 1.0 / 60;
@@ -100,7 +100,7 @@ void StepShips(benchmark::State& state, Order order, Start start) {
     for (Body* body : space.GetBodies())
         active += body->IsType(OBJECT_SHIP) && static_cast<Ship*>(body)->AIIsActive();
     state.counters["active_at_end"] = active;
-    state.SetItemsProcessed(state.iterations() * kShips);
+    state.SetItemsProcessed(state.iterations() * ships);
     s_space = nullptr;
 }
 
@@ -124,6 +124,20 @@ BENCHMARK(BM_AIShipsCloseStep)
     ->ArgName("order")
     ->Arg(IDLE)
     ->Arg(KILL)
+    ->Iterations(600)
+    ->Unit(benchmark::kMicrosecond);
+
+// Args: the order (0 idle, 2 Kill), the number of ordered ships and where
+// they start (0 far out, 1 close in). With 50 and 100 ships all that the
+// step reads stays in the processor's caches, so the time between the two
+// counts is what 50 more ships' orders cost without waiting on memory: the
+// floor of the fleet of 500.
+void BM_AIShipsInCacheStep(benchmark::State& state) {
+    StepShips(state, Order(state.range(0)), Start(state.range(2)), int(state.range(1)));
+}
+BENCHMARK(BM_AIShipsInCacheStep)
+    ->ArgNames({"order", "ships", "close"})
+    ->ArgsProduct({{IDLE, KILL}, {50, 100}, {FAR_OUT, CLOSE_IN}})
     ->Iterations(600)
     ->Unit(benchmark::kMicrosecond);
 
