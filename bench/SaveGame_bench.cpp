@@ -267,11 +267,15 @@ long PageFaults() {
     return usage.ru_minflt;
 }
 
-// Frees a decoded document on a worker, as a load hands its document over.
+// Frees a decoded document on a worker and merges its freed blocks, as a
+// load hands its document over.
 class FreeJob : public Job {
 public:
     explicit FreeJob(Json document) : m_document(std::move(document)) {}
-    void OnRun() override { m_document = nullptr; }
+    void OnRun() override {
+        m_document = nullptr;
+        OS::MergeFreedHeapBlocks();
+    }
     void OnFinish() override {}
 
 private:

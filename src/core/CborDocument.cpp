@@ -1,6 +1,7 @@
 #include "core/CborDocument.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <string>
@@ -16,6 +17,10 @@ namespace CborDocument {
 namespace {
 
 using Json = nlohmann::json;
+
+// Batches of a split decode per thread: enough that the threads end within
+// a small batch of one another, whatever else each of them had to do.
+constexpr std::size_t BatchesPerThread = 16;
 
 // Builds the document from the library's CBOR reader as its own DOM builder
 // does, with the same values and errors, but counts values and nesting
@@ -156,30 +161,32 @@ Json DecodeSerial(std::string_view bytes, const Limits& limits) {
     return document;
 }
 
-// One run of a split decode, on a worker.
-class RunTask : public Task {
+// Claims batches of a split decode on a worker until none is left.
+class BatchTask : public Task {
 public:
-    RunTask(const std::function<void(std::size_t)>& run, std::size_t index)
-        : Task(TaskRange{std::uint32_t(index), std::uint32_t(index)}), m_run(run) {}
-    void OnExecute(TaskRange range) override { m_run(range.first); }
+    explicit BatchTask(const std::function<void()>& claim) : m_claim(claim) {}
+    void OnExecute(TaskRange) override { m_claim(); }
 
 private:
-    const std::function<void(std::size_t)>& m_run;
+    const std::function<void()>& m_claim;
 };
 
-// The array's elements in contiguous runs of about equal bytes, one for
-// this thread and one for each worker, and the document without them (the
-// array left empty) on this thread; then the elements are moved into the
-// array. Throws whatever a part threw, once every run has ended.
+// The array's elements in contiguous batches of about equal bytes, several
+// for each thread, claimed in turn by the workers and this thread, so that
+// whichever is free takes the next and they end together; this thread first
+// decodes the document without them (the array left empty). Then the
+// elements are moved into the array. Throws whatever a part threw, once
+// every batch has ended.
 Json DecodeSplit(std::string_view bytes, const Limits& limits, const CborSplit::LongestArray& array,
                  TaskGraph& graph) {
     const std::vector<std::size_t>& at = array.elements;
     const std::size_t count = at.size() - 1;
-    const std::size_t runCount = std::min<std::size_t>(graph.GetNumWorkerThreads() + 1, count);
-    // The first element of each run, then the end.
+    const std::size_t workers = graph.GetNumWorkerThreads();
+    const std::size_t batchCount = std::min((workers + 1) * BatchesPerThread, count);
+    // The first element of each batch, then the end.
     std::vector<std::size_t> firsts(1, 0);
-    for (std::size_t run = 1; run < runCount; ++run) {
-        const std::size_t goal = array.head + (array.end - array.head) * run / runCount;
+    for (std::size_t batch = 1; batch < batchCount; ++batch) {
+        const std::size_t goal = array.head + (array.end - array.head) * batch / batchCount;
         firsts.push_back(
             std::size_t(std::lower_bound(at.begin() + long(firsts.back()), at.end() - 1, goal) - at.begin()));
     }
@@ -187,20 +194,21 @@ Json DecodeSplit(std::string_view bytes, const Limits& limits, const CborSplit::
 
     std::vector<Json> elements(count);
     const Limits inner{limits.values, limits.nesting - array.depth - 1};
-    std::vector<std::exception_ptr> faults(runCount + 1);
-    std::vector<char> ran(runCount, 0);
-    const std::function<void(std::size_t)> run = [&](std::size_t index) {
-        try {
-            for (std::size_t i = firsts[index]; i < firsts[index + 1]; ++i)
-                elements[i] = DecodeSerial(bytes.substr(at[i], at[i + 1] - at[i]), inner);
-        } catch (...) {
-            faults[index] = std::current_exception();
+    std::vector<std::exception_ptr> faults(batchCount + 1);
+    std::atomic<std::size_t> next{0};
+    const std::function<void()> claim = [&] {
+        for (std::size_t batch; (batch = next.fetch_add(1, std::memory_order_relaxed)) < batchCount;) {
+            try {
+                for (std::size_t i = firsts[batch]; i < firsts[batch + 1]; ++i)
+                    elements[i] = DecodeSerial(bytes.substr(at[i], at[i + 1] - at[i]), inner);
+            } catch (...) {
+                faults[batch] = std::current_exception();
+            }
         }
-        ran[index] = 1;
     };
     TaskSet* set = new TaskSet;
-    for (std::size_t index = 1; index < runCount; ++index)
-        set->AddTask(new RunTask(run, index));
+    for (std::size_t worker = 0; worker < workers; ++worker)
+        set->AddTask(new BatchTask(claim));
     TaskSet* handle = graph.QueueTaskSet(set);
 
     Json document;
@@ -214,14 +222,12 @@ Json DecodeSplit(std::string_view bytes, const Limits& limits, const CborSplit::
         Read(rest, builder);
         target = builder.Marked();
     } catch (...) {
-        faults[runCount] = std::current_exception();
+        faults[batchCount] = std::current_exception();
     }
-    run(0);
+    // Every batch is claimed when this returns; a graph that is shutting
+    // down drops its tasks unrun, and those claim none.
+    claim();
     graph.WaitForTaskSet(handle);
-    // A graph that is shutting down drops its tasks unrun.
-    for (std::size_t index = 1; index < runCount; ++index)
-        if (!ran[index])
-            run(index);
     for (const std::exception_ptr& fault : faults)
         if (fault)
             std::rethrow_exception(fault);
@@ -239,7 +245,8 @@ Json Decode(std::string_view bytes, const Limits& limits) {
 }
 
 Json Decode(std::string_view bytes, const Limits& limits, TaskGraph& graph) {
-    CborStringChunks::RefuseIndefiniteChunks(bytes);
+    // A document the walk vouches for has no string chunk of indefinite
+    // length; any other is checked for them by the serial decode.
     if (graph.GetNumWorkerThreads() > 0 && bytes.size() >= ParallelBytes) {
         const auto array = CborSplit::FindLongestArray(bytes, limits.values, limits.nesting);
         if (array && array->end - array->head >= ParallelBytes && array->elements.size() > 2) {
@@ -250,7 +257,7 @@ Json Decode(std::string_view bytes, const Limits& limits, TaskGraph& graph) {
             }
         }
     }
-    return DecodeSerial(bytes, limits);
+    return Decode(bytes, limits);
 }
 
 } // namespace CborDocument

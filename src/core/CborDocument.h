@@ -42,12 +42,14 @@ nlohmann::json Decode(std::string_view bytes, const Limits& limits);
 
 // The same document and errors, with the elements of the array that takes
 // the most bytes (a save's body list), when it holds at least ParallelBytes,
-// decoded in runs by the graph's workers and this thread (the graph's main
-// thread), beside the rest of the document. Besides sharing the work, a
+// decoded in batches by the graph's workers and this thread (the graph's
+// main thread), which first decodes the rest of the document; whichever
+// thread is free takes the next batch. Besides sharing the work, a
 // worker that freed the last document reuses memory still in its own cache,
 // where this thread would reuse memory another core freed. A document that
 // a first walk over its heads finds damaged, unusual or past a limit, or
-// whose runs fail, is decoded on this thread alone, which gives the error.
+// whose batches fail, is decoded on this thread alone, which gives the
+// error. That first walk is the only one over a document it vouches for.
 constexpr std::size_t ParallelBytes = 256 * 1024;
 nlohmann::json Decode(std::string_view bytes, const Limits& limits, TaskGraph& graph);
 

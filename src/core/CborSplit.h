@@ -29,9 +29,10 @@ struct LongestArray {
 
 // The array of the document, or none when the bytes are not one item of
 // the forms saves use (integers, floats, booleans, null, strings, arrays,
-// objects), or when the document holds more values (arrays and objects
-// counted, map keys not) or nests deeper than the limits allow. None does
-// not mean the document is bad: its serial decode tells.
+// objects; an indefinite-length string only in chunks of definite length),
+// or when the document holds more values (arrays and objects counted, map
+// keys not) or nests deeper than the limits allow. None does not mean the
+// document is bad: its serial decode tells.
 std::optional<LongestArray> FindLongestArray(std::string_view bytes, std::size_t maxValues,
                                              std::size_t maxNesting);
 

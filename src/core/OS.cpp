@@ -126,6 +126,15 @@ void KeepFreedHeapMemory() {
 #endif
 }
 
+void MergeFreedHeapBlocks() {
+#ifdef __GLIBC__
+    // The C library merges the main heap's listed blocks before it applies
+    // any setting; this one is the default limit of the listed sizes, so it
+    // changes nothing else.
+    mallopt(M_MXFAST, 64 * sizeof(size_t) / 4);
+#endif
+}
+
 ProcessMemory GetProcessMemory() {
     ProcessMemory memory;
     std::ifstream status("/proc/self/status");

@@ -30,6 +30,15 @@ void DisableFPE();
 // Call once at start-up, before the workers start.
 void KeepFreedHeapMemory();
 
+// Merges the small heap blocks freed so far with their free neighbours, on
+// the main thread's heap. Per-size lists of freed blocks hand a large tree's
+// blocks out again in the scattered order it was freed in, a cache miss
+// each; merged, they are handed out in address order, and the next
+// save's decode fills them much faster. Any thread; call it after freeing a
+// large tree, off the main thread: it walks every listed block while it
+// holds the heap.
+void MergeFreedHeapBlocks();
+
 struct ProcessMemory {
     uint64_t workingSetKB = 0;     // resident now
     uint64_t peakWorkingSetKB = 0; // highest resident so far

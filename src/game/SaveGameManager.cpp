@@ -5,6 +5,7 @@
 #include "core/Compression.h"
 #include "core/JsonUtils.h"
 #include "core/Log.h"
+#include "core/OS.h"
 #include "core/SavedBodies.h"
 #include "core/SavedGameExceptions.h"
 #include "game/Game.h"
@@ -33,11 +34,15 @@ bool IsLeftover(const std::string& fileName) {
     return mark != std::string::npos && fileName.size() - mark == 11;
 }
 
-// Frees a decoded save document off the main thread.
+// Frees a decoded save document off the main thread, and merges its freed
+// blocks there, so that the next load's decode takes them in address order.
 class FreeDocumentJob : public Job {
 public:
     explicit FreeDocumentJob(nlohmann::json document) : m_document(std::move(document)) {}
-    void OnRun() override { m_document = nullptr; }
+    void OnRun() override {
+        m_document = nullptr;
+        OS::MergeFreedHeapBlocks();
+    }
     void OnFinish() override {}
 
 private:

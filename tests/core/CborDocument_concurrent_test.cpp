@@ -92,6 +92,39 @@ TEST(CborDocumentConcurrent, SplitDecodeIsTheLibrarysDocument) {
     }
 }
 
+// A chunk of an indefinite-length string that is itself of indefinite
+// length, which the library's reader would take by recursion, is refused as
+// the serial decode refuses it, wherever it lies in the split list.
+TEST(CborDocumentConcurrent, SplitDecodeRefusesIndefiniteStringsInsideOneAnother) {
+    const std::string whole = LongListCbor();
+    const auto array = CborSplit::FindLongestArray(whole, noLimits.values, noLimits.nesting);
+    ASSERT_TRUE(array);
+    const std::vector<std::size_t>& at = array->elements;
+    TaskGraph graph;
+    graph.SetWorkerThreads(1);
+    for (std::size_t element : {std::size_t(0), at.size() / 2, at.size() - 2}) {
+        // The element's first key, "flags", as the one chunk of indefinite
+        // text inside indefinite text: the library's reader reads the same
+        // document from it.
+        const std::size_t key = at[element] + 1;
+        ASSERT_EQ(whole.substr(key, 6), std::string("\x65") + "flags");
+        const std::string bytes =
+            whole.substr(0, key) + "\x7F\x7F" + whole.substr(key, 6) + "\xFF\xFF" + whole.substr(key + 6);
+        ASSERT_EQ(Json::from_cbor(bytes), Json::from_cbor(whole));
+        const auto refusal = [&](TaskGraph* with) {
+            try {
+                with ? CborDocument::Decode(bytes, noLimits, *with) : CborDocument::Decode(bytes, noLimits);
+            } catch (const Json::parse_error& e) {
+                return std::string(e.what());
+            }
+            return std::string("decoded");
+        };
+        const std::string serial = refusal(nullptr);
+        EXPECT_NE(serial.find("parse_error.113"), std::string::npos) << serial;
+        EXPECT_EQ(refusal(&graph), serial) << "element " << element;
+    }
+}
+
 // The limits hold as in the serial decode: at the limit the document
 // decodes, one value fewer or one level less and it is refused, saying which.
 TEST(CborDocumentConcurrent, SplitDecodeKeepsTheLimits) {
