@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <random>
 #include <set>
@@ -191,6 +192,51 @@ TEST(BvhTree, BuildsTheSameTreesAsBefore) {
         EXPECT_EQ(TreeFingerprint(*tree, &pairs), c.fingerprint) << c.binned;
         EXPECT_EQ(pairs, 429u);
         EXPECT_EQ(tree->GetMaxDepth(), c.depth);
+    }
+}
+
+// One tree rebuilt as a step rebuilds it: 300 moving boxes, some with equal
+// centroids and two points at +0 and -0, the count dropping and coming back.
+// Every build's nodes, box bits included, and pairs are pinned from a build of
+// this code, as a build that reuses the previous one's order must keep them.
+TEST(BvhTree, RebuildsOfMovingBoxesBuildTheSameTreesAsBefore) {
+    std::mt19937 rng(56);
+    std::uniform_real_distribution<double> pos(-600, 600), speed(-10, 10), radius(5, 60);
+    std::vector<BvhBox> boxes(300);
+    std::vector<vector3d> centre(300), velocity(300);
+    std::vector<double> r(300);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        centre[i] = {pos(rng), pos(rng), pos(rng)};
+        velocity[i] = {speed(rng), speed(rng), speed(rng)};
+        r[i] = radius(rng);
+    }
+    for (size_t i : {7, 8, 9})
+        centre[i] = centre[6], velocity[i] = velocity[6];
+    centre[20] = vector3d(0.0), centre[21] = vector3d(-0.0), r[20] = r[21] = 0;
+    velocity[20] = velocity[21] = vector3d(0.0);
+    const struct {
+        bool binned;
+        uint64_t fingerprint;
+    } cases[] = {{false, 0xf2b40a3713dc5e81ull}, {true, 0xdfe80833ca1aeebdull}};
+    for (const auto& c : cases) {
+        auto tree = MakeTree(c.binned);
+        uint64_t h = 0;
+        for (uint32_t n : {300u, 300u, 300u, 280u, 280u, 300u, 300u}) {
+            for (uint32_t i = 0; i < n; i++) {
+                centre[i] += velocity[i];
+                boxes[i] = {centre[i] - vector3d(r[i]), centre[i] + vector3d(r[i])};
+            }
+            const std::vector<BvhBox> built(boxes.begin(), boxes.begin() + n);
+            tree->Build(Union(built), built.data(), n);
+            size_t pairs = 0;
+            h = h * 31 + TreeFingerprint(*tree, &pairs) + pairs;
+            for (const BvhNode& node : tree->GetNodes())
+                for (int a = 0; a < 3; a++) {
+                    h = (h ^ std::bit_cast<uint64_t>(node.box.min[a])) * 1099511628211ull;
+                    h = (h ^ std::bit_cast<uint64_t>(node.box.max[a])) * 1099511628211ull;
+                }
+        }
+        EXPECT_EQ(h, c.fingerprint) << c.binned;
     }
 }
 
