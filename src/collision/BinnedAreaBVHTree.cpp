@@ -30,7 +30,7 @@ float BinnedAreaBVHTree::FindSplit(const BvhEntry* entries, uint32_t count, cons
         if (std::isfinite(f) && f < float(kBins - 1))
             b = f > 0 ? int(f) : 0;
         binCount[b]++;
-        binBox[b].Grow(boxes[entries[i].box]);
+        binBox[b].Grow(boxes[entries[i].object]);
     }
 
     float leftCost[kBins - 1];

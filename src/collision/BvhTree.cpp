@@ -24,13 +24,10 @@ void SingleBVHTreeBase::Build(const BvhBox& overall, const BvhBox* boxes, uint32
                1.0 / (overall.max.z - m_centre.z)) /
               3.0;
     const uint32_t maxDepth = m_maxDepth;
-    if (m_leafObject.size() != n || !BuildNodes(boxes, n, true)) {
+    if (m_entries.size() != n || !BuildNodes(boxes, n, true)) {
         m_maxDepth = maxDepth;
         BuildNodes(boxes, n, false);
     }
-    m_leafObject.resize(n);
-    for (uint32_t i = 0; i < n; i++)
-        m_leafObject[m_leafRank[i]] = i;
 }
 
 namespace {
@@ -71,39 +68,31 @@ uint32_t PartMisplaced(BvhEntry* e, uint32_t count, Low low) {
 bool SingleBVHTreeBase::BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafOrder) {
     m_nodes.clear();
     m_nodes.reserve(size_t(n) * 2 + 1);
-    m_entries.resize(n);
     m_leafRank.resize(n);
-    const BvhBox* entryBoxes = boxes;
-    BvhBox rootBox;
+    if (!inLeafOrder)
+        m_entries.resize(n);
+    // In the last build's leaf order, a node's entries sit close together
+    // and come nearly parted, but the order within a node differs from the
+    // defining one. Only a count split, or a min or max of a -0 or NaN
+    // corner, can tell, so that build gives up on either.
     bool orderFree = true;
-    if (inLeafOrder) {
-        // Entries, and a copy of the boxes, in the last build's leaf order.
-        // A node's entries then sit close together and come nearly parted,
-        // but the order within a node differs from the defining one. Only a
-        // count split, or a min or max of a -0 or NaN corner, can tell, so
-        // this build gives up on either.
-        m_leafOrderBoxes.resize(n);
-        for (uint32_t i = 0; i < n; i++) {
-            const BvhBox& b = boxes[m_leafObject[i]];
-            m_leafOrderBoxes[i] = b;
-            for (int a = 0; a < 3; a++)
-                orderFree &= b.min[a] != 0 && b.max[a] != 0 && b.min[a] == b.min[a] && b.max[a] == b.max[a];
-        }
-        if (!orderFree)
-            return false;
-        entryBoxes = m_leafOrderBoxes.data();
-    }
+    BvhBox rootBox;
     for (uint32_t i = 0; i < n; i++) {
-        const BvhBox& b = entryBoxes[i];
+        const uint32_t object = inLeafOrder ? m_entries[i].object : i;
+        const BvhBox& b = boxes[object];
         const vector3d c = ((b.min * 0.5 + b.max * 0.5) - m_centre) * m_scale;
-        m_entries[i] = {{float(c.x), float(c.y), float(c.z)}, i};
+        m_entries[i] = {{float(c.x), float(c.y), float(c.z)}, object};
         rootBox.Grow(b);
+        for (int a = 0; a < 3 && inLeafOrder; a++)
+            orderFree &= b.min[a] != 0 && b.max[a] != 0 && b.min[a] == b.min[a] && b.max[a] == b.max[a];
     }
+    if (inLeafOrder && !orderFree)
+        return false;
 
     // Nodes are built from an explicit work list, first child before second,
     // so the numbering is depth first: root 0, its children 1 and 2, then the
     // children of node 1, and so on. Each node's box comes with its work,
-    // grown while its parent's entries were parted.
+    // grown from its parent's entries once they were parted.
     struct Work {
         uint32_t node, begin, count, parentDepth;
         BvhBox box;
@@ -120,13 +109,12 @@ bool SingleBVHTreeBase::BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafO
         m_nodes[w.node].box = w.box;
         m_nodes[w.node].object = 0;
         if (w.count == 1) {
-            const uint32_t object = inLeafOrder ? m_leafObject[e[0].box] : e[0].box;
-            m_nodes[w.node].object = int32_t(object);
-            m_leafRank[object] = w.begin;
+            m_nodes[w.node].object = int32_t(e[0].object);
+            m_leafRank[e[0].object] = w.begin;
             continue;
         }
 
-        const Split split = ChooseSplit(w.box, e, w.count, entryBoxes);
+        const Split split = ChooseSplit(w.box, e, w.count, boxes);
         const auto low = [&split](const BvhEntry& x) { return split.plane > x.centroid[split.axis]; };
         uint32_t k = inLeafOrder ? PartMisplaced(e, w.count, low) : PartFromTheFront(e, w.count, low);
         // The children's boxes are grown in the order the parting met the
@@ -138,12 +126,12 @@ bool SingleBVHTreeBase::BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafO
                 return false;
             k = w.count / 2;
             for (uint32_t i = 0; i < w.count; i++)
-                (i < k ? lowBox : highBox).Grow(entryBoxes[e[i].box]);
+                (i < k ? lowBox : highBox).Grow(boxes[e[i].object]);
         } else {
             for (uint32_t i = 0; i < k; i++)
-                lowBox.Grow(entryBoxes[e[i].box]);
+                lowBox.Grow(boxes[e[i].object]);
             for (uint32_t i = w.count; i-- > k;)
-                highBox.Grow(entryBoxes[e[i].box]);
+                highBox.Grow(boxes[e[i].object]);
         }
 
         const uint32_t first = uint32_t(m_nodes.size());

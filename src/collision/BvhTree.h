@@ -34,11 +34,10 @@ struct BvhNode {
     bool IsLeaf() const { return first == 0; }
 };
 
-// An object's box centre in the build's normalised coordinates, and where
-// its box is in the boxes the build reads (see ChooseSplit).
+// An object's box centre in the build's normalised coordinates.
 struct BvhEntry {
     float centroid[3];
-    uint32_t box;
+    uint32_t object;
 };
 
 // (query index, object index): an overlap found by FindOverlaps.
@@ -90,8 +89,7 @@ protected:
         int axis;
         float plane; // normalised coordinate
     };
-    // Axis and plane for a node of two or more entries, whose box is nodeBox;
-    // an entry's box is boxes[entry.box].
+    // Axis and plane for a node of two or more entries, whose box is nodeBox.
     virtual Split ChooseSplit(const BvhBox& nodeBox, const BvhEntry* entries, uint32_t count,
                               const BvhBox* boxes) const = 0;
     // A coordinate on an axis in normalised form, as the entries hold it.
@@ -99,18 +97,15 @@ protected:
 
 private:
     // Builds the nodes from entries in object order, or in the last build's
-    // leaf order (m_leafObject); the latter is the same tree from cheaper
-    // work when the objects have barely moved, and returns false, with the
-    // tree unfinished, where it could differ.
+    // leaf order; the latter is the same tree from cheaper work when the
+    // objects have barely moved, and returns false, with the tree
+    // unfinished, where it could differ.
     bool BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafOrder);
 
     std::vector<BvhNode> m_nodes;
     // Each object's leaf in depth-first order (its entry's place after the
-    // build), and the object at each of those places, with the boxes copied
-    // in that order for the next build.
+    // build), and the entries kept between builds, in leaf order.
     std::vector<uint32_t> m_leafRank;
-    std::vector<uint32_t> m_leafObject;
-    std::vector<BvhBox> m_leafOrderBoxes;
     std::vector<BvhEntry> m_entries;
     uint32_t m_maxDepth = 1;
     vector3d m_centre;
