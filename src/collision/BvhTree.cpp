@@ -19,26 +19,80 @@ void SingleBVHTreeBase::Build(const BvhBox& overall, const BvhBox* boxes, uint32
         Reset();
         return;
     }
-    m_nodes.clear();
-    m_nodes.reserve(size_t(n) * 2 + 1);
     m_centre = (overall.min + overall.max) * 0.5;
     m_scale = (1.0 / (overall.max.y - m_centre.y) + 1.0 / (overall.max.x - m_centre.x) +
                1.0 / (overall.max.z - m_centre.z)) /
               3.0;
+    const uint32_t maxDepth = m_maxDepth;
+    if (m_entries.size() != n || !BuildNodes(boxes, n, true)) {
+        m_maxDepth = maxDepth;
+        BuildNodes(boxes, n, false);
+    }
+}
 
-    m_entries.resize(n);
+namespace {
+
+// Parts entries by `low` (true first) with two cursors from the front: a
+// high entry is swapped with the last unparted one, which is looked at next.
+// The order it leaves is the one the tree is defined by.
+template <typename Low>
+uint32_t PartFromTheFront(BvhEntry* e, uint32_t count, Low low) {
+    uint32_t k = 0, end = count;
+    while (k < end) {
+        if (low(e[k]))
+            k++;
+        else
+            std::swap(e[k], e[--end]);
+    }
+    return k;
+}
+
+// Parts entries by `low` swapping only misplaced pairs: on entries nearly
+// parted already, few swaps and well-predicted branches.
+template <typename Low>
+uint32_t PartMisplaced(BvhEntry* e, uint32_t count, Low low) {
+    uint32_t i = 0, j = count;
+    for (;;) {
+        while (i < j && low(e[i]))
+            i++;
+        while (i < j && !low(e[j - 1]))
+            j--;
+        if (i == j)
+            return i;
+        std::swap(e[i++], e[--j]);
+    }
+}
+
+} // namespace
+
+bool SingleBVHTreeBase::BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafOrder) {
+    m_nodes.clear();
+    m_nodes.reserve(size_t(n) * 2 + 1);
     m_leafRank.resize(n);
+    if (!inLeafOrder)
+        m_entries.resize(n);
+    // In the last build's leaf order, a node's entries sit close together
+    // and come nearly parted, but the order within a node differs from the
+    // defining one. Only a count split, or a min or max of a -0 or NaN
+    // corner, can tell, so that build gives up on either.
+    bool orderFree = true;
     BvhBox rootBox;
     for (uint32_t i = 0; i < n; i++) {
-        const vector3d c = ((boxes[i].min * 0.5 + boxes[i].max * 0.5) - m_centre) * m_scale;
-        m_entries[i] = {{float(c.x), float(c.y), float(c.z)}, i};
-        rootBox.Grow(boxes[i]);
+        const uint32_t object = inLeafOrder ? m_entries[i].object : i;
+        const BvhBox& b = boxes[object];
+        const vector3d c = ((b.min * 0.5 + b.max * 0.5) - m_centre) * m_scale;
+        m_entries[i] = {{float(c.x), float(c.y), float(c.z)}, object};
+        rootBox.Grow(b);
+        for (int a = 0; a < 3 && inLeafOrder; a++)
+            orderFree &= b.min[a] != 0 && b.max[a] != 0 && b.min[a] == b.min[a] && b.max[a] == b.max[a];
     }
+    if (inLeafOrder && !orderFree)
+        return false;
 
     // Nodes are built from an explicit work list, first child before second,
     // so the numbering is depth first: root 0, its children 1 and 2, then the
     // children of node 1, and so on. Each node's box comes with its work,
-    // grown while its parent's entries were parted.
+    // grown from its parent's entries once they were parted.
     struct Work {
         uint32_t node, begin, count, parentDepth;
         BvhBox box;
@@ -61,22 +115,23 @@ void SingleBVHTreeBase::Build(const BvhBox& overall, const BvhBox* boxes, uint32
         }
 
         const Split split = ChooseSplit(w.box, e, w.count, boxes);
-        BvhBox low, high;
-        uint32_t k = 0, end = w.count;
-        while (k < end) {
-            if (split.plane > e[k].centroid[split.axis]) {
-                low.Grow(boxes[e[k].object]);
-                k++;
-            } else {
-                std::swap(e[k], e[--end]);
-                high.Grow(boxes[e[end].object]);
-            }
-        }
+        const auto low = [&split](const BvhEntry& x) { return split.plane > x.centroid[split.axis]; };
+        uint32_t k = inLeafOrder ? PartMisplaced(e, w.count, low) : PartFromTheFront(e, w.count, low);
+        // The children's boxes are grown in the order the parting met the
+        // entries (the low side upward, the high side downward from the
+        // end), so that a -0 or NaN corner comes out the same.
+        BvhBox lowBox, highBox;
         if (k == 0 || k == w.count) {
+            if (inLeafOrder)
+                return false;
             k = w.count / 2;
-            low = high = BvhBox();
             for (uint32_t i = 0; i < w.count; i++)
-                (i < k ? low : high).Grow(boxes[e[i].object]);
+                (i < k ? lowBox : highBox).Grow(boxes[e[i].object]);
+        } else {
+            for (uint32_t i = 0; i < k; i++)
+                lowBox.Grow(boxes[e[i].object]);
+            for (uint32_t i = w.count; i-- > k;)
+                highBox.Grow(boxes[e[i].object]);
         }
 
         const uint32_t first = uint32_t(m_nodes.size());
@@ -84,9 +139,10 @@ void SingleBVHTreeBase::Build(const BvhBox& overall, const BvhBox* boxes, uint32
         m_nodes.emplace_back();
         m_nodes[w.node].first = first;
         m_nodes[w.node].second = first + 1;
-        work.Push({first + 1, w.begin + k, w.count - k, depth, high});
-        work.Push({first, w.begin, k, depth, low});
+        work.Push({first + 1, w.begin + k, w.count - k, depth, highBox});
+        work.Push({first, w.begin, k, depth, lowBox});
     }
+    return true;
 }
 
 void SingleBVHTreeBase::FindOverlaps(uint32_t queryIndex, const BvhBox& box, std::vector<BvhPair>& pairs,

@@ -96,9 +96,15 @@ protected:
     float Normalise(double v, int axis) const { return float((v - m_centre[axis]) * m_scale); }
 
 private:
+    // Builds the nodes from entries in object order, or in the last build's
+    // leaf order; the latter is the same tree from cheaper work when the
+    // objects have barely moved, and returns false, with the tree
+    // unfinished, where it could differ.
+    bool BuildNodes(const BvhBox* boxes, uint32_t n, bool inLeafOrder);
+
     std::vector<BvhNode> m_nodes;
     // Each object's leaf in depth-first order (its entry's place after the
-    // build), and the entries kept between builds.
+    // build), and the entries kept between builds, in leaf order.
     std::vector<uint32_t> m_leafRank;
     std::vector<BvhEntry> m_entries;
     uint32_t m_maxDepth = 1;

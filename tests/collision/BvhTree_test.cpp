@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <set>
@@ -192,6 +194,77 @@ TEST(BvhTree, BuildsTheSameTreesAsBefore) {
         EXPECT_EQ(pairs, 429u);
         EXPECT_EQ(tree->GetMaxDepth(), c.depth);
     }
+}
+
+// One tree rebuilt as a step rebuilds it, over 300 moving boxes: some builds
+// with four equal boxes (a count split), some with boxes apart from the rest
+// whose low x corners are -0 and +0, the count dropping and coming back.
+// Every build's nodes, box bits included, and pairs are pinned from a build
+// of this code, as a build that starts from the previous one's order must
+// keep them.
+TEST(BvhTree, RebuildsOfMovingBoxesBuildTheSameTreesAsBefore) {
+    std::mt19937 rng(56);
+    std::uniform_real_distribution<double> pos(-600, 600), speed(-10, 10), radius(5, 60);
+    std::vector<vector3d> centre(300), velocity(300);
+    std::vector<double> r(300);
+    for (size_t i = 0; i < centre.size(); i++) {
+        centre[i] = {pos(rng), pos(rng), pos(rng)};
+        velocity[i] = {speed(rng), speed(rng), speed(rng)};
+        r[i] = radius(rng);
+    }
+    const struct {
+        uint32_t n;
+        bool equal, zeros;
+    } builds[] = {{300, true, true},   {300, false, false}, {300, true, false}, {300, false, true},
+                  {300, false, false}, {280, false, false}, {280, false, false}, {300, true, true}};
+    const struct {
+        bool binned;
+        uint64_t fingerprint;
+    } cases[] = {{false, 0x77360601dcb1f1a0ull}, {true, 0xed467544f2a1d17bull}};
+    for (const auto& c : cases) {
+        auto tree = MakeTree(c.binned);
+        uint64_t h = 0;
+        for (const auto& build : builds) {
+            std::vector<BvhBox> boxes;
+            for (uint32_t i = 0; i < build.n; i++) {
+                centre[i] += velocity[i];
+                boxes.push_back({centre[i] - vector3d(r[i]), centre[i] + vector3d(r[i])});
+            }
+            for (uint32_t i = 282; i < 286 && build.equal; i++)
+                boxes[i] = boxes[281];
+            for (uint32_t i = 286; i < 290 && build.zeros; i++) {
+                const bool point = i % 2 == 1;
+                const vector3d p(point ? -0.0 : 3.0, 2000.0 - 3.0 * double(i), 1000.0);
+                boxes[i] = {p - vector3d(point ? 0.0 : 3.0), p + vector3d(point ? 0.0 : 3.0)};
+            }
+            tree->Build(Union(boxes), boxes.data(), build.n);
+            size_t pairs = 0;
+            h = h * 31 + TreeFingerprint(*tree, &pairs) + pairs + tree->GetMaxDepth();
+            for (const BvhNode& node : tree->GetNodes())
+                for (int a = 0; a < 3; a++) {
+                    h = (h ^ std::bit_cast<uint64_t>(node.box.min[a])) * 1099511628211ull;
+                    h = (h ^ std::bit_cast<uint64_t>(node.box.max[a])) * 1099511628211ull;
+                }
+        }
+        EXPECT_EQ(h, c.fingerprint) << c.binned;
+    }
+}
+
+// Of equal corners, a box keeps the first one grown: -0 and +0 differ in
+// their bits. Worked by hand: the first build puts object 1 (low y) in the
+// first leaf; the second build's root is still grown in object order, so its
+// low x is object 0's +0, while the first leaf keeps object 1's -0.
+TEST(BvhTree, RebuildGrowsZeroCornersInObjectOrder) {
+    SingleBVHTree tree;
+    const BvhBox first[2] = {Box({10, 5, 0}, {11, 6, 1}), Box({10, 1, 0}, {11, 2, 1})};
+    tree.Build(Union({first[0], first[1]}), first, 2);
+    const BvhBox second[2] = {Box({0.0, 5, 0}, {2, 6, 1}), Box({-0.0, 1, 0}, {-0.0, 1, 0})};
+    tree.Build(Union({second[0], second[1]}), second, 2);
+    const auto& n = tree.GetNodes();
+    ASSERT_EQ(n.size(), 3u);
+    EXPECT_FALSE(std::signbit(n[0].box.min.x));
+    EXPECT_EQ(n[1].object, 1);
+    EXPECT_TRUE(std::signbit(n[1].box.min.x));
 }
 
 TEST(BvhTree, OneObjectIsARootLeaf) {
