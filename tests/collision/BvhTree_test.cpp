@@ -215,7 +215,7 @@ TEST(BvhTree, RebuildsOfMovingBoxesBuildTheSameTreesAsBefore) {
     const struct {
         uint32_t n;
         bool equal, zeros;
-    } builds[] = {{300, true, true},   {300, false, false}, {300, true, false}, {300, false, true},
+    } builds[] = {{300, true, true},   {300, false, false}, {300, true, false},  {300, false, true},
                   {300, false, false}, {280, false, false}, {280, false, false}, {300, true, true}};
     const struct {
         bool binned;
