@@ -18,15 +18,17 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # Each sound is normalised to its own peak level (dB below full scale), so
-# that the mix of a fight stays below full scale, where the mixer clips: up
-# to eight effects sound at once, each at most at its level (the player's
-# own, or one within 500 m), times the effects and master volumes. Guns (-28;
-# the encoder's ringing lifts a square wave's decoded peak by about 5 dB)
-# leave room for several firing together with the hull hits (-16), the
-# engines (-24) and the ambience (-25, played at 0.3 of it), and stand about
-# 10 dB above the ambience; an explosion (-2) stands well above all of a
-# fight near it, and above the engines and ambience by far when it is 1.4 km
-# away, where it falls by 9 dB. Music (-12, at 0.8) sits under the effects.
+# that a fight sits at a loudness players' volume knobs are set for: up to
+# eight effects sound at once, each at most at its level (the player's own,
+# or one within 500 m), times the effects and master volumes (0.8 each by
+# default), and the mixer's limiter holds what would pass -1 dBFS. A close
+# fight of two ships with two guns each (-28; the encoder's ringing lifts a
+# square wave's decoded peak by about 5 dB) and the hits on the player (-16)
+# measures about -23 LUFS, the engines (-24) and the ambience (-15, played
+# at 0.3 of it, and at half that from the cockpit) some 15 LU under it; an
+# explosion (-1) stands above all of a fight near it, and above the engines
+# and ambience by far when it is 1.4 km away, where it falls by 9 dB. Music
+# (-12, at 0.8) sits under the effects' peaks.
 #
 # (name, peak dB, rate, channels, seconds, effects after "synth <seconds>")
 SHIPS = [
@@ -37,7 +39,7 @@ SHIPS = [
     ("Pulse_Laser", -28, 44100, 1, 0.3, "square 1200-300 fade 0 0.3 0.2"),
     ("Hull_hit_Small", -16, 22050, 1, 0.3, "brownnoise lowpass 600 fade 0 0.3 0.25"),
     ("Hull_Hit_Medium", -13, 22050, 1, 0.5, "brownnoise lowpass 400 fade 0 0.5 0.4"),
-    ("Explosion_1", -2, 22050, 2, 1.5, "brownnoise lowpass 250 fade 0 1.5 1.3"),
+    ("Explosion_1", -1, 22050, 2, 1.5, "brownnoise lowpass 250 fade 0 1.5 1.3"),
     ("ECM", -12, 44100, 1, 1.0, "sine 300-2400 tremolo 12 60"),
     ("Missile_Inbound", -16, 44100, 1, 1.0, "square 880 tremolo 4 100"),
     ("Missile_launch", -10, 22050, 1, 1.0, "pinknoise highpass 500 fade 0 1 0.8"),
@@ -56,34 +58,34 @@ PLAYER = [
 # Clean loops: 4 s with tremolo periods dividing 4 s. The air rush plays at
 # up to full gain; the others at 0.3.
 AMBIENT = [
-    ("Large_Station_ambient", -25, 22050, 2, "brownnoise lowpass 150 tremolo 0.25 20"),
-    ("Medium_Station_ambient", -25, 22050, 2, "brownnoise lowpass 250 tremolo 0.5 20"),
-    ("Small_Station_ambient", -25, 22050, 2, "brownnoise lowpass 400 tremolo 1 20"),
-    ("Wind", -25, 22050, 2, "pinknoise lowpass 500 tremolo 0.25 60"),
-    ("Thunder_1", -25, 22050, 1, "brownnoise lowpass 120 tremolo 0.25 80"),
-    ("Thunder_2", -25, 22050, 1, "brownnoise lowpass 140 tremolo 0.5 80"),
-    ("Thunder_3", -25, 22050, 1, "brownnoise lowpass 160 tremolo 0.75 80"),
-    ("Thunder_4", -25, 22050, 1, "brownnoise lowpass 180 tremolo 1 80"),
-    ("Storm", -25, 22050, 2, "pinknoise lowpass 800 tremolo 0.5 70"),
-    ("Rain_Light", -25, 22050, 2, "whitenoise gain -12 highpass 2000"),
-    ("River", -25, 22050, 2, "pinknoise bandpass 700 400 tremolo 1 30"),
-    ("RainForestIntroducedNight", -25, 22050, 2, "sine 3000 tremolo 5 90 gain -10"),
-    ("RainForestIntroduced", -25, 22050, 2, "sine 2200 tremolo 3 90 gain -10"),
-    ("NormalForestIntroduced", -25, 22050, 2, "sine 1800 tremolo 2 90 gain -10"),
-    ("RainForestIndigeniusNight", -25, 22050, 2, "sine 2600 tremolo 4 90 gain -10"),
-    ("Brown_Dwarf_Substellar_Object", -25, 22050, 1, "sine 50 tremolo 0.25 30"),
-    ("White_Dwarf_Star", -25, 22050, 1, "sine 1000 tremolo 0.5 30"),
-    ("M_Red_Star", -25, 22050, 1, "sine 80 tremolo 0.25 40"),
-    ("K_Star", -25, 22050, 1, "sine 110 tremolo 0.25 40"),
-    ("G_Star", -25, 22050, 1, "sine 140 tremolo 0.5 40"),
-    ("F_Star", -25, 22050, 1, "sine 180 tremolo 0.5 40"),
-    ("A_Star", -25, 22050, 1, "sine 230 tremolo 0.75 40"),
-    ("B_Hot_Blue_STAR", -25, 22050, 1, "sine 300 tremolo 1 40"),
-    ("Blue_Super_Giant", -25, 22050, 1, "sine 60 tremolo 1 60"),
-    ("Very_Large_Gas_Giant", -25, 22050, 1, "brownnoise lowpass 90 tremolo 0.25 50"),
-    ("Large_Gas_Giant", -25, 22050, 1, "brownnoise lowpass 120 tremolo 0.25 50"),
-    ("Medium_Gas_Giant", -25, 22050, 1, "brownnoise lowpass 160 tremolo 0.5 50"),
-    ("Small_Gas_Giant", -25, 22050, 1, "brownnoise lowpass 220 tremolo 0.5 50"),
+    ("Large_Station_ambient", -15, 22050, 2, "brownnoise lowpass 150 tremolo 0.25 20"),
+    ("Medium_Station_ambient", -15, 22050, 2, "brownnoise lowpass 250 tremolo 0.5 20"),
+    ("Small_Station_ambient", -15, 22050, 2, "brownnoise lowpass 400 tremolo 1 20"),
+    ("Wind", -15, 22050, 2, "pinknoise lowpass 500 tremolo 0.25 60"),
+    ("Thunder_1", -15, 22050, 1, "brownnoise lowpass 120 tremolo 0.25 80"),
+    ("Thunder_2", -15, 22050, 1, "brownnoise lowpass 140 tremolo 0.5 80"),
+    ("Thunder_3", -15, 22050, 1, "brownnoise lowpass 160 tremolo 0.75 80"),
+    ("Thunder_4", -15, 22050, 1, "brownnoise lowpass 180 tremolo 1 80"),
+    ("Storm", -15, 22050, 2, "pinknoise lowpass 800 tremolo 0.5 70"),
+    ("Rain_Light", -15, 22050, 2, "whitenoise gain -12 highpass 2000"),
+    ("River", -15, 22050, 2, "pinknoise bandpass 700 400 tremolo 1 30"),
+    ("RainForestIntroducedNight", -15, 22050, 2, "sine 3000 tremolo 5 90 gain -10"),
+    ("RainForestIntroduced", -15, 22050, 2, "sine 2200 tremolo 3 90 gain -10"),
+    ("NormalForestIntroduced", -15, 22050, 2, "sine 1800 tremolo 2 90 gain -10"),
+    ("RainForestIndigeniusNight", -15, 22050, 2, "sine 2600 tremolo 4 90 gain -10"),
+    ("Brown_Dwarf_Substellar_Object", -15, 22050, 1, "sine 50 tremolo 0.25 30"),
+    ("White_Dwarf_Star", -15, 22050, 1, "sine 1000 tremolo 0.5 30"),
+    ("M_Red_Star", -15, 22050, 1, "sine 80 tremolo 0.25 40"),
+    ("K_Star", -15, 22050, 1, "sine 110 tremolo 0.25 40"),
+    ("G_Star", -15, 22050, 1, "sine 140 tremolo 0.5 40"),
+    ("F_Star", -15, 22050, 1, "sine 180 tremolo 0.5 40"),
+    ("A_Star", -15, 22050, 1, "sine 230 tremolo 0.75 40"),
+    ("B_Hot_Blue_STAR", -15, 22050, 1, "sine 300 tremolo 1 40"),
+    ("Blue_Super_Giant", -15, 22050, 1, "sine 60 tremolo 1 60"),
+    ("Very_Large_Gas_Giant", -15, 22050, 1, "brownnoise lowpass 90 tremolo 0.25 50"),
+    ("Large_Gas_Giant", -15, 22050, 1, "brownnoise lowpass 120 tremolo 0.25 50"),
+    ("Medium_Gas_Giant", -15, 22050, 1, "brownnoise lowpass 160 tremolo 0.5 50"),
+    ("Small_Gas_Giant", -15, 22050, 1, "brownnoise lowpass 220 tremolo 0.5 50"),
     ("airflow01", -16, 22050, 1, "pinknoise lowpass 300"),
     ("airflow02", -16, 22050, 1, "pinknoise lowpass 800"),
     ("airflow03", -16, 22050, 1, "pinknoise bandpass 1500 1000"),

@@ -170,9 +170,7 @@ void MixPass(int16_t* out, int n) {
         }
         MixVoice(voice, mix, n);
     }
-    const float master = GetMasterVolume();
-    for (int i = 0; i < n; ++i)
-        out[i] = int16_t(std::clamp(mix[i] * master, -32768.0f, 32767.0f));
+    Output().limiter.Process(mix, GetMasterVolume(), out, n);
 }
 
 } // namespace

@@ -42,13 +42,15 @@ void SetPaused(bool paused);
 // The device's id, 0 while none is open.
 uint32_t GetDeviceId();
 
-// The gain applied to the whole mix; values above 1 are allowed.
+// The gain applied to the whole mix; values above 1 are allowed: a limiter
+// keeps the mix under full scale (-1 dBFS).
 float GetMasterVolume();
 bool SetMasterVolume(float volume);
 // The gain applied to effects when they start.
 float GetSfxVolume();
 bool SetSfxVolume(float volume);
 
+// Also lets the limiter's gain back to 1 at once.
 void StopAllEvents();
 // Leaves the two music voices playing.
 void StopAllEventsExceptMusic();

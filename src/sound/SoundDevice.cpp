@@ -99,6 +99,9 @@ bool SetSfxVolume(float volume) {
 
 void StopAllEvents() {
     StopVoices(0);
+    // Nothing plays: the next sound starts at its own level.
+    VoiceLock lock;
+    Output().limiter = Limiter();
 }
 
 void StopAllEventsExceptMusic() {

@@ -13,6 +13,7 @@
 #include <vorbis/vorbisfile.h>
 
 #include "sound/Clip.h"
+#include "sound/Limiter.h"
 #include "sound/OggMemorySource.h"
 
 namespace Sound {
@@ -46,6 +47,7 @@ struct OutputState {
     uint32_t device = 0;
     std::atomic<float> masterVolume{1.0f};
     std::atomic<float> sfxVolume{1.0f};
+    Limiter limiter;
     uint32_t nextEventId = 1;
     int nextMusicVoice = 0;
 };

@@ -3,6 +3,7 @@
 // The program's sound output as SDL's disk audio driver records it: 16-bit
 // stereo samples at 44100 Hz, appended to a file while the program runs.
 
+#include "Loudness.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -37,6 +38,21 @@ public:
         size_t clipped = 0;
         ForEachSample(from, to, [&clipped](int sample) { clipped += sample >= 32767 || sample <= -32767; });
         return clipped;
+    }
+    // The integrated loudness in LUFS of the frames from byte `from` to byte
+    // `to` (the end by default); minus infinity for silence or under 400 ms.
+    double LoudnessFrom(size_t from, size_t to = SIZE_MAX) const {
+        LoudnessMeter meter;
+        int16_t left = 0;
+        bool haveLeft = false;
+        ForEachSample(from & ~size_t(3), to, [&](int sample) {
+            if (haveLeft)
+                meter.AddFrame(left, int16_t(sample));
+            else
+                left = int16_t(sample);
+            haveLeft = !haveLeft;
+        });
+        return meter.Integrated();
     }
     // The loudest sample of the last half second written, once there is one.
     int RecentPeak() const {

@@ -1,7 +1,9 @@
 // A dogfight in the running program as the player meets it, heard through
 // SDL's disk audio driver and read off the HUD: the player and a courier
-// fire pulse lasers at each other without clipping the sound, an explosion
-// near the player and one 1.4 km away stand above the guns; the HUD shows the
+// fire pulse lasers at each other at about -23 LUFS without clipping the
+// sound, the engines and ambience heard under them, an explosion near the
+// player and one 1.4 km away stand above the guns, and one near with the
+// volume turned up to full is held under full scale; the HUD shows the
 // shields, the hits and the hull lost, names ships spawned without a label by
 // their type, points to the combat target off screen and shows the comms
 // log's messages. A mod's module stages the steps and reports them in the
@@ -28,7 +30,9 @@ namespace {
 // key. On F6, once the guns are quiet: the player loses its shields and
 // invulnerability until the courier's next hit; then a courier off screen
 // becomes the combat target; it explodes (F6), and another 1.4 km away
-// (F6); then the arrival message, and the game quits.
+// (F6), and with the master and effects volumes turned up to full another
+// near (F6); then the arrival message, and the game quits. The fight starts
+// after three seconds of the engines and ambience alone.
 const char* const FeedbackModule = R"(
 state = 'starting'
 local frames, attacker, target, since = 0, nil, nil, nil
@@ -36,7 +40,11 @@ local frames, attacker, target, since = 0, nil, nil, nil
 local steps = {}
 function steps.starting(player)
 	frames = frames + 1
-	if frames < 10 then return end
+	if frames == 10 then
+		since = Game.time
+		print('Feedback: listening')
+	end
+	if frames < 10 or Game.time < since + 3 then return end
 	attacker = Space.SpawnShipNear('courier', player, 0.3, 0.4)
 	Weapons.FitGuns(attacker, Weapons.pulse_laser)
 	attacker:AIKill(player)
@@ -80,9 +88,15 @@ function steps.exploding()
 		state = 'exploded'
 	end
 end
-steps['exploding far'] = function(player)
+steps['exploding far'] = function()
 	if Game.time > since + 2 then
 		print('Feedback: exploded far')
+		state = 'exploded far'
+	end
+end
+steps['exploding loud'] = function(player)
+	if Game.time > since + 2 then
+		print('Feedback: exploded at full volume')
 		Event.Queue('onEnterSystem', player)
 		frames = 0
 		state = 'done'
@@ -116,6 +130,14 @@ function advance.exploded()
 	since = Game.time
 	far:Explode()
 	state = 'exploding far'
+end
+advance['exploded far'] = function()
+	Engine.SetMasterVolume(1)
+	Engine.SetEffectsVolume(1)
+	local loud = Space.SpawnShipNear('courier', Game.player, 0.2, 0.3)
+	since = Game.time
+	loud:Explode()
+	state = 'exploding loud'
 end
 
 -- The first hits take what is left of the shields.
@@ -163,8 +185,11 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
 
     // The fight: four guns, the player's two held firing by the key, the
     // hits on the player heard too. Nothing reaches full scale.
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: listening", 0)) << log();
+    const size_t listenFrom = audio.Size();
     ASSERT_TRUE(WaitForLogText(run, "Feedback: fight started", 0)) << log();
     const size_t fightFrom = audio.Size();
+    const double ambience = audio.LoudnessFrom(listenFrom, fightFrom);
     const int quiet = audio.PeakFrom(0, fightFrom);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     const bool fought = WaitForLogText(run, "Feedback: fight over", 0);
@@ -172,6 +197,7 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     ASSERT_TRUE(fought) << log();
     const size_t fightTo = audio.Size();
     const int guns = audio.PeakFrom(fightFrom, fightTo);
+    const double fight = audio.LoudnessFrom(fightFrom, fightTo);
     EXPECT_EQ(audio.ClippedFrom(fightFrom, fightTo), 0u) << "of " << (fightTo - fightFrom) / 2 << " samples";
     EXPECT_GT(guns, std::max(3 * quiet, 1000)) << "the guns were not heard over the engines and ambience";
     EXPECT_NE(log().find("HUD text: Hit by Courier"), std::string::npos) << log();
@@ -200,19 +226,33 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     // The window is 960x600: the arrow lies from the middle the way the target does.
     EXPECT_GT((x - 480) * dx + (y - 300) * dy, 0) << x << " " << y << " towards " << dx << " " << dy;
 
-    // The explosions, near and 1.4 km away.
+    // The explosions: near, 1.4 km away, and near at full volume.
     size_t from = audio.Size();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     const int near = PeakUntil(run, audio, from, "Feedback: exploded nearby");
     from = audio.Size();
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     const int far = PeakUntil(run, audio, from, "Feedback: exploded far");
-    std::printf("FightFeedback: engines and ambience %d, fight %d, explosion near %d, 1.4 km %d\n", quiet,
-                guns, near, far);
-    // Above the loudest moment of the fight, and 12 dB over the engines
-    // and ambience from 1.4 km.
+    from = audio.Size();
+    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+    const int full = PeakUntil(run, audio, from, "Feedback: exploded at full volume");
+    std::printf(
+        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %d (%.1f LUFS), explosion near %d, "
+        "1.4 km %d, near at full volume %d\n",
+        quiet, ambience, guns, fight, near, far, full);
+    // The fight at the loudness players set their volume for, the engines
+    // and ambience heard well under it.
+    EXPECT_NEAR(fight, -23.0, 3.0);
+    EXPECT_LT(ambience, fight - 10);
+    EXPECT_GT(ambience, fight - 20);
+    // Within 5 dB of full scale (18427) and above the loudest moment of the
+    // fight, and 12 dB over the engines and ambience from 1.4 km. Turned up
+    // to full, the limiter holds it at -1 dBFS (29204), nowhere at full scale.
+    EXPECT_GT(near, 18427);
     EXPECT_GT(near, 3 * guns / 2);
     EXPECT_GT(far, 4 * quiet);
+    EXPECT_GT(full, near);
+    EXPECT_LE(full, 29205);
     EXPECT_EQ(audio.ClippedFrom(fightFrom), 0u);
 
     // The arrival in the comms log, shown on the HUD; no ship named by the

@@ -18,10 +18,10 @@ namespace {
 
 using SoundMixer = SoundFixture;
 
-// One output sample as the mixer defines it: the sum of gain x sample,
-// times the master volume, clamped and truncated.
+// One output sample as the mixer defines it under its limiter's ceiling: the
+// sum of gain x sample, times the master volume, truncated.
 int16_t Expected(float gain, int16_t sample, float master = 1.0f) {
-    return int16_t(std::clamp(gain * float(sample) * master, -32768.0f, 32767.0f));
+    return int16_t(gain * float(sample) * master);
 }
 
 TEST_F(SoundMixer, MixEqualsTheFileTimesTheGains) {
@@ -163,13 +163,23 @@ TEST_F(SoundMixer, RampsFadesAndStopsAtTheTarget) {
     EXPECT_EQ(Sound::FindVoice(unheard.GetId()), nullptr);
 }
 
-TEST_F(SoundMixer, LoudMixIsClampedNotWrapped) {
+TEST_F(SoundMixer, LoudMixIsLimitedUnderFullScaleNotWrapped) {
     SoundTest::AddFileClip("data/tone44m_4s.ogg", "t44");
     ASSERT_TRUE(Sound::SetMasterVolume(10.0f));
     Sound::PlaySfx("t44", 1.0f, 1.0f, 0);
-    const std::vector<int16_t> out = SoundTest::MixBuffer();
-    EXPECT_EQ(*std::max_element(out.begin(), out.end()), 32767);
-    EXPECT_EQ(*std::min_element(out.begin(), out.end()), -32768);
+    std::vector<int16_t> out = SoundTest::MixBuffer();
+    // The ceiling, -1 dBFS: 32768 x 10^(-1/20).
+    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 29204, 1);
+    EXPECT_NEAR(*std::min_element(out.begin(), out.end()), -29204, 1);
+
+    // Once every sound is stopped, the next starts at its own level.
+    Sound::StopAllEvents();
+    ASSERT_TRUE(Sound::SetMasterVolume(1.0f));
+    Sound::PlaySfx("t44", 0.5f, 0.5f, 0);
+    out = SoundTest::MixBuffer();
+    const std::vector<int16_t> file = DecodeIndependently("data/tone44m_4s.ogg");
+    for (size_t frame = 0; frame < out.size() / 2; ++frame)
+        ASSERT_EQ(out[2 * frame], Expected(0.5f, file[frame])) << frame;
 }
 
 TEST_F(SoundMixer, RefusesGainsAndRatesThatAreNotFiniteOrNegative) {
