@@ -15,6 +15,7 @@ std::vector<Mod> mods;
 namespace {
 
 const char* const Section = "ModLoader";
+const char* const ModsFolder = "mods";
 
 bool EndsWithZip(const std::string& path) {
     return path.size() >= 4 && ::strcasecmp(path.c_str() + path.size() - 4, ".zip") == 0;
@@ -43,7 +44,10 @@ std::string SettingsKey(const std::string& name) {
 }
 
 void Init() {
-    FileSystem::userFiles.MakeDirectory("mods");
+    // Users keep their mods elsewhere through a link.
+    FileSystem::userFiles.FollowFolderLink(ModsFolder);
+    if (!FileSystem::userFiles.MakeDirectory(ModsFolder))
+        Log::Warning("No mods can be loaded: {}", FileSystem::userFiles.FolderProblem(ModsFolder));
 }
 
 void LoadMods(IniConfig& config) {
@@ -52,7 +56,8 @@ void LoadMods(IniConfig& config) {
 
 void LoadMods(IniConfig& config, FileSystem::FileSourceFS& userFolder,
               FileSystem::FileSourceUnion& gameData) {
-    for (FileSystem::FileEnumerator entries(userFolder, "mods", FileSystem::FileEnumerator::WithDirectories);
+    for (FileSystem::FileEnumerator entries(userFolder, ModsFolder,
+                                            FileSystem::FileEnumerator::WithDirectories);
          !entries.Finished(); entries.Next()) {
         const FileSystem::FileInfo& entry = entries.Current();
         Mod mod;

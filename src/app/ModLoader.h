@@ -28,7 +28,8 @@ struct Mod {
 
 extern std::vector<Mod> mods;
 
-// Makes sure the "mods" folder exists in the user folder.
+// Makes sure the "mods" folder exists in the user folder, or may be a
+// symbolic link leading anywhere; logs why not when it can't be.
 void Init();
 // Finds the mods, reads their settings, writes the complete list back into
 // the settings (not to disk) and mounts the enabled ones in gameDataFiles.

@@ -29,6 +29,13 @@ std::string Expand(const char* templ, const char* argName, const std::string& va
     return FormatString(templ, 1, args);
 }
 
+// What the player is told when the save folder can hold no saves; empty
+// when it can.
+std::string SaveFolderText() {
+    const std::string problem = SaveGameManager::FolderProblem();
+    return problem.empty() ? problem : Expand(Lang::GAME_SAVE_FOLDER_UNUSABLE, "reason", problem);
+}
+
 int StartNewGame(lua_State* L) {
     if (Cv::game)
         return Lua::PushError(L, "can't start a new game while a game is already running");
@@ -79,11 +86,23 @@ int SaveGame(lua_State* L) {
     } catch (const std::invalid_argument&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
     } catch (const CouldNotOpenFileException&) {
-        const std::string text = Expand(Lang::COULD_NOT_OPEN_FILENAME, "path", path);
+        std::string text = SaveFolderText();
+        if (text.empty())
+            text = Expand(Lang::COULD_NOT_OPEN_FILENAME, "path", path);
         lua_pushlstring(L, text.data(), text.size());
         return -1;
     }
     lua_pushlstring(L, path.data(), path.size());
+    return 1;
+}
+
+// Why no game can be saved, as the player is told; nil when games can be.
+int SaveFolderProblem(lua_State* L) {
+    const std::string text = SaveFolderText();
+    if (text.empty())
+        lua_pushnil(L);
+    else
+        lua_pushlstring(L, text.data(), text.size());
     return 1;
 }
 
@@ -213,6 +232,7 @@ const luaL_Reg functions[] = {
     {"LoadGame", Lua::RaisePushedError<LoadGame>},
     {"CanLoadGame", l_game_can_load_game},
     {"SaveGame", Lua::RaisePushedError<SaveGame>},
+    {"SaveFolderProblem", SaveFolderProblem},
     {"DeleteSave", l_game_delete_save},
     {"ListSaves", ListSaves},
     {"SaveGameStats", l_game_save_game_stats},

@@ -1,5 +1,6 @@
 #include "core/FileSystem.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -71,31 +72,70 @@ int OpenPlainFile(const std::string& host, struct stat& st) {
 FileSourceFS::FileSourceFS(const std::string& root, bool trusted)
     : FileSource(root == "/" ? root : AbsolutePath(root), trusted) {}
 
+void FileSourceFS::FollowFolderLink(const std::string& name) {
+    if (std::find(m_followedFolders.begin(), m_followedFolders.end(), name) == m_followedFolders.end())
+        m_followedFolders.push_back(name);
+}
+
+std::string FileSourceFS::RealFloor(const std::string& host) const {
+    for (const std::string& name : m_followedFolders) {
+        const std::string folder = JoinPathBelow(GetRoot(), name);
+        if (!IsInside(host, folder))
+            continue;
+        if (std::string real = RealPath(folder); !real.empty())
+            return real;
+    }
+    return RealPath(GetRoot());
+}
+
 std::string FileSourceFS::MapPath(const std::string& path, Access access) const {
     const std::string host = JoinPathBelow(GetRoot(), path);
-    const std::string realRoot = RealPath(GetRoot());
-    if (realRoot.empty())
+    const std::string floor = RealFloor(host);
+    if (floor.empty())
         return host; // nothing exists below a missing root
     struct stat st;
     if (::lstat(host.c_str(), &st) == 0) {
         // An existing entry, possibly reached through symbolic links: where
-        // it really is must be inside the root. A dangling link is refused
+        // it really is must be inside its floor. A dangling link is refused
         // for writing, since creating its target could land anywhere.
         const std::string real = RealPath(host);
-        if (real.empty() ? access == Access::Write : !IsInside(real, realRoot))
+        if (real.empty() ? access == Access::Write : !IsInside(real, floor))
             throw std::invalid_argument(path);
         return host;
     }
     if (access == Access::Write) {
-        // A new entry: its nearest existing ancestor must be inside the root.
+        // A new entry: its nearest existing ancestor must be inside the floor.
         std::string ancestor = ParentPath(host);
         while (::lstat(ancestor.c_str(), &st) != 0 && ancestor.size() > GetRoot().size())
             ancestor = ParentPath(ancestor);
         const std::string real = RealPath(ancestor);
-        if (real.empty() || !IsInside(real, realRoot))
+        if (real.empty() || !IsInside(real, floor))
             throw std::invalid_argument(path);
     }
     return host;
+}
+
+std::string FileSourceFS::FolderProblem(const std::string& path) const {
+    if (Lookup(path).IsDir())
+        return {};
+    const std::string host = JoinPathBelow(GetRoot(), path);
+    const std::string named = "'" + host + "'";
+    struct stat st;
+    if (::lstat(host.c_str(), &st) != 0)
+        return named + (errno == ENOENT ? " does not exist" : ": " + std::string(std::strerror(errno)));
+    if (!S_ISLNK(st.st_mode))
+        return named + " is not a folder";
+    std::error_code ignored;
+    const std::string link =
+        named + " is a symbolic link to '" + std::filesystem::read_symlink(host, ignored).string() + "'";
+    if (::stat(host.c_str(), &st) != 0) {
+        if (errno == ELOOP)
+            return named + " is a symbolic link that leads round in a loop";
+        return link + (errno == ENOENT ? ", which does not exist" : ": " + std::string(std::strerror(errno)));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return link + ", which is not a folder";
+    return link + ", outside '" + GetRoot() + "'";
 }
 
 std::string FileSourceFS::GetHostPath(const std::string& path) const {
@@ -178,7 +218,6 @@ bool FileSourceFS::ReadDirectory(const std::string& path, std::vector<FileInfo>&
     DIR* dir = ::opendir(host.empty() ? "." : host.c_str());
     if (!dir)
         return false;
-    const std::string realRoot = RealPath(GetRoot());
     const size_t first = out.size();
     bool failed = false;
     for (;;) {
@@ -196,8 +235,9 @@ bool FileSourceFS::ReadDirectory(const std::string& path, std::vector<FileInfo>&
             continue; // gone since it was listed
         FileKind kind = KindOf(st);
         if (S_ISLNK(st.st_mode)) {
-            const std::string real = RealPath(JoinPath(host, name));
-            if (real.empty() || !IsInside(real, realRoot) || ::stat(real.c_str(), &st) != 0)
+            const std::string entryHost = JoinPath(host, name);
+            const std::string real = RealPath(entryHost);
+            if (real.empty() || !IsInside(real, RealFloor(entryHost)) || ::stat(real.c_str(), &st) != 0)
                 kind = FileKind::Special;
             else
                 kind = KindOf(st);
@@ -216,6 +256,10 @@ bool FileSourceFS::ReadDirectory(const std::string& path, std::vector<FileInfo>&
 bool FileSourceFS::MakeDirectory(const std::string& path) {
     if (GetRoot().empty() && path.empty())
         return true; // the current directory
+    // An entry that exists is left alone: a link that dangles or loops is
+    // no folder, and making one would not change that.
+    if (const FileInfo existing = Lookup(path); existing.Exists())
+        return existing.IsDir();
     const std::string host = MapPath(path, Access::Write);
     std::error_code error;
     std::filesystem::create_directories(host, error);
@@ -299,10 +343,10 @@ bool FileSourceFS::RemoveFile(const std::string& path) {
     struct stat st;
     if (::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    // The file's folder must really be inside the root, whatever links lead there.
+    // The file's folder must really be inside its floor, whatever links lead there.
     const std::string realParent = RealPath(ParentPath(host));
-    const std::string realRoot = RealPath(GetRoot());
-    if (realParent.empty() || realRoot.empty() || !IsInside(realParent, realRoot))
+    const std::string floor = RealFloor(host);
+    if (realParent.empty() || floor.empty() || !IsInside(realParent, floor))
         return false;
     return ::unlink(host.c_str()) == 0;
 }

@@ -154,10 +154,21 @@ private:
 // begins with "/", climbs above the root with "..", or reaches through a
 // symbolic link to somewhere outside the root throws std::invalid_argument
 // with the path as its message (Lookup answers Special for such a link).
+// A followed folder (FollowFolderLink) is the one exception: it may be a
+// link to anywhere, and paths below it stay inside where it leads.
 class FileSourceFS : public FileSource {
 public:
     // The root becomes an absolute host path.
     explicit FileSourceFS(const std::string& root, bool trusted = false);
+
+    // Lets the folder of that name directly in the root be a symbolic link
+    // the user made to a folder anywhere (saves kept on another disk).
+    // Main thread, before other threads use the source.
+    void FollowFolderLink(const std::string& name);
+    // Why path is no folder to use: its host path and the reason in words
+    // (missing, not a folder, a link that dangles or loops, a link leading
+    // out of the root); empty exactly when Lookup answers Directory.
+    std::string FolderProblem(const std::string& path) const;
 
     FileInfo Lookup(const std::string& path) const override;
     RefCountedPtr<FileData> ReadFile(const std::string& path) const override;
@@ -167,7 +178,8 @@ public:
     bool ReadDirectory(const std::string& path, std::vector<FileInfo>& out) const override;
 
     // Creates root/path with its missing parents; the empty path names the
-    // root itself. True when it is a folder afterwards.
+    // root itself. True when it is a folder afterwards; an entry that exists
+    // is left as it is (false for a link that dangles or loops).
     bool MakeDirectory(const std::string& path);
     FILE* OpenReadStream(const std::string& path) const;
     // Creates or truncates; bit 0 of flags asks for text mode.
@@ -199,6 +211,12 @@ public:
 private:
     enum class Access { Read, Write };
     std::string MapPath(const std::string& path, Access access) const;
+    // The real path of the folder a host path below the root must stay in:
+    // its followed folder's target, or the root's; empty when the root is
+    // missing. A followed folder that leads nowhere confines to the root.
+    std::string RealFloor(const std::string& host) const;
+
+    std::vector<std::string> m_followedFolders;
 };
 
 // Breadth-first walk of a directory of one source. Missing entries are never

@@ -249,6 +249,10 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
                 throw SavedGameCorruptException();
             m_hyperspaceClouds.push_back(static_cast<HyperspaceCloud*>(Body::FromJson(entry, nullptr)));
         }
+        // Their ships' saved references name bodies of this Space, as those
+        // of the clouds in it do.
+        for (HyperspaceCloud* cloud : m_hyperspaceClouds)
+            cloud->PostLoadFixup(m_space.get());
         const Json& info = document.at("game_info");
         if (!info.is_object())
             throw SavedGameCorruptException();

@@ -56,9 +56,15 @@ void SetTaskGraph(TaskGraph* graph) {
 }
 
 void Init() {
+    // Players keep their saves on another disk through a link.
+    FileSystem::userFiles.FollowFolderLink(saveFolder);
     FileSystem::userFiles.MakeDirectory(saveFolder);
     if (!FileSystem::userFiles.Lookup(saveFolder).IsDir())
         throw CouldNotOpenFileException(saveFolder);
+}
+
+std::string FolderProblem() {
+    return FileSystem::userFiles.FolderProblem(saveFolder);
 }
 
 std::string GetSaveDirectory() {

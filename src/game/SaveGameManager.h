@@ -25,8 +25,12 @@ class TaskGraph;
 
 namespace SaveGameManager {
 
-// Makes the folder; CouldNotOpenFileException when it is not there afterwards.
+// Makes the folder, which may be a symbolic link leading anywhere;
+// CouldNotOpenFileException when it is not there afterwards.
 void Init();
+// Why the folder can hold no saves, naming it (a link that dangles or
+// loops, a file in its place); empty when it can.
+std::string FolderProblem();
 // The graph whose workers decode a loaded save with the main thread (the
 // graph's main thread); null, as at first: the main thread alone.
 void SetTaskGraph(TaskGraph* graph);

@@ -103,7 +103,8 @@ bool App::OnStartup() {
     try {
         SaveGameManager::Init();
     } catch (const CouldNotOpenFileException&) {
-        Log::Warning("Could not make the save folder {}", SaveGameManager::GetSaveDirectory());
+        // The game runs on; the game's menu says the same where the player saves.
+        Log::Warning("Games can't be saved: {}", SaveGameManager::FolderProblem());
     }
     ProgramStartup::ConnectLibraries(GetTaskGraph(),
                                      [](AppRequest request) { app->requests.push_back(int(request)); });

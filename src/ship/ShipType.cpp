@@ -73,7 +73,19 @@ public:
         return int32_t(v);
     }
 
+    // Double, Float and Int for amounts, which are never below 0.
+    double Amount(const char* key, double def) const { return NotNegative(key, Double(key, def)); }
+    float AmountFloat(const char* key, float def) const { return NotNegative(key, Float(key, def)); }
+    int32_t AmountInt(const char* key, int32_t def) const { return NotNegative(key, Int(key, def)); }
+
 private:
+    template <typename T>
+    T NotNegative(const char* key, T v) const {
+        if (v < 0)
+            Fail(key, "must not be negative");
+        return v;
+    }
+
     const json& m_doc;
     const std::string& m_path;
 };
@@ -228,8 +240,8 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
                                                 "up_acceleration_cap",      "down_acceleration_cap",
                                                 "left_acceleration_cap",    "right_acceleration_cap"};
     for (int i = 0; i < THRUSTER_MAX; ++i)
-        linearThrust[i] = r.Float(thrustKeys[i], 0.0f);
-    angularThrust = r.Float("angular_thrust", 0.0f);
+        linearThrust[i] = r.AmountFloat(thrustKeys[i], 0.0f);
+    angularThrust = r.AmountFloat("angular_thrust", 0.0f);
     for (int i = 0; i < THRUSTER_MAX; ++i)
         linAccelerationCap[i] = r.Float(capKeys[i], kUncapped);
 
@@ -252,8 +264,8 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
     angularThrust *= 0.5f;
 
     hullMass = r.Int("hull_mass", 100);
-    equipCapacity = float(r.Double("capacity", 0.0));
-    cargo = r.Int("cargo", 0);
+    equipCapacity = float(r.Amount("capacity", 0.0));
+    cargo = r.AmountInt("cargo", 0);
     fuelTankMass = r.Int("fuel_tank_mass", 5);
     // Every mass, the fuel and the step's thrust divide by these.
     if (hullMass <= 0)
@@ -279,10 +291,10 @@ ShipType::ShipType(const Id& id_, const std::string& path_) {
             modelName);
     }
 
-    basePrice = r.Double("price", 0.0);
-    minCrew = r.Int("min_crew", 1);
-    maxCrew = r.Int("max_crew", 1);
-    hyperdriveClass = r.Int("hyperdrive_class", 1);
+    basePrice = r.Amount("price", 0.0);
+    minCrew = r.AmountInt("min_crew", 1);
+    maxCrew = r.AmountInt("max_crew", 1);
+    hyperdriveClass = r.AmountInt("hyperdrive_class", 1);
 }
 
 float ShipType::GetThrusterFuelUse() const {

@@ -90,7 +90,7 @@ public:
     std::string modelName;
     float angVel = 0;
     DockMethod dockMethod = SURFACE;
-    int32_t numDockingPorts = 0;
+    int32_t numDockingPorts = 0; // at least 1 in a loaded type
     DockStage lastDockStage = DockStage::DOCK_ANIMATION_NONE;
     DockStage lastUndockStage = DockStage::UNDOCK_ANIMATION_NONE;
     float parkingDistance = 0;

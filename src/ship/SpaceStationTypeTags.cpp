@@ -151,6 +151,12 @@ void SpaceStationType::OnSetupComplete(const std::string& path) {
         }
     }
     numDockingPorts = int32_t(bayPaths.size());
+    // Ships are put straight into a station's bays, a new game's too.
+    if (numDockingPorts == 0) {
+        StationTypeLoadError::Raise(
+            fmt::sprintf("couldn't parse station def '%s': its model '%s' has no docking bay (no loc_ tags)",
+                         path, modelName));
+    }
     // Stations index their bays 0..n-1 by the bay numbers 1..n.
     if (!bayPaths.empty() && bayPaths.rbegin()->first != uint32_t(numDockingPorts)) {
         StationTypeLoadError::Raise(fmt::sprintf(

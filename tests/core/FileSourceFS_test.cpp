@@ -126,6 +126,76 @@ TEST_F(HostSourceTest, SymbolicLinksMayNotLeadOutOfTheRoot) {
     EXPECT_FALSE(fs::exists(outside.Path() / "sub"));
 }
 
+// A followed folder may be a link to anywhere (saves on another disk); what
+// lies below it stays inside where it leads, and no other link is followed.
+TEST_F(HostSourceTest, AFollowedFolderLinkLeadsOutOfTheRoot) {
+    TempFolder outside;
+    outside.Write("saves/old", "old");
+    outside.Write("secret", "secret");
+    fs::create_directory_symlink(outside.Path() / "saves", folder.Path() / "savefiles");
+    fs::create_directory_symlink(outside.Path() / "saves", folder.Path() / "other");
+    fs::create_symlink(outside.Path() / "secret", outside.Path() / "saves/escape");
+    source.FollowFolderLink("savefiles");
+
+    EXPECT_TRUE(source.MakeDirectory("savefiles"));
+    EXPECT_EQ(source.FolderProblem("savefiles"), "");
+    ASSERT_TRUE(source.ReadFile("savefiles/old"));
+    EXPECT_EQ(source.ReadFile("savefiles/old")->AsStringView(), "old");
+    EXPECT_TRUE(source.WriteFileAtomic("savefiles/new", "new"));
+    EXPECT_EQ(outside.Read("saves/new"), "new");
+    std::vector<FileInfo> root, saves;
+    ASSERT_TRUE(source.ReadDirectory("", root));
+    ASSERT_TRUE(source.ReadDirectory("savefiles", saves));
+    for (const FileInfo& info : root)
+        EXPECT_EQ(info.GetKind(), info.GetName() == "savefiles" ? FileKind::Directory : FileKind::Special)
+            << info.GetPath();
+    ASSERT_EQ(saves.size(), 3u);
+    EXPECT_EQ(saves[0].GetName(), "escape");
+    EXPECT_TRUE(saves[0].IsSpecial());
+    EXPECT_TRUE(saves[1].IsFile() && saves[2].IsFile());
+    EXPECT_TRUE(source.RemoveFile("savefiles/new"));
+    EXPECT_FALSE(fs::exists(outside.Path() / "saves/new"));
+
+    EXPECT_EQ(source.Lookup("other").GetKind(), FileKind::Special);
+    EXPECT_THROW(source.ReadFile("other/old"), std::invalid_argument);
+    EXPECT_THROW(source.ReadFile("savefiles/escape"), std::invalid_argument);
+    EXPECT_THROW(source.WriteFileAtomic("savefiles/escape", "x"), std::invalid_argument);
+    EXPECT_EQ(outside.Read("secret"), "secret");
+}
+
+// A folder that can't be used is left as it is and named with the reason;
+// nothing is made where a dangling link leads.
+TEST_F(HostSourceTest, AnUnusableFolderIsNamedWithTheReason) {
+    TempFolder outside;
+    outside.Write("file", "x");
+    folder.Write("plain", "x");
+    fs::create_directory_symlink(outside.Path() / "none", folder.Path() / "dangling");
+    fs::create_directory_symlink("looping", folder.Path() / "looping");
+    fs::create_symlink(outside.Path() / "file", folder.Path() / "toFile");
+    fs::create_directory_symlink(outside.Path(), folder.Path() / "unfollowed");
+    const std::string root = folder.Path().string();
+    const std::string target = outside.Path().string();
+    const std::pair<std::string, std::string> cases[] = {
+        {"dangling", "is a symbolic link to '" + target + "/none', which does not exist"},
+        {"looping", "is a symbolic link that leads round in a loop"},
+        {"toFile", "is a symbolic link to '" + target + "/file', which is not a folder"},
+        {"plain", "is not a folder"},
+        {"unfollowed", "is a symbolic link to '" + target + "', outside '" + root + "'"},
+    };
+    for (const auto& [name, reason] : cases) {
+        if (name != "unfollowed")
+            source.FollowFolderLink(name);
+        EXPECT_EQ(source.FolderProblem(name), "'" + root + "/" + name + "' " + reason);
+        EXPECT_FALSE(source.MakeDirectory(name)) << name;
+    }
+    EXPECT_EQ(source.FolderProblem("missing"), "'" + root + "/missing' does not exist");
+    EXPECT_THROW(source.WriteFileAtomic("dangling/x", "x"), std::invalid_argument);
+    std::vector<FileInfo> listing;
+    EXPECT_FALSE(source.ReadDirectory("dangling", listing));
+    EXPECT_FALSE(source.ReadDirectory("looping", listing));
+    EXPECT_FALSE(fs::exists(outside.Path() / "none"));
+}
+
 TEST_F(HostSourceTest, MakeDirectoryAndRemoveFile) {
     EXPECT_TRUE(source.MakeDirectory("a/b/c"));
     EXPECT_TRUE(fs::is_directory(folder.Path() / "a/b/c"));

@@ -537,6 +537,8 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
         copy["hyperspace_cloud"]["ship"] = bodies[sunAt];
         d["hyperspace_clouds"].push_back(copy);
     });
+    // Its ship's command names the ship of the cloud in space.
+    add("a copy in the game's clouds", [&](Json& d) { d["hyperspace_clouds"].push_back(bodies[cloudAt]); });
     // Scripts' tables named by a NaN identity, and a NaN held by a reference.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     add("a NaN module table id", [&](Json& d) { d["lua_modules_json"]["ref"] = nan; });
@@ -549,6 +551,7 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     // A cloud carried through hyperspace with its ship still loads.
     Json carriedCloud = good;
     carriedCloud["hyperspace_clouds"].push_back(bodies[cloudAt]);
+    carriedCloud["hyperspace_clouds"][0]["hyperspace_cloud"]["ship"]["ship"].erase("ai_command");
     const auto cbor = Json::to_cbor(carriedCloud);
     WriteBytes(Name("carried"), std::string(cbor.begin(), cbor.end()));
     Game* loaded = Load(Name("carried"));

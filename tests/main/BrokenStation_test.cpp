@@ -24,3 +24,19 @@ TEST(BrokenStation, StopsTheProgramNamingTheFileAndTheReason) {
     EXPECT_NE(run.Stderr().find(message), std::string::npos) << run.Stderr();
     EXPECT_NE(run.UserFile("output.txt").find(message), std::string::npos) << run.UserFile("output.txt");
 }
+
+// A station model without pads has no bay to put a ship in, a new game's
+// player's included.
+TEST(BrokenStation, AModelWithoutPadsStopsTheProgramNamingTheFile) {
+    const TestUserFolder home("nopads");
+    ASSERT_FALSE(home.Path().empty());
+    const std::filesystem::path stations = home.Path() / "Corvane/mods/nopads/stations";
+    std::filesystem::create_directories(stations);
+    std::ofstream(stations / "nopads.json") << R"({"model": "courier", "type": "orbital"})";
+    ProgramRun run({}, UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    const std::string message =
+        "Error while loading Space Station data (check stdout/output.txt): couldn't parse station def "
+        "'stations/nopads.json': its model 'courier' has no docking bay (no loc_ tags)";
+    EXPECT_NE(run.Stderr().find(message), std::string::npos) << run.Stderr();
+}

@@ -95,6 +95,23 @@ TEST_F(ShipTypes, BadFilesAreLoadErrorsWithTheirMessage) {
     }
 }
 
+// Amounts below 0 (a thrust, a capacity, a crew, a price) are typing
+// mistakes; 0 is a fine amount.
+TEST_F(ShipTypes, NegativeAmountsAreLoadErrorsNamingTheKey) {
+    for (const char* key :
+         {"reverse_thrust", "forward_thrust", "up_thrust", "down_thrust", "left_thrust", "right_thrust",
+          "angular_thrust", "capacity", "cargo", "min_crew", "max_crew", "price", "hyperdrive_class"}) {
+        m_folder.Write("ships/bad.json", std::string("{\"") + key + "\": -2}");
+        ShipLogCapture log;
+        EXPECT_THROW(ShipType("bad", "ships/bad.json"), ShipTypeLoadError) << key;
+        EXPECT_TRUE(
+            log.Contains(std::string("Ship def 'ships/bad.json': \"") + key + "\" must not be negative"))
+            << key;
+        m_folder.Write("ships/zero.json", std::string("{\"") + key + "\": 0}");
+        EXPECT_NO_THROW(ShipType("zero", "ships/zero.json")) << key;
+    }
+}
+
 TEST_F(ShipTypes, InitListsTypesAndLooksUpWithoutInserting) {
     ResetShipTypes();
     m_folder.Write("ships/sub/Foo.JSON", R"({"price": 10})");

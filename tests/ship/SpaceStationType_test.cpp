@@ -268,6 +268,11 @@ TEST_F(StationTypeFiles, BadFilesStopTheProgramWithTheReasonLogged) {
          {{"entrance_port1", {0, 100, 0}}, {"loc_bay1_p2_s0_60_b1", {0, 50, 0}}},
          R"({"model": "bad_model", "type": "surface"})",
          "names a port without an entrance tag"},
+        {"no bay",
+         {{"entrance_port1", {0, 100, 0}}},
+         R"({"model": "bad_model", "type": "orbital"})",
+         "couldn't parse station def 'stations/bad.json': its model 'bad_model' has no docking bay (no loc_ "
+         "tags)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -21,7 +21,8 @@ local message = nil
 local function toggle()
 	open = not open
 	showLoad = false
-	message = nil
+	-- Where the player saves, why saving can't work (nil when it can).
+	message = Game.SaveFolderProblem()
 	if controls.IsOpen() then controls.Toggle() end
 end
 
