@@ -5,36 +5,26 @@
 namespace {
 
 using NameSpread::Box;
-using NameSpread::Place;
 
-// Names taken in order, each at its first free place: right of its mark,
-// else left, else nowhere. The boxes are 40 x 10 px.
-TEST(NameSpread, EachNameTakesItsFirstFreePlace) {
+// Names taken in order, each shown where its box meets no box of a name
+// shown before it. The boxes are 40 x 10 px.
+TEST(NameSpread, ANameShowsWhereNoEarlierNameIs) {
     struct Case {
         const char* what;
-        std::vector<std::array<Box, 2>> places;
-        std::vector<Place> expected;
+        std::vector<Box> boxes;
+        std::vector<bool> expected;
     };
-    const Box right0{10, 0, 50, 10}, left0{-50, 0, -10, 10};
+    const Box first{10, 0, 50, 10};
     const Case cases[] = {
-        {"apart",
-         {{right0, left0}, {Box{10, 20, 50, 30}, Box{-50, 20, -10, 30}}},
-         {Place::First, Place::First}},
-        {"both taken",
-         {{right0, left0}, {Box{30, 5, 70, 15}, Box{-10, 5, 30, 15}}},
-         {Place::First, Place::None}},
-        {"left free",
-         {{right0, left0}, {Box{45, 8, 85, 18}, Box{-45, 8, -5, 18}}},
-         {Place::First, Place::Second}},
-        {"edges touching",
-         {{right0, left0}, {Box{50, 0, 90, 10}, Box{-30, 0, 10, 10}}},
-         {Place::First, Place::First}},
-        {"the first keeps its place",
-         {{right0, left0}, {right0, left0}, {right0, left0}},
-         {Place::First, Place::Second, Place::None}},
+        {"apart", {first, Box{10, 20, 50, 30}}, {true, true}},
+        {"overlapping", {first, Box{30, 5, 70, 15}}, {true, false}},
+        {"edges touching", {first, Box{50, 0, 90, 10}}, {true, true}},
+        {"a hidden name covers nothing",
+         {first, Box{30, 5, 70, 15}, Box{60, 5, 100, 15}},
+         {true, false, true}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(NameSpread::Spread(c.places), c.expected) << c.what;
+        EXPECT_EQ(NameSpread::Spread(c.boxes), c.expected) << c.what;
 }
 
 } // namespace

@@ -30,26 +30,22 @@ TEST(SectorMapLabels, StarNamesShrinkWithDepthToAReadableFloor) {
 
 // A star's name sits right of the star, its radius and twice the margin
 // (the 2 px gap scaled by the depth: 2 px at -0.03) away, centred on the
-// star's height; or as far left of it; or, left out, is not shown.
-TEST(SectorMapLabels, StarNamesGoRightOrLeftOfTheirStar) {
+// star's height; hovering it picks the star while it shows, the star's
+// disc does even while it does not.
+TEST(SectorMapLabels, StarNamesSitRightOfTheirStarAndHoverWhileShown) {
     SectorMap::LabelParams params;
     SectorMap::StarLabel label(100.0f, 100.0f, -0.03f, Color4ub(255, 255, 255, 255), &params, "Sol", 2.0f,
                                SystemPath(0, 0, 0, 0));
     label.textWidth = 50.0f;
-    const auto places = label.NamePlaces(label.textWidth);
-    const float expected[2][4] = {{106.0f, 92.5f, 156.0f, 107.5f}, {44.0f, 92.5f, 94.0f, 107.5f}};
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_FLOAT_EQ(places[i].x0, expected[i][0]) << i;
-        EXPECT_FLOAT_EQ(places[i].y0, expected[i][1]) << i;
-        EXPECT_FLOAT_EQ(places[i].x1, expected[i][2]) << i;
-        EXPECT_FLOAT_EQ(places[i].y1, expected[i][3]) << i;
-    }
-    EXPECT_FLOAT_EQ(label.textPosition.x, 106.0f);
-    label.PlaceName(NameSpread::Place::Second);
-    EXPECT_FLOAT_EQ(label.textPosition.x, 44.0f);
-    EXPECT_TRUE(label.nameShown);
-    label.PlaceName(NameSpread::Place::None);
-    EXPECT_FALSE(label.nameShown);
+    const NameSpread::Box box = label.NameBox();
+    EXPECT_FLOAT_EQ(box.x0, 106.0f);
+    EXPECT_FLOAT_EQ(box.y0, 92.5f);
+    EXPECT_FLOAT_EQ(box.x1, 156.0f);
+    EXPECT_FLOAT_EQ(box.y1, 107.5f);
+    EXPECT_TRUE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    label.nameShown = false;
+    EXPECT_FALSE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    EXPECT_TRUE(label.IsHovered(ImVec2(100.5f, 100.5f)));
 }
 
 } // namespace

@@ -10,21 +10,16 @@ bool BoxesMeet(const NameSpread::Box& a, const NameSpread::Box& b) {
 
 } // namespace
 
-std::vector<NameSpread::Place> NameSpread::Spread(const std::vector<std::array<Box, 2>>& places) {
-    std::vector<Place> chosen;
+std::vector<bool> NameSpread::Spread(const std::vector<Box>& boxes) {
+    std::vector<bool> shown;
     std::vector<Box> taken;
-    chosen.reserve(places.size());
-    for (const std::array<Box, 2>& name : places) {
-        Place place = Place::None;
-        for (size_t i = 0; i < name.size() && place == Place::None; ++i) {
-            const Box& box = name[i];
-            if (std::none_of(taken.begin(), taken.end(),
-                             [&box](const Box& t) { return BoxesMeet(box, t); })) {
-                taken.push_back(box);
-                place = i == 0 ? Place::First : Place::Second;
-            }
-        }
-        chosen.push_back(place);
+    shown.reserve(boxes.size());
+    for (const Box& box : boxes) {
+        const bool free =
+            std::none_of(taken.begin(), taken.end(), [&box](const Box& t) { return BoxesMeet(box, t); });
+        if (free)
+            taken.push_back(box);
+        shown.push_back(free);
     }
-    return chosen;
+    return shown;
 }

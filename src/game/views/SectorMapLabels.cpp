@@ -50,16 +50,8 @@ SectorMap::StarLabel::StarLabel(float x, float y, float d, Color4ub c, LabelPara
                       uint8_t(std::min(alpha, 255)));
 }
 
-std::array<NameSpread::Box, 2> SectorMap::StarLabel::NamePlaces(float width) const {
-    const float top = y - textSize / 2.0f, bottom = y + textSize / 2.0f, gap = radius + 2.0f * margin;
-    return {NameSpread::Box{x + gap, top, x + gap + width, bottom},
-            NameSpread::Box{x - gap - width, top, x - gap, bottom}};
-}
-
-void SectorMap::StarLabel::PlaceName(NameSpread::Place place) {
-    nameShown = place != NameSpread::Place::None;
-    if (place == NameSpread::Place::Second)
-        textPosition.x = NamePlaces(textWidth)[1].x0;
+NameSpread::Box SectorMap::StarLabel::NameBox() const {
+    return {textPosition.x, textPosition.y, textPosition.x + textWidth, textPosition.y + textSize};
 }
 
 bool SectorMap::StarLabel::IsHovered(ImVec2 m) {
@@ -213,18 +205,18 @@ void SectorMap::DrawLabels(bool handleMouse, const ImVec2& origin) {
 
 void SectorMap::SpreadStarNames() {
     std::vector<StarLabel*> stars;
-    std::vector<std::array<NameSpread::Box, 2>> places;
+    std::vector<NameSpread::Box> boxes;
     ImFont* font = OrCurrent(m_labelParams.bigFont);
     for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it) {
         if (auto* star = dynamic_cast<StarLabel*>(it->get())) {
             star->textWidth = font->CalcTextSizeA(star->textSize, FLT_MAX, 0.0f, star->name.c_str()).x;
             stars.push_back(star);
-            places.push_back(star->NamePlaces(star->textWidth));
+            boxes.push_back(star->NameBox());
         }
     }
-    const std::vector<NameSpread::Place> chosen = NameSpread::Spread(places);
+    const std::vector<bool> shown = NameSpread::Spread(boxes);
     for (size_t i = 0; i < stars.size(); ++i)
-        stars[i]->PlaceName(chosen[i]);
+        stars[i]->nameShown = shown[i];
 }
 
 void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
@@ -274,10 +266,7 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
     for (const auto& label : m_labels) {
         const auto* star = dynamic_cast<const StarLabel*>(label.get());
         if (star && (star->nameShown || star == hovered))
-            m_shownNames.push_back(
-                {star->name,
-                 {star->textPosition.x, star->textPosition.y, star->textPosition.x + star->textWidth,
-                  star->textPosition.y + star->textSize}});
+            m_shownNames.push_back({star->name, star->NameBox()});
     }
     list->PopClipRect();
     list->PopTextureID();

@@ -25,9 +25,9 @@ public:
     LabelParams* params;
 };
 
-// A star system's name, sized and faded by its depth, right of its star or,
-// where a nearer star's name is there, left of it; where both sides are
-// taken the name shows only while the star is hovered.
+// A star system's name, sized and faded by its depth, right of its star;
+// where a nearer star's name is there already, the name shows only while
+// the star is hovered.
 class SectorMap::StarLabel : public SectorMap::Label {
 public:
     StarLabel(float x, float y, float depth, Color4ub colour, LabelParams* params, std::string name,
@@ -36,11 +36,8 @@ public:
     void Draw(ImDrawList* list, bool highlighted) override;
     void OnClick() override;
 
-    // The name's boxes right and left of the star, for a name of that width
-    // in pixels.
-    std::array<NameSpread::Box, 2> NamePlaces(float width) const;
-    // Puts the name where the spread of the map's names put it.
-    void PlaceName(NameSpread::Place place);
+    // The name's box, for a name of `textWidth` pixels.
+    NameSpread::Box NameBox() const;
 
     std::string name;
     ImVec2 textPosition;
