@@ -62,11 +62,12 @@ end
 // one below behind it, each the combat target for 4 frames, the arrow's tip
 // and its name's box reported ("Arrow below: tip x y label x0 y0 x1 y1"); a
 // courier attacks the player and explodes as soon as it fires, and the
-// first hit after is reported; then the sector map shows, and the game
-// quits. Ships are picked where they lie at their spawn, others exploding
-// at once.
+// first hit after is reported; then the sector map shows every system's
+// name, moved to a crowded sector 80 ly from Sol, and the game quits. Ships are picked where they lie at
+// their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
 local Space = require 'Space'
+local SystemPath = require 'SystemPath'
 local Weapons = require 'Weapons'
 local handlers = Engine.cvgui.handlers
 
@@ -178,8 +179,13 @@ function steps.noticed()
 end
 function steps.mapping()
 	frames = frames + 1
-	if frames < 5 then return end
-	local shown = Game.sectorView:GetMap():GetShownStarNames()
+	local map = Game.sectorView:GetMap()
+	if frames == 1 then
+		map:SetDrawUninhabitedLabels(true)
+		map:GotoSectorPath(SystemPath.New(0, 10, 0))
+	end
+	if frames < 12 then return end
+	local shown = map:GetShownStarNames()
 	print(string.format('Sector map names: %d', #shown))
 	for i, a in ipairs(shown) do
 		for j = i + 1, #shown do
