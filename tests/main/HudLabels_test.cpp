@@ -63,8 +63,8 @@ end
 // and its name's box reported ("Arrow below: tip x y label x0 y0 x1 y1"); a
 // courier attacks the player and explodes as soon as it fires, and the
 // first hit after is reported; then the sector map shows every system's
-// name, moved to a crowded sector 80 ly from Sol, and the game quits. Ships are picked where they lie at
-// their spawn, others exploding at once.
+// name, moved to a crowded sector 80 ly from Sol, and the game quits.
+// Ships are picked where they lie at their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
 local Space = require 'Space'
 local SystemPath = require 'SystemPath'
