@@ -4,23 +4,21 @@
 
 namespace {
 
-using NameSpread::Box;
-
 // Names taken in order, each shown where its box meets no box of a name
 // shown before it. The boxes are 40 x 10 px.
 TEST(NameSpread, ANameShowsWhereNoEarlierNameIs) {
     struct Case {
         const char* what;
-        std::vector<Box> boxes;
+        std::vector<NameSpread::Box> boxes;
         std::vector<bool> expected;
     };
-    const Box first{10, 0, 50, 10};
+    const NameSpread::Box first{10, 0, 50, 10};
     const Case cases[] = {
-        {"apart", {first, Box{10, 20, 50, 30}}, {true, true}},
-        {"overlapping", {first, Box{30, 5, 70, 15}}, {true, false}},
-        {"edges touching", {first, Box{50, 0, 90, 10}}, {true, true}},
+        {"apart", {first, NameSpread::Box{10, 20, 50, 30}}, {true, true}},
+        {"overlapping", {first, NameSpread::Box{30, 5, 70, 15}}, {true, false}},
+        {"edges touching", {first, NameSpread::Box{50, 0, 90, 10}}, {true, true}},
         {"a hidden name covers nothing",
-         {first, Box{30, 5, 70, 15}, Box{60, 5, 100, 15}},
+         {first, NameSpread::Box{30, 5, 70, 15}, NameSpread::Box{60, 5, 100, 15}},
          {true, false, true}},
     };
     for (const Case& c : cases)
