@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "world/Body.h"
 #include "world/ProjectileData.h"
@@ -12,8 +13,9 @@ class Geom;
 // of their own until their life span is over, hitting what lies on a ray and
 // mining below an asteroid's surface. Both report the body type PROJECTILE
 // and save under the key "projectile". Owned by the Space it is added to;
-// `parent` is not owned and is cleared when it leaves the Space. Main thread
-// only.
+// `parent` is not owned and is cleared when it leaves the Space, while the
+// shot keeps the parent's label and ship type as they were when it fired.
+// Main thread only.
 class ShotBody : public Body {
 public:
     PhysicsObjectType GetType() const override { return OBJECT_PROJECTILE; }
@@ -25,6 +27,10 @@ public:
     void SaveToJson(nlohmann::json& obj, Space* space) override;
 
     Body* GetParent() const { return m_parent; }
+    // The parent's label and its "shipId" property (empty for a parent
+    // without one) when the shot was fired; kept after the parent is gone.
+    const std::string& GetFiredByLabel() const { return m_firedByLabel; }
+    const std::string& GetFiredByShipId() const { return m_firedByShipId; }
     float GetAge() const { return m_age; }
 
 protected:
@@ -50,7 +56,9 @@ protected:
     // Traces the ray from the shot's position (dir a unit vector) through the
     // frame's collision space, skipping `ignored`. The first body struck, when
     // it is not the parent, takes `damage` from the parent, a struck ship
-    // raises "onShipHit", and that body is returned; otherwise null.
+    // raises "onShipHit" (the ship, the parent or nil, the parent's label
+    // and ship type when it fired, the type nil for none), and that body is
+    // returned; otherwise null.
     Body* Strike(const vector3d& dir, double length, const Geom* ignored, float damage);
     // The mining rule at the shot's position: true when mining is on and the
     // position lies below the surface of the frame's planet. Below an
@@ -61,6 +69,7 @@ protected:
     void Remove(const StepContext& step);
 
     Body* m_parent = nullptr;
+    std::string m_firedByLabel, m_firedByShipId;
     vector3d m_baseVel;
     Color4ub m_color = Color4ub(0, 0, 0, 255);
     float m_baseDam = 0.0f;

@@ -28,4 +28,24 @@ TEST(SectorMapLabels, StarNamesShrinkWithDepthToAReadableFloor) {
     }
 }
 
+// A star's name sits right of the star, its radius and twice the margin
+// (the 2 px gap scaled by the depth: 2 px at -0.03) away, centred on the
+// star's height; hovering it picks the star while it shows, the star's
+// disc does even while it does not.
+TEST(SectorMapLabels, StarNamesSitRightOfTheirStarAndHoverWhileShown) {
+    SectorMap::LabelParams params;
+    SectorMap::StarLabel label(100.0f, 100.0f, -0.03f, Color4ub(255, 255, 255, 255), &params, "Sol", 2.0f,
+                               SystemPath(0, 0, 0, 0));
+    label.textWidth = 50.0f;
+    const NameSpread::Box box = label.NameBox();
+    EXPECT_FLOAT_EQ(box.x0, 106.0f);
+    EXPECT_FLOAT_EQ(box.y0, 92.5f);
+    EXPECT_FLOAT_EQ(box.x1, 156.0f);
+    EXPECT_FLOAT_EQ(box.y1, 107.5f);
+    EXPECT_TRUE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    label.nameShown = false;
+    EXPECT_FALSE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    EXPECT_TRUE(label.IsHovered(ImVec2(100.5f, 100.5f)));
+}
+
 } // namespace

@@ -231,10 +231,13 @@ TEST_F(ShotTest, MiningContainerRisesOverTheBolt) {
     }
 }
 
-// Bolts and beams come back from a save with their parents; a beam's record
-// (no "life_span") restores a beam.
+// Bolts and beams come back from a save with their parents, and with what
+// named the parent when they were fired (its label, its ship type) where
+// the parent is gone; a beam's record (no "life_span") restores a beam.
 TEST_F(ShotTest, SaveLoadSave) {
     auto* ship = Place(new Target, 0);
+    ship->SetLabel("KX-1234");
+    ship->properties.Set("shipId", std::string("courier"));
     auto* target = Place(new Target, 1000);
     ProjectileData gun = Gun(3, 7);
     gun.mining = true;
@@ -253,6 +256,8 @@ TEST_F(ShotTest, SaveLoadSave) {
         if (auto* p = dynamic_cast<Projectile*>(b)) {
             bolts++;
             EXPECT_EQ(p->GetParent(), nullptr);
+            EXPECT_EQ(p->GetFiredByLabel(), "KX-1234");
+            EXPECT_EQ(p->GetFiredByShipId(), "courier");
             EXPECT_FLOAT_EQ(p->GetAge(), 1.0f / 60);
         } else if (auto* beam = dynamic_cast<Beam*>(b)) {
             beams++;
@@ -288,6 +293,9 @@ TEST_F(ShotTest, CorruptRecordsFailTheLoad) {
              p["color"] = {1, 2};
          }},
         {"bolt parent a string", n - 2, [](nlohmann::json& p) { p["index_for_body"] = "ship"; }},
+        {"bolt firer's label a number", n - 2, [](nlohmann::json& p) { p["fired_by"] = 7; }},
+        {"bolt firer's ship type an array", n - 2,
+         [](nlohmann::json& p) { p["fired_by_ship_id"] = nlohmann::json::array(); }},
         {"beam without length", n - 1, [](nlohmann::json& p) { p.erase("length"); }},
         {"beam damage an object", n - 1, [](nlohmann::json& p) { p["base_dam"] = nlohmann::json::object(); }},
         {"not an object", n - 1, [](nlohmann::json& p) { p = 3; }},
@@ -300,4 +308,21 @@ TEST_F(ShotTest, CorruptRecordsFailTheLoad) {
         EXPECT_EQ(Frame::GetFrameCount(), 0u);
     }
     Space(nullptr, TestGalaxy(), valid, 0.0);
+}
+
+// A bolt saved before shots kept their firer's name loads with none.
+TEST_F(ShotTest, BoltSavedWithoutItsFirersNameLoads) {
+    auto* ship = Place(new Target, 0);
+    ship->SetLabel("KX-1234");
+    Projectile::Add(space.get(), ship, Gun(3, 7), ship->GetPosition(), vector3d(0.0), vector3d(600, 0, 0));
+    nlohmann::json saved = SavedSpace(*space);
+    space.reset();
+    nlohmann::json& bolt = saved["space"]["bodies"].back()["projectile"];
+    ASSERT_EQ(bolt["fired_by"], "KX-1234");
+    bolt.erase("fired_by");
+    space = std::make_unique<Space>(nullptr, TestGalaxy(), saved, 0.0);
+    const auto* loaded = dynamic_cast<const Projectile*>(space->GetBodies().back());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetFiredByLabel(), "");
+    EXPECT_EQ(loaded->GetFiredByShipId(), "");
 }

@@ -56,20 +56,36 @@ local function radarRect()
 	return { min = min, max = min + radarSize }
 end
 
--- Labels in the order given (the most important first), each at its first
--- place that is on screen and clear of the HUD's windows, the radar and the
--- labels already placed; a label with no such place is left out (its ring
--- stays).
+-- A label's text, its top-left corner and box, and whether it is stacked
+-- away from its ring: beside the ring, with the distance or else without
+-- it; or, where the ring's sides are all taken, in a row of a stack over or
+-- under it. Nil where the screen has no room left.
+local function placeLabel(l, screen, avoid)
+	for _, stack in ipairs({ false, true }) do
+		for _, text in ipairs({ l.text, l.name }) do
+			local at, min, max = labelplace.Find(l.pos, ui.CalcTextSize(text), markerRadius, screen, avoid, stack)
+			if at then return text, at, min, max, stack end
+		end
+	end
+end
+
+-- Labels in the order given (the most important first), each placed clear
+-- of the HUD's windows, the radar and the labels already placed; a stacked
+-- one joined to its ring by a line.
 local function drawLabels(labels)
 	local placed = {}
 	local avoid = { hudspace.rects, { radarRect() }, placed }
 	local screen = Vector2(gui.screen_width, gui.screen_height)
 	for _, l in ipairs(labels) do
-		local at, min, max = labelplace.Find(l.pos, ui.CalcTextSize(l.text), markerRadius, screen, avoid)
-		if at then
+		local text, at, min, max, stacked = placeLabel(l, screen, avoid)
+		if text then
+			if stacked then
+				local edge = Vector2(math.max(min.x, math.min(max.x, l.pos.x)), max.y < l.pos.y and max.y or min.y)
+				ui.AddLine(l.pos + (edge - l.pos):normalized() * markerRadius, edge, colours.label, 1)
+			end
 			table.insert(placed, { min = min, max = max })
 			ui.AddRectFilled(min, max, colours.labelBack, 2, 0)
-			ui.AddText(at, colours.label, l.text)
+			ui.AddText(at, colours.label, text)
 		end
 	end
 end
@@ -123,11 +139,11 @@ local function drawMarkers(player, showLabels)
 		local colour = hasCombat and colours.combat or hasNav and colours.nav or colours.body
 		ui.AddCircle(pos, markerRadius, colour, 16, group.multiple and 2.5 or 1.5)
 		if showLabels then
-			local text = bodyName(main)
-			if group.multiple then text = text .. string.format(" +%d", #group.bodies - 1) end
-			text = text .. "  " .. distanceText(main:DistanceTo(player))
+			local name = bodyName(main)
+			if group.multiple then name = name .. string.format(" +%d", #group.bodies - 1) end
+			local text = name .. "  " .. distanceText(main:DistanceTo(player))
 			-- The navigation target's label is placed first.
-			table.insert(labels, hasNav and 1 or #labels + 1, { pos = pos, text = text })
+			table.insert(labels, hasNav and 1 or #labels + 1, { pos = pos, text = text, name = name })
 		end
 		if clicked and (mouse - pos):length() <= markerRadius + 2 then
 			player:SetNavTarget(main ~= nav and main or nil)
@@ -137,7 +153,21 @@ local function drawMarkers(player, showLabels)
 end
 
 -- The combat target off screen: an arrow inside the screen's edge in the
--- direction of the target (straight behind: the top), with its name.
+-- direction of the target (straight behind: the top), with its name. Where
+-- the two would cover the radar (a target below or behind), they move along
+-- the bottom edge to the radar's side the target lies towards, or above it.
+local arrowMargin, arrowLength, arrowLabelGap = 40, 18, 30
+
+-- Where the arrow's name of that size goes, and the box round the arrow and
+-- its name, for the arrow's tip at `tip` pointing along d.
+local function arrowBox(tip, d, size)
+	local label = tip - d * arrowLabelGap - size * 0.5
+	local min = Vector2(math.min(tip.x - arrowLength, label.x - 2), math.min(tip.y - arrowLength, label.y - 1))
+	local max = Vector2(math.max(tip.x + arrowLength, label.x + size.x + 2),
+		math.max(tip.y + arrowLength, label.y + size.y + 1))
+	return label, min, max
+end
+
 local function drawCombatArrow(player)
 	local target = player:GetCombatTarget()
 	if not target then return end
@@ -146,14 +176,25 @@ local function drawCombatArrow(player)
 	local width, height = gui.screen_width, gui.screen_height
 	local d = Vector2(direction.x, direction.y)
 	d = d:length() > 1e-6 and d:normalized() or Vector2(0, -1)
-	-- On an ellipse just inside the edges, clear of the corners.
-	local margin = 40
-	local tip = Vector2(width * 0.5 + d.x * (width * 0.5 - margin), height * 0.5 + d.y * (height * 0.5 - margin))
-	local side = Vector2(-d.y, d.x)
-	ui.AddTriangleFilled(tip, tip - d * 18 + side * 9, tip - d * 18 - side * 9, colours.combat)
 	local text = bodyName(target) .. "  " .. distanceText(target:DistanceTo(player))
 	local size = ui.CalcTextSize(text)
-	local at = tip - d * 30 - size * 0.5
+	-- On an ellipse just inside the edges, clear of the corners.
+	local tip = Vector2(width * 0.5 + d.x * (width * 0.5 - arrowMargin),
+		height * 0.5 + d.y * (height * 0.5 - arrowMargin))
+	local radar = { radarRect() }
+	local at, min, max = arrowBox(tip, d, size)
+	if hudspace.AnyOverlaps(radar, min, max) then
+		local r, reach = radar[1], size.x * 0.5 + arrowLabelGap + 4
+		local x = d.x < 0 and r.min.x - reach or r.max.x + reach
+		tip = Vector2(math.max(arrowMargin, math.min(width - arrowMargin, x)), tip.y)
+		at, min, max = arrowBox(tip, d, size)
+		if hudspace.AnyOverlaps(radar, min, max) then
+			tip = Vector2(tip.x, tip.y - (max.y - r.min.y) - 4)
+			at = arrowBox(tip, d, size)
+		end
+	end
+	local side = Vector2(-d.y, d.x)
+	ui.AddTriangleFilled(tip, tip - d * arrowLength + side * 9, tip - d * arrowLength - side * 9, colours.combat)
 	ui.AddRectFilled(at - Vector2(2, 1), at + size + Vector2(2, 1), colours.labelBack, 2, 0)
 	ui.AddText(at, colours.combat, text)
 end

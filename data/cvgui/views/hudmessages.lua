@@ -91,10 +91,13 @@ local function drawMessages()
 	ui.End()
 end
 
-Event.Register("onShipHit", function(ship, attacker)
-	if ship == Game.player then
-		noteHit(attacker and attacker:exists() and "hit by " .. bodyName(attacker) or "hit", 0)
-	end
+-- A shot names its firer from what it kept of it, so a bolt still in flight
+-- after its firer is gone names it too.
+Event.Register("onShipHit", function(ship, attacker, firedBy, firedByShipId)
+	if ship ~= Game.player then return end
+	local name = attacker and attacker:exists() and bodyName(attacker) or
+		firedBy and firedBy ~= "" and bodyName.Fired(firedBy, firedByShipId)
+	noteHit(name and "hit by " .. name or "hit", 0)
 end)
 
 local function reset()

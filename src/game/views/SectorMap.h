@@ -7,6 +7,7 @@
 #include "core/Vector2.h"
 #include "core/Vector3.h"
 #include "galaxy/Galaxy.h"
+#include "game/views/NameSpread.h"
 #include "game/views/SectorMapContext.h"
 #include "graphics/Drawables.h"
 #include "graphics/VertexArray.h"
@@ -131,6 +132,15 @@ public:
     matrix4x4f GetViewTransform() const;
     InputBinding& GetInputBinding() { return m_inputFrame; }
     size_t GetLabelCount() const { return m_labels.size(); }
+    // A star name drawn over the map: its text and its box in the map's
+    // pixels.
+    struct ShownName {
+        std::string name;
+        NameSpread::Box box;
+    };
+    // The star names the last drawing of the labels showed, a hovered star's
+    // included; empty before the first.
+    const std::vector<ShownName>& GetShownStarNames() const { return m_shownNames; }
     size_t GetFarStarCount() const { return m_farPositions.size(); }
     Graphics::RenderTarget* GetRenderTarget() const { return m_renderTarget.get(); }
     SectorMapContext& GetContext() { return m_context; }
@@ -166,6 +176,10 @@ private:
     void AddStarLabel(Sector::SystemRecord& system, bool shade);
     void AddFactionLabels(const vector3f& origin);
     void RefreshLabelFonts();
+    // Places the star names, the nearest stars' first, so that none covers
+    // another (after the labels are sorted, far to near, and the fonts
+    // refreshed).
+    void SpreadStarNames();
     void RenderLabels(bool handleMouse, const ImVec2& origin);
 
     InputBinding m_inputFrame;
@@ -229,5 +243,6 @@ private:
 
     LabelParams m_labelParams;
     std::vector<std::unique_ptr<Label>> m_labels;
+    std::vector<ShownName> m_shownNames;
     bool m_hideLabels = false;
 };

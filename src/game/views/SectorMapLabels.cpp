@@ -50,25 +50,20 @@ SectorMap::StarLabel::StarLabel(float x, float y, float d, Color4ub c, LabelPara
                       uint8_t(std::min(alpha, 255)));
 }
 
+NameSpread::Box SectorMap::StarLabel::NameBox() const {
+    return {textPosition.x, textPosition.y, textPosition.x + textWidth, textPosition.y + textSize};
+}
+
 bool SectorMap::StarLabel::IsHovered(ImVec2 m) {
-    if (m.x < x - radius || m.y < std::min(textPosition.y, y - radius) ||
-        m.y > std::max(textPosition.y + textSize, y + radius))
-        return false;
-    ImFont* font = OrCurrent(params->bigFont);
-    const ImVec2 measured = font->CalcTextSizeA(font->FontSize, FLT_MAX, 0.0f, name.c_str());
-    const float textWidth = measured.y > 0.0f ? measured.x * (textSize / measured.y) : 0.0f;
-    const float right = textPosition.x + textWidth + margin;
-    if (m.x > right)
-        return false;
     const float dx = m.x - x;
     const float dy = m.y - y;
     const bool inCircle = dx * dx + dy * dy < radius * radius;
-    const bool inText = textPosition.x - margin < m.x && m.x < right && textPosition.y - margin < m.y &&
-                        m.y < textPosition.y + font->FontSize + margin;
+    const float left = textPosition.x - margin, right = textPosition.x + textWidth + margin;
+    const float top = textPosition.y - margin, bottom = textPosition.y + textSize + margin;
+    const bool inText = nameShown && left < m.x && m.x < right && top < m.y && m.y < bottom;
     if (!inCircle && !inText)
         return false;
-    params->starHoverBox = {textPosition.x - margin, textPosition.y - margin, right,
-                            textPosition.y + textSize + margin};
+    params->starHoverBox = {left, top, right, bottom};
     return true;
 }
 
@@ -78,6 +73,8 @@ void SectorMap::StarLabel::Draw(ImDrawList* list, bool highlighted) {
         const auto& box = params->starHoverBox;
         list->AddRectFilled(ImVec2(box[0], box[1]), ImVec2(box[2], box[3]), ToImU32(params->shadeColour),
                             margin);
+    } else if (!nameShown) {
+        return;
     }
     ImFont* font = OrCurrent(params->bigFont);
     list->AddText(font, textSize, textPosition, ToImU32(colour), name.c_str());
@@ -206,6 +203,22 @@ void SectorMap::DrawLabels(bool handleMouse, const ImVec2& origin) {
     RenderLabels(handleMouse, origin);
 }
 
+void SectorMap::SpreadStarNames() {
+    std::vector<StarLabel*> stars;
+    std::vector<NameSpread::Box> boxes;
+    ImFont* font = OrCurrent(m_labelParams.bigFont);
+    for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it) {
+        if (auto* star = dynamic_cast<StarLabel*>(it->get())) {
+            star->textWidth = font->CalcTextSizeA(star->textSize, FLT_MAX, 0.0f, star->name.c_str()).x;
+            stars.push_back(star);
+            boxes.push_back(star->NameBox());
+        }
+    }
+    const std::vector<bool> shown = NameSpread::Spread(boxes);
+    for (size_t i = 0; i < stars.size(); ++i)
+        stars[i]->nameShown = shown[i];
+}
+
 void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
     std::stable_sort(
         m_labels.begin(), m_labels.end(),
@@ -214,6 +227,7 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
     ImDrawList* list = m_labelDrawList.get();
     list->_ResetForNewFrame();
     RefreshLabelFonts();
+    SpreadStarNames();
     list->PushTextureID(m_labelParams.bigFont->ContainerAtlas->TexID);
     list->PushClipRect(ImVec2(0.0f, 0.0f), ImVec2(m_width, m_height));
 
@@ -247,6 +261,12 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
         depths.resize(size_t(list->CmdBuffer.Size), 0.0f);
         depths.back() = 1.0f;
         hovered->Draw(list, true);
+    }
+    m_shownNames.clear();
+    for (const auto& label : m_labels) {
+        const auto* star = dynamic_cast<const StarLabel*>(label.get());
+        if (star && (star->nameShown || star == hovered))
+            m_shownNames.push_back({star->name, star->NameBox()});
     }
     list->PopClipRect();
     list->PopTextureID();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Color.h"
+#include "game/views/NameSpread.h"
 #include "game/views/SectorMap.h"
 
 #include <imgui.h>
@@ -24,7 +25,9 @@ public:
     LabelParams* params;
 };
 
-// A star system's name, sized and faded by its depth.
+// A star system's name, sized and faded by its depth, right of its star;
+// where a nearer star's name is there already, the name shows only while
+// the star is hovered.
 class SectorMap::StarLabel : public SectorMap::Label {
 public:
     StarLabel(float x, float y, float depth, Color4ub colour, LabelParams* params, std::string name,
@@ -33,11 +36,16 @@ public:
     void Draw(ImDrawList* list, bool highlighted) override;
     void OnClick() override;
 
+    // The name's box, for a name of `textWidth` pixels.
+    NameSpread::Box NameBox() const;
+
     std::string name;
     ImVec2 textPosition;
     float radius;
     float textSize;
+    float textWidth = 0.0f;
     float margin;
+    bool nameShown = true;
     SystemPath path;
 };
 
