@@ -148,6 +148,15 @@ TEST_F(LuaSerializerTest, ClassWhoseSerializeReturnsNilStillLoads) {
     EXPECT_EQ(Eval("got.k"), "1");
 }
 
+// A value of a class that no script registered can't be given its methods
+// back: the save is damaged, and the log names the class.
+TEST_F(LuaSerializerTest, AnUnregisteredClassMakesTheSaveDamaged) {
+    const Json value = {{"ref", 9}, {"table", Json::array({"name", "ore"})}, {"lua_class", "Nowhere"}};
+    EXPECT_TRUE(Unpickle(value));
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "script class 'Nowhere', which no script registers"));
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(LuaSerializerTest, PersistentObjectsResolveToTheLiveTable) {
     ASSERT_EQ(Run("live = {name = 'old'} Serializer:RegisterPersistent('Live', live)\n"
                   "Serializer:Register('M', function() return {ptr = live} end, function(d) got = d end)"),
