@@ -256,8 +256,11 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
             throw PickleError("No Unserialize method found for class '" + className + "'\n");
         lua_insert(L, -2);
         cv_lua_checked_call(L, 1, 1);
-        if (lua_isnil(L, -1))
-            throw PickleError("The Unserialize method for class '" + className + "' didn't return a value\n");
+        // A class may answer nil for saved data it makes nothing of.
+        if (lua_isnil(L, -1)) {
+            Log::Warning("The Unserialize method for class '{}' didn't return a value", className);
+            Corrupt();
+        }
         PushRegistryTable(L, "CvSerializerTableRefs");
         lua_pushnumber(L, identity);
         lua_pushvalue(L, -3);
