@@ -7,13 +7,42 @@
 -- to last. Player.StockMissiles fills it.
 
 local Player = package.core.Player
+local Event = require 'Event'
 local Game = require 'Game'
+local Space = require 'Space'
 local Timer = require 'Timer'
 local Weapons = require 'Weapons'
 
 -- Seconds of flight before a fired missile arms: its fuze must not find
 -- the ship that fired it.
 Player.missileArmingDelay = 2
+
+-- Arms the missile at the game time `at`, which its component "arming"
+-- keeps: the component travels with a save and the timer does not, so a
+-- loaded game sets its missiles' timers again.
+local function armAt(missile, at)
+	missile:SetComponent("arming", { at = at })
+	local function arm()
+		if missile:exists() then
+			missile:SetComponent("arming", nil)
+			missile:Arm()
+		end
+	end
+	if at > Game.time then
+		Timer:CallAt(at, arm)
+	else
+		arm()
+	end
+end
+
+Event.Register("onGameStart", function()
+	for _, missile in ipairs(Space.GetBodies("Missile")) do
+		local arming = missile:GetComponent("arming")
+		if type(arming) == "table" and type(arming.at) == "number" then
+			armAt(missile, arming.at)
+		end
+	end
+end)
 
 -- Adds count missiles of the named Weapons table to the ship's stock.
 function Player.StockMissiles(ship, name, count)
@@ -42,11 +71,7 @@ function Player:FireMissileAt(which, target)
 			end
 			table.remove(stock, i)
 			self:SetComponent("missiles", stock)
-			Timer:CallAt(Game.time + Player.missileArmingDelay, function()
-				if missile:exists() then
-					missile:Arm()
-				end
-			end)
+			armAt(missile, Game.time + Player.missileArmingDelay)
 			return missile
 		end
 	end

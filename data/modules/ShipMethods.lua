@@ -5,6 +5,6 @@
 if package.core.Ship then
 	require 'Ship'
 end
-if package.core.Player and package.core.Game and package.core.Timer then
+if package.core.Player and package.core.Game and package.core.Space and package.core.Timer then
 	require 'Player'
 end

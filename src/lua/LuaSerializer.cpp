@@ -243,9 +243,12 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
         PushRegistryTable(L, "CvSerializerClasses");
         lua_getfield(L, -1, className.c_str());
         lua_remove(L, -2);
+        // Every class a save can hold is registered when the scripts start:
+        // one that none registers would load as a table without its methods.
         if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            return;
+            Log::Warning("Saved game holds a value of the script class '{}', which no script registers",
+                         className);
+            Corrupt();
         }
         lua_getfield(L, -1, "Unserialize");
         lua_remove(L, -2);
@@ -253,8 +256,11 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
             throw PickleError("No Unserialize method found for class '" + className + "'\n");
         lua_insert(L, -2);
         cv_lua_checked_call(L, 1, 1);
-        if (lua_isnil(L, -1))
-            throw PickleError("The Unserialize method for class '" + className + "' didn't return a value\n");
+        // A class may answer nil for saved data it makes nothing of.
+        if (lua_isnil(L, -1)) {
+            Log::Warning("The Unserialize method for class '{}' didn't return a value", className);
+            Corrupt();
+        }
         PushRegistryTable(L, "CvSerializerTableRefs");
         lua_pushnumber(L, identity);
         lua_pushvalue(L, -3);

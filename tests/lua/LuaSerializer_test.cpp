@@ -148,6 +148,25 @@ TEST_F(LuaSerializerTest, ClassWhoseSerializeReturnsNilStillLoads) {
     EXPECT_EQ(Eval("got.k"), "1");
 }
 
+// A value of a class that no script registered can't be given its methods
+// back, nor one that its class's Unserialize makes nothing of: the save is
+// damaged, and the log names the class.
+TEST_F(LuaSerializerTest, ClassValuesThatCantBeRestoredMakeTheSaveDamaged) {
+    ASSERT_EQ(Run("Serializer:RegisterClass('Picky', {Serialize = function(v) return v end,"
+                  "  Unserialize = function(d) return nil end})"),
+              "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"Nowhere", "script class 'Nowhere', which no script registers"},
+        {"Picky", "The Unserialize method for class 'Picky' didn't return a value"},
+    };
+    for (const auto& [name, warning] : cases) {
+        const Json value = {{"ref", 9}, {"table", Json::array({"name", "ore"})}, {"lua_class", name}};
+        EXPECT_TRUE(Unpickle(value)) << name;
+        EXPECT_TRUE(Logged(Log::Severity::Warning, warning)) << name;
+        EXPECT_EQ(lua_gettop(L), 0);
+    }
+}
+
 TEST_F(LuaSerializerTest, PersistentObjectsResolveToTheLiveTable) {
     ASSERT_EQ(Run("live = {name = 'old'} Serializer:RegisterPersistent('Live', live)\n"
                   "Serializer:Register('M', function() return {ptr = live} end, function(d) got = d end)"),

@@ -65,15 +65,6 @@ Event.Register('onEnterMainMenu', function()
 end)
 )";
 
-// The text after the first occurrence of the marker up to the line's end.
-std::string After(const std::string& log, const std::string& marker) {
-    const size_t at = log.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return log.substr(start, log.find('\n', start) - start);
-}
-
 } // namespace
 
 TEST(MenuLoad, LoadResumesTheSavedGame) {
@@ -87,7 +78,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     {
         ProgramRun first(WindowedGameArgs("-startat"), env);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
-        savedAt = After(first.UserFile("output.txt"), "Saved at ");
+        savedAt = LogTextAfter(first.UserFile("output.txt"), "Saved at ");
         ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
     }
     // The second run's log alone answers the waits below.
@@ -106,7 +97,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
 
     // The loaded game has the saved player's name and the saved game time.
     const std::string log = run.UserFile("output.txt");
-    EXPECT_EQ(After(log, "Resumed as "), "Load Test Pilot at " + savedAt);
+    EXPECT_EQ(LogTextAfter(log, "Resumed as "), "Load Test Pilot at " + savedAt);
     EXPECT_LT(log.find("SaveGameManager::LoadGame('resume')"), log.find("Resumed as "));
     EXPECT_EQ(run.Stderr(), "");
 }
@@ -146,7 +137,7 @@ TEST(MenuLoad, DamagedSavesAreRefusedAtTheMenu) {
         EXPECT_EQ(run.Wait(), 0) << what << ": " << run.Stderr();
         const std::string log = run.UserFile("output.txt");
         const std::string refusal = "This saved game is damaged and cannot be loaded.";
-        EXPECT_EQ(After(log, "Load 1: "), refusal) << what << ": " << log;
-        EXPECT_EQ(After(log, "Load 2: "), refusal) << what << ": " << log;
+        EXPECT_EQ(LogTextAfter(log, "Load 1: "), refusal) << what << ": " << log;
+        EXPECT_EQ(LogTextAfter(log, "Load 2: "), refusal) << what << ": " << log;
     }
 }

@@ -239,6 +239,14 @@ std::string FreeHeadtrackingPortSetting() {
 
 } // namespace
 
+std::string LogTextAfter(const std::string& log, const std::string& marker) {
+    const size_t at = log.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds) {
     return PollLog(run, from, seconds,
                    [&](const std::string& log) { return log.find(text, from) != std::string::npos; });
@@ -332,13 +340,17 @@ end)
 )";
 }
 
-std::string StartInOrbitModule(const std::string& body) {
-    return StartGameModule(R"((function()
+std::string SolBodyPath(const std::string& body) {
+    return R"((function()
 		for _, path in pairs(SystemPath.New(0, 0, 0, 0):GetStarSystem():GetBodyPaths()) do
 			if path:GetSystemBody().name == ')" +
-                           body + R"(' then return path end
+           body + R"(' then return path end
 		end
-	end)())");
+	end)())";
+}
+
+std::string StartInOrbitModule(const std::string& body) {
+    return StartGameModule(SolBodyPath(body));
 }
 
 std::string StartDockedAtMarsModule() {

@@ -55,6 +55,10 @@ int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
 // The size of the user's log now: where the lines of what comes next begin.
 size_t LogSize(const ProgramRun& run);
 
+// The text after the first occurrence of the marker up to the line's end;
+// empty when the log does not hold the marker.
+std::string LogTextAfter(const std::string& log, const std::string& marker);
+
 // How a test's module reports a state that did not come when it was due
 // (after the frames or the game time it counted): a line beginning with
 // this. The waits on the log below give up at once when one shows, or when
@@ -131,5 +135,8 @@ std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");
 std::string StartGameModule(const std::string& path);
 // The same, in orbit round the named body of Sol.
 std::string StartInOrbitModule(const std::string& body);
+// A Lua expression for the path of the named body of Sol, where the module
+// SystemPath is in scope.
+std::string SolBodyPath(const std::string& body);
 // The same, docked at Mars's starport.
 std::string StartDockedAtMarsModule();
