@@ -55,7 +55,9 @@ function SaveGameList.Draw(buttonWidth)
 		ui.Text("No saved games")
 	end
 	for _, save in ipairs(saves) do
-		if ui.Button(save.name .. "##load", Vector2(buttonWidth, 0)) then
+		-- A long name widens its button; the summary wraps at the window's edge.
+		local width = math.max(buttonWidth, ui.CalcTextSize(save.name).x + ui.GetFrameHeight())
+		if ui.Button(save.name .. "##load", Vector2(width, 0)) then
 			if Game.time then
 				pending = save.name
 				Game.EndGame()
@@ -66,7 +68,7 @@ function SaveGameList.Draw(buttonWidth)
 			lastError = tostring(err)
 		end
 		ui.SameLine()
-		ui.Text(describe(save))
+		ui.TextWrapped(describe(save))
 	end
 	if lastError then
 		ui.TextWrapped(lastError)

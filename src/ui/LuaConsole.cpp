@@ -36,6 +36,12 @@ bool ToggleKeyPressedInUi(const InputBindings::KeyChord& chord) {
     return ImGui::IsKeyPressed(scancode, false);
 }
 
+// Whether the input manager took a press of the action that its next
+// dispatch will report.
+bool PressAwaitsDispatch(const InputBindings::Action& action) {
+    return !action.active && ((action.binding.queuedEvents | action.binding2.queuedEvents) & 1) != 0;
+}
+
 // Makes the console's global table: reads fall back to the scripts' globals.
 void NewConsoleGlobal(lua_State* L) {
     lua_newtable(L);
@@ -184,12 +190,16 @@ void LuaConsole::Draw() {
         if (ImGui::IsKeyReleased(ImGui::GetKeyIndex(ImGuiKey_Escape)))
             Close();
         // The toggle key closes the console; its character is not typed. In
-        // the frame that opened it the UI sees the same press: not then.
+        // the frame that opened it the UI sees the same press: not then. A
+        // press the input manager took too (the field did not have the
+        // keyboard as it came) toggles the console in this frame's dispatch:
+        // closed here as well, it would open again there.
         if (m_toggleAction && !ImGui::IsWindowAppearing() &&
             (ToggleKeyPressedInUi(m_toggleAction->binding) ||
              ToggleKeyPressedInUi(m_toggleAction->binding2))) {
             ImGui::GetIO().InputQueueCharacters.resize(0);
-            Close();
+            if (!PressAwaitsDispatch(*m_toggleAction))
+                Close();
         }
 
         ImGui::SetNextItemWidth(ImGui::GetColumnWidth(-1));
@@ -199,14 +209,14 @@ void LuaConsole::Draw() {
         if (ImGui::InputText("##Console", m_inputBuffer.get(), INPUT_BUFFER_SIZE, inputFlags, &InputCallback,
                              this)) {
             currentLine = m_inputBuffer.get();
-            if (!currentLine.empty()) {
-                if (ExecLua(currentLine)) {
-                    std::memset(m_inputBuffer.get(), 0, INPUT_BUFFER_SIZE);
-                    std::memcpy(m_inputBuffer.get(), currentLine.data(),
-                                std::min(currentLine.size(), INPUT_BUFFER_SIZE - 1));
-                }
-                ImGui::SetKeyboardFocusHere(-1);
+            if (!currentLine.empty() && ExecLua(currentLine)) {
+                std::memset(m_inputBuffer.get(), 0, INPUT_BUFFER_SIZE);
+                std::memcpy(m_inputBuffer.get(), currentLine.data(),
+                            std::min(currentLine.size(), INPUT_BUFFER_SIZE - 1));
             }
+            // Enter leaves the field, an empty line's too: it takes the
+            // keyboard back for the next line.
+            ImGui::SetKeyboardFocusHere(-1);
             m_candidates.clear();
         }
         if (ImGui::IsWindowAppearing())

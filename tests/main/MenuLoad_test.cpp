@@ -1,7 +1,9 @@
 // The main menu's Load resumes a saved game, in a real window: a first run
-// starts a game and saves it, a second one loads it from the menu. A save
-// damaged in between is refused and leaves the menu as it was.
+// starts a game and saves it, a second one lists it whole and loads it from
+// the menu. A save damaged in between is refused and leaves the menu as it
+// was.
 
+#include "CutItemProbe.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -19,13 +21,40 @@
 
 namespace {
 
-// A mod that marks a new game, saves it as "resume" and quits; in a loaded
-// game (which starts paused) it tells what it found.
+// A mod that marks a new game, saves it as "resume" and under a longer name,
+// and quits; in a loaded game (which starts paused) it tells what it found.
+// In the list of saves it reports how many summaries it drew, once that many
+// were drawn in three frames running.
 const char* const LoadCheckModule = R"(
 local Character = require 'Character'
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local ui = require 'CvGui'
+
+-- The summaries drawn in this frame, and in how many frames running the
+-- same number of them was drawn.
+local frame, drawn, counted, frames = nil, 0, nil, 0
+local function countSummary()
+	local now = ui.GetTime()
+	if now ~= frame then
+		if frame then
+			frames = drawn == counted and frames + 1 or 1
+			counted = drawn
+			if frames == 3 and drawn > 0 then print("Summaries drawn: " .. drawn) end
+		end
+		frame, drawn = now, 0
+	end
+end
+for _, name in ipairs({ "Text", "TextWrapped" }) do
+	local draw = ui[name]
+	ui[name] = function(text, ...)
+		local result = draw(text, ...)
+		countSummary()
+		if text:find("^%d%d%d%d%-%d%d%-%d%d .*, ") then drawn = drawn + 1 end
+		return result
+	end
+end
 
 Event.Register('onGameStart', function()
 	if Game.paused then
@@ -34,6 +63,7 @@ Event.Register('onGameStart', function()
 	end
 	Character.persistent.player.name = "Load Test Pilot"
 	Game.SaveGame("resume")
+	Game.SaveGame("Courier run round Sol and back")
 	print(string.format("Saved at %.3f", Game.time))
 	Engine.Quit()
 end)
@@ -70,7 +100,7 @@ end)
 TEST(MenuLoad, LoadResumesTheSavedGame) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("loadcheck", LoadCheckModule);
+    const TestUserFolder home("loadcheck", std::string(LoadCheckModule) + CutItemProbe);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 
@@ -86,10 +116,12 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
 
     ProgramRun run(WindowedGameArgs(), env);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    // Load opens the list of saves and asks for their summaries; the one
-    // save is the list's first button.
+    // Load opens the list of saves and asks for their summaries; each row,
+    // its summary beside its button, is whole in the list beside the menu.
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << run.UserFile("output.txt");
     ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: 2", 0)) << run.UserFile("output.txt");
+    EXPECT_EQ(run.UserFile("output.txt").find("Cut: "), std::string::npos) << run.UserFile("output.txt");
     ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << run.UserFile("output.txt");
     ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << run.UserFile("output.txt");
     run.Signal(SIGTERM);

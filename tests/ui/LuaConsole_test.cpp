@@ -227,6 +227,34 @@ TEST_F(LuaConsoleTest, ToggleKeyInTheFieldClosesWithoutTyping) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// Enter runs the line and leaves the field; the field takes the keyboard
+// back, after an empty line too, so the next line can be typed at once.
+TEST_F(LuaConsoleTest, FieldKeepsTheKeyboardAfterEnter) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = SDL_SCANCODE_RETURN;
+    const auto frame = [&](bool enterDown) {
+        io.KeysDown[SDL_SCANCODE_RETURN] = enterDown;
+        ImGui::NewFrame();
+        console->Draw();
+        const bool fieldActive = ImGui::GetActiveID() != 0;
+        ImGui::Render();
+        return fieldActive;
+    };
+    console->Toggle();
+    frame(false);
+    ASSERT_TRUE(frame(false));
+    for (const char* line : {"1+1", ""}) {
+        SCOPED_TRACE(line);
+        for (const char* c = line; *c; ++c)
+            io.AddInputCharacter(*c);
+        frame(false);
+        frame(true);
+        frame(false);
+        EXPECT_TRUE(frame(false));
+    }
+    EXPECT_EQ(console->GetHistory(), std::deque<std::string>{"1+1"});
+}
+
 TEST_F(LuaConsoleTest, GameStartGivesAFreshConsoleTable) {
     console->ExecLua("kept = 1");
     ASSERT_EQ(Run("local Event = require 'Event' Event.Queue('onGameStart') Event._Emit()"), "");

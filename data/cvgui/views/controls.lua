@@ -114,13 +114,18 @@ local function continueCapture()
 	if state then capture = nil end
 end
 
+-- What the player does next in a running capture: shown in a box of its
+-- own, so that the row being set keeps its size and place.
 local function captureText(item)
-	if item.type ~= "Axis" then return chordText(capture.chord) .. " ..." end
-	if capture.positive then
-		return chordText(capture.positive) .. " / " .. chordText(capture.chord) .. " ... (negative key)"
+	local name = word(item.id, item.id)
+	local held = capture.chord.activator and chordText(capture.chord) .. " ..."
+	if item.type ~= "Axis" then
+		return string.format("%s: %s", name, held or "hold the new keys, then let go.")
 	end
-	if capture.chord.activator then return chordText(capture.chord) .. " ... (positive key)" end
-	return "push an axis part-way, or press the positive key..."
+	if capture.positive then
+		return string.format("%s: %s / %s", name, chordText(capture.positive), held or "now the negative key.")
+	end
+	return string.format("%s: %s", name, held or "push a joystick axis part-way, or press the positive key.")
 end
 
 -- An action may have a second chord: both are shown.
@@ -131,25 +136,88 @@ local function actionText(item)
 	return text
 end
 
-local function drawItem(item, width)
+local function keysText(item)
+	if item.type == "Axis" then return axisText(item) end
+	return actionText(item)
+end
+
+-- A text that wraps at its table cell's edge, level with the row's button.
+-- Answers its lower edge.
+local function cellText(text, color)
+	ui.TableNextColumn()
+	ui.AlignTextToFramePadding()
+	if color then ui.PushStyleColor("Text", color) end
+	ui.TextWrapped(text)
+	if color then ui.PopStyleColor(1) end
+	local _, max = ui.GetItemRect()
+	return max.y
+end
+
+-- One row: the binding's name, its keys and its Set button. Every row keeps
+-- its button, so no row changes its height or place when a capture starts;
+-- the buttons take no click while one runs. A binding without a key says
+-- so, dimmed: nothing needs it. Answers the row's upper and lower edges.
+local function drawItem(item, capturing, setWidth)
 	ui.PushID(item.id)
-	ui.Text(word(item.id, item.id))
-	ui.SameLine(width * 0.42)
-	local capturing = capture and capture.item.id == item.id
-	if capturing then
-		ui.Text(captureText(item))
-	elseif item.type == "Axis" then
-		ui.Text(axisText(item))
+	ui.TableNextRow()
+	local nameBottom = cellText(word(item.id, item.id))
+	local keys = keysText(item)
+	local keysBottom
+	if keys == "-" then
+		keysBottom = cellText("not set (optional)", ui.GetStyleColor("TextDisabled"))
 	else
-		ui.Text(actionText(item))
+		keysBottom = cellText(keys)
 	end
-	-- While a capture runs there is no button: the row ends with its text,
-	-- and the next row starts on a line of its own.
-	if not capture then
-		ui.SameLine(width - 40)
-		if ui.Button("Set") then controls.Capture(item) end
-	end
+	ui.TableNextColumn()
+	if capturing then ui.PushStyleVar("Alpha", 0.5) end
+	if ui.Button("Set", Vector2(setWidth, 0)) and not capturing then controls.Capture(item) end
+	if capturing then ui.PopStyleVar(1) end
+	local min, max = ui.GetItemRect()
 	ui.PopID()
+	return min.y, math.max(nameBottom, keysBottom, max.y)
+end
+
+-- A group's rows as a table: the name and keys columns share the width
+-- that the Set buttons leave, inside the list's scroll bar. Answers the
+-- edges of the row being set when the group has it.
+local function drawGroup(group, capturing)
+	ui.Text(word("GROUP_" .. group.id, group.id))
+	local setWidth = ui.CalcTextSize("Set").x + ui.GetFrameHeight()
+	local top, bottom = nil, nil
+	if ui.BeginTable(group.id, 3, { "SizingStretchSame" }) then
+		ui.TableSetupColumn("name", { "WidthStretch" }, 1)
+		ui.TableSetupColumn("keys", { "WidthStretch" }, 1)
+		ui.TableSetupColumn("set", { "WidthFixed" }, setWidth)
+		for _, item in ipairs(group) do
+			local rowTop, rowBottom = drawItem(item, capturing, setWidth)
+			if capture and capture.item.id == item.id then top, bottom = rowTop, rowBottom end
+		end
+		ui.EndTable()
+	end
+	ui.Spacing()
+	return top, bottom
+end
+
+local promptFlags = { "NoTitleBar", "NoResize", "NoMove", "NoSavedSettings", "NoCollapse", "NoFocusOnAppearing" }
+
+-- The prompt of a running capture, whole, in a box as wide as the list:
+-- under the row being set (over the rows below it), or over the row when
+-- the list has no room under it. `list` holds the list's screen edges.
+local function drawPrompt(list, rowTop, rowBottom)
+	local text = captureText(capture.item) .. " Escape cancels."
+	local padding = ui.GetWindowPadding()
+	local height = ui.CalcTextSize(text, list.width - padding.x * 2).y + padding.y * 2
+	local y = rowBottom
+	if not rowBottom or rowBottom + height > list.bottom then
+		y = math.max(list.top, (rowTop or list.bottom) - height)
+	end
+	ui.SetNextWindowPos(Vector2(list.left, y), "Always")
+	ui.SetNextWindowSize(Vector2(list.width, 0), "Always")
+	if ui.Begin("##capturePrompt", promptFlags) then
+		ui.BringWindowToDisplayFront()
+		ui.TextWrapped(text)
+	end
+	ui.End()
 end
 
 -- Starts capturing a new binding for an action or axis of the input pages.
@@ -184,32 +252,36 @@ end
 -- buttons; without one it opens at a default place and can be moved.
 function controls.Draw(pos, size)
 	if not open then return end
+	-- A click that ends a capture is no click on a Set button.
+	local capturing = capture ~= nil
 	if capture then continueCapture() end
 	local cond = pos and "Always" or "FirstUseEver"
 	ui.SetNextWindowPos(pos or Vector2(80, 60), cond)
 	ui.SetNextWindowSize(size or Vector2(640, 420), cond)
+	local list, rowTop, rowBottom = nil, nil, nil
 	if ui.Begin("Controls", panelFlags) then
 		ui.TextWrapped("Set a key: hold the new keys, then let go. An axis takes its positive key, then its "
 			.. "negative key, or a joystick axis. Escape cancels.")
 		ui.Separator()
 		-- The list scrolls; Close stays below it.
 		ui.BeginChild("bindings", Vector2(0, -ui.GetFrameHeightWithSpacing()))
-		local width = ui.GetWindowSize().x
+		local pos, size = ui.GetWindowPos(), ui.GetWindowSize()
+		list = { left = pos.x, top = pos.y, width = size.x, bottom = pos.y + size.y }
 		for _, page in ipairs(Input.GetBindingPages()) do
 			if ui.CollapsingHeader(word("PAGE_" .. page.id, page.id) .. "##" .. page.id) then
+				ui.PushID(page.id)
 				for _, group in ipairs(page) do
-					ui.Text(word("GROUP_" .. group.id, group.id))
-					for _, item in ipairs(group) do
-						drawItem(item, width)
-					end
-					ui.Spacing()
+					local top, bottom = drawGroup(group, capturing)
+					if top then rowTop, rowBottom = top, bottom end
 				end
+				ui.PopID()
 			end
 		end
 		ui.EndChild()
 		if ui.Button("Close") then controls.Toggle() end
 	end
 	ui.End()
+	if capture and list then drawPrompt(list, rowTop, rowBottom) end
 end
 
 return controls

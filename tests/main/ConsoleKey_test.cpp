@@ -1,0 +1,114 @@
+// The Lua console's key in the running program: after commands it closes
+// the console, also once a click in the console's text has taken the
+// keyboard from its field, and it opens the console again.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Docked at Mars, the game's interface (which runs only while the console
+// is closed) reports how many commands the console had run, each time that
+// number is new to it; the commands set it. A quarter of a game second
+// after the console's key opened it (four frames at least, at four physics
+// steps a frame), the console's field has the keyboard: that is reported.
+const std::string ConsoleModule = StartDockedAtMarsModule() + R"(
+local Input = require 'Input'
+local Timer = require 'Timer'
+local handlers = Engine.cvgui.handlers
+local game = handlers.game
+local shown = nil
+handlers.game = function(...)
+	if game then game(...) end
+	local commands = consoleCommands or 0
+	if commands ~= shown then
+		shown = commands
+		print('Interface drawn after command ' .. commands)
+	end
+end
+
+local keys = Input.CreateInputFrame('ConsoleKey')
+local key = Input.RegisterActionBinding('ConsoleKey_Open', 'ConsoleKey.Keys',
+	{ activator = { key = Input.keys.backquote } })
+keys:AddAction(key)
+key:OnPressed(function()
+	Timer:CallAt(Game.time + 0.25, function() print('Console settled') end)
+end)
+Event.Register('onGameStart', function() keys:AddToStack() end)
+Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
+)";
+
+// The windowed game's command line at four physics steps a frame.
+std::vector<std::string> FourStepsAFrame() {
+    std::vector<std::string> args = WindowedGameArgs();
+    for (std::string& arg : args)
+        if (arg.rfind("MaxPhysicsCyclesPerRender=", 0) == 0)
+            arg = "MaxPhysicsCyclesPerRender=4";
+    return args;
+}
+
+// A console command that sets the number of commands and reports it.
+std::string Command(int n) {
+    const std::string number = std::to_string(n);
+    return "_G.consoleCommands = " + number + " print('Console command " + number + "')";
+}
+
+// Holds the key down until the log shows the text past its present end (the
+// program took the key), then lets it go; the UI sees only keys held over a
+// frame's start.
+bool HoldKeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::string& key,
+                  const std::string& text) {
+    const size_t from = LogSize(run);
+    if (InWindow(display, run, {"keydown", key}) != 0)
+        return false;
+    const bool shown = WaitForLogText(run, text, from, 60);
+    return InWindow(display, run, {"keyup", key}) == 0 && shown;
+}
+
+// Opens the console with a tap of its key (held, the key would repeat into
+// the field) and waits until the field has the keyboard.
+bool OpenConsole(const OwnDisplay& display, const ProgramRun& run) {
+    const size_t from = LogSize(run);
+    return InWindow(display, run, {"key", "grave"}) == 0 &&
+           WaitForLogText(run, "Console settled\n", from, 60);
+}
+
+// Types a console command and runs it with Return.
+bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
+    return TypeText(display, run, Command(n)) &&
+           HoldKeyUntil(display, run, "Return", "Console command " + std::to_string(n) + "\n");
+}
+
+TEST(ConsoleKey, ClosesTheConsoleAfterCommandsAndOpensItAgain) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("consolekey", ConsoleModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(FourStepsAFrame(), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Interface drawn after command 0", 0)) << log();
+
+    ASSERT_TRUE(OpenConsole(display, run)) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 1)) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 2)) << log();
+    // A click in the console's text, above its field, takes the keyboard
+    // from the field.
+    ASSERT_EQ(Click(display, run, 480, 200), 0);
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 2\n")) << log();
+
+    ASSERT_TRUE(OpenConsole(display, run)) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 3)) << log();
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 3\n")) << log();
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+}
+
+} // namespace
