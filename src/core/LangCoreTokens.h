@@ -439,4 +439,5 @@
     X(TOGGLE_RADAR_VIEW)                                                                                     \
     X(TOGGLE_EQUIPMENT_VIEW)                                                                                 \
     X(GRID_DISPLAY_MODE_TOGGLE)                                                                              \
-    X(GAME_SAVE_INVALID_NAME)
+    X(GAME_SAVE_INVALID_NAME)                                                                                \
+    X(CANT_SAVE_UNLOADABLE_STATE)

@@ -296,6 +296,42 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
     EXPECT_FALSE(Leftovers());
 }
 
+// A game whose bodies hold a state no load would take back (a position,
+// heading, velocity or spin that is not a number) is not saved: the old save
+// of the name stays as it was and no temporary file is left. Sound again,
+// the game saves.
+TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    Body* player = Player();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    matrix3x3d tilted = player->GetOrient();
+    tilted[4] = -inf;
+    const vector3d pos = player->GetPosition();
+    const matrix3x3d orient = player->GetOrient();
+    const std::pair<const char*, std::function<void()>> breaks[] = {
+        {"position", [&] { player->SetPosition(vector3d(0, nan, 0)); }},
+        {"orientation", [&] { player->SetOrient(tilted); }},
+        {"velocity", [&] { player->SetVelocity(vector3d(inf, 0, 0)); }},
+        {"spin", [&] { player->SetAngVelocity(vector3d(0, 0, nan)); }},
+    };
+    for (const auto& [what, breakIt] : breaks) {
+        SCOPED_TRACE(what);
+        breakIt();
+        EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), SavedGameUnloadableException);
+        EXPECT_EQ(Bytes(Name("kept")), old);
+        EXPECT_FALSE(Leftovers());
+        player->SetPosition(pos);
+        player->SetOrient(orient);
+        player->SetVelocity(vector3d(0.0));
+        player->SetAngVelocity(vector3d(0.0));
+    }
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name("kept")).is_object());
+}
+
 // Saves written before ships kept their navigation lights load, the lights
 // made fresh.
 TEST_F(SaveGameTest, SavesWithoutShipLightsLoad) {
