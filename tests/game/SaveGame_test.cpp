@@ -2,6 +2,7 @@
 
 #include "../support/CanonicalSave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +331,33 @@ TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
     }
     SaveGameManager::SaveGame(Name("kept"), Cv::game);
     EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name("kept")).is_object());
+}
+
+// Names that a save file could not keep whole, or that the list of saves
+// would hide (as an interrupted save's leftover), are refused as names and
+// name no save: the one a NUL would cut them to is neither replaced nor
+// loaded. The longest name a folder holds saves, lists and reads back.
+TEST_F(SaveGameTest, NamesAreKeptWholeOrRefused) {
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    for (const std::string& name : {Name("kept") + std::string(1, '\0') + "new", Name("kept") + ".tmp-Ab12Cd",
+                                    Name(std::string(256 - Name("").size(), 'n'))}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(SaveGameManager::SaveGame(name, Cv::game), std::invalid_argument);
+        EXPECT_THROW(Load(name), CouldNotOpenFileException);
+        EXPECT_FALSE(SaveGameManager::CanLoadGame(name));
+    }
+    EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+
+    const std::string longest = Name(std::string(255 - Name("").size(), 'n'));
+    SaveGameManager::SaveGame(longest, Cv::game);
+    const auto saves = SaveGameManager::ListSaves();
+    EXPECT_TRUE(
+        std::any_of(saves.begin(), saves.end(), [&](const auto& f) { return f.GetName() == longest; }));
+    EXPECT_TRUE(SaveGameManager::LoadGameToJson(longest).is_object());
+    EXPECT_FALSE(Leftovers());
 }
 
 // Saves written before ships kept their navigation lights load, the lights
