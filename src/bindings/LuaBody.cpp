@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "bindings/LuaBodyClasses.h"
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "core/EnumStrings.h"
 #include "galaxy/SystemBody.h"
@@ -244,13 +245,13 @@ int l_body_get_velocity(lua_State* L) {
 
 int l_set_velocity(lua_State* L) {
     Body* b = BodySelf(L);
-    b->SetVelocity(*LuaVector3::CheckFromLua(L, 2));
+    b->SetVelocity(LuaFiniteArgs::CheckVector(L, 2, "velocity"));
     return 0;
 }
 
 int l_set_ang_velocity(lua_State* L) {
     Body* b = BodySelf(L);
-    b->SetAngVelocity(*LuaVector3::CheckFromLua(L, 2));
+    b->SetAngVelocity(LuaFiniteArgs::CheckVector(L, 2, "angular velocity"));
     return 0;
 }
 

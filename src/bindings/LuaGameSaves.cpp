@@ -36,6 +36,14 @@ std::string SaveFolderText() {
     return problem.empty() ? problem : Expand(Lang::GAME_SAVE_FOLDER_UNUSABLE, "reason", problem);
 }
 
+// The save name at the index, whole: a NUL in it stays, so that the name is
+// refused rather than cut short there.
+std::string SaveName(lua_State* L, int index) {
+    size_t length = 0;
+    const char* name = luaL_checklstring(L, index, &length);
+    return std::string(name, length);
+}
+
 int StartNewGame(lua_State* L) {
     if (Cv::game)
         return Lua::PushError(L, "can't start a new game while a game is already running");
@@ -55,7 +63,7 @@ int StartNewGame(lua_State* L) {
 int LoadGame(lua_State* L) {
     if (Cv::game)
         return Lua::PushError(L, "can't load a game while a game is already running");
-    const std::string name = luaL_checkstring(L, 1);
+    const std::string name = SaveName(L, 1);
     try {
         GameFrontEnd::Get().StartGame(
             SaveGameManager::LoadGame(name, [](Job* job) { Lua::manager->ScheduleJob(job); }));
@@ -72,7 +80,7 @@ int LoadGame(lua_State* L) {
 int SaveGame(lua_State* L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
-    const std::string name = luaL_checkstring(L, 1);
+    const std::string name = SaveName(L, 1);
     std::string path;
     try {
         path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
@@ -81,6 +89,8 @@ int SaveGame(lua_State* L) {
         return Lua::PushError(L, "%s", Lang::CANT_SAVE_IN_HYPERSPACE);
     } catch (const CannotSaveDeadPlayer&) {
         return Lua::PushError(L, "%s", Lang::CANT_SAVE_DEAD_PLAYER);
+    } catch (const SavedGameUnloadableException&) {
+        return Lua::PushError(L, "%s", Lang::CANT_SAVE_UNLOADABLE_STATE);
     } catch (const CouldNotWriteToFileException&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_CANNOT_WRITE);
     } catch (const std::invalid_argument&) {
@@ -107,12 +117,12 @@ int SaveFolderProblem(lua_State* L) {
 }
 
 int l_game_can_load_game(lua_State* L) {
-    lua_pushboolean(L, SaveGameManager::CanLoadGame(luaL_checkstring(L, 1)));
+    lua_pushboolean(L, SaveGameManager::CanLoadGame(SaveName(L, 1)));
     return 1;
 }
 
 int l_game_delete_save(lua_State* L) {
-    lua_pushboolean(L, SaveGameManager::DeleteSave(luaL_checkstring(L, 1)));
+    lua_pushboolean(L, SaveGameManager::DeleteSave(SaveName(L, 1)));
     return 1;
 }
 
@@ -196,8 +206,7 @@ void OnSaveGameStats(std::string_view name, const Json& document) {
 }
 
 int l_game_save_game_stats(lua_State* L) {
-    const char* name = luaL_checkstring(L, 1);
-    Lua::manager->ScheduleJob(SaveGameManager::LoadGameToJsonAsync(name, OnSaveGameStats));
+    Lua::manager->ScheduleJob(SaveGameManager::LoadGameToJsonAsync(SaveName(L, 1), OnSaveGameStats));
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaPlayer.h"
 #include "core/Log.h"
 #include "game/Game.h"
@@ -45,8 +46,12 @@ double Acceleration(lua_State* L, Player* player, int index) {
 }
 
 int l_change_cruise_speed(lua_State* L) {
-    const double delta = luaL_checknumber(L, 2);
-    CheckPlayer(L)->ChangeCruiseSpeed(delta);
+    Player* player = CheckPlayer(L);
+    const double delta = LuaFiniteArgs::CheckNumber(L, 2, "delta");
+    // The speed the ship is flown to stays a number as well.
+    if (!std::isfinite(player->GetPlayerController()->GetCruiseSpeed() + delta))
+        return luaL_argerror(L, 2, "delta takes the cruise speed beyond every number");
+    player->ChangeCruiseSpeed(delta);
     return 0;
 }
 

@@ -1,5 +1,8 @@
 // Ship methods of the hyperjump countdown.
 
+#include <cmath>
+
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaShip.h"
 #include "core/EnumStrings.h"
@@ -36,6 +39,8 @@ int l_initiate_hyperjump_to(lua_State* L) {
     const int warmup = int(lua_tointegerx(L, 3, nullptr));
     // The duration keeps its fraction of a second.
     const double duration = lua_tonumberx(L, 4, nullptr);
+    if (!std::isfinite(duration))
+        return LuaFiniteArgs::Refuse(L, 4, "duration");
     if (lua_gettop(L) < 5 || !lua_istable(L, 5))
         return luaL_error(L, "Ship:InitiateHyperjumpTo() requires a sound table in argument 5.");
     const char* warmupSound = SoundName(L, 5, "warmup", "Hyperdrive_Charge");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaSpace.h"
 #include "core/EnumTables.h"
 #include "galaxy/GeometryHelpers.h"
@@ -35,7 +36,7 @@ Ship* CheckFlyingShip(lua_State* L, const char* function) {
 int l_put_ship_on_route(lua_State* L) {
     Ship* ship = CheckFlyingShip(L, "PutShipOnRoute");
     Body* target = LuaObject<Body>::CheckFromLua(L, 2);
-    const double fraction = std::clamp(luaL_checknumber(L, 3), 0.0, 1.0);
+    const double fraction = std::clamp(LuaFiniteArgs::CheckNumber(L, 3, "fraction"), 0.0, 1.0);
     const FrameId frame = ship->GetFrame();
     vector3d targetPos = target->GetPositionRelTo(frame);
     vector3d d = targetPos - ship->GetPosition();

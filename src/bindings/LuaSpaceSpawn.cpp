@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaSpace.h"
 #include "core/GameClock.h"
 #include "core/Random.h"
@@ -10,7 +11,6 @@
 #include "galaxy/SystemPath.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaVector3.h"
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "ship/SpaceStationType.h"
@@ -24,9 +24,11 @@ namespace {
 
 constexpr double EarthRadius = 6378135.0;
 
-// A distance argument, narrowed to single precision.
-double Distance(lua_State* L, int index) {
-    return double(float(luaL_checknumber(L, index)));
+// The distance arguments at the index and the one after it, narrowed to
+// single precision.
+void Distances(lua_State* L, int index, double& minDist, double& maxDist) {
+    minDist = LuaFiniteArgs::CheckFloat(L, index, "min_dist");
+    maxDist = LuaFiniteArgs::CheckFloat(L, index + 1, "max_dist");
 }
 
 // The arrival of a new ship from hyperspace: where it comes from, when.
@@ -55,6 +57,9 @@ double TableExitTime(lua_State* L, int table, int key) {
     lua_pop(L, 1);
     if (!(time >= 0))
         luaL_error(L, "bad value for hyperspace exit time at position %d (must be >= 0)", key);
+    // A cloud due at no time would never open, nor load again.
+    if (std::isinf(time))
+        luaL_error(L, "bad value for hyperspace exit time at position %d (must be finite)", key);
     return time;
 }
 
@@ -78,7 +83,8 @@ void Place(lua_State* L, Space* space, Ship* ship, FrameId frame, const vector3d
 int l_spawn_ship(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     const ShipType* type = LuaSpace::CheckShipType(L, 1);
-    const double minDist = Distance(L, 2), maxDist = Distance(L, 3);
+    double minDist, maxDist;
+    Distances(L, 2, minDist, maxDist);
     Arrival arrival;
     if (lua_gettop(L) >= 4) {
         luaL_checktype(L, 4, LUA_TTABLE);
@@ -99,14 +105,16 @@ int l_spawn_ship_near(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     const ShipType* type = LuaSpace::CheckShipType(L, 1);
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
-    const double minDist = Distance(L, 3), maxDist = Distance(L, 4);
+    double minDist, maxDist;
+    Distances(L, 3, minDist, maxDist);
     Arrival arrival;
     if (lua_gettop(L) >= 5) {
         luaL_checktype(L, 5, LUA_TTABLE);
         arrival.source = TablePath(L, 5, 1, "hyperspace path");
         arrival.exitTime = TableExitTime(L, 5, 2);
     }
-    const vector3d vel = lua_gettop(L) >= 6 ? *LuaVector3::CheckFromLua(L, 6) : near->GetVelocity();
+    const vector3d vel =
+        lua_gettop(L) >= 6 ? LuaFiniteArgs::CheckVector(L, 6, "velocity") : near->GetVelocity();
     const vector3d pos = near->GetPosition() + RandomPointOnSphere(minDist * 1000, maxDist * 1000);
     FrameId frame = near->GetFrame();
     const Frame* f = Frame::GetFrame(frame);
@@ -173,8 +181,8 @@ int l_spawn_ship_landed(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     const ShipType* type = LuaSpace::CheckShipType(L, 1);
     TerrainBody* planet = CheckPlanet(L, 2);
-    const float latitude = float(luaL_checknumber(L, 3));
-    const float longitude = float(luaL_checknumber(L, 4));
+    const float latitude = LuaFiniteArgs::CheckFloat(L, 3, "latitude");
+    const float longitude = LuaFiniteArgs::CheckFloat(L, 4, "longitude");
     if (!planet || !IsRocky(planet->GetSystemBody()))
         return luaL_error(L, "Body is not a rocky planet");
     auto* ship = new Ship(type->id);
@@ -188,7 +196,8 @@ int l_spawn_ship_landed_near(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     const ShipType* type = LuaSpace::CheckShipType(L, 1);
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
-    const double minDist = Distance(L, 3), maxDist = Distance(L, 4);
+    double minDist, maxDist;
+    Distances(L, 3, minDist, maxDist);
     if (minDist > maxDist)
         return luaL_error(L, "min_dist must not be larger than max_dist");
     const Frame* frame = Frame::GetFrame(near->GetFrame());
@@ -236,7 +245,8 @@ int l_spawn_ship_orbit(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     const ShipType* type = LuaSpace::CheckShipType(L, 1);
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
-    const double minDist = Distance(L, 3), maxDist = Distance(L, 4);
+    double minDist, maxDist;
+    Distances(L, 3, minDist, maxDist);
     if (minDist > maxDist)
         return luaL_error(L, "min_dist must not be larger than max_dist");
     FrameId frame;
@@ -255,7 +265,8 @@ int l_spawn_cargo_near(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     luaL_checktype(L, 1, LUA_TTABLE);
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
-    const double minDist = Distance(L, 3), maxDist = Distance(L, 4);
+    double minDist, maxDist;
+    Distances(L, 3, minDist, maxDist);
     const double lifetime =
         lua_gettop(L) >= 5 ? (lua_type(L, 5) == LUA_TNUMBER ? lua_tonumber(L, 5) : 0.0) : 86400.0;
     if (minDist > maxDist)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -65,6 +66,17 @@ int OpenPlainFile(const std::string& host, struct stat& st) {
         return -1;
     }
     return fd;
+}
+
+// The template of the temporary file a replacement is written to beside the
+// file: its name + ".tmp-XXXXXX", the name cut short where the whole would
+// be longer than a folder holds.
+std::string TemporaryTemplate(const std::string& host) {
+    constexpr size_t suffix = sizeof(".tmp-XXXXXX") - 1;
+    const size_t slash = host.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    const size_t keep = std::min(host.size() - base, size_t(NAME_MAX) - suffix);
+    return host.substr(0, base + keep) + ".tmp-XXXXXX";
 }
 
 } // namespace
@@ -296,7 +308,7 @@ bool FileSourceFS::WriteFileAtomic(const std::string& path, std::string_view con
 bool FileSourceFS::WriteFileAtomic(const std::string& path,
                                    const std::function<bool(const ChunkWriter&)>& produce) {
     const std::string host = MapPath(path, Access::Write);
-    std::string temp = host + ".tmp-XXXXXX";
+    std::string temp = TemporaryTemplate(host);
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return false;

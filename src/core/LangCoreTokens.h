@@ -440,4 +440,5 @@
     X(TOGGLE_EQUIPMENT_VIEW)                                                                                 \
     X(GRID_DISPLAY_MODE_TOGGLE)                                                                              \
     X(GAME_SAVE_INVALID_NAME)                                                                                \
-    X(GAME_SAVE_FOLDER_UNUSABLE)
+    X(GAME_SAVE_FOLDER_UNUSABLE)                                                                             \
+    X(CANT_SAVE_UNLOADABLE_STATE)

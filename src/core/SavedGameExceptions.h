@@ -8,3 +8,9 @@
 struct SavedGameWrongVersionException : std::exception {
     const char* what() const noexcept override { return "saved game has the wrong version"; }
 };
+
+// Raised while a save is built from a game that no load would take back (a
+// body whose position or motion is not a number): nothing is written.
+struct SavedGameUnloadableException : std::exception {
+    const char* what() const noexcept override { return "the game's state cannot be saved"; }
+};

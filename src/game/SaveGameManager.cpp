@@ -1,5 +1,6 @@
 #include "game/SaveGameManager.h"
 
+#include <climits>
 #include <stdexcept>
 
 #include "core/Compression.h"
@@ -19,8 +20,11 @@ namespace {
 const std::string saveFolder = "savefiles";
 TaskGraph* decodeGraph = nullptr;
 
-// The save's path in the user folder; empty for a name that leaves the folder.
+// The save's path in the user folder; empty for a name that leaves the
+// folder, or holds a NUL, where the host would cut it short.
 std::string SavePath(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        return {};
     try {
         return FileSystem::JoinPathBelow(saveFolder, name);
     } catch (const std::invalid_argument&) {
@@ -160,7 +164,9 @@ void SaveGame(const std::string& name, Game* game) {
         throw CannotSaveInHyperspace();
     if (game->GetPlayer()->IsDead())
         throw CannotSaveDeadPlayer();
-    if (!FileSystem::IsValidFileName(name))
+    // A name the listing would hide as a leftover, or longer than a folder
+    // holds, could be written but never found again.
+    if (!FileSystem::IsValidFileName(name) || IsLeftover(name) || name.size() > NAME_MAX)
         throw std::invalid_argument(name);
     const std::string path = SavePath(name);
     if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())

@@ -64,8 +64,9 @@ Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBa
 Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground);
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
-// CannotSaveDeadPlayer and std::invalid_argument (an unusable name) touch
-// no file; CouldNotOpenFileException without a save folder,
+// CannotSaveDeadPlayer, std::invalid_argument (an unusable name) and
+// SavedGameUnloadableException (a state no load would take back) touch no
+// file; CouldNotOpenFileException without a save folder,
 // CouldNotWriteToFileException when writing fails.
 void SaveGame(const std::string& name, Game* game);
 

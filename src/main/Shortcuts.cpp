@@ -5,6 +5,7 @@
 #include "core/FileSystem.h"
 #include "core/FormatString.h"
 #include "core/Lang.h"
+#include "core/SavedGameExceptions.h"
 #include "game/Game.h"
 #include "game/GameLog.h"
 #include "game/SaveGameExceptions.h"
@@ -46,6 +47,8 @@ void QuickSave() {
         Report(Lang::CANT_SAVE_DEAD_PLAYER);
     } catch (const CannotSaveInHyperspace&) {
         Report(Lang::CANT_SAVE_IN_HYPERSPACE);
+    } catch (const SavedGameUnloadableException&) {
+        Report(Lang::CANT_SAVE_UNLOADABLE_STATE);
     }
 }
 

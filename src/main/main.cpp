@@ -9,6 +9,8 @@
 #include "main/GalaxyDumpMode.h"
 #include "main/Terminal.h"
 
+#include <csignal>
+
 namespace {
 
 void ShowVersion() {
@@ -46,6 +48,9 @@ int RunGame(const CommandLine& commandLine) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails (EFBIG) like one on a full disk,
+    // which every writer reports, rather than ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     OS::SetDPIAware();
     CommandLine commandLine;
     {

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "core/JsonForms.h"
 #include "core/Log.h"
 #include "core/SaveReaders.h"
+#include "core/SaveWriters.h"
 #include "core/SavedGameCorruptException.h"
 #include "world/Beam.h"
 #include "world/Body.h"
@@ -49,9 +49,9 @@ void Body::SaveToJson(Json& obj, Space* space) {
     b["label"] = m_label;
     b["dead"] = m_dead;
     b["pos"] = nullptr;
-    VectorToJson(b["pos"], m_pos);
+    SaveWrite::Vector(b["pos"], m_pos);
     b["orient"] = nullptr;
-    MatrixToJson(b["orient"], m_orient);
+    SaveWrite::Matrix(b["orient"], m_orient);
     b["phys_radius"] = m_physRadius;
     b["clip_radius"] = m_clipRadius;
     obj["body"] = std::move(b);

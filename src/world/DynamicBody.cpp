@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "collision/CollisionContact.h"
-#include "core/JsonForms.h"
 #include "core/SaveReaders.h"
+#include "core/SaveWriters.h"
 #include "core/SavedGameCorruptException.h"
 #include "galaxy/SystemBody.h"
 #include "world/Frame.h"
@@ -44,13 +44,13 @@ void DynamicBody::SaveToJson(nlohmann::json& obj, Space* space) {
     ModelBody::SaveToJson(obj, space);
     nlohmann::json d = nlohmann::json::object();
     d["force"] = nullptr;
-    VectorToJson(d["force"], m_force);
+    SaveWrite::Vector(d["force"], m_force);
     d["torque"] = nullptr;
-    VectorToJson(d["torque"], m_torque);
+    SaveWrite::Vector(d["torque"], m_torque);
     d["vel"] = nullptr;
-    VectorToJson(d["vel"], m_vel);
+    SaveWrite::Vector(d["vel"], m_vel);
     d["ang_vel"] = nullptr;
-    VectorToJson(d["ang_vel"], m_angVel);
+    SaveWrite::Vector(d["ang_vel"], m_angVel);
     d["mass"] = m_mass;
     d["mass_radius"] = m_massRadius;
     d["ang_inertia"] = m_angInertia;

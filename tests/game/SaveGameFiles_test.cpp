@@ -102,3 +102,41 @@ TEST_F(SaveFilesTest, AsyncReadDeliversTheDocumentOrNull) {
     EXPECT_EQ(delivered[1].first, "../../x");
     EXPECT_TRUE(delivered[1].second.is_null());
 }
+
+// The game's loads keep to the bounds of a save: a file one byte longer
+// than 128 MiB (sparse, so it takes no disk) and a gzip member whose trailer
+// records one byte more than that are refused, unread and uninflated. Each
+// holds a document that loads at a small size, and would at theirs with no
+// bound. (The bound on the values is the core's to show: a document at it
+// takes long to decode.)
+TEST_F(SaveFilesTest, LoadsKeepToTheSaveBounds) {
+    constexpr size_t maxBytes = size_t(128) << 20;
+    const JsonUtils::SaveFileLimits limits = SaveGameManager::FileLimits();
+    EXPECT_EQ(limits.bytes, maxBytes);
+    EXPECT_EQ(limits.values, size_t(8) << 20);
+
+    // The head of {"pad": <text>} taking `size` bytes of CBOR: the text is
+    // what follows, NULs as written.
+    const auto padHead = [](size_t size) {
+        std::string head = "\xA1\x63pad\x7B";
+        const size_t length = size - head.size() - 8;
+        for (int shift = 56; shift >= 0; shift -= 8)
+            head += char((length >> shift) & 0xFF);
+        return head;
+    };
+    for (const size_t size : {size_t(1024), maxBytes + 1}) {
+        const std::string sparse = Name("sparse-" + std::to_string(size));
+        WriteRaw(sparse, padHead(size));
+        fs::resize_file(HostPath(sparse), size);
+        std::string payload = padHead(size);
+        payload.resize(size, '\0');
+        WriteRaw(Name("gzip-" + std::to_string(size)), gzip::CompressGZip(payload, "pad.json"));
+    }
+    for (const std::string kind : {"sparse-", "gzip-"}) {
+        SCOPED_TRACE(kind);
+        const nlohmann::json small = SaveGameManager::LoadGameToJson(Name(kind + "1024"));
+        ASSERT_TRUE(small.is_object());
+        EXPECT_EQ(small["pad"].get<std::string>().size(), 1024u - 14u);
+        EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name(kind + std::to_string(maxBytes + 1))).is_null());
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "../support/CanonicalSave.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -293,6 +294,69 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
     EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), std::runtime_error);
     EXPECT_EQ(views.attached, 1);
     EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+}
+
+// A game whose bodies hold a state no load would take back (a position,
+// heading, velocity or spin that is not a number) is not saved: the old save
+// of the name stays as it was and no temporary file is left. Sound again,
+// the game saves.
+TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    Body* player = Player();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    matrix3x3d tilted = player->GetOrient();
+    tilted[4] = -inf;
+    const vector3d pos = player->GetPosition();
+    const matrix3x3d orient = player->GetOrient();
+    const std::pair<const char*, std::function<void()>> breaks[] = {
+        {"position", [&] { player->SetPosition(vector3d(0, nan, 0)); }},
+        {"orientation", [&] { player->SetOrient(tilted); }},
+        {"velocity", [&] { player->SetVelocity(vector3d(inf, 0, 0)); }},
+        {"spin", [&] { player->SetAngVelocity(vector3d(0, 0, nan)); }},
+    };
+    for (const auto& [what, breakIt] : breaks) {
+        SCOPED_TRACE(what);
+        breakIt();
+        EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), SavedGameUnloadableException);
+        EXPECT_EQ(Bytes(Name("kept")), old);
+        EXPECT_FALSE(Leftovers());
+        player->SetPosition(pos);
+        player->SetOrient(orient);
+        player->SetVelocity(vector3d(0.0));
+        player->SetAngVelocity(vector3d(0.0));
+    }
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name("kept")).is_object());
+}
+
+// Names that a save file could not keep whole, or that the list of saves
+// would hide (as an interrupted save's leftover), are refused as names and
+// name no save: the one a NUL would cut them to is neither replaced nor
+// loaded. The longest name a folder holds saves, lists and reads back.
+TEST_F(SaveGameTest, NamesAreKeptWholeOrRefused) {
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    for (const std::string& name : {Name("kept") + std::string(1, '\0') + "new", Name("kept") + ".tmp-Ab12Cd",
+                                    Name(std::string(256 - Name("").size(), 'n'))}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(SaveGameManager::SaveGame(name, Cv::game), std::invalid_argument);
+        EXPECT_THROW(Load(name), CouldNotOpenFileException);
+        EXPECT_FALSE(SaveGameManager::CanLoadGame(name));
+    }
+    EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+
+    const std::string longest = Name(std::string(255 - Name("").size(), 'n'));
+    SaveGameManager::SaveGame(longest, Cv::game);
+    const auto saves = SaveGameManager::ListSaves();
+    EXPECT_TRUE(
+        std::any_of(saves.begin(), saves.end(), [&](const auto& f) { return f.GetName() == longest; }));
+    EXPECT_TRUE(SaveGameManager::LoadGameToJson(longest).is_object());
     EXPECT_FALSE(Leftovers());
 }
 

@@ -1,0 +1,174 @@
+// What a script meets when it hands the game numbers or save names the game
+// could not keep, and when a save does not fit under the file-size limit:
+// an error it can show, earlier saves left whole, and the program going on.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include "../support/DiskFull.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "core/Compression.h"
+
+namespace {
+
+// Saves the new game as "older", then hands the player's ship and the
+// spawners numbers that are not finite and tries names that would be cut
+// short, hidden or too long; reports each answer and quits.
+const char* const RefusalsModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local Space = require 'Space'
+
+local function try(what, f)
+	local ok, err = pcall(f)
+	print(string.format("Tried %s: %s", what, ok and "done" or tostring(err)))
+end
+
+Event.Register('onGameStart', function()
+	local player = Game.player
+	local mars
+	for _, body in ipairs(Space.GetBodies('Planet')) do
+		if body:GetLabel() == 'Mars' then mars = body end
+	end
+	try("saving older", function() Game.SaveGame("older") end)
+	try("a velocity", function() player:SetVelocity(Vector3(0/0, 0, 0)) end)
+	try("a spin", function() player:SetAngVelocity(Vector3(0, math.huge, 0)) end)
+	try("a spawn", function() Space.SpawnShipNear('courier', player, 1, 1e300) end)
+	try("a landing", function() Space.SpawnShipLanded('courier', mars, 0/0, 0) end)
+	try("a landing's longitude", function() Space.SpawnShipLanded('courier', mars, 0, -1e300) end)
+	try("saving a cut name", function() Game.SaveGame("older\0cut") end)
+	try("saving a leftover's name", function() Game.SaveGame("older.tmp-Ab12Cd") end)
+	try("saving the longest name", function() Game.SaveGame(string.rep("n", 255)) end)
+	print("Can load the cut name: " .. tostring(Game.CanLoadGame("older\0cut")))
+	local lengths = {}
+	for _, save in ipairs(Game.ListSaves()) do
+		lengths[#lengths + 1] = #save.name
+	end
+	print("Listed saves of " .. table.concat(lengths, ", ") .. " bytes")
+	Engine.Quit()
+end)
+)";
+
+// Saves the new game as "older", then adds COPIES times 64 KiB of letters
+// to what the game saves and saves again; reports both answers, that it still runs, and
+// quits. The letters are 64 KiB of pseudo-random ones over and over, farther
+// apart than compression looks back: it keeps most of their size.
+const char* const LimitModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local Serializer = require 'Serializer'
+
+local bulk = {}
+Serializer:Register("SaveLimitTest", function() return bulk end, function() end)
+
+Event.Register('onGameStart', function()
+	local ok, err = pcall(Game.SaveGame, "older")
+	print("First save: " .. (ok and "done" or tostring(err)))
+	local letters, x = {}, 12345
+	for i = 1, 65536 do
+		x = x * 16807 % 2147483647
+		letters[i] = string.char(33 + math.floor(x / 65536) % 94)
+	end
+	bulk.text = string.rep(table.concat(letters), COPIES)
+	ok, err = pcall(Game.SaveGame, "older")
+	print("Second save: " .. (ok and "done" or tostring(err)))
+	print("Still running")
+	Engine.Quit()
+end)
+)";
+
+// The text after the first occurrence of the marker up to the line's end.
+std::string LineAfter(const std::string& log, const std::string& marker) {
+    const size_t at = log.find(marker);
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + marker.size();
+    return log.substr(start, log.find('\n', start) - start);
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names of the files in the folder.
+std::set<std::string> FileNames(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(ScriptSaves, NumbersAndNamesTheGameCannotKeepAreRefused) {
+    const TestUserFolder home("refusals", RefusalsModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs("-startat"), UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+
+    const std::string invalidName = "That is not a valid name for a saved game.";
+    const struct {
+        const char* what;
+        std::string answer;
+    } tries[] = {
+        {"saving older", "done"},
+        {"a velocity", "bad argument #1 to 'SetVelocity' (velocity must be finite)"},
+        {"a spin", "bad argument #1 to 'SetAngVelocity' (angular velocity must be finite)"},
+        {"a spawn", "bad argument #4 to 'SpawnShipNear' (max_dist must be finite)"},
+        {"a landing", "bad argument #3 to 'SpawnShipLanded' (latitude must be finite)"},
+        {"a landing's longitude", "bad argument #4 to 'SpawnShipLanded' (longitude must be finite)"},
+        {"saving a cut name", invalidName},
+        {"saving a leftover's name", invalidName},
+        {"saving the longest name", "done"},
+    };
+    for (const auto& t : tries) {
+        const std::string answer = LineAfter(log, std::string("Tried ") + t.what + ": ");
+        EXPECT_TRUE(EndsWith(answer, t.answer)) << t.what << ": " << answer << "\n" << log;
+    }
+    EXPECT_EQ(LineAfter(log, "Can load the cut name: "), "false") << log;
+    EXPECT_EQ(LineAfter(log, "Listed saves of "), "255, 5 bytes") << log;
+
+    // Only the two saves, "older" whole as the first save wrote it.
+    const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
+    EXPECT_EQ(FileNames(saves), (std::set<std::string>{"older", std::string(255, 'n')}));
+    const std::string older = ProgramRun::ReadFile((saves / "older").string());
+    EXPECT_NO_THROW(gzip::DecompressGZip(older.data(), older.size()));
+}
+
+// Under a file-size limit (as `ulimit -f` sets, its signal left to end the
+// program) that the game's first save fits under and its second does not:
+// the second fails with the game's message, leaves no temporary file and the
+// first save whole, and the program runs on to its normal end.
+TEST(ScriptSaves, ASavePastTheFileSizeLimitFailsAndTheGameGoesOn) {
+    constexpr size_t limit = 4 << 20;
+    std::string module = LimitModule;
+    module.replace(module.find("COPIES)"), 6, std::to_string(2 * limit / 65536));
+    const TestUserFolder home("sizelimit", module);
+    ASSERT_FALSE(home.Path().empty());
+    std::optional<ProgramRun> run;
+    {
+        const DiskFull disk(limit, DiskFull::Signal::Default);
+        run.emplace(WindowedGameArgs("-startat"), UserFolderEnv(home));
+    }
+    EXPECT_EQ(run->Wait(), 0) << run->Stderr();
+    const std::string log = run->UserFile("output.txt");
+    EXPECT_EQ(LineAfter(log, "First save: "), "done") << log;
+    EXPECT_TRUE(EndsWith(LineAfter(log, "Second save: "), "Could not write the saved game.")) << log;
+    EXPECT_NE(log.find("Still running\n"), std::string::npos) << log;
+
+    const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
+    EXPECT_EQ(FileNames(saves), std::set<std::string>{"older"});
+    const std::string older = ProgramRun::ReadFile((saves / "older").string());
+    EXPECT_LT(older.size(), limit);
+    EXPECT_NO_THROW(gzip::DecompressGZip(older.data(), older.size()));
+}
