@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -57,4 +58,28 @@ TEST(RunawayScripts, AHandlerStuckInAPatternEndsTheProgramNamingItsScript) {
         run.Stderr().find("Fatal: modules/matcher.lua:2: script stopped: one call ran longer than 10000 ms"),
         std::string::npos)
         << run.Stderr();
+}
+
+// The engine calls the event module's dispatcher, which calls the mod's
+// handler: the line of the mod that asked for the memory is named.
+TEST(RunawayScripts, AHandlerPastTheMemoryBoundEndsTheProgramNamingItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  local kept = {}\n  while true do kept[#kept + 1] = string.rep('x', 2^20) .. #kept end\n",
+         "modules/hoarder.lua:3: script stopped: not enough memory"},
+        // Past what an int holds: one request past the bound.
+        {"  print('Hoarder: ' .. #string.rep('x', 2^31))\n",
+         "modules/hoarder.lua:2: script stopped: not enough memory"},
+    };
+    for (const auto& [body, expected] : cases) {
+        const TestUserFolder home("hoarder",
+                                  std::string("require('Event').Register('onEnterMainMenu', function()\n") +
+                                      body + "end)\n");
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run({"-game", "ScriptMemoryLimitMB=192"}, UserFolderEnv(home));
+        EXPECT_EQ(run.Wait(kRunSeconds), 1) << run.Stderr();
+        EXPECT_NE(run.Stderr().find(std::string("Fatal: ") + expected +
+                                    ": scripts may hold 192 MB together (setting ScriptMemoryLimitMB)"),
+                  std::string::npos)
+            << run.Stderr();
+    }
 }
