@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -82,4 +83,61 @@ TEST(RunawayScripts, AHandlerPastTheMemoryBoundEndsTheProgramNamingItsLine) {
                   std::string::npos)
             << run.Stderr();
     }
+}
+
+namespace {
+
+// A mod's name generator that never returns: every inhabited body of the
+// systems the game builds on its workers around the start asks it.
+const char* const kLoopingNameGen = "local NameGen = {}\n"
+                                    "function NameGen.BodyName(body, rand)\n"
+                                    "  print('NameGen: spinning')\n"
+                                    "  while true do end\n"
+                                    "end\n"
+                                    "return NameGen\n";
+
+class LoopingNameScript : public testing::Test {
+protected:
+    LoopingNameScript() : m_home("namer", StartDockedAtMarsModule()) {
+        AddModFile(m_home, "namer", "namegen/NameGen.lua", kLoopingNameGen);
+    }
+
+    TestUserFolder m_home;
+};
+
+} // namespace
+
+// The watch stops the call after its limit on the worker's processor time;
+// the script is not asked again, and the game ends in order when asked.
+TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
+    ASSERT_FALSE(m_home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(m_home));
+    ASSERT_TRUE(WaitForLogText(run, "NameGen.BodyName is not called again", 0, kRunSeconds))
+        << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_NE(log.find("NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: one call ran longer "
+                       "than 10000 ms"),
+              std::string::npos)
+        << log;
+    // Asked once only.
+    const size_t first = log.find("NameGen: spinning");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("NameGen: spinning", first + 1), std::string::npos) << log;
+}
+
+// A terminate signal while the worker spins: the call is stopped within the
+// watch's grace, and the program ends in order instead of by its watchdog.
+TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
+    ASSERT_FALSE(m_home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(m_home));
+    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0, kRunSeconds)) << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    EXPECT_NE(
+        run.UserFile("output.txt")
+            .find("NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: the program is ending"),
+        std::string::npos)
+        << run.UserFile("output.txt");
 }
