@@ -87,10 +87,13 @@ TEST(RunawayScripts, AHandlerPastTheMemoryBoundEndsTheProgramNamingItsLine) {
 
 namespace {
 
-// A mod's name generator that never returns: every inhabited body of the
-// systems the game builds on its workers around the start asks it.
-const char* const kLoopingNameGen = "local NameGen = {}\n"
+// A mod's name generator that never returns once the game asks it: the
+// galaxy's start-up names two bodies on the main thread, the game's start
+// asks for those of the systems around it on the workers.
+const char* const kLoopingNameGen = "local NameGen, calls = {}, 0\n"
                                     "function NameGen.BodyName(body, rand)\n"
+                                    "  calls = calls + 1\n"
+                                    "  if calls <= 2 then return 'Started' .. calls end\n"
                                     "  print('NameGen: spinning')\n"
                                     "  while true do end\n"
                                     "end\n"
@@ -98,7 +101,9 @@ const char* const kLoopingNameGen = "local NameGen = {}\n"
 
 class LoopingNameScript : public testing::Test {
 protected:
-    LoopingNameScript() : m_home("namer", StartDockedAtMarsModule()) {
+    LoopingNameScript()
+        : m_home("namer", StartDockedAtMarsModule() +
+                              "Event.Register('onGameStart', function() print('Game: started') end)\n") {
         AddModFile(m_home, "namer", "namegen/NameGen.lua", kLoopingNameGen);
     }
 
@@ -117,7 +122,7 @@ TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
-    EXPECT_NE(log.find("NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: one call ran longer "
+    EXPECT_NE(log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: one call ran longer "
                        "than 10000 ms"),
               std::string::npos)
         << log;
@@ -127,17 +132,19 @@ TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
     EXPECT_EQ(log.find("NameGen: spinning", first + 1), std::string::npos) << log;
 }
 
-// A terminate signal while the worker spins: the call is stopped within the
-// watch's grace, and the program ends in order instead of by its watchdog.
+// A terminate signal while the worker spins in a started game: the call is
+// stopped within the watch's grace, and the program ends in order instead of
+// by its watchdog.
 TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
     ASSERT_FALSE(m_home.Path().empty());
     ProgramRun run({}, UserFolderEnv(m_home));
     ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0, kRunSeconds)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0, kRunSeconds)) << run.UserFile("output.txt");
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
     EXPECT_NE(
         run.UserFile("output.txt")
-            .find("NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: the program is ending"),
+            .find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
         std::string::npos)
         << run.UserFile("output.txt");
 }
