@@ -8,6 +8,7 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaMemoryLimit.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaScriptWatch.h"
 
 #include <lua.hpp>
 
@@ -15,8 +16,14 @@
 
 namespace {
 
+const char SCRIPT[] = "namegen/NameGen.lua";
+
 lua_State* s_state = nullptr;
 int s_bodyName = LUA_NOREF;
+// Set once a call was stopped by the script watch or the memory bound: each
+// later one would likely take as long again, holding up the galaxy's
+// workers, so the script is not called again.
+bool s_retired = false;
 
 Random* RandomOf(lua_State* L) {
     return static_cast<Random*>(lua_touserdata(L, lua_upvalueindex(1)));
@@ -55,7 +62,18 @@ void PushBody(lua_State* L, const SystemBody& body) {
     lua_setfield(L, -2, "index");
 }
 
+// The error on top of the stack of a call that failed, or the memory
+// bound's message naming the script's line.
+std::string FailureText(lua_State* L, int status) {
+    if (status == LUA_ERRMEM)
+        return LuaMemoryLimit::StopMessage(SCRIPT);
+    const char* text = lua_tostring(L, -1);
+    return text ? text : "?";
+}
+
 std::string BodyName(const SystemBody& body, Random& rng) {
+    if (s_retired)
+        return BodyNameGenerator::FALLBACK_NAME;
     lua_State* L = s_state;
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, s_bodyName);
@@ -68,10 +86,18 @@ std::string BodyName(const SystemBody& body, Random& rng) {
     lua_pushcclosure(L, l_number, 1);
     lua_setfield(L, -2, "Number");
     std::string name = BodyNameGenerator::FALLBACK_NAME;
-    if (lua_pcall(L, 2, 1, 0) != LUA_OK)
-        Log::Warning("NameGen.BodyName failed: {}\n", lua_tostring(L, -1) ? lua_tostring(L, -1) : "?");
-    else if (lua_type(L, -1) == LUA_TSTRING)
-        name = lua_tostring(L, -1);
+    const int status = Lua::WatchedPcall(L, 2, 1, 0);
+    if (status == LUA_OK) {
+        if (lua_type(L, -1) == LUA_TSTRING)
+            name = lua_tostring(L, -1);
+    } else {
+        Log::Warning("NameGen.BodyName failed: {}\n", FailureText(L, status));
+        if (status == LUA_ERRMEM || LuaScriptWatch::Stopped()) {
+            s_retired = true;
+            Log::Warning("NameGen.BodyName is not called again: later bodies are named \"{}\"\n",
+                         BodyNameGenerator::FALLBACK_NAME);
+        }
+    }
     lua_settop(L, top);
     return name;
 }
@@ -83,7 +109,7 @@ void LuaNameGen::Init() {
         return;
     lua_State* L = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(L);
-    cv_lua_dofile_path(L, "namegen/NameGen.lua", 1);
+    cv_lua_dofile_path(L, SCRIPT, 1);
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "BodyName");
         if (lua_isfunction(L, -1))
@@ -104,4 +130,5 @@ void LuaNameGen::Uninit() {
     lua_close(s_state);
     s_state = nullptr;
     s_bodyName = LUA_NOREF;
+    s_retired = false;
 }

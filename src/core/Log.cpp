@@ -13,19 +13,22 @@
 #include <unistd.h>
 
 #include "core/FileSystem.h"
+#include "core/LogFileLimit.h"
 #include "core/MessageBox.h"
 
 namespace Log {
 
 namespace {
 
-// Built on first use, so that logging from other static initialisers works.
+// Built on first use, so that logging from other static initialisers works,
+// and never destroyed, so that the logger's own destructor (which closes the
+// file with the count of the lines past its limit) and others still log.
 const std::map<Severity, std::string>& SeverityNames() {
-    static const std::map<Severity, std::string> names = {
+    static const auto* names = new std::map<Severity, std::string>{
         {Severity::Fatal, "Fatal:"}, {Severity::Error, "Error:"}, {Severity::Warning, "Warning:"},
         {Severity::Info, "Info:"},   {Severity::Debug, "Debug:"}, {Severity::Verbose, "Verbose:"},
     };
-    return names;
+    return *names;
 }
 
 std::atomic<FatalHandler> fatalHandler{nullptr};
@@ -69,11 +72,23 @@ std::string_view TrimEnd(std::string_view message) {
     std::_Exit(1);
 }
 
-// Writes one line to the log file. A line that can't be written (a full
-// disk) ends the file after its last whole line, said once on standard
-// error; the file is closed and nothing more goes to it.
-void WriteFileLine(FILE*& file, const std::string& line) {
-    const long start = std::ftell(file);
+std::atomic<size_t> fileLimit{kDefaultFileLimit};
+// Lines past the limit since the file was opened; with the logger's lock held.
+uint64_t unwrittenLines = 0;
+
+std::string SizeText(size_t bytes) {
+    constexpr size_t megabyte = 1024 * 1024;
+    return bytes % megabyte == 0 ? fmt::format("{} MB", bytes / megabyte) : fmt::format("{} bytes", bytes);
+}
+
+std::string FileLine(Time::DateTime time, Severity level, std::string_view message) {
+    return fmt::format("[{0}] {1:<8}  {2}\n", time.ToTimeString(), SeverityName(level), message);
+}
+
+// Writes one line to the log file at its end, start. A line that can't be
+// written (a full disk) ends the file after its last whole line, said once
+// on standard error; the file is closed and nothing more goes to it.
+void WriteFileLine(FILE*& file, long start, const std::string& line) {
     if (std::fwrite(line.data(), 1, line.size(), file) == line.size() && std::fflush(file) == 0)
         return;
     const int error = errno;
@@ -93,6 +108,42 @@ void WriteFileLine(FILE*& file, const std::string& line) {
                std::strerror(error));
 }
 
+// Writes the count of the lines left out, if any.
+void WriteUnwrittenCount(FILE*& file, Time::DateTime time) {
+    if (unwrittenLines == 0)
+        return;
+    const std::string count =
+        FileLine(time, Severity::Info,
+                 fmt::format("{} lines past the log file's limit were not written", unwrittenLines));
+    unwrittenLines = 0;
+    WriteFileLine(file, std::ftell(file), count);
+}
+
+// Writes the line unless it would take the file past its limit.
+void WriteBounded(FILE*& file, Time::DateTime time, Severity level, std::string_view message) {
+    const std::string line = FileLine(time, level, message);
+    long start = std::ftell(file);
+    const size_t limit = fileLimit.load();
+    if (level != Severity::Fatal && start >= 0 &&
+        (size_t(start) > limit || line.size() > limit - size_t(start))) {
+        if (unwrittenLines++ > 0)
+            return;
+        const std::string notice =
+            fmt::format("the log file has reached its limit of {}: further lines are counted, not written",
+                        SizeText(limit));
+        WriteFileLine(file, start, FileLine(time, Severity::Warning, notice));
+        fmt::print(stderr, "{} {}\n", SeverityName(Severity::Warning), notice);
+        return;
+    }
+    if (level == Severity::Fatal) {
+        WriteUnwrittenCount(file, time);
+        if (!file)
+            return;
+        start = std::ftell(file);
+    }
+    WriteFileLine(file, start, line);
+}
+
 } // namespace
 
 const std::string& SeverityName(Severity level) {
@@ -103,8 +154,12 @@ const std::string& SeverityName(Severity level) {
 Logger::Logger() = default;
 
 Logger::~Logger() {
-    if (file)
-        std::fclose(file);
+    std::lock_guard lock(m_mutex);
+    if (file) {
+        WriteUnwrittenCount(file, Now());
+        if (file)
+            std::fclose(file);
+    }
 }
 
 Logger& GetLog() {
@@ -123,7 +178,7 @@ void Logger::Emit(Time::DateTime time, Severity level, std::string_view message)
         if (!listeners.empty())
             listeners.emit(time, level, message);
         if (file && level <= fileLevel.load())
-            WriteFileLine(file, fmt::format("[{0}] {1:<8}  {2}\n", time.ToTimeString(), name, message));
+            WriteBounded(file, time, level, message);
         // Someone at a terminal sees warnings and worse even without the file.
         if (level <= Severity::Warning)
             fmt::print(stderr, "{} {}\n", name, message);
@@ -152,10 +207,18 @@ bool Logger::SetLogFile(const std::string& path) {
         return false;
     }
     std::lock_guard lock(m_mutex);
-    if (file)
-        std::fclose(file);
+    if (file) {
+        WriteUnwrittenCount(file, Now());
+        if (file)
+            std::fclose(file);
+    }
     file = opened;
+    unwrittenLines = 0;
     return true;
+}
+
+size_t SetFileLimit(size_t bytes) {
+    return fileLimit.exchange(bytes);
 }
 
 void SetFatalHandler(FatalHandler handler) {

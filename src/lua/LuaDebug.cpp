@@ -74,6 +74,14 @@ std::string ShortSource(const lua_Debug& ar) {
     return ar.short_src;
 }
 
+std::string InnermostPlace(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level)
+        if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
+            return ShortSource(ar) + ":" + std::to_string(ar.currentline);
+    return {};
+}
+
 std::string DescribeFunction(lua_State* L, const lua_Debug& ar) {
     if (ar.namewhat && ar.namewhat[0] != '\0')
         return fmt::format("function {}", ar.name ? ar.name : "?");

@@ -25,5 +25,28 @@ size_t InUse();
 
 // The text of a memory error for a message naming the script that hit it.
 std::string ErrorText();
+// The message of a protected call that ended in a memory error on this
+// thread: "file.lua:12: script stopped: " and the text above. The place is
+// where the memory was asked for (the innermost script level of the state's
+// main thread when it was refused; in a coroutine, the level that resumed
+// it), or the given one where no script level asked.
+std::string StopMessage(const std::string& placeWhenUnknown);
+
+// Marks a protected call into a state on this thread for as long as it
+// lives. The bound refuses memory only to the state of the innermost such
+// call, whose error then unwinds to that call. Elsewhere (the engine pushing
+// values between calls) a memory error would reach no call and end the
+// program through the panic function, so the state may go past the bound
+// there; what the next call asks for is refused.
+class ProtectedCall {
+public:
+    explicit ProtectedCall(lua_State* L);
+    ~ProtectedCall();
+    ProtectedCall(const ProtectedCall&) = delete;
+    ProtectedCall& operator=(const ProtectedCall&) = delete;
+
+private:
+    void* m_outer;
+};
 
 } // namespace LuaMemoryLimit

@@ -38,11 +38,9 @@ std::string LuaErrorMessage(lua_State* L, int index) {
             lua_pop(L, 1);
         return ErrorText(L, index);
     }
-    std::string where;
-    lua_Debug ar;
-    for (int level = 0; where.empty() && level < 32 && lua_getstack(L, level, &ar); ++level)
-        if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-            where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline) + ": ";
+    std::string where = LuaDebug::InnermostPlace(L);
+    if (!where.empty())
+        where += ": ";
     return where + "error object is a " + luaL_typename(L, index) +
            " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
 }
@@ -205,6 +203,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
 
 int WatchedPcall(lua_State* L, int nargs, int nresults, int handler) {
     LuaScriptWatch watch(L);
+    LuaMemoryLimit::ProtectedCall protectedCall(L);
     return lua_pcall(L, nargs, nresults, handler);
 }
 
@@ -234,7 +233,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
     lua_pushcfunction(L, cv_lua_traceback_handler);
     lua_insert(L, base);
     // A copy of the function names the script after a memory error, which
-    // reaches no message handler.
+    // reaches no message handler, when no script level asked for the memory.
     lua_pushvalue(L, base + 1);
     lua_insert(L, base + 1);
     const int status = Lua::WatchedPcall(L, nargs, nresults, base);
@@ -244,8 +243,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
         return status;
     }
     const std::string text =
-        status == LUA_ERRMEM ? FunctionPlace(L, base + 1) + ": script stopped: " + LuaMemoryLimit::ErrorText()
-                             : ErrorText(L, -1);
+        status == LUA_ERRMEM ? LuaMemoryLimit::StopMessage(FunctionPlace(L, base + 1)) : ErrorText(L, -1);
     lua_settop(L, base - 1);
     if (LuaScriptWatch::ProgramEnding())
         Log::Warning("{}", text);

@@ -1,6 +1,8 @@
 #include "lua/LuaScriptWatch.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <time.h>
 
 #include <SDL.h>
@@ -10,7 +12,7 @@
 
 namespace {
 
-// The main thread's processor time: a loaded machine does not make a
+// The calling thread's processor time: a loaded machine does not make a
 // sound script look like a runaway one.
 std::chrono::nanoseconds ScriptWatchNow() {
     timespec now{};
@@ -27,12 +29,16 @@ constexpr std::chrono::milliseconds kScriptWatchDefaultLimit{10000};
 // without an error from a script that was merely busy at the time.
 constexpr std::chrono::milliseconds kScriptWatchQuitGrace{1000};
 
-// Per thread: the name generator's state runs on worker threads, unwatched.
+// Per thread: the name generator's state runs on worker threads.
 thread_local int s_watchDepth = 0;
 thread_local std::chrono::nanoseconds s_watchStart{};
-std::chrono::milliseconds s_watchLimit = kScriptWatchDefaultLimit;
+std::atomic<std::chrono::milliseconds> s_watchLimit{kScriptWatchDefaultLimit};
 // Why the running watched call is overdue, set by LuaScriptWatch::Overdue.
 thread_local bool s_quitting = false;
+thread_local bool s_stopped = false;
+// Static initialisation runs on the main thread, the one that may gather
+// events.
+const std::thread::id s_watchMainThread = std::this_thread::get_id();
 
 } // namespace
 
@@ -41,7 +47,8 @@ bool LuaScriptWatch::ProgramEnding() {
         return true;
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
         return false;
-    SDL_PumpEvents();
+    if (std::this_thread::get_id() == s_watchMainThread)
+        SDL_PumpEvents();
     return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
@@ -57,8 +64,10 @@ void ScriptWatchHook(lua_State* L, lua_Debug* hookInfo) {
 LuaScriptWatch::LuaScriptWatch(lua_State* L) {
     if (lua_gethook(L) != ScriptWatchHook)
         lua_sethook(L, ScriptWatchHook, LUA_MASKCOUNT, kScriptWatchInstructions);
-    if (s_watchDepth++ == 0)
+    if (s_watchDepth++ == 0) {
         s_watchStart = ScriptWatchNow();
+        s_stopped = false;
+    }
 }
 
 LuaScriptWatch::~LuaScriptWatch() {
@@ -70,7 +79,7 @@ bool LuaScriptWatch::Overdue() {
         return false;
     const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
     s_quitting = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
-    return s_quitting || ran > s_watchLimit;
+    return s_quitting || ran > s_watchLimit.load();
 }
 
 int LuaScriptWatch::RaiseStop(lua_State* L) {
@@ -78,17 +87,20 @@ int LuaScriptWatch::RaiseStop(lua_State* L) {
     // longjmp in Lua built as C), so no string of this function is alive then.
     {
         // The innermost script level: a C function (a pattern match) has none.
-        std::string where = "?";
-        lua_Debug ar;
-        for (int level = 0; where == "?" && lua_getstack(L, level, &ar); ++level)
-            if (lua_getinfo(L, "Sl", &ar) && ar.currentline > 0)
-                where = LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline);
+        std::string where = LuaDebug::InnermostPlace(L);
+        if (where.empty())
+            where = "?";
         const std::string message = s_quitting ? where + ": script stopped: the program is ending"
                                                : where + ": script stopped: one call ran longer than " +
-                                                     std::to_string(s_watchLimit.count()) + " ms";
+                                                     std::to_string(s_watchLimit.load().count()) + " ms";
         lua_pushlstring(L, message.data(), message.size());
     }
+    s_stopped = true;
     return lua_error(L);
+}
+
+bool LuaScriptWatch::Stopped() {
+    return s_stopped;
 }
 
 std::chrono::milliseconds LuaScriptWatch::Limit() {
@@ -96,7 +108,5 @@ std::chrono::milliseconds LuaScriptWatch::Limit() {
 }
 
 std::chrono::milliseconds LuaScriptWatch::SetLimit(std::chrono::milliseconds limit) {
-    const std::chrono::milliseconds previous = s_watchLimit;
-    s_watchLimit = limit;
-    return previous;
+    return s_watchLimit.exchange(limit);
 }

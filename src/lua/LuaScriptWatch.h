@@ -10,7 +10,8 @@
 // has been asked to end (a terminate signal or a closed window): the error
 // then takes the caller's ordinary error path instead of leaving the program
 // hung in a loop. Nested watched calls share the outermost call's clock.
-// Watched calls are counted per thread.
+// Watched calls are counted per thread, each on its thread's processor time:
+// the name generator's state runs on worker threads.
 class LuaScriptWatch {
 public:
     explicit LuaScriptWatch(lua_State* L);
@@ -28,12 +29,16 @@ public:
     // After Overdue: raises the error that names the innermost running
     // script; never returns.
     static int RaiseStop(lua_State* L);
+    // Whether the watch stopped a call on this thread since its outermost
+    // watched call began: the caller may give up on a script that needs
+    // that long.
+    static bool Stopped();
 
     // For tests, which cannot wait for the real limit; returns the previous.
     static std::chrono::milliseconds SetLimit(std::chrono::milliseconds limit);
-    // Main thread: whether the program has been asked to end (a terminate
-    // signal came, or a quit event is waiting). A script's error then, such
-    // as the stop above, is no reason to end it as a failure: it is ending
-    // in order already.
+    // Whether the program has been asked to end (a terminate signal came, or
+    // a quit event is waiting). A script's error then, such as the stop
+    // above, is no reason to end it as a failure: it is ending in order
+    // already. Any thread; only the main thread gathers new events.
     static bool ProgramEnding();
 };

@@ -9,6 +9,7 @@
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSetMetatable.h"
 #include "lua/LuaStringPatterns.h"
+#include "lua/LuaStringRep.h"
 #include "lua/LuaUtilLibrary.h"
 
 // The standard libraries as scripts see them: no operating-system library,
@@ -234,6 +235,7 @@ void Lua::OpenStandardLibs(lua_State* L) {
     lua_pop(L, 1);
     lua_getglobal(L, LUA_STRLIBNAME);
     LuaStringPatterns::Install(L);
+    LuaStringRep::Install(L);
     lua_pop(L, 1);
     LuaSandbox::Open(L);
 }

@@ -1,3 +1,5 @@
+#include "../support/StepDeadline.h"
+#include "../support/TempFolder.h"
 #include "BindingsTest.h"
 #include "bindings/LuaEconomy.h"
 #include "bindings/LuaNameGen.h"
@@ -8,8 +10,10 @@
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaScriptWatch.h"
 
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -218,6 +222,53 @@ TEST_F(LuaGalaxyClassesTest, NameGeneratorScriptNamesBodiesFromItsOwnDraws) {
     EXPECT_TRUE(matched) << name;
     LuaNameGen::Uninit();
     EXPECT_EQ(BodyNameGenerator::BodyName(port, a), BodyNameGenerator::FALLBACK_NAME);
+}
+
+} // namespace
+
+namespace {
+
+// A mod's name script that never returns, called on a worker as the galaxy's
+// builds call it: the watch stops it with the script named, the body gets
+// the fallback name, and the script is not called again.
+TEST_F(LuaGalaxyClassesTest, ALoopingNameScriptIsStoppedOnAWorkerAndNotCalledAgain) {
+    TempFolder mod;
+    mod.Write("namegen/NameGen.lua", "local NameGen = {}\n"
+                                     "function NameGen.BodyName(body, rand)\n"
+                                     "  rand:Number()\n"
+                                     "  while true do end\n"
+                                     "end\n"
+                                     "return NameGen\n");
+    FileSystem::FileSourceFS modFiles(mod.Path().string());
+    FileSystem::gameDataFiles.PrependSource(&modFiles);
+    LuaNameGen::Init();
+    FileSystem::gameDataFiles.RemoveSource(&modFiles);
+    ASSERT_TRUE(BodyNameGenerator::HasGenerator());
+    RefCountedPtr<StarSystem> sol =
+        GalaxyGenerator::GetGalaxy()->GetStarSystemCache().GetOrGenerate(SystemPath(0, 0, 0, 0));
+    const SystemBody& port = *sol->GetBodies()[17];
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    Random rng(42u);
+    std::vector<std::string> names;
+    {
+        const StepDeadline deadline("three names from a looping script on a worker", 20);
+        std::thread worker([&] {
+            for (int i = 0; i < 3; ++i)
+                names.push_back(BodyNameGenerator::BodyName(port, rng));
+        });
+        worker.join();
+    }
+    LuaScriptWatch::SetLimit(limit);
+    LuaNameGen::Uninit();
+    EXPECT_EQ(names, std::vector<std::string>(3, BodyNameGenerator::FALLBACK_NAME));
+    EXPECT_TRUE(Logged(Log::Severity::Warning,
+                       "NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: "
+                       "one call ran longer than 200 ms"));
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "NameGen.BodyName is not called again"));
+    // The script ran once: one draw.
+    Random once(42u);
+    once.NextUnit();
+    EXPECT_EQ(rng.Int32(), once.Int32());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include "core/FileSystem.h"
+#include "core/LogFileLimit.h"
 
 #include "../support/DiskFull.h"
 
@@ -171,4 +172,34 @@ TEST_F(LogTest, AFullDiskEndsTheFileAfterItsLastWholeLineAndSaysSoOnce) {
     const std::string notice =
         "Warning: the log file " + path + " could not be written (File too large): it ends here\n";
     EXPECT_EQ(errors, notice);
+}
+
+TEST_F(LogTest, PastItsLimitTheFileCountsLinesAndSaysSoOnce) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
+    const size_t limit = Log::SetFileLimit(1000);
+    // 63 bytes a line with its stamp: 15 fit, the other 25 are counted.
+    testing::internal::CaptureStderr();
+    for (int n = 0; n < 40; ++n)
+        Log::Info("line {:02} of a mod that prints a lot", n);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    Log::SetFatalHandler([](const std::string& message) { throw FatalCalled(message); });
+    EXPECT_THROW(Log::Fatal("the end"), FatalCalled);
+    Log::SetFatalHandler(nullptr);
+    Log::SetFileLimit(limit);
+
+    const std::string notice = "the log file has reached its limit of 1000 bytes: further lines are counted, "
+                               "not written";
+    EXPECT_EQ(errors, "Warning: " + notice + "\n");
+    const std::string text = LogText();
+    const std::regex line(R"(\[\d\d:\d\d:\d\d\.\d{6}\] ([^\n]*)\n)");
+    std::vector<std::string> bodies;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        bodies.push_back((*it)[1]);
+    std::vector<std::string> expected;
+    for (int n = 0; n < 15; ++n)
+        expected.push_back(fmt::format("Info:     line {:02} of a mod that prints a lot", n));
+    expected.push_back("Warning:  " + notice);
+    expected.push_back("Info:     25 lines past the log file's limit were not written");
+    expected.push_back("Fatal:    the end");
+    EXPECT_EQ(bodies, expected);
 }

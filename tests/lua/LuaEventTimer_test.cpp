@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "../support/StepDeadline.h"
 #include "../support/TestGameClock.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaEvent.h"
@@ -183,4 +184,25 @@ TEST_F(LuaModulesTest, TimersThatEachAddTwoMoreAreStoppedAsOneCall) {
     ASSERT_FALSE(FatalMessages().empty());
     EXPECT_NE(FatalMessages()[0].find("timers.lua:1: script stopped"), std::string::npos)
         << FatalMessages()[0];
+}
+
+// A timer added during a tick that is due at once (an interval below the
+// clock's resolution: 101 + 1e-15 is 101 in doubles) runs from the next tick
+// on, once a tick: a tick that also ran the timers added during it would
+// never end, as each run adds the next.
+TEST_F(LuaModulesTest, ATickRunsOnlyTheTimersDueWhenItBegan) {
+    const StepDeadline deadline("three timer ticks");
+    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    ASSERT_EQ(Run("first, every = 0, 0 "
+                  "Timer:CallAt(100.5, function() first = first + 1 "
+                  "  Timer:CallEvery(1e-15, function() every = every + 1 end) end)"),
+              "");
+    FatalMessages().clear();
+    const char* expected[] = {"1 0", "1 1", "1 2"};
+    for (int tick = 0; tick < 3; ++tick) {
+        Tick(101 + tick);
+        EXPECT_EQ(Eval("first .. ' ' .. every"), expected[tick]) << "tick at " << 101 + tick;
+    }
+    LuaScriptWatch::SetLimit(limit);
+    EXPECT_TRUE(FatalMessages().empty()) << FatalMessages()[0];
 }

@@ -167,3 +167,42 @@ TEST_F(LuaStringPatternsTest, BacktrackingWithoutEndIsStoppedLikeALoop) {
     }
     LuaScriptWatch::SetLimit(limit);
 }
+
+TEST_F(LuaStringPatternsTest, RepGivesTheStandardResultsForCountsAnIntHolds) {
+    const char* calls[] = {
+        "show(pcall(string.rep, 'ab', 3))",
+        "show(pcall(string.rep, 'ab', 3, ', '))",
+        "show(pcall(string.rep, 'abc', 1, 'sep'))",
+        "show(pcall(string.rep, '', 5, '-'))",
+        "show(pcall(string.rep, 'x', 2.7))",
+        "show(pcall(string.rep, 'x', 1.5, 5))",
+        "show(pcall(string.rep, 'x', 0.5))",
+        "show(pcall(string.rep, 'x', 0))",
+        "show(pcall(string.rep, 'x', -1))",
+        "show(pcall(string.rep, 'x', 0/0))",
+        "show(pcall(string.rep, 'x', '3'))",
+        "show(pcall(string.rep, 12, 2))",
+        "show(pcall(string.rep, 'x', 'a'))",
+        "show(pcall(string.rep, 'x'))",
+        "show(pcall(string.rep, {}, 2))",
+        "show(pcall(string.rep, 'x', 2, {}))",
+        "show(('ab'):rep(2))",
+    };
+    for (const char* call : calls) {
+        const std::string code = std::string("return ") + call;
+        EXPECT_EQ(Answer(L, code), Answer(m_reference, code)) << call;
+    }
+    // Counts past an int, which the standard one cuts to an int (2^31 and
+    // 2^32 gave the empty string); what memory holds is the scripts' bound's
+    // to refuse (LuaMemoryLimit's test).
+    const std::pair<const char*, const char*> large[] = {
+        {"show(pcall(string.rep, '', 2^40))", "2|boolean:true|string:"},
+        {"show(pcall(string.rep, '', 2^40, ''))", "2|boolean:true|string:"},
+        {"show(pcall(string.rep, 'ab', 2^62))", "2|boolean:false|string:resulting string too large"},
+        {"show(pcall(string.rep, 'x', 1e300, 'yy'))", "2|boolean:false|string:resulting string too large"},
+        {"show(pcall(string.rep, 'x', 1/0, 'y'))", "2|boolean:false|string:resulting string too large"},
+        {"show(pcall(string.rep, 'x', -2^63))", "2|boolean:true|string:"},
+    };
+    for (const auto& [call, expected] : large)
+        EXPECT_EQ(Answer(L, std::string("return ") + call), expected) << call;
+}

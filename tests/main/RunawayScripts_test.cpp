@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -57,4 +59,92 @@ TEST(RunawayScripts, AHandlerStuckInAPatternEndsTheProgramNamingItsScript) {
         run.Stderr().find("Fatal: modules/matcher.lua:2: script stopped: one call ran longer than 10000 ms"),
         std::string::npos)
         << run.Stderr();
+}
+
+// The engine calls the event module's dispatcher, which calls the mod's
+// handler: the line of the mod that asked for the memory is named.
+TEST(RunawayScripts, AHandlerPastTheMemoryBoundEndsTheProgramNamingItsLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"  local kept = {}\n  while true do kept[#kept + 1] = string.rep('x', 2^20) .. #kept end\n",
+         "modules/hoarder.lua:3: script stopped: not enough memory"},
+        // Past what an int holds: one request past the bound.
+        {"  print('Hoarder: ' .. #string.rep('x', 2^31))\n",
+         "modules/hoarder.lua:2: script stopped: not enough memory"},
+    };
+    for (const auto& [body, expected] : cases) {
+        const TestUserFolder home("hoarder",
+                                  std::string("require('Event').Register('onEnterMainMenu', function()\n") +
+                                      body + "end)\n");
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run({"-game", "ScriptMemoryLimitMB=192"}, UserFolderEnv(home));
+        EXPECT_EQ(run.Wait(kRunSeconds), 1) << run.Stderr();
+        EXPECT_NE(run.Stderr().find(std::string("Fatal: ") + expected +
+                                    ": scripts may hold 192 MB together (setting ScriptMemoryLimitMB)"),
+                  std::string::npos)
+            << run.Stderr();
+    }
+}
+
+namespace {
+
+// A mod's name generator that never returns once the game asks it: the
+// galaxy's start-up names two bodies on the main thread, the game's start
+// asks for those of the systems around it on the workers.
+const char* const kLoopingNameGen = "local NameGen, calls = {}, 0\n"
+                                    "function NameGen.BodyName(body, rand)\n"
+                                    "  calls = calls + 1\n"
+                                    "  if calls <= 2 then return 'Started' .. calls end\n"
+                                    "  print('NameGen: spinning')\n"
+                                    "  while true do end\n"
+                                    "end\n"
+                                    "return NameGen\n";
+
+class LoopingNameScript : public testing::Test {
+protected:
+    LoopingNameScript()
+        : m_home("namer", StartDockedAtMarsModule() +
+                              "Event.Register('onGameStart', function() print('Game: started') end)\n") {
+        AddModFile(m_home, "namer", "namegen/NameGen.lua", kLoopingNameGen);
+    }
+
+    TestUserFolder m_home;
+};
+
+} // namespace
+
+// The watch stops the call after its limit on the worker's processor time;
+// the script is not asked again, and the game ends in order when asked.
+TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
+    ASSERT_FALSE(m_home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(m_home));
+    ASSERT_TRUE(WaitForLogText(run, "NameGen.BodyName is not called again", 0, kRunSeconds))
+        << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_NE(log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: one call ran longer "
+                       "than 10000 ms"),
+              std::string::npos)
+        << log;
+    // Asked once only.
+    const size_t first = log.find("NameGen: spinning");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(log.find("NameGen: spinning", first + 1), std::string::npos) << log;
+}
+
+// A terminate signal while the worker spins in a started game: the call is
+// stopped within the watch's grace, and the program ends in order instead of
+// by its watchdog.
+TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
+    ASSERT_FALSE(m_home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(m_home));
+    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0, kRunSeconds)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0, kRunSeconds)) << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    EXPECT_NE(
+        run.UserFile("output.txt")
+            .find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
+        std::string::npos)
+        << run.UserFile("output.txt");
 }
