@@ -1,5 +1,5 @@
-// Ships stepped in a Space beside bare dynamic bodies, and ship saves and
-// loads.
+// Ships stepped in a Space beside bare dynamic bodies, ship saves and loads,
+// and the end of a Space full of ships.
 
 #include <benchmark/benchmark.h>
 
