@@ -1,7 +1,9 @@
-// Ships stepped in a Space beside bare dynamic bodies, and ship saves and
-// loads.
+// Ships stepped in a Space beside bare dynamic bodies, ship saves and loads,
+// and the end of a Space full of ships.
 
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include "../tests/support/TestGameClock.h"
 #include "../tests/support/TestShipGame.h"
@@ -96,6 +98,27 @@ BENCHMARK(BM_ShipsBesideBareBodies)
     ->ArgNames({"ships", "geoms"})
     ->ArgsProduct({{0, 1000, 3000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+// The end of a game with that many ships: the Space deletes every body,
+// each leaving while the others are still there.
+void BM_SpaceEndsWithShips(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto space = std::make_unique<Space>(nullptr, Setup(), nullptr);
+        s_space = space.get();
+        Populate(*space, int(state.range(0)), 0, false);
+        state.ResumeTiming();
+        space.reset();
+        s_space = nullptr;
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SpaceEndsWithShips)
+    ->ArgName("ships")
+    ->Arg(1000)
+    ->Arg(3000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ShipSave(benchmark::State& state) {
     Setup();

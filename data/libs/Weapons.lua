@@ -40,6 +40,25 @@ Weapons.beam_laser = {
 	},
 }
 
+-- Bolts that knock a container of ore off an asteroid they strike below its
+-- surface; too weak to matter in a fight. They fly 20 km.
+Weapons.mining_laser = {
+	rpm = 60,
+	heatPerShot = 0.02,
+	cooling = 0.02,
+	overheat = 1,
+	projectile = {
+		damage = 50,
+		lifespan = 20,
+		speed = 1000,
+		length = 30,
+		width = 5,
+		color = Color(255, 170, 51, 255),
+		beam = false,
+		mining = true,
+	},
+}
+
 -- The guided missile of the missile launcher.
 Weapons.missile_launcher = {
 	shipType = "missile_guided",
@@ -57,16 +76,46 @@ Weapons.mounts = {
 	{ id = "gun_right", tag = "tag_gun_right" },
 }
 
--- Mounts the gun on every gun mount of the ship, all in weapon group 0,
--- which fires straight ahead when it has no target. Answers how many guns
--- were mounted.
+-- Puts the gun on the mount, in place of what the mount carried; answers
+-- whether it is on.
+local function fit(guns, mount, gun)
+	guns:AddWeaponMount(mount.id, mount.tag, Vector2(5, 5)) -- false when there already
+	guns:UnmountWeapon(mount.id)
+	return guns:MountWeapon(mount.id, gun)
+end
+
+-- Mounts the gun on every gun mount of the ship, in place of the guns there,
+-- all in weapon group 0, which fires straight ahead when it has no target.
+-- Answers how many guns were mounted.
 function Weapons.FitGuns(ship, gun)
 	local guns = ship:GetComponent("GunManager")
 	local fitted = 0
 	for _, mount in ipairs(Weapons.mounts) do
-		if guns:AddWeaponMount(mount.id, mount.tag, Vector2(5, 5)) and guns:MountWeapon(mount.id, gun) then
+		if fit(guns, mount, gun) then
 			fitted = fitted + 1
 		end
+	end
+	guns:SetupDefaultGroups()
+	guns:SetGroupFireWithoutTargeting(0, true)
+	return fitted
+end
+
+-- A new game's ship: a pulse laser on the first gun mount, firing ahead in
+-- weapon group 0, and a mining laser on the second, stowed in group 2 until
+-- the weapon switch brings it to the front (group 1 is the rear view's).
+-- Answers how many guns were mounted.
+function Weapons.FitStartingGuns(ship)
+	local guns = ship:GetComponent("GunManager")
+	local fitted = 0
+	for i, gun in ipairs({ Weapons.pulse_laser, Weapons.mining_laser }) do
+		if fit(guns, Weapons.mounts[i], gun) then
+			fitted = fitted + 1
+		end
+	end
+	guns:SetupDefaultGroups()
+	local miner = guns:GetWeaponIndexForHardpoint(Weapons.mounts[2].id)
+	if miner < guns:GetNumWeapons() then
+		guns:AssignWeaponToGroup(miner, 2)
 	end
 	guns:SetGroupFireWithoutTargeting(0, true)
 	return fitted

@@ -1,10 +1,12 @@
 -- What happens around a game's start and end: a new game gets its starting
--- money and its ship the hyperdrive of its type, a game that ends saves itself first when autosave is on, and a
--- jump's arrival is noted in the comms log.
+-- money and its ship the hyperdrive of its type and its starting guns, a game
+-- that ends saves itself first when autosave is on, and a jump's arrival is
+-- noted in the comms log.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local PlayerState = require 'PlayerState'
+local Weapons = require 'Weapons'
 local ShipDef = package.core.ShipDef
 
 local startingMoney = 1000
@@ -18,6 +20,9 @@ Event.Register("onGameStart", function()
 		if def and def.hyperdriveClass > 0 then
 			player:setprop("hyperclass_cap", def.hyperdriveClass)
 			player:UpdateEquipStats()
+		end
+		if player and player:GetComponent("GunManager") then
+			Weapons.FitStartingGuns(player)
 		end
 	end
 	print(string.format("Game started in %s", Game.system and Game.system.name or "hyperspace"))

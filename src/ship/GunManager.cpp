@@ -138,6 +138,20 @@ void GunManager::RemoveGroup(uint32_t group) {
     m_groups.erase(m_groups.begin() + group);
 }
 
+void GunManager::CycleFrontGroup() {
+    if (m_groups.size() < 3)
+        return;
+    const WeaponSet front = m_groups[0].weapons;
+    m_groups[0].weapons = m_groups[2].weapons;
+    for (size_t g = 2; g + 1 < m_groups.size(); ++g)
+        m_groups[g].weapons = m_groups[g + 1].weapons;
+    m_groups.back().weapons = front;
+    for (uint32_t g = 0; g < m_groups.size(); ++g)
+        for (uint32_t i = 0; i < m_weapons.size(); ++i)
+            if (m_groups[g].weapons.test(i))
+                m_weapons[i].group = uint8_t(g);
+}
+
 void GunManager::ConnectTarget(WeaponGroup& group) {
     group.onTargetDeleted.disconnect();
     if (!group.target)

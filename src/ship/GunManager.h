@@ -126,6 +126,12 @@ public:
     // Group indices of kMaxGroups or more are ignored.
     void AssignWeaponToGroup(uint32_t weapon, uint32_t group);
     void RemoveGroup(uint32_t group);
+    // The weapon switch: the weapons of group 0 and of the groups from 2 on
+    // take turns at the front. Group 2's weapons move to group 0, each later
+    // group's to the one before it, and group 0's to the last; group 1 (the
+    // rear guns) stays. Targets and flags stay with the group numbers.
+    // Nothing with fewer than three groups.
+    void CycleFrontGroup();
     void SetGroupTarget(uint32_t group, Body* target);
     void SetGroupFiring(uint32_t group, bool firing);
     void SetGroupFireWithoutTargeting(uint32_t group, bool enable);

@@ -33,6 +33,7 @@ void PlayerShipController::RegisterInputBindings(Input::Manager* input) {
     input->AddActionBinding("BindCycleHostiles", weapons, Action(KeyChord::Key(SDLK_t)));
     input->AddActionBinding("BindPrimaryFire", weapons, Action(KeyChord::Key(SDLK_SPACE)));
     input->AddActionBinding("BindSecondaryFire", weapons, Action(KeyChord::Key(SDLK_m)));
+    input->AddActionBinding("BindSwitchWeapons", weapons, Action(KeyChord::Key(SDLK_b)));
     Input::BindingGroup& orient = page["ShipOrient"];
     input->AddAxisBinding("BindAxisPitch", orient, InputBindings::Axis::Keys(SDLK_k, SDLK_i));
     input->AddAxisBinding("BindAxisYaw", orient, InputBindings::Axis::Keys(SDLK_j, SDLK_l));
@@ -59,6 +60,7 @@ void PlayerShipController::InputBinding::RegisterBindings() {
     cycleHostiles = AddAction("BindCycleHostiles");
     primaryFire = AddAction("BindPrimaryFire");
     secondaryFire = AddAction("BindSecondaryFire");
+    switchWeapons = AddAction("BindSwitchWeapons");
     pitch = AddAxis("BindAxisPitch");
     yaw = AddAxis("BindAxisYaw");
     roll = AddAxis("BindAxisRoll");
@@ -88,6 +90,7 @@ PlayerShipController::PlayerShipController() : m_input(Cv::input) {
     m_connections = {
         m_input.toggleRotationDamping->onPressed.connect([this] { ToggleRotationDamping(); }),
         m_input.secondaryFire->onPressed.connect([this] { FireMissileAtTarget(); }),
+        m_input.switchWeapons->onPressed.connect([this] { SwitchWeapons(); }),
         m_input.toggleCruise->onPressed.connect([this] { ToggleCruise(); }),
         m_input.toggleSpeedLimiter->onPressed.connect([this] { ToggleSpeedLimiter(); }),
         m_input.targetObject->onPressed.connect([this] { TargetObjectAhead(); }),
@@ -142,6 +145,11 @@ void PlayerShipController::ToggleLandingGear() {
     if (!m_ship)
         return;
     m_ship->SetWheelState(m_ship->GetWheelState() == 0.0f);
+}
+
+void PlayerShipController::SwitchWeapons() {
+    if (GunManager* guns = m_ship ? m_ship->GetComponent<GunManager>() : nullptr)
+        guns->CycleFrontGroup();
 }
 
 void PlayerShipController::DropFollowTarget() {

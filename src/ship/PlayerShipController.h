@@ -55,6 +55,7 @@ public:
         InputBindings::Action* cycleHostiles = nullptr;
         InputBindings::Action* primaryFire = nullptr;
         InputBindings::Action* secondaryFire = nullptr;
+        InputBindings::Action* switchWeapons = nullptr;
         InputBindings::Axis* pitch = nullptr;
         InputBindings::Axis* yaw = nullptr;
         InputBindings::Axis* roll = nullptr;
@@ -102,6 +103,9 @@ public:
     void TargetObjectAhead();
     void CycleHostileTarget();
     void FireMissileAtTarget();
+    // The key "BindSwitchWeapons": the next weapons take the front group,
+    // which the fire key fires (GunManager::CycleFrontGroup).
+    void SwitchWeapons();
     // Whether a is sorted before b among the bodies ahead, at distances da,
     // db: by distance, but a body before those in its frames when they lie
     // within 5 % of each other.
@@ -189,5 +193,5 @@ private:
     vector3d m_mouseDir;
     FollowMode m_followMode = FollowMode::FOLLOW_POS;
     CruiseDirection m_cruiseDirection = CruiseDirection::CRUISE_FWD;
-    std::array<sigc::connection, 7> m_connections;
+    std::array<sigc::connection, 8> m_connections;
 };

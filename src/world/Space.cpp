@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <unordered_map>
 
 #include "app/CvGlobals.h"
 #include "core/Lang.h"
@@ -95,21 +96,67 @@ void Space::UpdateBodies() {
     while (!m_removeQueue.empty()) {
         std::vector<std::pair<Body*, bool>> queue;
         queue.swap(m_removeQueue);
-        for (auto [body, removeOnly] : queue) {
-            for (Body* other : m_bodies)
-                if (other != body)
-                    other->NotifyRemoved(body);
-            auto it = std::find(m_bodies.begin(), m_bodies.end(), body);
-            if (it == m_bodies.end())
-                continue;
-            *it = m_bodies.back();
-            m_bodies.pop_back();
-            m_bodiesVersion++;
-            if (removeOnly)
-                body->SetFrame(FrameId::Invalid);
-            else
-                delete body;
-        }
+        RemoveQueued(queue);
+    }
+}
+
+// Each body that stays is told of every one that leaves, before any is
+// deleted. A body that is handed back (removed only) lives on: it is told of
+// those queued before it, as it was still in the list when they left. A body
+// deleted in the same pass is not told: nothing of it runs between the
+// notices and its deletion but the destructors, which follow no pointer to
+// another body. So a pass costs the list's length times the bodies that
+// stay, and the end of a Space, where all go, the list's length.
+void Space::RemoveQueued(const std::vector<std::pair<Body*, bool>>& queue) {
+    constexpr size_t kNotListed = ~size_t(0);
+    // Where each queued body sits in the list; its first entry decides.
+    std::unordered_map<const Body*, size_t> place;
+    place.reserve(queue.size());
+    for (const auto& entry : queue)
+        place.emplace(entry.first, kNotListed);
+    for (size_t i = 0; i < m_bodies.size(); ++i)
+        if (auto it = place.find(m_bodies[i]); it != place.end())
+            it->second = i;
+
+    struct Leaving {
+        Body* body;
+        bool removeOnly, listed;
+    };
+    std::vector<Leaving> leaving;
+    leaving.reserve(place.size());
+    for (const auto& [body, removeOnly] : queue) {
+        auto it = place.find(body);
+        if (it == place.end())
+            continue;
+        const size_t at = it->second;
+        place.erase(it);
+        leaving.push_back({body, removeOnly, at != kNotListed});
+        if (at == kNotListed)
+            continue;
+        // The last body of the list takes the slot of the one that leaves.
+        Body* last = m_bodies.back();
+        m_bodies[at] = last;
+        m_bodies.pop_back();
+        if (auto moved = place.find(last); moved != place.end())
+            moved->second = at;
+        m_bodiesVersion++;
+    }
+
+    for (const Leaving& gone : leaving)
+        for (Body* other : m_bodies)
+            other->NotifyRemoved(gone.body);
+    for (size_t i = 0; i < leaving.size(); ++i)
+        if (leaving[i].removeOnly && leaving[i].listed)
+            for (size_t j = 0; j < i; ++j)
+                leaving[i].body->NotifyRemoved(leaving[j].body);
+
+    for (const Leaving& gone : leaving) {
+        if (!gone.listed)
+            continue;
+        if (gone.removeOnly)
+            gone.body->SetFrame(FrameId::Invalid);
+        else
+            delete gone.body;
     }
 }
 

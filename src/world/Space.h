@@ -149,6 +149,8 @@ public:
 private:
     void Load(const nlohmann::json& doc, double time);
     void DeleteAll();
+    // One pass of UpdateBodies over the entries queued when it began.
+    void RemoveQueued(const std::vector<std::pair<Body*, bool>>& queue);
     void RestoreStarports(SystemBody* sbody, std::vector<vector3d>& placed);
     void DebugDumpFrame(FrameId id, unsigned indent);
     Body* Player() const;

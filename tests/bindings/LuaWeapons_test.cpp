@@ -51,6 +51,30 @@ TEST_F(LuaWeapons, GunsGoOnTheNoseTagsOfEveryHull) {
     EXPECT_EQ(Missile::CheckDefinition(def), nullptr);
 }
 
+TEST_F(LuaWeapons, ANewGamesGunsAreALaserAheadAndAStowedMinerThatRefittingReplaces) {
+    Ship* ship = Add("courier");
+    Global("ship", ship);
+    const GunManager* guns = ship->GetComponent<GunManager>();
+    ExpectAll({{"Weapons.FitStartingGuns(ship)", "2"}});
+    ASSERT_EQ(guns->GetNumWeapons(), 2u);
+    // Group 0 fires ahead: the pulse laser; the miner waits in group 2.
+    const GunManager::Weapon& laser = guns->GetWeapons()[0];
+    const GunManager::Weapon& miner = guns->GetWeapons()[1];
+    EXPECT_EQ(laser.group, 0);
+    EXPECT_FALSE(laser.data.projectile.mining);
+    EXPECT_EQ(miner.group, 2);
+    EXPECT_TRUE(miner.data.projectile.mining);
+    EXPECT_EQ(miner.data.type, 0); // a bolt: a beam mines only from below the surface
+    EXPECT_TRUE(guns->GetGroups()[0].fireWithoutTargeting);
+    // Fitting guns over them replaces both, all in group 0 again.
+    ExpectAll({{"Weapons.FitGuns(ship, Weapons.beam_laser)", "2"}});
+    ASSERT_EQ(guns->GetNumWeapons(), 2u);
+    ASSERT_EQ(guns->GetGroups().size(), 1u);
+    for (const GunManager::Weapon& weapon : guns->GetWeapons())
+        EXPECT_EQ(weapon.data.type, 1);
+    EXPECT_TRUE(guns->GetGroups()[0].fireWithoutTargeting);
+}
+
 TEST_F(LuaWeapons, AShipWithPulseLasersDestroysAnother) {
     ASSERT_EQ(Run("record('onShipDestroyed') record('onAICompleted')"), "");
     // Far out in the home system, away from its star and planets.

@@ -324,6 +324,50 @@ TEST_F(GunTest, GroupsRenumberAndFollowTheirWeapons) {
     EXPECT_FALSE(guns.GetGroupFiring(7));
 }
 
+// Which group each weapon is in, by the weapons' own records; the sets of
+// the groups must agree with them.
+std::vector<int> GroupOfEachWeapon(const GunManager& guns) {
+    std::vector<int> groups;
+    for (uint32_t i = 0; i < guns.GetNumWeapons(); ++i) {
+        const int g = guns.GetWeapons()[i].group;
+        EXPECT_TRUE(guns.GetGroups()[g].weapons.test(i)) << "weapon " << i;
+        EXPECT_EQ(guns.GetGroups()[g].weapons.count(), 1u) << "group " << g;
+        groups.push_back(g);
+    }
+    return groups;
+}
+
+TEST_F(GunTest, TheWeaponSwitchTakesTheFrontGroupsInTurnAndLeavesTheRear) {
+    struct Case {
+        const char* what;
+        std::vector<int> start;              // each weapon's group
+        std::vector<std::vector<int>> turns; // after each switch
+    } cases[] = {
+        {"one group: nothing", {0}, {{0}}},
+        {"front and rear: nothing", {0, 1}, {{0, 1}}},
+        {"front and a stowed one swap", {0, 2}, {{2, 0}, {0, 2}}},
+        {"the rear stays", {0, 1, 2, 3}, {{3, 1, 0, 2}, {2, 1, 3, 0}, {0, 1, 2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GunManager cycled;
+        cycled.Init(&ship);
+        for (size_t i = 0; i < c.start.size(); ++i) {
+            const std::string id = std::to_string(i);
+            ASSERT_TRUE(cycled.AddWeaponMount(id, "none", vector2f(5, 5)));
+            ASSERT_TRUE(cycled.MountWeapon(id, Laser()));
+            cycled.AssignWeaponToGroup(uint32_t(i), uint32_t(c.start[i]));
+        }
+        cycled.SetGroupFireWithoutTargeting(0, true);
+        ASSERT_EQ(GroupOfEachWeapon(cycled), c.start);
+        for (const std::vector<int>& turn : c.turns) {
+            cycled.CycleFrontGroup();
+            EXPECT_EQ(GroupOfEachWeapon(cycled), turn);
+            EXPECT_TRUE(cycled.GetGroups()[0].fireWithoutTargeting);
+        }
+    }
+}
+
 TEST_F(GunTest, DeletingATargetClearsExactlyTheGroupsAimingAtIt) {
     Mount("a", Laser());
     Mount("b", Laser());

@@ -4,6 +4,7 @@
 #include "PlayerTest.h"
 
 #include "ship/Axes.h"
+#include "ship/GunManager.h"
 #include "ship/Propulsion.h"
 
 using InputTest::KeyEvent;
@@ -23,7 +24,9 @@ SDL_Event KeyUp(SDL_Keycode key) {
 TEST_F(PlayerTest, RegistersTheShipControlsPage) {
     const Input::BindingPage& page = m_input->bindingPages.at("ShipControls");
     const std::map<std::string, std::vector<std::string>> expected = {
-        {"Weapons", {"BindCycleHostiles", "BindPrimaryFire", "BindSecondaryFire", "BindTargetObject"}},
+        {"Weapons",
+         {"BindCycleHostiles", "BindPrimaryFire", "BindSecondaryFire", "BindSwitchWeapons",
+          "BindTargetObject"}},
         {"ShipOrient",
          {"BindAxisPitch", "BindAxisRoll", "BindAxisYaw", "BindKillRot", "BindToggleRotationDamping"}},
         {"ManualControl",
@@ -99,4 +102,48 @@ TEST_F(PlayerTest, KeysThrustTurnAndToggleModes) {
     Input({KeyDown(SDLK_c), KeyUp(SDLK_c)});
     EXPECT_FALSE(c->GetRotationDamping());
     EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PlayerTest, SpaceFiresTheFrontWeaponsAndBBringsTheNextForward) {
+    Player* player = AddPlayer();
+    GunManager* guns = player->GetComponent<GunManager>();
+    GunManager::WeaponData gun;
+    gun.rpm = 600;
+    gun.projectile.speed = 1000;
+    gun.projectile.lifespan = 1;
+    for (const char* id : {"gun", "miner"}) {
+        ASSERT_TRUE(guns->AddWeaponMount(id, "none", vector2f(5, 5)));
+        ASSERT_TRUE(guns->MountWeapon(id, gun));
+    }
+    guns->AssignWeaponToGroup(1, 2); // the miner stowed
+    guns->SetGroupFireWithoutTargeting(0, true);
+    const float dt = 1.0f / 60;
+    // Each case: the keys of a frame, then which weapon fired in the next
+    // 12 steps (0.2 s: two shots at 600 a minute).
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> keys;
+        int fired; // -1: none
+    } cases[] = {
+        {"nothing held", {}, -1},
+        {"Space fires the gun", {KeyDown(SDLK_SPACE)}, 0},
+        {"B while firing: the miner", {KeyDown(SDLK_b), KeyUp(SDLK_b)}, 1},
+        {"let go", {KeyUp(SDLK_SPACE)}, -1},
+        {"B again, Space: the gun", {KeyDown(SDLK_b), KeyUp(SDLK_b), KeyDown(SDLK_SPACE)}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_input->NewFrame();
+        for (const SDL_Event& e : c.keys)
+            InputTest::Push(e);
+        InputTest::Deliver(*m_input);
+        m_input->DispatchEvents();
+        GunManager::WeaponSet fired;
+        for (int i = 0; i < 12; i++) {
+            Step(dt);
+            fired |= guns->GetFiredThisUpdate();
+        }
+        EXPECT_EQ(fired.test(0), c.fired == 0);
+        EXPECT_EQ(fired.test(1), c.fired == 1);
+    }
 }

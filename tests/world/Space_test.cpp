@@ -1,3 +1,4 @@
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -66,6 +67,65 @@ TEST_F(SpaceTest, RemovalQueue) {
     EXPECT_EQ(space.GetBodyByIndex(0xFFFFFFFFu), nullptr);
     EXPECT_EQ(space.GetBodyByIndex(2), nullptr);
     EXPECT_EQ(space.GetSystemBodyByIndex(5), nullptr);
+}
+
+namespace {
+
+// A body that holds a pointer to another and drops it when told that body
+// left; it counts every notice, into a tally shared by all of them.
+class Holder : public TestDynamic {
+public:
+    explicit Holder(size_t* notices) : m_notices(notices) {}
+    void NotifyRemoved(const Body* removed) override {
+        ++*m_notices;
+        if (removed == held)
+            held = nullptr;
+    }
+    const Body* held = nullptr;
+
+private:
+    size_t* m_notices;
+};
+
+} // namespace
+
+TEST_F(SpaceTest, TheBodiesThatStayAreToldOfEveryRemovalAndAnEndingSpaceTellsNoneThatGoes) {
+    size_t notices = 0;
+    auto space = std::make_unique<Space>(nullptr, TestGalaxy(), nullptr);
+    auto add = [&] {
+        auto* h = new Holder(&notices);
+        h->SetFrame(space->GetRootFrame());
+        space->AddBody(h);
+        return h;
+    };
+    Holder* stays = add();
+    Holder* handedBack = add();
+    Holder* killed = add();
+    Holder* last = add();
+    stays->held = killed;
+    handedBack->held = killed;
+    last->held = handedBack;
+    space->KillBody(killed);
+    space->RemoveBody(handedBack);
+    space->UpdateBodies();
+    // The list as when they left one by one: the last body took the first
+    // slot that emptied.
+    EXPECT_EQ(space->GetBodies(), (std::vector<Body*>{stays, last}));
+    // Those that stay were told of both; the body handed back, of the one
+    // that left before it.
+    EXPECT_EQ(stays->held, nullptr);
+    EXPECT_EQ(last->held, nullptr);
+    EXPECT_EQ(handedBack->held, nullptr);
+    EXPECT_EQ(notices, 5u);
+    delete handedBack;
+
+    // Ending a Space of n bodies tells none of them of the others going.
+    constexpr size_t n = 300;
+    while (space->GetNumBodies() < n)
+        add()->held = stays;
+    notices = 0;
+    space.reset();
+    EXPECT_EQ(notices, 0u);
 }
 
 TEST_F(SpaceTest, NearFinderMissesNoBodyNearAPoint) {

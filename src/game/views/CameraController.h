@@ -31,7 +31,6 @@ public:
     virtual std::string GetName() const { return {}; }
     virtual void SaveToJson(nlohmann::json&) {}
     virtual void LoadFromJson(const nlohmann::json&) {}
-    virtual bool IsExternal() const { return false; }
     // Puts the eye into the context (the base part every override ends with).
     virtual void Update();
     virtual void ApplyZoom() {}
@@ -123,7 +122,6 @@ public:
     void Reset() override;
     Type GetType() const override { return EXTERNAL; }
     std::string GetName() const override;
-    bool IsExternal() const override { return true; }
     void SaveToJson(nlohmann::json& obj) override;
     void LoadFromJson(const nlohmann::json& obj) override;
     void Update() override;
@@ -152,7 +150,6 @@ public:
     void Reset() override;
     Type GetType() const override { return SIDEREAL; }
     std::string GetName() const override;
-    bool IsExternal() const override { return true; }
     void SaveToJson(nlohmann::json& obj) override;
     void LoadFromJson(const nlohmann::json& obj) override;
     void Update() override;
@@ -175,7 +172,6 @@ public:
     void Reset() override;
     Type GetType() const override { return FLYBY; }
     std::string GetName() const override;
-    bool IsExternal() const override { return true; }
     void SaveToJson(nlohmann::json& obj) override;
     void LoadFromJson(const nlohmann::json& obj) override;
     void Update() override;
