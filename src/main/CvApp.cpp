@@ -188,6 +188,10 @@ void App::CheckGPUJobs() {
 
 void App::OnShutdown() {
     Log::InfoPrintf("Cv shutting down.\n");
+    // A game whose loop never ran (the program was asked to end while it
+    // started) goes here, with its frames and bodies, while everything it
+    // uses still exists; a game that ran went at the loop's end.
+    delete Cv::game;
     delete intro;
     intro = nullptr;
     // The background's textures go while the renderer exists.

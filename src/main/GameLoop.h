@@ -80,6 +80,8 @@ private:
 
 namespace Cv {
 // Makes a new or loaded game current: ends the active lifecycle and queues
-// the game loop, which starts after this frame.
+// the game loop, which starts after this frame. The game is owned from here
+// on: deleted at the game loop's end, or at the application's shutdown when
+// the program ends before the loop ran.
 void StartGame(Game* game);
 } // namespace Cv

@@ -7,10 +7,8 @@
 #include "collision/CollisionContact.h"
 #include "core/Lang.h"
 #include "core/Random.h"
-#include "lua/LuaEvent.h"
 #include "ship/AICmdKamikaze.h"
 #include "ship/Propulsion.h"
-#include "ship/Ship.h"
 #include "world/SfxManager.h"
 #include "world/Space.h"
 #include "world/WorldGame.h"
@@ -51,6 +49,8 @@ const char* Missile::CheckDefinition(const MissileDef& def) {
 }
 
 Missile::Missile(Body* owner, const MissileDef& def) : m_owner(owner), m_def(def) {
+    if (owner)
+        m_firedBy = FiredBy(*owner);
     if (const char* error = CheckDefinition(def))
         throw std::invalid_argument(error);
     m_propulsion = AddComponent<Propulsion>();
@@ -197,7 +197,7 @@ void Missile::Detonate() {
             continue;
         b->OnDamage(m_owner, float(damage), CollisionContact());
         if (b->IsType(OBJECT_SHIP))
-            LuaEvent::Queue("onShipHit", static_cast<Ship*>(b), m_owner);
+            m_firedBy.QueueHit(b, m_owner);
     }
     SfxManager::Add(this, 1);
 }

@@ -4,6 +4,7 @@
 
 #include "ship/ShipType.h"
 #include "world/DynamicBody.h"
+#include "world/FiredBy.h"
 
 class AICommand;
 class Propulsion;
@@ -22,8 +23,10 @@ struct MissileDef {
 // ship type, steered by an AICmdKamikaze once it has a target, detonated by
 // its proximity fuze once armed, by a collision, by damage, by an ECM pulse
 // stronger than its power or by the loss of its owner. The blast damages
-// every body within its effective radius in the owner's name. Owned by the
-// Space; the owner is borrowed and dropped when it leaves. Main thread only.
+// every body within its effective radius in the owner's name, and names the
+// owner to the ships it hits as it was at launch, even once it is gone.
+// Owned by the Space; the owner is borrowed and dropped when it leaves. Main
+// thread only.
 class Missile : public DynamicBody {
 public:
     // Throws std::invalid_argument with CheckDefinition's text for a
@@ -63,6 +66,8 @@ public:
     void Detonate();
 
     Body* GetOwner() const { return m_owner; }
+    // The owner's label and ship type at launch; kept after it is gone.
+    const FiredBy& GetFiredBy() const { return m_firedBy; }
     const AICommand* GetGuidance() const { return m_guidance.get(); }
     const ShipType* GetShipType() const { return m_type; }
     Propulsion* GetPropulsion() const { return m_propulsion; }
@@ -79,6 +84,7 @@ private:
 
     std::unique_ptr<AICommand> m_guidance;
     Body* m_owner = nullptr;
+    FiredBy m_firedBy;
     bool m_armed = false;
     const ShipType* m_type = nullptr;
     Propulsion* m_propulsion = nullptr;

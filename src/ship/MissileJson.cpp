@@ -41,6 +41,7 @@ void Missile::SaveToJson(json& obj, Space* space) {
     m["shaped_charge"] = m_def.chargeEffectiveness;
     m["power"] = m_def.ecmResist;
     m["armed"] = m_armed;
+    m_firedBy.ToJson(m);
     obj["missile"] = std::move(m);
 }
 
@@ -68,6 +69,7 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
         SetAIError(error);
         m_ownerIndex = SaveRead::Index(m.at("index_for_body"));
         m_armed = m.at("armed").get<bool>();
+        m_firedBy = FiredBy::FromJson(m);
         InitPropulsion();
         // The saved levels again, now that the thrusts they are judged
         // against are set.

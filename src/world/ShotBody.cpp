@@ -5,7 +5,6 @@
 #include "core/JsonForms.h"
 #include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
-#include "lua/LuaEvent.h"
 #include "world/Frame.h"
 #include "world/SfxManager.h"
 #include "world/ShotShared.h"
@@ -13,21 +12,9 @@
 
 using Json = nlohmann::json;
 
-namespace {
-
-// A body's "shipId" property, or empty when it has none.
-std::string ShipIdOf(const Body& body) {
-    const Property& id = body.properties.GetEntry(StringName::Hash("shipId")).value;
-    const StringName* name = std::get_if<StringName>(&id);
-    return name ? std::string(name->sv()) : std::string();
-}
-
-} // namespace
-
 ShotBody::ShotBody(Body* parent, const ProjectileData& data, const vector3d& pos, const vector3d& baseVel)
-    : m_parent(parent), m_firedByLabel(parent->GetLabel()), m_firedByShipId(ShipIdOf(*parent)),
-      m_baseVel(baseVel), m_color(data.color), m_baseDam(data.damage), m_length(data.length),
-      m_mining(data.mining) {
+    : m_parent(parent), m_firedBy(*parent), m_baseVel(baseVel), m_color(data.color), m_baseDam(data.damage),
+      m_length(data.length), m_mining(data.mining) {
     SetFlags(GetFlags() | FLAG_DRAW_LAST);
     SetFrame(parent->GetFrame());
     SetOrient(parent->GetOrient());
@@ -46,9 +33,7 @@ ShotBody::ShotBody(const Json& obj) : Body(obj) {
             throw SavedGameCorruptException();
         JsonToColor(&m_color, color);
         m_parentIndex = SaveRead::Index(p.at("index_for_body"));
-        // Saves from before shots kept them have neither.
-        m_firedByLabel = p.value("fired_by", std::string());
-        m_firedByShipId = p.value("fired_by_ship_id", std::string());
+        m_firedBy = FiredBy::FromJson(p);
     });
     SetFlags(GetFlags() | FLAG_DRAW_LAST);
 }
@@ -77,9 +62,7 @@ void ShotBody::SaveToJson(Json& obj, Space* space) {
     p["mining"] = m_mining;
     ColorToJson(p["color"], m_color);
     p["index_for_body"] = space->GetIndexForBody(m_parent);
-    p["fired_by"] = m_firedByLabel;
-    if (!m_firedByShipId.empty())
-        p["fired_by_ship_id"] = m_firedByShipId;
+    m_firedBy.ToJson(p);
     SaveOwnKeys(p);
     obj["projectile"] = std::move(p);
 }
@@ -119,8 +102,7 @@ Body* ShotBody::Strike(const vector3d& dir, double length, const Geom* ignored, 
         return nullptr;
     hit->OnDamage(m_parent, damage, c);
     if (hit->IsType(OBJECT_SHIP))
-        LuaEvent::Queue("onShipHit", hit, m_parent, m_firedByLabel,
-                        m_firedByShipId.empty() ? nullptr : m_firedByShipId.c_str());
+        m_firedBy.QueueHit(hit, m_parent);
     return hit;
 }
 

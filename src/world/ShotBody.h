@@ -4,6 +4,7 @@
 #include <string>
 
 #include "world/Body.h"
+#include "world/FiredBy.h"
 #include "world/ProjectileData.h"
 
 class Geom;
@@ -29,8 +30,8 @@ public:
     Body* GetParent() const { return m_parent; }
     // The parent's label and its "shipId" property (empty for a parent
     // without one) when the shot was fired; kept after the parent is gone.
-    const std::string& GetFiredByLabel() const { return m_firedByLabel; }
-    const std::string& GetFiredByShipId() const { return m_firedByShipId; }
+    const std::string& GetFiredByLabel() const { return m_firedBy.label; }
+    const std::string& GetFiredByShipId() const { return m_firedBy.shipId; }
     float GetAge() const { return m_age; }
 
 protected:
@@ -69,7 +70,7 @@ protected:
     void Remove(const StepContext& step);
 
     Body* m_parent = nullptr;
-    std::string m_firedByLabel, m_firedByShipId;
+    FiredBy m_firedBy;
     vector3d m_baseVel;
     Color4ub m_color = Color4ub(0, 0, 0, 255);
     float m_baseDam = 0.0f;

@@ -1,8 +1,8 @@
 // What the HUD and the sector map name for a player in the running program,
 // read off their drawing by a mod's module: every ring's name placed while
 // a crowd of ships is in view, the combat target's arrow and its name
-// clear of the radar when the target lies below or behind, a hit notice
-// that names the shooter after it is gone, and star names on the sector map
+// clear of the radar when the target lies below or behind, a hit notice of
+// a bolt or a missile that names the shooter after it is gone, and star names on the sector map
 // that never cover one another.
 
 #include "HudTextProbe.h"
@@ -62,7 +62,9 @@ end
 // one below behind it, each the combat target for 4 frames, the arrow's tip
 // and its name's box reported ("Arrow below: tip x y label x0 y0 x1 y1"); a
 // courier attacks the player and explodes as soon as it fires, and the
-// first hit after is reported; then the sector map shows every system's
+// first hit after is reported; a courier 60 to 80 m away launches a missile
+// at the player and explodes at once, and the missile's hit is reported
+// (its launcher's loss sets it off); then the sector map shows every system's
 // name, moved to a crowded sector 80 ly from Sol, and the game quits.
 // Ships are picked where they lie at their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
@@ -172,6 +174,21 @@ function steps.gone()
 end
 function steps.noticed()
 	frames = frames + 1
+	if frames == 10 then state, tries = 'launching', 0 end
+end
+function steps.launching(player)
+	tries = tries + 1
+	if tries > 6 then print('Test failure: no missile hit after the launcher was gone') state = 'done' return end
+	attacker = Space.SpawnShipNear('courier', player, 0.06, 0.08)
+	attacker:SpawnMissile(Weapons.missile_launcher, player)
+	attacker:Explode()
+	since, state = Game.time, 'launched'
+end
+function steps.launched()
+	if Game.time > since + 4 then state = 'launching' end
+end
+function steps.missileNoticed()
+	frames = frames + 1
 	if frames == 10 then
 		Game.SetView('SectorView')
 		state, frames = 'mapping', 0
@@ -213,6 +230,10 @@ Event.Register('onShipHit', function(ship, by)
 		hudProbe.Forget()
 		print('Hits: hit after its firer was gone')
 		state, frames = 'noticed', 0
+	elseif state == 'launched' and ship == Game.player and not (by and by:exists()) then
+		hudProbe.Forget()
+		print('Hits: missile hit after its launcher was gone')
+		state, frames = 'missileNoticed', 0
 	end
 end)
 
@@ -275,12 +296,17 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         EXPECT_FALSE(MeetsRadar(x0, y0, x1, y1)) << "name at " << x0 << " " << y0 << " " << x1 << " " << y1;
     }
 
-    // The hit after the courier exploded names it.
-    const size_t hit = log.find("Hits: hit after its firer was gone");
-    ASSERT_NE(hit, std::string::npos) << log;
-    const size_t notice = log.find("HUD text: Hit", hit);
-    ASSERT_NE(notice, std::string::npos) << log.substr(hit);
-    EXPECT_EQ(log.compare(notice, 24, "HUD text: Hit by Courier"), 0) << log.substr(notice, 40);
+    // The hit of a bolt or a missile after the courier that fired it
+    // exploded names it.
+    for (const char* line :
+         {"Hits: hit after its firer was gone", "Hits: missile hit after its launcher was gone"}) {
+        SCOPED_TRACE(line);
+        const size_t hit = log.find(line);
+        ASSERT_NE(hit, std::string::npos) << log;
+        const size_t notice = log.find("HUD text: Hit", hit);
+        ASSERT_NE(notice, std::string::npos) << log.substr(hit);
+        EXPECT_EQ(log.compare(notice, 24, "HUD text: Hit by Courier"), 0) << log.substr(notice, 40);
+    }
 
     // Star names shown on the sector map, none over another.
     int names = 0;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -15,6 +16,20 @@ namespace {
 // How long the program may take to end once signalled: its grace of a few
 // seconds, on a loaded machine.
 constexpr int EndSeconds = 60;
+
+// A mod module whose handler of the event holds the program there, the first
+// time it comes, until the script watch stops it.
+std::string HoldingModule(const std::string& event) {
+    return "local event = '" + event + "'\n" + R"(
+local held = false
+require('Event').Register(event, function()
+  if held then return end
+  held = true
+  print('Holding: ' .. event)
+  while true do end
+end)
+)";
+}
 
 } // namespace
 
@@ -53,4 +68,30 @@ TEST(ProgramSignal, StopsARunawayScriptAndEndsInOrder) {
     const std::string log = run.UserFile("output.txt");
     EXPECT_NE(log.find("script stopped: the program is ending"), std::string::npos) << log;
     EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
+}
+
+// A signal while a game started from the command line is still starting ends
+// the program in order, however far the start got: while the game is made
+// (its loop has not run yet) and while its loop starts.
+TEST(ProgramSignal, EndsInOrderWhileAGameStarts) {
+    const struct {
+        const char* event;
+        int signal;
+    } cases[] = {
+        {"onGameResumed", SIGTERM},
+        {"onGameResumed", SIGINT},
+        {"onGameStart", SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.event) + " " + strsignal(c.signal));
+        const TestUserFolder home("holder", HoldingModule(c.event));
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run(WindowedGameArgs("-startat"), UserFolderEnv(home));
+        ASSERT_TRUE(run.WaitForUserFileText("output.txt", std::string("Holding: ") + c.event))
+            << run.UserFile("output.txt");
+        run.Signal(c.signal);
+        EXPECT_EQ(run.Wait(EndSeconds), 0) << run.Stderr();
+        EXPECT_EQ(run.Stderr().find("Sanitizer"), std::string::npos) << run.Stderr();
+        EXPECT_NE(run.UserFile("output.txt").find("Cv shutting down."), std::string::npos);
+    }
 }

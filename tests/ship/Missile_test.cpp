@@ -185,6 +185,7 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
     m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
     const size_t first = m_space->GetNumBodies();
     owner = Add("courier", vector3d(0, 0, 100000));
+    owner->SetLabel("KX-1234");
     Ship* target = Add("courier", vector3d(0, 0, -3000));
     def.fuzeRadius = 30;
     def.ecmResist = 3;
@@ -203,8 +204,20 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
         EXPECT_TRUE(back->IsArmed());
         EXPECT_EQ(back->GetOwner(), loaded.GetBodies()[first]);
         EXPECT_EQ(back->GetDefinition().ecmResist, 3);
+        EXPECT_EQ(back->GetFiredBy().label, "KX-1234");
+        EXPECT_EQ(back->GetFiredBy().shipId, "courier");
         nlohmann::json again = SavedSpace(loaded);
         EXPECT_EQ(again, doc);
+    }
+    {
+        // Saves from before missiles kept their firer load without one.
+        nlohmann::json older = doc;
+        older["space"]["bodies"][first + 2]["missile"].erase("fired_by");
+        older["space"]["bodies"][first + 2]["missile"].erase("fired_by_ship_id");
+        Space loaded(nullptr, TestGalaxy(), older, 0.0);
+        auto* back = static_cast<Missile*>(loaded.GetBodies()[first + 2]);
+        EXPECT_EQ(back->GetFiredBy().label, "");
+        EXPECT_EQ(back->GetFiredBy().shipId, "");
     }
     using Edit = std::function<void(nlohmann::json&)>;
     const std::vector<std::pair<const char*, Edit>> corrupt = {
@@ -216,6 +229,7 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
         {"guidance that flies a ship's order",
          [](nlohmann::json& m) { m["ai_command"]["common_ai_command"]["command_name"] = 4; }},
         {"no armed flag", [](nlohmann::json& m) { m.erase("armed"); }},
+        {"firer's label as a number", [](nlohmann::json& m) { m["fired_by"] = 7; }},
     };
     for (const auto& [name, edit] : corrupt) {
         SCOPED_TRACE(name);
