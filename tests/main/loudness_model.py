@@ -1,19 +1,16 @@
 #!/usr/bin/env python3
 """Integrated loudness (LUFS) of 16-bit stereo tone sequences at 44100 Hz,
 K-weighted and gated as broadcast loudness meters do: the K filter is the
-analog shelf and high-pass pair, moved to 44100 Hz by scipy's bilinear
-transform (first checked against the published 48 kHz coefficients);
-blocks of 400 ms every 100 ms, an absolute gate at -70 LUFS and a relative
-one 10 LU below the loudness of the blocks over it.
+analog shelf and high-pass pair, moved to 44100 Hz by the bilinear transform
+worked out by hand below (first checked against the published 48 kHz
+coefficients); blocks of 400 ms every 100 ms, an absolute gate at -70 LUFS
+and a relative one 10 LU below the loudness of the blocks over it.
 
 A sequence is a list of segments (seconds, left Hz, left dBFS, right Hz,
 right dBFS); a tone sample n counted from its segment's start is
 round(32767 * 10^(dB/20) * sin(2 pi f n / 44100)), 0 Hz is silence.
-Prints the table pasted into Loudness_test.cpp."""
+Prints the table pasted into Loudness_test.cpp. Plain Python, no libraries."""
 import math
-
-import numpy as np
-from scipy import signal
 
 RATE = 44100
 
@@ -29,6 +26,19 @@ CASES = [
 ]
 
 
+def bilinear(num, den, rate):
+    """(b, a) of the analog (n2 s^2 + n1 s + n0) / (d2 s^2 + d1 s + d0) with
+    s = 2 rate (1 - 1/z) / (1 + 1/z), normalised to a[0] = 1."""
+    c = 2 * rate
+
+    def digital(p):
+        p2, p1, p0 = p
+        return [p2 * c * c + p1 * c + p0, 2 * (p0 - p2 * c * c), p2 * c * c - p1 * c + p0]
+
+    b, a = digital(num), digital(den)
+    return [x / a[0] for x in b], [x / a[0] for x in a]
+
+
 def k_filter(rate):
     """The two K-weighting stages as (b, a) pairs at the given rate."""
     # The high shelf: +4 dB above about 1.7 kHz.
@@ -36,54 +46,75 @@ def k_filter(rate):
     vh = 10 ** (gain / 20)
     vb = vh ** 0.4996667741545416
     w0 = 2 * rate * math.tan(math.pi * f0 / rate)  # prewarped
-    shelf = signal.bilinear([vh, vb * w0 / q, w0 * w0], [1, w0 / q, w0 * w0], rate)
+    shelf = bilinear([vh, vb * w0 / q, w0 * w0], [1, w0 / q, w0 * w0], rate)
     # The high-pass below about 38 Hz.
     f0, q = 38.13547087602444, 0.5003270373238773
     w0 = 2 * rate * math.tan(math.pi * f0 / rate)
-    b, a = signal.bilinear([1, 0, 0], [1, w0 / q, w0 * w0], rate)
+    b, a = bilinear([1, 0, 0], [1, w0 / q, w0 * w0], rate)
     # As published, its numerator is 1, -2, 1 (a gain of 1.0043 above it).
-    return shelf, (b / b[0], a)
+    return shelf, ([x / b[0] for x in b], a)
 
 
 def check_48k():
     (b1, a1), (b2, a2) = k_filter(48000)
     published = [
-        (b1 / a1[0], [1.53512485958697, -2.69169618940638, 1.19839281085285]),
-        (a1 / a1[0], [1.0, -1.69065929318241, 0.73248077421585]),
-        (b2 / a2[0], [1.0, -2.0, 1.0]),
-        (a2 / a2[0], [1.0, -1.99004745483398, 0.99007225036621]),
+        (b1, [1.53512485958697, -2.69169618940638, 1.19839281085285]),
+        (a1, [1.0, -1.69065929318241, 0.73248077421585]),
+        (b2, [1.0, -2.0, 1.0]),
+        (a2, [1.0, -1.99004745483398, 0.99007225036621]),
     ]
     for got, want in published:
-        assert np.allclose(got, want, rtol=0, atol=1e-6), (got, want)
+        assert all(abs(g - w) <= 1e-6 for g, w in zip(got, want)), (got, want)
 
 
 def samples(case):
     channels = [[], []]
     for seconds, *tones in case:
-        n = np.arange(int(round(seconds * RATE)))
+        count = int(round(seconds * RATE))
         for c in range(2):
             hz, db = tones[2 * c], tones[2 * c + 1]
-            tone = np.zeros(len(n)) if hz == 0 else np.sin(2 * np.pi * hz * n / RATE)
-            channels[c].append(np.round(32767 * 10 ** (db / 20) * tone))
-    return [np.concatenate(c) / 32768 for c in channels]
+            amplitude = 32767 * 10 ** (db / 20)
+            for n in range(count):
+                tone = 0.0 if hz == 0 else math.sin(2 * math.pi * hz * n / RATE)
+                channels[c].append(round(amplitude * tone) / 32768)
+    return channels
+
+
+def lfilter(coefficients, x):
+    """Direct form I biquad, as the meter runs it."""
+    (b0, b1, b2), (_, a1, a2) = coefficients
+    x1 = x2 = y1 = y2 = 0.0
+    out = []
+    for v in x:
+        y = b0 * v + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2
+        x2, x1, y2, y1 = x1, v, y1, y
+        out.append(y)
+    return out
 
 
 def loudness(channels):
     shelf, highpass = k_filter(RATE)
-    weighted = [signal.lfilter(*highpass, signal.lfilter(*shelf, x)) for x in channels]
     block, step = int(0.4 * RATE), int(0.1 * RATE)
-    count = (len(weighted[0]) - block) // step + 1 if len(weighted[0]) >= block else 0
-    powers = np.array([sum(np.mean(y[j * step:j * step + block] ** 2) for y in weighted) for j in range(count)])
+    length = len(channels[0])
+    count = (length - block) // step + 1 if length >= block else 0
     if count == 0:
         return -math.inf
-    with np.errstate(divide="ignore"):
-        levels = -0.691 + 10 * np.log10(powers)
-    above = powers[levels > -70]
-    if len(above) == 0:
+    # Running sums of the weighted squares give each block's mean power.
+    prefix = [0.0] * (length + 1)
+    for x in channels:
+        y = lfilter(highpass, lfilter(shelf, x))
+        total = 0.0
+        for i, v in enumerate(y):
+            total += v * v
+            prefix[i + 1] += total
+    powers = [(prefix[j * step + block] - prefix[j * step]) / block for j in range(count)]
+    levels = [-0.691 + 10 * math.log10(p) if p > 0 else -math.inf for p in powers]
+    above = [p for p, l in zip(powers, levels) if l > -70]
+    if not above:
         return -math.inf
-    relative = -0.691 + 10 * math.log10(np.mean(above)) - 10
-    kept = powers[(levels > -70) & (levels > relative)]
-    return -0.691 + 10 * math.log10(np.mean(kept))
+    relative = -0.691 + 10 * math.log10(sum(above) / len(above)) - 10
+    kept = [p for p, l in zip(powers, levels) if l > -70 and l > relative]
+    return -0.691 + 10 * math.log10(sum(kept) / len(kept))
 
 
 def main():
