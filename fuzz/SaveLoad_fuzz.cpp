@@ -144,10 +144,14 @@ void WriteSeeds(const std::string& folder, const char* name, const SystemPath& p
     WriteFile(folder + "/" + name + ".json", document.dump());
 }
 
-// Loads the save of that name; null when it was refused as damaged.
+// Loads the save of that name, freeing its document in place; null when it
+// was refused as damaged.
 Game* Load(const std::string& name) {
     try {
-        return SaveGameManager::LoadGame(name);
+        return SaveGameManager::LoadGame(name, [](Job* job) {
+            job->OnRun();
+            delete job;
+        });
     } catch (const SavedGameCorruptException&) {
     } catch (const SavedGameWrongVersionException&) {
     }
