@@ -2,7 +2,7 @@
 
 // A piece of a test mod's module that reports what the world view's HUD
 // shows a player, for tests that wait on it in the log: each text drawn as
-// a widget or on a draw list, once per form (digits aside, so that a figure
+// a widget (wrapped or not) or on a draw list, once per form (digits aside, so that a figure
 // counting down is not logged each frame), as "HUD text: <text>", and each
 // filled triangle (the off-screen target's arrow) as "HUD arrow at <x> <y>",
 // once per 40-pixel cell; `hudProbe.Forget()` reports all anew from then
@@ -23,8 +23,9 @@ do
 			print('HUD text: ' .. text)
 		end
 	end
-	local text, coloured, add, triangle = ui.Text, ui.TextColored, ui.AddText, ui.AddTriangleFilled
+	local text, wrapped, coloured, add, triangle = ui.Text, ui.TextWrapped, ui.TextColored, ui.AddText, ui.AddTriangleFilled
 	ui.Text = function(t, ...) saw(t) return text(t, ...) end
+	ui.TextWrapped = function(t, ...) saw(t) return wrapped(t, ...) end
 	ui.TextColored = function(c, t, ...) saw(t) return coloured(c, t, ...) end
 	ui.AddText = function(p, c, t, ...) saw(t) return add(p, c, t, ...) end
 	ui.AddTriangleFilled = function(a, ...)
