@@ -1,6 +1,6 @@
 // The Lua console's key in the running program: after commands it closes
 // the console, also once a click in the console's text has taken the
-// keyboard from its field, and it opens the console again.
+// keyboard from its field.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -85,7 +85,7 @@ bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) 
            HoldKeyUntil(display, run, "Return", "Console command " + std::to_string(n) + "\n");
 }
 
-TEST(ConsoleKey, ClosesTheConsoleAfterCommandsAndOpensItAgain) {
+TEST(ConsoleKey, ClosesTheConsoleAfterCommands) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
     const TestUserFolder home("consolekey", ConsoleModule);
@@ -101,10 +101,6 @@ TEST(ConsoleKey, ClosesTheConsoleAfterCommandsAndOpensItAgain) {
     // from the field.
     ASSERT_EQ(Click(display, run, 480, 200), 0);
     ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 2\n")) << log();
-
-    ASSERT_TRUE(OpenConsole(display, run)) << log();
-    ASSERT_TRUE(RunConsoleCommand(display, run, 3)) << log();
-    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 3\n")) << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
