@@ -3,7 +3,6 @@
 -- type. Other scripts require 'Ship' for the class with these methods.
 
 local Ship = package.core.Ship
-local ShipDef = package.core.ShipDef
 
 -- Light years a drive of class 1 takes one tonne; the range falls with the
 -- mass the drive must carry and grows with the square of the drive's class.
@@ -42,13 +41,9 @@ function Ship:OnScoopCargo(cargo, quantity)
 	return true
 end
 
--- A new type brings its own hold: the cargo space becomes the new type's,
--- and the masses and ranges follow.
+-- A new type brings its own hold (the engine gives it), and the masses and
+-- ranges follow.
 function Ship:OnShipTypeChanged()
-	local def = ShipDef and ShipDef[self.shipId]
-	if def then
-		self:setprop("totalCargo", def.cargo)
-	end
 	self:UpdateEquipStats()
 end
 
