@@ -25,9 +25,15 @@ function Ship:GetHyperspaceRange()
 	return reach / (staticMass + number(self.fuelMassLeft)), reach / staticMass
 end
 
+-- A unit of cargo weighs a tonne: the hold ("totalCargo", given by the
+-- engine from the ship's type) holds that many units, and what it holds
+-- counts in the ship's loaded mass ("mass_cap"), as equipment does.
+Ship.cargoUnitMass = 1
+
 -- Takes a scooped container into the hold when its whole quantity fits in
--- the free cargo space; the goods are counted by name in the ship's "cargo"
--- component. Answers whether the container was taken.
+-- the free cargo space; the goods are counted by name (the commodity's id)
+-- in the ship's "cargo" component, and their mass joins the ship's, which
+-- changes its range. Answers whether the container was taken.
 function Ship:OnScoopCargo(cargo, quantity)
 	local used = number(self.usedCargo)
 	if quantity > number(self.totalCargo) - used then
@@ -38,6 +44,8 @@ function Ship:OnScoopCargo(cargo, quantity)
 	hold[name] = (hold[name] or 0) + quantity
 	self:SetComponent("cargo", hold)
 	self:setprop("usedCargo", used + quantity)
+	self:setprop("mass_cap", number(self.mass_cap) + quantity * Ship.cargoUnitMass)
+	self:UpdateEquipStats()
 	return true
 end
 

@@ -182,6 +182,8 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     EXPECT_TRUE(cargo->IsDead());
     EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ore, ship:GetComponent('cargo').ice"),
               "16 10 6");
+    // A unit weighs a tonne: the 20 t hull carries 16 t of cargo.
+    EXPECT_EQ(ship->GetStaticMass(), 36);
 
     // A new type brings its own hold.
     ASSERT_EQ(Run("ship:SetShipType('freighter')"), "");
