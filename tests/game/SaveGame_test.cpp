@@ -612,7 +612,9 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
         add(text, [&](Json& d) { d["space"]["bodies"][firstAt]["body"]["pos"] = text; });
     ExpectRefused(cases);
 
-    // A cloud carried through hyperspace with its ship still loads.
+    // A cloud carried through hyperspace with its ship still loads. It goes
+    // nowhere: the next jump frees it with its ship (else LeakSanitizer
+    // reports both at the end).
     Json carriedCloud = good;
     carriedCloud["hyperspace_clouds"].push_back(bodies[cloudAt]);
     carriedCloud["hyperspace_clouds"][0]["hyperspace_cloud"]["ship"]["ship"].erase("ai_command");
@@ -620,4 +622,10 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     WriteBytes(Name("carried"), std::string(cbor.begin(), cbor.end()));
     Game* loaded = Load(Name("carried"));
     EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 1u);
+    PlayerHyperspace::Of(Player()).dest = NearbySystem();
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
+    loaded->WantHyperspace();
+    loaded->TimeStep(1.0f / 60.0f);
+    ASSERT_TRUE(loaded->IsHyperspace());
+    EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 0u);
 }

@@ -86,6 +86,16 @@ Event.Register('onGameStart', function()
 end)
 )";
 
+// A module whose save yields, as if the save ran in a coroutine of its own;
+// the game's start saves at once.
+const char* const YieldingModule = R"(
+local Game = require 'Game'
+require('Serializer'):Register('Yielder', function()
+	coroutine.yield()
+end, function() end)
+require('Event').Register('onGameStart', function() Game.SaveGame('yielded') end)
+)";
+
 // The text after the first occurrence of the marker up to the line's end.
 std::string LineAfter(const std::string& log, const std::string& marker) {
     const size_t at = log.find(marker);
@@ -171,4 +181,17 @@ TEST(ScriptSaves, ASavePastTheFileSizeLimitFailsAndTheGameGoesOn) {
     const std::string older = ProgramRun::ReadFile((saves / "older").string());
     EXPECT_LT(older.size(), limit);
     EXPECT_NO_THROW(gzip::DecompressGZip(older.data(), older.size()));
+}
+
+// A yield the engine's call can't take ends the program naming the mod's
+// line, as every other script error does, and writes no save.
+TEST(ScriptSaves, AYieldInASaveEndsTheProgramNamingItsLine) {
+    const TestUserFolder home("yielder", YieldingModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs("-startat"), UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_NE(run.Stderr().find("Fatal: modules/yielder.lua:4: attempt to yield from outside a coroutine\n"),
+              std::string::npos)
+        << run.Stderr();
+    EXPECT_EQ(FileNames(home.Path() / "Corvane/savefiles"), std::set<std::string>{});
 }
