@@ -49,7 +49,7 @@ local kept = {}
 Serializer:Register('SaveReturn', function() return kept end, function(data) kept = data end)
 
 local state, steps = nil, {}
-local startTime, firedAt, due, missile, target, approachedAt, beside
+local startTime, firedAt, due, missile, target, approachedAt, beside, lastFrame
 
 local function fail(what)
 	print('Test failure: ' .. what)
@@ -72,7 +72,7 @@ Event.Register('onEnterMainMenu', function()
 end)
 
 -- The player's hold: each good with its count, then the units used of the
--- hold's and the ship's mass without fuel.
+-- hold's, the ship's mass without fuel and the scoop's level.
 local function hold()
 	local player = Game.player
 	local goods = {}
@@ -80,8 +80,9 @@ local function hold()
 		goods[#goods + 1] = name .. ' ' .. tostring(count)
 	end
 	table.sort(goods)
-	return string.format('%s, %s of %s t, %s t with the hull', table.concat(goods, ' '),
-		tostring(player.usedCargo), tostring(player.totalCargo), tostring(player.staticMass))
+	return string.format('%s, %s of %s t, %s t with the hull, scoop %s', table.concat(goods, ' '),
+		tostring(player.usedCargo), tostring(player.totalCargo), tostring(player.staticMass),
+		tostring(player.cargo_scoop_cap))
 end
 
 local function describe()
@@ -128,9 +129,15 @@ end
 -- Flies with the container to a place 30 m beside it, across the line to
 -- the rock the nose points at, closing from kilometres in seconds; then at
 -- it from there at 10 m/s, so that it meets the ship's side (a container
--- can pass the point of the nose untouched). Each physics step moves the
--- ship a small part of the way.
+-- can pass the point of the nose untouched). The velocity is set once a
+-- frame, and a frame's game time runs from a step to the 2 s of 120 steps
+-- on a loaded machine: it would close four fifths of the way left to the
+-- place beside in a frame as long as the last (all of it in a second when
+-- frames are shorter), so that a frame a little longer than the last still
+-- stops short of the place instead of swinging past it.
 function steps.approaching(player)
+	local frame = lastFrame and Game.time - lastFrame or 0
+	lastFrame = Game.time
 	if (player.usedCargo or 0) > 0 then
 		print('Saves: container scooped')
 		state = 'scooped'
@@ -144,8 +151,8 @@ function steps.approaching(player)
 		if across:length() < 0.1 then across = down:cross(Vector3(1, 0, 0)) end
 		local towards = target:GetPositionRelTo(player)
 		local aim = beside and towards or towards + across:normalized() * 30
-		beside = beside or aim:length() < 3
-		local closing = beside and 10 or math.max(10, aim:length())
+		beside = beside or aim:length() < 5
+		local closing = beside and 10 or aim:length() / math.max(1, 1.25 * frame)
 		player:SetVelocity(player:GetVelocity() + target:GetVelocityRelTo(player) + aim:normalized() * closing)
 	end
 end
@@ -245,7 +252,8 @@ TEST(SavedGame, ComesBackWholeInAFreshProgram) {
         ASSERT_TRUE(mined) << log();
         // The courier's hold of 16 t took the first container's tonne of
         // ore, which the HUD said, and the ship is a tonne heavier than its
-        // 20 t hull. Containers that flew into it on their own join it.
+        // 20 t hull. Containers that flew into it on their own join it. The
+        // scoop is the new game's.
         EXPECT_TRUE(WaitForLogText(first, "HUD text: 1 t of Metal ore scooped into the hold (15 t free)", 0))
             << log();
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
@@ -260,7 +268,8 @@ TEST(SavedGame, ComesBackWholeInAFreshProgram) {
         EXPECT_GE(ore, 1u);
         EXPECT_EQ(used, ore);
         EXPECT_EQ(mass, 20 + ore);
-        ASSERT_NE(saved.find("pilot 'Ada Corvane', kept cargo ice, 1 missile(s), unarmed"), std::string::npos)
+        ASSERT_NE(saved.find("scoop 1, pilot 'Ada Corvane', kept cargo ice, 1 missile(s), unarmed"),
+                  std::string::npos)
             << log();
     }
     EXPECT_EQ(SavedCharacter(home, "mined"), "Ada Corvane");
