@@ -1,6 +1,8 @@
 -- The methods of the class Player that the engine itself calls: firing a
--- missile at the combat target (the secondary fire key). Other scripts
--- require 'Player' for the class with these methods.
+-- missile at the combat target (the secondary fire key), a mined
+-- container's cargo and a scooped one taken into the hold, which the comms
+-- log tells the player. Other scripts require 'Player' for the class with
+-- these methods.
 --
 -- A ship's missiles are its component "missiles": a list of names of the
 -- missile tables of Weapons (for instance "missile_launcher"), fired first
@@ -9,6 +11,7 @@
 local Player = package.core.Player
 local Event = require 'Event'
 local Game = require 'Game'
+local Ship = require 'Ship'
 local Space = require 'Space'
 local Timer = require 'Timer'
 local Weapons = require 'Weapons'
@@ -89,6 +92,36 @@ function Player:SpawnMiningContainer(systemBody)
 		Game.AddCommsLogLine(string.format("%s container released from %s", ore, systemBody.name))
 	end
 	return CargoValue.New("metal_ore")
+end
+
+-- The commodity's name a player reads for a cargo id (its own id when the
+-- language has none).
+local function commodityName(id)
+	local commodities = require('Lang').GetResource("commodity")
+	local text = tostring(id)
+	return commodities.get(commodities, text:upper()) or text
+end
+
+-- Containers whose scoop the hold refused, told once each, however often
+-- they bump into the ship.
+local refused = setmetatable({}, { __mode = "k" })
+
+-- Takes a scooped container as every ship does, and tells the player what
+-- is in the hold now, or that the hold has no room for it.
+function Player:OnScoopCargo(cargo, quantity)
+	local taken = Ship.OnScoopCargo(self, cargo, quantity)
+	if Game.AddCommsLogLine and (taken or not refused[cargo]) then
+		local tonnes = quantity * Ship.cargoUnitMass
+		local free = ((tonumber(self.totalCargo) or 0) - (tonumber(self.usedCargo) or 0)) * Ship.cargoUnitMass
+		local name = commodityName(cargo:GetName())
+		if taken then
+			Game.AddCommsLogLine(string.format("%d t of %s scooped into the hold (%d t free)", tonnes, name, free))
+		else
+			refused[cargo] = true
+			Game.AddCommsLogLine(string.format("Cargo hold full: no room for %d t of %s (%d t free)", tonnes, name, free))
+		end
+	end
+	return taken
 end
 
 return Player

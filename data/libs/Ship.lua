@@ -3,7 +3,6 @@
 -- type. Other scripts require 'Ship' for the class with these methods.
 
 local Ship = package.core.Ship
-local ShipDef = package.core.ShipDef
 
 -- Light years a drive of class 1 takes one tonne; the range falls with the
 -- mass the drive must carry and grows with the square of the drive's class.
@@ -26,9 +25,15 @@ function Ship:GetHyperspaceRange()
 	return reach / (staticMass + number(self.fuelMassLeft)), reach / staticMass
 end
 
+-- A unit of cargo weighs a tonne: the hold ("totalCargo", given by the
+-- engine from the ship's type) holds that many units, and what it holds
+-- counts in the ship's loaded mass ("mass_cap"), as equipment does.
+Ship.cargoUnitMass = 1
+
 -- Takes a scooped container into the hold when its whole quantity fits in
--- the free cargo space; the goods are counted by name in the ship's "cargo"
--- component. Answers whether the container was taken.
+-- the free cargo space; the goods are counted by name (the commodity's id)
+-- in the ship's "cargo" component, and their mass joins the ship's, which
+-- changes its range. Answers whether the container was taken.
 function Ship:OnScoopCargo(cargo, quantity)
 	local used = number(self.usedCargo)
 	if quantity > number(self.totalCargo) - used then
@@ -39,16 +44,14 @@ function Ship:OnScoopCargo(cargo, quantity)
 	hold[name] = (hold[name] or 0) + quantity
 	self:SetComponent("cargo", hold)
 	self:setprop("usedCargo", used + quantity)
+	self:setprop("mass_cap", number(self.mass_cap) + quantity * Ship.cargoUnitMass)
+	self:UpdateEquipStats()
 	return true
 end
 
--- A new type brings its own hold: the cargo space becomes the new type's,
--- and the masses and ranges follow.
+-- A new type brings its own hold (the engine gives it), and the masses and
+-- ranges follow.
 function Ship:OnShipTypeChanged()
-	local def = ShipDef and ShipDef[self.shipId]
-	if def then
-		self:setprop("totalCargo", def.cargo)
-	end
 	self:UpdateEquipStats()
 end
 

@@ -1,7 +1,7 @@
 -- What happens around a game's start and end: a new game gets its starting
--- money and its ship the hyperdrive of its type and its starting guns, a game
--- that ends saves itself first when autosave is on, and a jump's arrival is
--- noted in the comms log.
+-- money and its ship the hyperdrive of its type, a cargo scoop and its
+-- starting guns, a game that ends saves itself first when autosave is on,
+-- and a jump's arrival is noted in the comms log.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -10,6 +10,10 @@ local Weapons = require 'Weapons'
 local ShipDef = package.core.ShipDef
 
 local startingMoney = 1000
+
+-- The scoop's level: any above 0 takes a container the ship flies into
+-- aboard, while the hold has room for it.
+local startingScoop = 1
 
 -- A new game runs at once; a loaded one starts paused and keeps its money.
 Event.Register("onGameStart", function()
@@ -20,6 +24,9 @@ Event.Register("onGameStart", function()
 		if def and def.hyperdriveClass > 0 then
 			player:setprop("hyperclass_cap", def.hyperdriveClass)
 			player:UpdateEquipStats()
+		end
+		if player then
+			player:setprop("cargo_scoop_cap", startingScoop)
 		end
 		if player and player:GetComponent("GunManager") then
 			Weapons.FitStartingGuns(player)

@@ -51,7 +51,7 @@ const ShipType& DefinedType(const ShipType::Id& id) {
 //  1. the components, in the order of their pools: Propulsion, Shields,
 //     GunManager;
 //  2. flying, no alert, a full tank and no reserve;
-//  3. the type, thrusters idle and no AI error;
+//  3. the type with its hold, thrusters idle and no AI error;
 //  4. the type's model and shield model, and the thruster colours of its
 //     model;
 //  5. the label, then the skin's random colours and maker's decal, then a
@@ -67,7 +67,7 @@ Ship::Ship(const ShipType::Id& shipId) {
     properties.Set("alertStatus", std::string("NONE"));
     m_propulsion->thrusterFuel = 1;
     m_propulsion->reserveFuel = 0;
-    SetShipTypeFields(type);
+    SetShipTypeFields(type, false);
     m_propulsion->ClearLinThrusterState();
     m_propulsion->ClearAngThrusterState();
     SetAIError(0);
@@ -93,9 +93,12 @@ Ship::~Ship() {
         delete cargo;
 }
 
-void Ship::SetShipTypeFields(const ShipType& type) {
+void Ship::SetShipTypeFields(const ShipType& type, bool keepHold) {
     m_type = &type;
     properties.Set("shipId", m_type->id);
+    static const StringName totalCargo("totalCargo");
+    if (!keepHold || std::holds_alternative<std::monostate>(properties.GetEntry(totalCargo.hash()).value))
+        properties.Set(totalCargo, int64_t(m_type->cargo));
 }
 
 void Ship::SetModelForType() {
@@ -261,7 +264,7 @@ bool Ship::CallScriptMethod(const char* name, int nresults) {
 }
 
 void Ship::SetShipType(const ShipType::Id& shipId) {
-    SetShipTypeFields(DefinedType(shipId));
+    SetShipTypeFields(DefinedType(shipId), false);
     SetModelForType();
     m_type->ApplyThrusterColors(*GetModel());
     InitShieldModel();

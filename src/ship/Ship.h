@@ -281,8 +281,12 @@ protected:
     // Pushes the script method and the ship below it; false (nothing
     // pushed) without one.
     bool PushScriptMethod(const char* name);
-    // Makes type the ship's and names it in the property "shipId".
-    void SetShipTypeFields(const ShipType& type);
+    // Makes type the ship's and names it in the property "shipId". The hold
+    // the scripts fill, the property "totalCargo" (units of cargo), becomes
+    // the type's cargo space, unless keepHold and the ship has one already:
+    // a loaded ship keeps the hold it saved, and a save made before new
+    // ships had a hold gets the type's.
+    void SetShipTypeFields(const ShipType& type, bool keepHold);
 
     // The members every step reads or writes come first, together, up to
     // and including the start of m_hyperspace; the rest follows.

@@ -34,13 +34,14 @@ const char* AlertName(ShipAlertStatus s) {
 bool Ship::OnCollision(Body* other, uint32_t flags, double relVel) {
     if (other->IsType(OBJECT_SPACESTATION) && (flags & 3))
         return true;
-    if (PropertyNumber("cargo_scoop_cap") > 0 && other->IsType(OBJECT_CARGOBODY) && !other->IsDead()) {
+    // A container taken aboard by an earlier contact of this step is no
+    // longer there: its other contacts neither bump nor damage the ship.
+    if (other->IsType(OBJECT_CARGOBODY) && other->IsDead())
+        return false;
+    if (PropertyNumber("cargo_scoop_cap") > 0 && other->IsType(OBJECT_CARGOBODY)) {
         auto* cargo = static_cast<CargoBody*>(other);
         if (ScoopCargo(cargo)) {
-            // Killed bodies leave only at the end of the step: the contacts
-            // of this collision pass keep valid pointers.
-            if (Space* space = World::CurrentSpace())
-                space->KillBody(other);
+            cargo->Scoop();
             return true;
         }
     }

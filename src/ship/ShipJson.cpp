@@ -77,7 +77,7 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         const ShipType* type = ShipType::FindDefinition(s.at("ship_type_id").get<std::string>());
         if (!type)
             throw SavedGameCorruptException();
-        SetShipTypeFields(*type);
+        SetShipTypeFields(*type, true);
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());

@@ -115,13 +115,22 @@ bool CargoBody::OnCollision(Body* other, uint32_t flags, double relVel) {
             scoop = int32_t(int64_t(*d));
         else if (const int64_t* i = std::get_if<int64_t>(&cap))
             scoop = int32_t(*i);
-        if (scoop > 0) {
-            m_destroyed = true;
-            LuaEvent::Queue("onCargoDestroyed", static_cast<Body*>(this));
+        // A ship with a scoop decides: it takes the container (Scoop) when
+        // its hold has room, or else collides with it as with anything.
+        // The container takes no damage from the touch either way.
+        if (scoop > 0)
             return true;
-        }
     }
     return DynamicBody::OnCollision(other, flags, relVel);
+}
+
+void CargoBody::Scoop() {
+    m_destroyed = true;
+    LuaEvent::Queue("onCargoDestroyed", static_cast<Body*>(this));
+    // Killed bodies leave only at the end of the step: the contacts of the
+    // collision pass that scooped it keep valid pointers.
+    if (Space* space = World::CurrentSpace())
+        space->KillBody(this);
 }
 
 bool CargoBody::OnDamage(Body* attacker, float damage, const CollisionContact&) {

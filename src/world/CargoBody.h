@@ -7,8 +7,9 @@
 
 // A floating cargo container of mass 1: carries a script value describing
 // its contents, whose "GetName" gives the label. Destroyed by damage (hit
-// points 1, damage counted in thousandths) or when its self-destruct timer
-// runs out, announcing "onCargoDestroyed" once. Main thread only.
+// points 1, damage counted in thousandths), when its self-destruct timer
+// runs out or when a ship scoops it, announcing "onCargoDestroyed" once.
+// Main thread only.
 class CargoBody : public DynamicBody {
 public:
     CargoBody(const char* modelName, const LuaRef& cargo, float selfDestructTimer = 0.0f,
@@ -35,6 +36,10 @@ public:
     uint8_t GetQuantity() const { return m_quantity; }
     float GetHitPoints() const { return m_hitpoints; }
     float GetSelfDestructTimer() const { return m_selfDestructTimer; }
+    // Taken aboard by the scoop of a ship that touched it: announced as
+    // destroyed and out of the running game's Space at the end of the step,
+    // without an explosion.
+    void Scoop();
 
 private:
     // Label from the cargo's name, mass distribution and paint. Returns

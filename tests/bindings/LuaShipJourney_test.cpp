@@ -37,6 +37,7 @@ TEST_F(LuaShipJourney, EveryTypeIsMadeEquippedAndSentAway) {
             local ship = Ship.Create(id)
             assert(ship:GetShipType() == def.name, id)
             assert(ship:GetFlightState() == 'FLYING')
+            assert(ship.totalCargo == def.cargo, id)
             made = made + 1
         end
         local changing = Ship.Create('courier')
@@ -50,6 +51,7 @@ TEST_F(LuaShipJourney, EveryTypeIsMadeEquippedAndSentAway) {
                 local ship = spawn(id, z)
                 z = z + 2000
                 ship:SetLabel(id)
+                assert(ship.totalCargo == def.cargo, id)
                 ship:setprop('hyperclass_cap', def.hyperdriveClass)
                 ship:setprop('radar_cap', 1)
                 ship:setprop('shield_cap', 2)

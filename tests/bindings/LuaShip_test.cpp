@@ -165,8 +165,9 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     ASSERT_EQ(Run("ship:setprop('hyperclass_cap', 0) ship:UpdateEquipStats()"), "");
     EXPECT_EQ(ship->GetHyperspaceRange(), 0.0f);
 
-    // A scooped container goes into the hold while it fits.
-    ASSERT_EQ(Run("ship:setprop('totalCargo', 16) ship:setprop('cargo_scoop_cap', 1)"), "");
+    // A scooped container goes into the hold, the courier's 16 units from
+    // the start, while it fits.
+    ASSERT_EQ(Run("ship:setprop('cargo_scoop_cap', 1)"), "");
     EXPECT_EQ(Eval("ship:OnScoopCargo(CargoValue.New('ore'), 10), ship.usedCargo"), "true 10");
     EXPECT_EQ(Eval("ship:OnScoopCargo(CargoValue.New('ore'), 7), ship.usedCargo"), "false 10");
     ASSERT_EQ(Run("value = CargoValue.New('ice')"), "");
@@ -181,6 +182,8 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     EXPECT_TRUE(cargo->IsDead());
     EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ore, ship:GetComponent('cargo').ice"),
               "16 10 6");
+    // A unit weighs a tonne: the 20 t hull carries 16 t of cargo.
+    EXPECT_EQ(ship->GetStaticMass(), 36);
 
     // A new type brings its own hold.
     ASSERT_EQ(Run("ship:SetShipType('freighter')"), "");

@@ -1,15 +1,19 @@
 // A saved game comes back whole in a program that has just started, where
-// no script has yet required what the save holds: a first run mines a
-// container off Phobos, names the pilot, keeps a cargo value in a module's
-// table, fires a missile and saves before the missile arms; a second run
-// loads the save from the main menu and finds all of it as it was, the
-// missile arming when it was due, and saves again under the pilot's name.
+// no script has yet required what the save holds: a first run mines
+// containers off Phobos, flies into one, which the new game's scoop takes
+// into the hold as the HUD says, names the pilot, keeps a cargo value in a
+// module's table, fires a missile and saves before the missile arms; a
+// second run loads the save from the main menu and finds all of it as it
+// was, the mined ore in the hold and a container in space, the missile
+// arming when it was due, and saves again under the pilot's name.
 
+#include "HudTextProbe.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -19,10 +23,12 @@
 
 namespace {
 
-// A mod's module for both runs. Without the save "mined" it starts a game in
-// orbit round Phobos with the nose held towards it, fits mining lasers once
-// it points there (the test holds the fire key) and pauses at the first
-// container knocked off the rock; then it names the pilot, keeps a cargo
+// A mod's module for both runs, after the HUD's text probe. Without the save
+// "mined" it starts a game in orbit round Phobos with the nose held towards
+// it, fits mining lasers once it points there (the test holds the fire key)
+// until two containers are knocked off the rock, flies into the first's
+// side (matching its velocity) until the hold has it, and pauses once the HUD said so with a
+// container still in space; then it names the pilot, keeps a cargo
 // value in its own saved table, fires a missile at a ship a few kilometres
 // off, tells what it has, saves and quits. With the save, it loads it,
 // tells the same of what it finds, runs until the missile arms (failing
@@ -43,7 +49,7 @@ local kept = {}
 Serializer:Register('SaveReturn', function() return kept end, function(data) kept = data end)
 
 local state, steps = nil, {}
-local startTime, firedAt, due, missile
+local startTime, firedAt, due, missile, target, approachedAt, beside, lastFrame
 
 local function fail(what)
 	print('Test failure: ' .. what)
@@ -65,12 +71,26 @@ Event.Register('onEnterMainMenu', function()
            SolBodyPath("Phobos") + R"(, util.standardGameStartTime(), 'courier')
 end)
 
+-- The player's hold: each good with its count, then the units used of the
+-- hold's, the ship's mass without fuel and the scoop's level.
+local function hold()
+	local player = Game.player
+	local goods = {}
+	for name, count in pairs(player:GetComponent('cargo') or {}) do
+		goods[#goods + 1] = name .. ' ' .. tostring(count)
+	end
+	table.sort(goods)
+	return string.format('%s, %s of %s t, %s t with the hull, scoop %s', table.concat(goods, ' '),
+		tostring(player.usedCargo), tostring(player.totalCargo), tostring(player.staticMass),
+		tostring(player.cargo_scoop_cap))
+end
+
 local function describe()
 	local container = Space.GetBodies('CargoBody')[1]
 	local cargo = kept.cargo
 	local missiles = Space.GetBodies('Missile')
-	return string.format("container %s, pilot '%s', kept cargo %s, %d missile(s), %s",
-		container and container:GetLabel() or 'none', require('Character').persistent.player.name,
+	return string.format("container %s, hold %s, pilot '%s', kept cargo %s, %d missile(s), %s",
+		container and container:GetLabel() or 'none', hold(), require('Character').persistent.player.name,
 		type(cargo) == 'table' and cargo.GetName and cargo:GetName() or 'without its class', #missiles,
 		missiles[1] and (missiles[1].isArmed and 'armed' or 'unarmed') or '')
 end
@@ -94,14 +114,60 @@ function steps.settling(player)
 	end
 end
 function steps.mining()
-	if Space.GetBodies('CargoBody')[1] then
-		Game.SetTimeAcceleration('paused')
-		print('Saves: container mined')
-		state = 'pausing'
+	local containers = Space.GetBodies('CargoBody')
+	if containers[2] then
+		Game.SetTimeAcceleration('1x')
+		target, approachedAt = containers[1], Game.time
+		print('Saves: containers mined')
+		state = 'approaching'
 	elseif not firedAt and #Space.GetBodies('Projectile') > 0 then
 		firedAt = Game.time
 	elseif firedAt and Game.time > firedAt + 100 then
 		fail('no container knocked off Phobos 100 s after the mining lasers fired')
+	end
+end
+-- Flies with the container to a place 30 m beside it, across the line to
+-- the rock the nose points at, closing from kilometres in seconds; then at
+-- it from there at 10 m/s, so that it meets the ship's side (a container
+-- can pass the point of the nose untouched). The velocity is set once a
+-- frame, and a frame's game time runs from a step to the 2 s of 120 steps
+-- on a loaded machine: it would close four fifths of the way left to the
+-- place beside in a frame as long as the last (all of it in a second when
+-- frames are shorter), so that a frame a little longer than the last still
+-- stops short of the place instead of swinging past it.
+function steps.approaching(player)
+	local frame = lastFrame and Game.time - lastFrame or 0
+	lastFrame = Game.time
+	if (player.usedCargo or 0) > 0 then
+		print('Saves: container scooped')
+		state = 'scooped'
+	elseif not target:exists() then
+		fail('the container was gone but not in the hold')
+	elseif Game.time > approachedAt + 30 then
+		fail('the container was not in the hold 30 s after the ship flew at it')
+	else
+		local down = player.frameBody:GetPositionRelTo(player):normalized()
+		local across = down:cross(Vector3(0, 1, 0))
+		if across:length() < 0.1 then across = down:cross(Vector3(1, 0, 0)) end
+		local towards = target:GetPositionRelTo(player)
+		local aim = beside and towards or towards + across:normalized() * 30
+		beside = beside or aim:length() < 5
+		local closing = beside and 10 or aim:length() / math.max(1, 1.25 * frame)
+		player:SetVelocity(player:GetVelocity() + target:GetVelocityRelTo(player) + aim:normalized() * closing)
+	end
+end
+-- On once the HUD said the container was scooped and another one is in
+-- space to be saved.
+function steps.scooped()
+	local said = false
+	for form in pairs(hudProbe.seen) do
+		said = said or form:find('scooped into the hold', 1, true) ~= nil
+	end
+	if said and Space.GetBodies('CargoBody')[1] then
+		Game.SetTimeAcceleration('paused')
+		state = 'pausing'
+	elseif Game.time > approachedAt + 60 then
+		fail(said and 'no container left in space' or 'the HUD did not say the container was scooped')
 	end
 end
 -- Saved in the pause, when the missile is still seconds from arming.
@@ -171,7 +237,7 @@ std::string SavedCharacter(const TestUserFolder& home, const std::string& save) 
 TEST(SavedGame, ComesBackWholeInAFreshProgram) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("savereturn", SaveReturnModule());
+    const TestUserFolder home("savereturn", std::string(HudTextProbeModule) + SaveReturnModule());
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 
@@ -181,12 +247,29 @@ TEST(SavedGame, ComesBackWholeInAFreshProgram) {
         const auto log = [&first] { return first.UserFile("output.txt"); };
         ASSERT_TRUE(WaitForLogText(first, "Saves: mining lasers armed", 0)) << log();
         ASSERT_EQ(InWindow(display, first, {"keydown", "space"}), 0);
-        const bool mined = WaitForLogText(first, "Saves: container mined", 0);
+        const bool mined = WaitForLogText(first, "Saves: containers mined", 0);
         ASSERT_EQ(InWindow(display, first, {"keyup", "space"}), 0);
         ASSERT_TRUE(mined) << log();
+        // The courier's hold of 16 t took the first container's tonne of
+        // ore, which the HUD said, and the ship is a tonne heavier than its
+        // 20 t hull. Containers that flew into it on their own join it. The
+        // scoop is the new game's.
+        EXPECT_TRUE(WaitForLogText(first, "HUD text: 1 t of Metal ore scooped into the hold (15 t free)", 0))
+            << log();
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
         saved = LogTextAfter(log(), "Saves: saved ");
-        ASSERT_NE(saved.find("pilot 'Ada Corvane', kept cargo ice, 1 missile(s), unarmed"), std::string::npos)
+        ASSERT_EQ(saved.rfind("container metal_ore, hold metal_ore ", 0), 0u) << log();
+        unsigned ore = 0, used = 0, mass = 0;
+        EXPECT_EQ(std::sscanf(saved.c_str(),
+                              "container metal_ore, hold metal_ore %u, %u of 16 t, %u t with the hull", &ore,
+                              &used, &mass),
+                  3)
+            << saved;
+        EXPECT_GE(ore, 1u);
+        EXPECT_EQ(used, ore);
+        EXPECT_EQ(mass, 20 + ore);
+        ASSERT_NE(saved.find("scoop 1, pilot 'Ada Corvane', kept cargo ice, 1 missile(s), unarmed"),
+                  std::string::npos)
             << log();
     }
     EXPECT_EQ(SavedCharacter(home, "mined"), "Ada Corvane");

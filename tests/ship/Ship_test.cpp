@@ -183,6 +183,37 @@ std::vector<Color4ub> ThrusterColours(Ship& ship) {
     return collect.colours;
 }
 
+TEST_F(Ships, AShipHasTheHoldOfItsTypeFromTheStart) {
+    // The cargo space of the shipped types' files, in units: the courier's
+    // 16, the freighter's 500.
+    auto hold = [](Ship& ship) { return ship.PropertyNumber("totalCargo"); };
+    Ship courier("courier");
+    EXPECT_EQ(hold(courier), 16);
+    Ship freighter("freighter");
+    EXPECT_EQ(hold(freighter), 500);
+    // A new type brings its own.
+    courier.SetShipType("freighter");
+    EXPECT_EQ(hold(courier), 500);
+    courier.SetShipType("courier");
+    EXPECT_EQ(hold(courier), 16);
+
+    // A loaded ship keeps the hold it saved, which a script may have made
+    // larger; a save made before new ships had one gets its type's.
+    Ship enlarged("courier");
+    enlarged.properties.Set("totalCargo", int64_t(40));
+    enlarged.properties.Set("usedCargo", int64_t(30));
+    const nlohmann::json saved = Saved(enlarged);
+    Ship loaded(saved, nullptr);
+    EXPECT_EQ(hold(loaded), 40);
+    EXPECT_EQ(loaded.PropertyNumber("usedCargo"), 30);
+    nlohmann::json older = saved;
+    older["body"]["properties"].erase("totalCargo");
+    ASSERT_EQ(older.dump().find("totalCargo"), std::string::npos);
+    Ship loadedOlder(older, nullptr);
+    EXPECT_EQ(hold(loadedOlder), 16);
+    EXPECT_EQ(loadedOlder.PropertyNumber("usedCargo"), 30);
+}
+
 TEST_F(Ships, ThrusterColoursOfTheTypeOutliveASaveAndATypeChange) {
     // The courier's file gives one colour for all its thrusters.
     Ship courier("courier");
