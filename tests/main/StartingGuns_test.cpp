@@ -2,8 +2,9 @@
 // of the test's arming anything: the controls panel lists the keys that fire
 // and switch the guns, New game at Mars, Launch, and Space fires the pulse
 // laser, heard and seen; a new game in orbit round Phobos switches to the
-// mining laser with B, and its shots knock a container off the rock, which
-// the HUD announces. The test's mod only reports what happened.
+// mining laser with B, which the HUD names, and its shots knock a container
+// off the rock, which the HUD announces. The test's mod only reports what
+// happened.
 
 #include "DiskAudio.h"
 #include "HudTextProbe.h"
@@ -56,10 +57,10 @@ struct Bolts {
 };
 Bolts LastBolts(const ProgramRun& run, size_t from) {
     const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind("Guns: ");
+    const size_t at = log.rfind("\nGuns: "); // a line of the report, not the HUD's guns
     Bolts bolts;
     if (at == std::string::npos || at < from ||
-        std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) != 2)
+        std::sscanf(log.c_str() + at, "\nGuns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) != 2)
         return {};
     return bolts;
 }
@@ -98,6 +99,8 @@ TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     ASSERT_TRUE(ClickWidget(display, run, "Launch", started)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Guns: undocked", started)) << log();
     const int quiet = audio.RecentPeak();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", started, Due{.frames = 60}))
+        << log();
 
     // Space held: bolts fly ahead of the ship, on the screen, and are heard.
     const size_t flying = LogSize(run);
@@ -138,10 +141,15 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     ASSERT_TRUE(WaitForLogText(run, "Guns: heading for the rock", 0)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
-    // B brings the mining laser to the front; Space fires it into the rock
-    // below until the HUD announces the container it knocked off, within
-    // the 20 s a bolt flies.
+    // The HUD names the gun at the front, the pulse laser, then what B
+    // brought there; Space fires the mining laser into the rock below
+    // until the HUD announces the container it knocked off, within the
+    // 20 s a bolt flies.
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", 0, Due{.frames = 60})) << log();
+    const size_t before = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "b")) << log();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Mining laser, heat 0%", before, Due{.frames = 60}))
+        << log();
     const size_t pressed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     const bool fired = WaitUntil(
