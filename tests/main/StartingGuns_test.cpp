@@ -3,8 +3,9 @@
 // and switch the guns, New game at Mars, Launch, and Space fires the pulse
 // laser, heard and seen; a new game in orbit round Phobos switches to the
 // mining laser with B, which the HUD names, and its shots knock a container
-// off the rock, which the HUD announces. The test's mod only reports what
-// happened.
+// off the rock, which the HUD announces; there, too, the hull's figure and
+// the hit notice agree on what a loss took. The test's mod only reports
+// what happened.
 
 #include "DiskAudio.h"
 #include "HudTextProbe.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -132,14 +134,88 @@ end)
 )";
 }
 
+// Hull left after losses near the halves of whole percents, in one hit
+// notice from 100 %, and what the HUD's figure and the notice's loss read
+// then (by hand: the nearest whole percent, and the figure's fall from 100).
+struct HullCase {
+    const char *hull, *figure, *notice;
+};
+constexpr HullCase kHullCases[] = {
+    {"99.7", "100", "<1"}, {"99.45", "99", "1"},  {"90.55", "91", "9"},
+    {"89.6", "90", "10"},  {"89.45", "89", "11"},
+};
+
+// Sets the player's hull to each case's figure in turn, a frame apart from
+// the world view's tenth frame; what the HUD shows after each is reported
+// anew, after a line "Hull case <n>".
+std::string HullCasesModule() {
+    std::string hulls;
+    for (const HullCase& c : kHullCases)
+        hulls += std::string(c.hull) + ", ";
+    return "do\n\tlocal hullCases = { " + hulls + R"(}
+	local Engine = require 'Engine'
+	local Event = require 'Event'
+	local Game = require 'Game'
+	local handlers = Engine.cvgui.handlers
+	Event.Register('onGameStart', function()
+		local world = handlers.WorldView
+		local frames, case = 0, 0
+		handlers.WorldView = function(dt)
+			world(dt)
+			frames = frames + 1
+			if frames < 10 or case > #hullCases then return end
+			case = case + 1
+			if hullCases[case] then
+				hudProbe.Forget()
+				print(string.format('Hull case %d', case))
+				Game.player:SetHullPercent(hullCases[case])
+			else
+				print('Hull cases done')
+			end
+		end
+	end)
+end
+)";
+}
+
+// What the HUD showed for the hull and in the hit notice after case n's
+// loss: the figures after "Hull: " and "Hull damage " up to their "%".
+struct HullShown {
+    std::string figure, notice;
+};
+HullShown ShownForHullCase(const std::string& log, int n) {
+    const size_t from = log.find("Hull case " + std::to_string(n) + "\n");
+    if (from == std::string::npos)
+        return {};
+    const std::string part = log.substr(from, log.find("Hull case", from + 1) - from);
+    const auto after = [&part](const std::string& marker) {
+        const size_t at = part.find(marker);
+        return at == std::string::npos
+                   ? std::string()
+                   : part.substr(at + marker.size(), part.find('%', at) - at - marker.size());
+    };
+    return {after("HUD text: Hull: "), after("HUD text: Hull damage ")};
+}
+
 TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + PhobosStart());
+    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + HullCasesModule() +
+                                           PhobosStart());
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "Guns: heading for the rock", 0)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
+
+    // The HUD's hull figure and the hit notice's loss round alike: the
+    // notice says what the figure went down by, "<1" while it reads 100.
+    ASSERT_TRUE(WaitForLogText(run, "Hull cases done", 0)) << log();
+    const std::string shown = log();
+    for (int n = 1; n <= int(std::size(kHullCases)); ++n) {
+        const HullShown hull = ShownForHullCase(shown, n);
+        EXPECT_EQ(hull.figure, kHullCases[n - 1].figure) << "hull " << kHullCases[n - 1].hull;
+        EXPECT_EQ(hull.notice, kHullCases[n - 1].notice) << "hull " << kHullCases[n - 1].hull;
+    }
 
     // The HUD names the gun at the front, the pulse laser, then what B
     // brought there; Space fires the mining laser into the rock below

@@ -49,7 +49,7 @@ end
 -- A ship without a shield generator has no figure.
 local function shieldText(player)
 	local shields = player:GetShieldsPercent()
-	return shields and string.format("Shields: %d%%", math.floor(shields)) or "Shields: none"
+	return shields and string.format("Shields: %d%%", percent(shields)) or "Shields: none"
 end
 
 -- The guns that fire ahead (weapon group 0) by name, each kind once, and
@@ -128,7 +128,7 @@ handlers.WorldView = function()
 	local hudBottom = 0
 	if ui.Begin("worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
-		ui.Text(string.format("Hull: %d%%", math.floor(player:GetHullPercent())))
+		ui.Text(string.format("Hull: %d%%", percent(player:GetHullPercent())))
 		ui.Text(shieldText(player))
 		local guns = gunsText(player)
 		if guns then ui.Text(guns) end
