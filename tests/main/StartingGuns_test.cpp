@@ -59,12 +59,13 @@ struct Bolts {
 };
 Bolts LastBolts(const ProgramRun& run, size_t from) {
     const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind("\nGuns: "); // a line of the report, not the HUD's guns
     Bolts bolts;
-    if (at == std::string::npos || at < from ||
-        std::sscanf(log.c_str() + at, "\nGuns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) != 2)
-        return {};
-    return bolts;
+    // The report's last count, past the HUD's "Guns: " lines after it.
+    for (size_t at = log.rfind("Guns: "); at != std::string::npos && at >= from;
+         at = at == 0 ? std::string::npos : log.rfind("Guns: ", at - 1))
+        if (std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) == 2)
+            return bolts;
+    return {};
 }
 
 // A gun fires within a few game seconds of its key, and is heard within as
@@ -134,9 +135,9 @@ end)
 )";
 }
 
-// Hull left after losses near the halves of whole percents, in one hit
-// notice from 100 %, and what the HUD's figure and the notice's loss read
-// then (by hand: the nearest whole percent, and the figure's fall from 100).
+// Hull left after losses from 100 % near the halves of whole percents, and
+// what the HUD's figure and the hit notice's loss read then (by hand: the
+// nearest whole percent, and the figure's fall from 100).
 struct HullCase {
     const char *hull, *figure, *notice;
 };
@@ -145,9 +146,11 @@ constexpr HullCase kHullCases[] = {
     {"89.6", "90", "10"},  {"89.45", "89", "11"},
 };
 
-// Sets the player's hull to each case's figure in turn, a frame apart from
-// the world view's tenth frame; what the HUD shows after each is reported
-// anew, after a line "Hull case <n>".
+// From the world view's tenth frame, sets the player's hull to each case's
+// figure in turn, with a frame at 100 % between them; what the HUD shows
+// after each is reported anew, after a line "Hull case <n>". Whether the
+// losses join one hit notice or each starts its own (a notice ends after
+// seconds of the program's clock), the notice tells a loss from 100 %.
 std::string HullCasesModule() {
     std::string hulls;
     for (const HullCase& c : kHullCases)
@@ -159,16 +162,22 @@ std::string HullCasesModule() {
 	local handlers = Engine.cvgui.handlers
 	Event.Register('onGameStart', function()
 		local world = handlers.WorldView
-		local frames, case = 0, 0
+		local frames, case, lost = 0, 0, false
 		handlers.WorldView = function(dt)
 			world(dt)
 			frames = frames + 1
 			if frames < 10 or case > #hullCases then return end
+			if lost then
+				Game.player:SetHullPercent(100)
+				lost = false
+				return
+			end
 			case = case + 1
 			if hullCases[case] then
 				hudProbe.Forget()
 				print(string.format('Hull case %d', case))
 				Game.player:SetHullPercent(hullCases[case])
+				lost = true
 			else
 				print('Hull cases done')
 			end
@@ -209,7 +218,7 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
 
     // The HUD's hull figure and the hit notice's loss round alike: the
     // notice says what the figure went down by, "<1" while it reads 100.
-    ASSERT_TRUE(WaitForLogText(run, "Hull cases done", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Hull cases done", 0, Due{.frames = 60})) << log();
     const std::string shown = log();
     for (int n = 1; n <= int(std::size(kHullCases)); ++n) {
         const HullShown hull = ShownForHullCase(shown, n);
