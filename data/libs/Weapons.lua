@@ -1,6 +1,7 @@
 -- The weapons ships carry. Guns are the tables a ship's GunManager mounts
 -- (GunManager:MountWeapon); missiles are the tables its launcher fires
--- (Ship:SpawnMissile), naming the missile's ship type in "shipType".
+-- (Ship:SpawnMissile), naming the missile's ship type in "shipType". A gun's
+-- "name" is what the HUD calls it while it is at the front.
 -- Damage is in kilograms of hull; speeds in metres per second; lifespans
 -- in seconds; heat is a fraction of the overheat level.
 
@@ -8,6 +9,7 @@ local Weapons = {}
 
 -- Bolts of light, fired in pulses; they fly and can miss.
 Weapons.pulse_laser = {
+	name = "Pulse laser",
 	rpm = 120,
 	heatPerShot = 0.01,
 	cooling = 0.02,
@@ -25,6 +27,7 @@ Weapons.pulse_laser = {
 
 -- A continuous beam that hits at once along its length, hotter to run.
 Weapons.beam_laser = {
+	name = "Beam laser",
 	rpm = 600,
 	heatPerShot = 0.005,
 	cooling = 0.035,
@@ -43,6 +46,7 @@ Weapons.beam_laser = {
 -- Bolts that knock a container of ore off an asteroid they strike below its
 -- surface; too weak to matter in a fight. They fly 20 km.
 Weapons.mining_laser = {
+	name = "Mining laser",
 	rpm = 60,
 	heatPerShot = 0.02,
 	cooling = 0.02,

@@ -3,22 +3,23 @@
 #include "core/Log.h"
 #include "core/StringUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
-const char* const CommandLine::Usage =
-    "usage: corvane [mode] [options...]\n"
-    "available modes:\n"
-    "    -game        [-g]     game (default)\n"
-    "    -galaxydump  [-gd]    galaxy dumper\n"
-    "    -startat     [-sa]    skip main menu and start at Mars\n"
-    "    -startat=sp  [-sa=sp]  skip main menu and start at systempath x,y,z,si,bi\n"
-    "    -version     [-v]     show version\n"
-    "    -help        [-h,-?]  this help\n";
-
 namespace {
+
+// The modes in the order the usage text lists them.
+constexpr CommandLine::UsageLine kUsageModes[] = {
+    {"-game", "-g", "game (default)"},
+    {"-galaxydump", "-gd", "galaxy dumper"},
+    {"-startat", "-sa", "skip main menu and start at Mars"},
+    {"-startat=sp", "-sa=sp", "skip main menu and start at systempath x,y,z,si,bi"},
+    {"-version", "-v", "show version"},
+    {"-help", "-h,-?", "this help"},
+};
 
 // strtol with base 0 ("0x" hexadecimal, leading "0" octal), requiring digits
 // and a value within [min, max]; end receives where the number stopped.
@@ -47,6 +48,31 @@ bool ParseCentre(const char* text, int centre[3]) {
 }
 
 } // namespace
+
+std::string CommandLine::Usage() {
+    return FormatUsage(kUsageModes);
+}
+
+std::string CommandLine::FormatUsage(std::span<const UsageLine> modes) {
+    size_t modeWidth = 0, shortWidth = 0;
+    for (const UsageLine& line : modes) {
+        modeWidth = std::max(modeWidth, line.mode.size());
+        shortWidth = std::max(shortWidth, line.shortForms.size());
+    }
+    std::string text = "usage: corvane [mode] [options...]\navailable modes:\n";
+    for (const UsageLine& line : modes) {
+        text += "    ";
+        text += line.mode;
+        text.append(modeWidth - line.mode.size() + 2, ' ');
+        text += "[";
+        text += line.shortForms;
+        text += "]";
+        text.append(shortWidth - line.shortForms.size() + 2, ' ');
+        text += line.meaning;
+        text += "\n";
+    }
+    return text;
+}
 
 CommandLine::Mode CommandLine::ParseMode(int argc, const char* const* argv) {
     if (argc < 2)

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 // The program's command line: a mode from the first argument ("-" or "/"
 // then the mode text), the mode's own arguments, then key=value settings
@@ -21,8 +23,16 @@ struct CommandLine {
     // Later values of a key replace earlier ones.
     std::map<std::string, std::string> overrides;
 
+    // A mode's line in the usage text: the mode, its short forms (shown in
+    // brackets) and what it does.
+    struct UsageLine {
+        std::string_view mode, shortForms, meaning;
+    };
     // The usage text of the help mode.
-    static const char* const Usage;
+    static std::string Usage();
+    // The usage text for these modes: each column as wide as its longest
+    // entry, two spaces between columns.
+    static std::string FormatUsage(std::span<const UsageLine> modes);
 
     // The mode of the first argument alone.
     static Mode ParseMode(int argc, const char* const* argv);

@@ -135,6 +135,10 @@ void Manager::HandleBindingEvent(const SDL_Event& event) {
         }
         if (m == 2)
             continue;
+        // A key's repeat is no press: the press went elsewhere (to the UI,
+        // which had the keyboard then), and so does this one.
+        if (event.type == SDL_KEYDOWN && event.key.repeat)
+            continue;
         const int count = 1 + chord->ModifierCount();
         if (count < best)
             return;

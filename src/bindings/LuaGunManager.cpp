@@ -45,11 +45,23 @@ bool FieldBool(lua_State* L, int t, const char* key, bool fallback) {
     return value;
 }
 
+// An optional string of the table at index t, "" when absent. The string
+// stays alive in the caller's table.
+const char* OptionalString(lua_State* L, int t, const char* key) {
+    lua_getfield(L, t, key);
+    if (!lua_isnil(L, -1) && lua_type(L, -1) != LUA_TSTRING)
+        luaL_error(L, "bad weapon field '%s' (string expected, got %s)", key, luaL_typename(L, -1));
+    const char* value = lua_isnil(L, -1) ? "" : lua_tostring(L, -1);
+    lua_pop(L, 1);
+    return value;
+}
+
 // The weapon table at index t (plain values only: it is read before the
 // C++ data is made, so no error skips a destructor).
 struct RawWeapon {
     float rpm, heatPerShot, cooling, overheat;
     const char* model;
+    const char* name;
     lua_Integer numBarrels;
     bool stagger;
     float damage, lifespan, speed, length, width;
@@ -64,11 +76,8 @@ RawWeapon PullWeapon(lua_State* L, int t) {
     w.heatPerShot = FieldNumber(L, t, "heatPerShot");
     w.cooling = FieldNumber(L, t, "cooling");
     w.overheat = FieldNumber(L, t, "overheat");
-    lua_getfield(L, t, "model");
-    if (!lua_isnil(L, -1) && lua_type(L, -1) != LUA_TSTRING)
-        luaL_error(L, "bad weapon field 'model' (string expected, got %s)", luaL_typename(L, -1));
-    w.model = lua_isnil(L, -1) ? "" : lua_tostring(L, -1);
-    lua_pop(L, 1); // the string stays alive in the caller's table
+    w.model = OptionalString(L, t, "model");
+    w.name = OptionalString(L, t, "name");
     lua_getfield(L, t, "numBarrels");
     w.numBarrels = lua_isnil(L, -1) ? 1 : luaL_checkinteger(L, -1);
     lua_pop(L, 1);
@@ -102,6 +111,7 @@ GunManager::WeaponData ToWeaponData(const RawWeapon& w) {
     d.numBarrels = uint8_t(w.numBarrels);
     d.staggerBarrels = w.stagger;
     d.modelPath = w.model;
+    d.name = w.name;
     d.projectile.damage = w.damage;
     d.projectile.lifespan = w.lifespan;
     d.projectile.speed = w.speed;
@@ -168,6 +178,25 @@ int l_get_weapon_index_for_hardpoint(lua_State* L) {
     return 1;
 }
 
+// The names of the group's weapons in their order ("" for one without a
+// name); none for a group out of range.
+int l_get_group_weapon_names(lua_State* L) {
+    const GunManager* self = CheckGunManager(L, "GetGroupWeaponNames", 1);
+    const uint32_t group = CheckIndex(L, 2);
+    lua_newtable(L);
+    if (group >= self->GetGroups().size())
+        return 1;
+    const auto& weapons = self->GetWeapons();
+    lua_Integer n = 0;
+    for (uint32_t i = 0; i < weapons.size(); ++i) {
+        if (!self->GetGroups()[group].weapons.test(i))
+            continue;
+        lua_pushstring(L, weapons[i].data.name.c_str());
+        lua_rawseti(L, -2, ++n);
+    }
+    return 1;
+}
+
 int l_setup_default_groups(lua_State* L) {
     CheckGunManager(L, "SetupDefaultGroups", 0)->SetupDefaultGroups();
     return 0;
@@ -230,6 +259,7 @@ void LuaObject<GunManager>::RegisterClass() {
         {"IsWeaponMounted", l_is_weapon_mounted},
         {"GetNumWeapons", l_get_num_weapons},
         {"GetWeaponIndexForHardpoint", l_get_weapon_index_for_hardpoint},
+        {"GetGroupWeaponNames", l_get_group_weapon_names},
         {"SetupDefaultGroups", l_setup_default_groups},
         {"AssignWeaponToGroup", l_assign_weapon_to_group},
         {"RemoveGroup", l_remove_group},

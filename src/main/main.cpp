@@ -66,10 +66,10 @@ int main(int argc, char** argv) {
         return 0;
     case CommandLine::Mode::Unrecognised:
         Terminal::Error("corvane: unknown mode %s\n", argv[1]);
-        Terminal::Out("%s", CommandLine::Usage);
+        Terminal::Out("%s", CommandLine::Usage().c_str());
         return 1;
     case CommandLine::Mode::Help:
-        Terminal::Out("%s", CommandLine::Usage);
+        Terminal::Out("%s", CommandLine::Usage().c_str());
         return 0;
     case CommandLine::Mode::GalaxyDump:
         // Draws nothing: no window, and message boxes become standard error.

@@ -72,6 +72,7 @@ public:
         bool staggerBarrels = false;
         ProjectileData projectile;
         std::string modelPath;
+        std::string name; // what the HUD calls it; empty for a gun given none
     };
 
     struct Weapon {

@@ -79,6 +79,7 @@ GunManager::WeaponData WeaponDataFromJson(const json& in) {
         uint8_t(in.contains("numBarrels") ? ReadIndex(in.at("numBarrels"), 255, "bad barrel count") : 1);
     d.staggerBarrels = in.value("staggerBarrels", false);
     d.modelPath = in.value("modelPath", std::string());
+    d.name = in.value("name", std::string());
     if (in.contains("projectile"))
         d.projectile = ProjectileFromJson(in.at("projectile"));
     else
@@ -124,6 +125,8 @@ void GunManager::SaveToJson(json& object, Space* space) const {
         d["staggerBarrels"] = weapon.data.staggerBarrels;
         if (!weapon.data.modelPath.empty())
             d["modelPath"] = weapon.data.modelPath;
+        if (!weapon.data.name.empty())
+            d["name"] = weapon.data.name;
         ProjectileToJson(d["projectile"], weapon.data.projectile);
         weapons.push_back(std::move(w));
     }

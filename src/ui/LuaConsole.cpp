@@ -214,12 +214,14 @@ void LuaConsole::Draw() {
                 std::memcpy(m_inputBuffer.get(), currentLine.data(),
                             std::min(currentLine.size(), INPUT_BUFFER_SIZE - 1));
             }
-            // Enter leaves the field, an empty line's too: it takes the
-            // keyboard back for the next line.
-            ImGui::SetKeyboardFocusHere(-1);
             m_candidates.clear();
         }
-        if (ImGui::IsWindowAppearing())
+        // The field keeps the keyboard while the console is open: it takes
+        // it when the console appears, after Enter (which leaves the field,
+        // an empty line's too), and once a click elsewhere in the console
+        // (its text, its scroll bar) has let go, so that typing always goes
+        // into the field. The request is met in the next frame.
+        if (ImGui::IsWindowAppearing() || !ImGui::IsAnyItemActive())
             ImGui::SetKeyboardFocusHere(-1);
     }
     ImGui::End();

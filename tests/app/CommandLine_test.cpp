@@ -158,6 +158,21 @@ TEST(CommandLine, GalaxyDumpArguments) {
     EXPECT_EQ(Parse({"-gd", "-"}).commandLine.dumpFile, "-");
 }
 
+TEST(CommandLine, UsageColumnsFitTheLongestEntry) {
+    // A mode and short forms longer than the rest widen their columns for
+    // every line.
+    const CommandLine::UsageLine modes[] = {
+        {"-a", "-x", "first"},
+        {"-averylongmodename", "-b", "second"},
+        {"-c", "-c,-cc,-ccc", "third"},
+    };
+    EXPECT_EQ(CommandLine::FormatUsage(modes), "usage: corvane [mode] [options...]\n"
+                                               "available modes:\n"
+                                               "    -a                  [-x]           first\n"
+                                               "    -averylongmodename  [-b]           second\n"
+                                               "    -c                  [-c,-cc,-ccc]  third\n");
+}
+
 TEST(VersionReport, ReportsTheLinkedLibraries) {
     LogCapture capture;
     LogLibraryVersions();

@@ -145,6 +145,13 @@ TEST_F(InputManagerTest, PressAndReleaseInOneFrame) {
     EXPECT_TRUE(manager->GetActionBinding("BindA")->active);
     Frame({KeyEvent(SDLK_a, false)});
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"A-"}));
+
+    // The repeats of a key whose press the bindings did not see (the UI had
+    // the keyboard) press nothing, nor does its release.
+    Frame({KeyEvent(SDLK_a, true, true)});
+    Frame({KeyEvent(SDLK_a, true, true), KeyEvent(SDLK_a, false)});
+    EXPECT_EQ(rec.Take(), std::vector<std::string>{});
+    EXPECT_FALSE(manager->GetActionBinding("BindA")->active);
 }
 
 // Chords with more modifiers win; a chord ends when a modifier goes up.

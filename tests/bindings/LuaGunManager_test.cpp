@@ -89,6 +89,10 @@ TEST_F(LuaGunManagerTest, MountsWeaponsAndTheirRefusals) {
         {"local t = {} for k, v in pairs(laser) do t[k] = v end t.projectile = 5 gm:MountWeapon('tail', t)",
          "table expected"},
         {"gm:MountWeapon('tail', 7)", "table expected"},
+        {"local t = {} for k, v in pairs(laser) do t[k] = v end t.name = {} gm:MountWeapon('tail', t)",
+         "'name' (string expected, got table)"},
+        {"gm:GetGroupWeaponNames()",
+         "Invalid number of arguments for function GunManager.GetGroupWeaponNames"},
         {"gm:AssignWeaponToGroup()",
          "Invalid number of arguments for function GunManager.AssignWeaponToGroup"},
         {"gm:AssignWeaponToGroup(0)",
@@ -125,12 +129,25 @@ TEST_F(LuaGunManagerTest, GroupsThroughTheScriptMethods) {
     EXPECT_EQ(Guns()->GetWeapons()[2].group, 1);
     EXPECT_EQ(Guns()->GetWeapons()[0].group, 0);
 
+    // A group's weapons by name in their order, "" for one without a name.
+    ASSERT_EQ(Run(R"(
+        gm:AddWeaponMount("d", "", Vector2(10, 10))
+        local named = { name = "Pulse laser" }
+        for k, v in pairs(laser) do named[k] = v end
+        gm:MountWeapon("d", named)
+        gm:AssignWeaponToGroup(3, 1))"),
+              "");
+    EXPECT_EQ(Eval("table.concat(gm:GetGroupWeaponNames(1), '|')"), "|Pulse laser");
+    EXPECT_EQ(Eval("#gm:GetGroupWeaponNames(0)"), "2");
+    EXPECT_EQ(Eval("#gm:GetGroupWeaponNames(7)"), "0");
+    EXPECT_EQ(Guns()->GetWeapons()[3].data.name, "Pulse laser");
+
     // Default groups put every weapon back in group 0, indices included.
     ASSERT_EQ(Run("gm:SetupDefaultGroups()"), "");
     ASSERT_EQ(Guns()->GetGroups().size(), 1u);
     for (const GunManager::Weapon& w : Guns()->GetWeapons())
         EXPECT_EQ(w.group, 0);
-    EXPECT_EQ(Guns()->GetGroups()[0].weapons.count(), 3u);
+    EXPECT_EQ(Guns()->GetGroups()[0].weapons.count(), 4u);
 }
 
 } // namespace

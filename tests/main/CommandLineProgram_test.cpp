@@ -12,7 +12,16 @@
 
 namespace {
 
-const char* const UsageStart = "usage: corvane [mode] [options...]\navailable modes:\n";
+// The help mode's text, its columns lined up.
+const char* const UsageText =
+    "usage: corvane [mode] [options...]\n"
+    "available modes:\n"
+    "    -game        [-g]      game (default)\n"
+    "    -galaxydump  [-gd]     galaxy dumper\n"
+    "    -startat     [-sa]     skip main menu and start at Mars\n"
+    "    -startat=sp  [-sa=sp]  skip main menu and start at systempath x,y,z,si,bi\n"
+    "    -version     [-v]      show version\n"
+    "    -help        [-h,-?]   this help\n";
 
 struct Case {
     std::vector<std::string> args;
@@ -25,17 +34,17 @@ struct Case {
 
 TEST(CommandLineProgram, ModesThatStartNothing) {
     const Case cases[] = {
-        {{"-help"}, 0, UsageStart, ""},
-        {{"-h"}, 0, UsageStart, ""},
-        {{"-?"}, 0, UsageStart, ""},
-        {{"/h"}, 0, UsageStart, ""},
+        {{"-help"}, 0, UsageText, ""},
+        {{"-h"}, 0, UsageText, ""},
+        {{"-?"}, 0, UsageText, ""},
+        {{"/h"}, 0, UsageText, ""},
         {{"-version"}, 0, "corvane ", ""},
         {{"-v"}, 0, "SDL Version (dynamic) ", ""},
         // Unrecognised modes are failures: the message on the error stream,
         // then the usage.
-        {{"Key=1"}, 1, UsageStart, "corvane: unknown mode Key=1\n"},
-        {{"-frobnicate"}, 1, UsageStart, "corvane: unknown mode -frobnicate\n"},
-        {{"-usage"}, 1, UsageStart, "corvane: unknown mode -usage\n"},
+        {{"Key=1"}, 1, UsageText, "corvane: unknown mode Key=1\n"},
+        {{"-frobnicate"}, 1, UsageText, "corvane: unknown mode -frobnicate\n"},
+        {{"-usage"}, 1, UsageText, "corvane: unknown mode -usage\n"},
         // Bad arguments end before anything starts, with status 1.
         {{"-g", "a="}, 1, "", "malformed option: a=\n"},
         {{"-g", "=b"}, 1, "", "malformed option: =b\n"},
@@ -105,7 +114,7 @@ TEST(CommandLineProgram, UserFolderThatCannotBeMadeIsExplained) {
     const std::string why = "Fatal: Couldn't create user game folder '/dev/null/Corvane': Not a directory\n";
     const Case cases[] = {
         // Help and version need no user folder.
-        {{"-help"}, 0, UsageStart, ""},
+        {{"-help"}, 0, UsageText, ""},
         {{"-version"}, 0, "corvane ", ""},
         {{"-gd", "-", "0"}, 1, "", why},
         {{}, 1, "", why},

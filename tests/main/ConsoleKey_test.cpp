@@ -1,6 +1,6 @@
-// The Lua console's key in the running program: after commands it closes
-// the console, also once a click in the console's text has taken the
-// keyboard from its field.
+// The Lua console in the running program: its field keeps the keyboard
+// after commands and after a click in the console's text, the console's key
+// closes it, also right after such a click, and opens it again.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -18,6 +18,8 @@ namespace {
 // number is new to it; the commands set it. A quarter of a game second
 // after the console's key opened it (four frames at least, at four physics
 // steps a frame), the console's field has the keyboard: that is reported.
+// The game's clock is reported every quarter of a game second, console open
+// or not.
 const std::string ConsoleModule = StartDockedAtMarsModule() + R"(
 local Input = require 'Input'
 local Timer = require 'Timer'
@@ -40,7 +42,10 @@ keys:AddAction(key)
 key:OnPressed(function()
 	Timer:CallAt(Game.time + 0.25, function() print('Console settled') end)
 end)
-Event.Register('onGameStart', function() keys:AddToStack() end)
+Event.Register('onGameStart', function()
+	keys:AddToStack()
+	Timer:CallEvery(0.25, function() print('Console tick') end)
+end)
 Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
 )";
 
@@ -79,13 +84,20 @@ bool OpenConsole(const OwnDisplay& display, const ProgramRun& run) {
            WaitForLogText(run, "Console settled\n", from, 60);
 }
 
+// Waits for half a game second (eight frames at least): what the console
+// does in the frames after an action is done by then.
+bool WaitHalfAGameSecond(const ProgramRun& run) {
+    return WaitForLogText(run, "Console tick\n", LogSize(run), 60) &&
+           WaitForLogText(run, "Console tick\n", LogSize(run), 60);
+}
+
 // Types a console command and runs it with Return.
 bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
     return TypeText(display, run, Command(n)) &&
            HoldKeyUntil(display, run, "Return", "Console command " + std::to_string(n) + "\n");
 }
 
-TEST(ConsoleKey, ClosesTheConsoleAfterCommands) {
+TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
     const TestUserFolder home("consolekey", ConsoleModule);
@@ -97,10 +109,18 @@ TEST(ConsoleKey, ClosesTheConsoleAfterCommands) {
     ASSERT_TRUE(OpenConsole(display, run)) << log();
     ASSERT_TRUE(RunConsoleCommand(display, run, 1)) << log();
     ASSERT_TRUE(RunConsoleCommand(display, run, 2)) << log();
-    // A click in the console's text, above its field, takes the keyboard
-    // from the field.
+    // A click in the console's text, above its field, leaves the keyboard
+    // with the field: what is typed next is run.
     ASSERT_EQ(Click(display, run, 480, 200), 0);
-    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 2\n")) << log();
+    ASSERT_TRUE(WaitHalfAGameSecond(run)) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 3)) << log();
+    // The key closes the console right after a click, too.
+    ASSERT_EQ(Click(display, run, 480, 200), 0);
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 3\n")) << log();
+
+    ASSERT_TRUE(OpenConsole(display, run)) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 4)) << log();
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 4\n")) << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

@@ -2,8 +2,10 @@
 // of the test's arming anything: the controls panel lists the keys that fire
 // and switch the guns, New game at Mars, Launch, and Space fires the pulse
 // laser, heard and seen; a new game in orbit round Phobos switches to the
-// mining laser with B, and its shots knock a container off the rock, which
-// the HUD announces. The test's mod only reports what happened.
+// mining laser with B, which the HUD names, and its shots knock a container
+// off the rock, which the HUD announces; there, too, the hull's figure and
+// the hit notice agree on what a loss took. The test's mod only reports
+// what happened.
 
 #include "DiskAudio.h"
 #include "HudTextProbe.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -56,12 +59,13 @@ struct Bolts {
 };
 Bolts LastBolts(const ProgramRun& run, size_t from) {
     const std::string log = run.UserFile("output.txt");
-    const size_t at = log.rfind("Guns: ");
     Bolts bolts;
-    if (at == std::string::npos || at < from ||
-        std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) != 2)
-        return {};
-    return bolts;
+    // The report's last count, past the HUD's "Guns: " lines after it.
+    for (size_t at = log.rfind("Guns: "); at != std::string::npos && at >= from;
+         at = at == 0 ? std::string::npos : log.rfind("Guns: ", at - 1))
+        if (std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) == 2)
+            return bolts;
+    return {};
 }
 
 // A gun fires within a few game seconds of its key, and is heard within as
@@ -98,6 +102,8 @@ TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     ASSERT_TRUE(ClickWidget(display, run, "Launch", started)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Guns: undocked", started)) << log();
     const int quiet = audio.RecentPeak();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", started, Due{.frames = 60}))
+        << log();
 
     // Space held: bolts fly ahead of the ship, on the screen, and are heard.
     const size_t flying = LogSize(run);
@@ -129,19 +135,106 @@ end)
 )";
 }
 
+// Hull left after losses from 100 % near the halves of whole percents, and
+// what the HUD's figure and the hit notice's loss read then (by hand: the
+// nearest whole percent, and the figure's fall from 100).
+struct HullCase {
+    const char *hull, *figure, *notice;
+};
+constexpr HullCase kHullCases[] = {
+    {"99.7", "100", "<1"}, {"99.45", "99", "1"},  {"90.55", "91", "9"},
+    {"89.6", "90", "10"},  {"89.45", "89", "11"},
+};
+
+// From the world view's tenth frame, sets the player's hull to each case's
+// figure in turn, with a frame at 100 % between them; what the HUD shows
+// after each is reported anew, after a line "Hull case <n>". Whether the
+// losses join one hit notice or each starts its own (a notice ends after
+// seconds of the program's clock), the notice tells a loss from 100 %.
+std::string HullCasesModule() {
+    std::string hulls;
+    for (const HullCase& c : kHullCases)
+        hulls += std::string(c.hull) + ", ";
+    return "do\n\tlocal hullCases = { " + hulls + R"(}
+	local Engine = require 'Engine'
+	local Event = require 'Event'
+	local Game = require 'Game'
+	local handlers = Engine.cvgui.handlers
+	Event.Register('onGameStart', function()
+		local world = handlers.WorldView
+		local frames, case, lost = 0, 0, false
+		handlers.WorldView = function(dt)
+			world(dt)
+			frames = frames + 1
+			if frames < 10 or case > #hullCases then return end
+			if lost then
+				Game.player:SetHullPercent(100)
+				lost = false
+				return
+			end
+			case = case + 1
+			if hullCases[case] then
+				hudProbe.Forget()
+				print(string.format('Hull case %d', case))
+				Game.player:SetHullPercent(hullCases[case])
+				lost = true
+			else
+				print('Hull cases done')
+			end
+		end
+	end)
+end
+)";
+}
+
+// What the HUD showed for the hull and in the hit notice after case n's
+// loss: the figures after "Hull: " and "Hull damage " up to their "%".
+struct HullShown {
+    std::string figure, notice;
+};
+HullShown ShownForHullCase(const std::string& log, int n) {
+    const size_t from = log.find("Hull case " + std::to_string(n) + "\n");
+    if (from == std::string::npos)
+        return {};
+    const std::string part = log.substr(from, log.find("Hull case", from + 1) - from);
+    const auto after = [&part](const std::string& marker) {
+        const size_t at = part.find(marker);
+        return at == std::string::npos
+                   ? std::string()
+                   : part.substr(at + marker.size(), part.find('%', at) - at - marker.size());
+    };
+    return {after("HUD text: Hull: "), after("HUD text: Hull damage ")};
+}
+
 TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + PhobosStart());
+    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + HullCasesModule() +
+                                           PhobosStart());
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "Guns: heading for the rock", 0)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 
-    // B brings the mining laser to the front; Space fires it into the rock
-    // below until the HUD announces the container it knocked off, within
-    // the 20 s a bolt flies.
+    // The HUD's hull figure and the hit notice's loss round alike: the
+    // notice says what the figure went down by, "<1" while it reads 100.
+    ASSERT_TRUE(WaitForLogText(run, "Hull cases done", 0, Due{.frames = 60})) << log();
+    const std::string shown = log();
+    for (int n = 1; n <= int(std::size(kHullCases)); ++n) {
+        const HullShown hull = ShownForHullCase(shown, n);
+        EXPECT_EQ(hull.figure, kHullCases[n - 1].figure) << "hull " << kHullCases[n - 1].hull;
+        EXPECT_EQ(hull.notice, kHullCases[n - 1].notice) << "hull " << kHullCases[n - 1].hull;
+    }
+
+    // The HUD names the gun at the front, the pulse laser, then what B
+    // brought there; Space fires the mining laser into the rock below
+    // until the HUD announces the container it knocked off, within the
+    // 20 s a bolt flies.
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", 0, Due{.frames = 60})) << log();
+    const size_t before = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "b")) << log();
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Mining laser, heat 0%", before, Due{.frames = 60}))
+        << log();
     const size_t pressed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     const bool fired = WaitUntil(

@@ -402,6 +402,7 @@ TEST_F(GunTest, SaveLoadSaveGivesTheSameObject) {
     beam.projectile.beam = true;
     beam.projectile.color = Color4ub(10, 20, 30, 40);
     beam.modelPath = "models/beam";
+    beam.name = "Beam laser";
     Mount("b", beam, 20);
     ASSERT_TRUE(guns.AddWeaponMount("empty", "", vector2f(1, 2)));
     guns.AssignWeaponToGroup(1, 1);
@@ -412,6 +413,8 @@ TEST_F(GunTest, SaveLoadSaveGivesTheSameObject) {
     guns.SaveToJson(first, nullptr);
     EXPECT_EQ(first["mounts"]["empty"]["tag"], "");
     EXPECT_FALSE(first["weapons"][0]["data"].contains("modelPath"));
+    EXPECT_FALSE(first["weapons"][0]["data"].contains("name"));
+    EXPECT_EQ(first["weapons"][1]["data"]["name"], "Beam laser");
 
     GunManager loaded;
     loaded.Init(&ship);

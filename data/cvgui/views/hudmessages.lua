@@ -10,6 +10,7 @@ local Game = require 'Game'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
 local bodyName = require 'cvgui.bodyname'
+local percent = require 'cvgui.percent'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -25,8 +26,9 @@ local mostShown = 5
 local shown = {}
 -- The comms log's lines already taken, by the log's own line tables.
 local taken = setmetatable({}, { __mode = "k" })
--- The current hit notice: { cause (nil for a plain hull loss), lost (hull
--- percent), at }; the hull seen in the last frame.
+-- The current hit notice: { cause (nil for a plain hull loss), from and to
+-- (the hull percent before its first loss and now; nil without a loss),
+-- at }; the hull seen in the last frame.
 local hit, lastHull = nil, nil
 
 local function show(text)
@@ -49,27 +51,30 @@ local function takeCommsLines()
 	end
 end
 
--- A hit or hull loss joins the notice still shown, or starts a new one.
-local function noteHit(cause, lost)
+-- A hit or a loss of hull from `from` to `to` joins the notice still shown,
+-- or starts a new one.
+local function noteHit(cause, from, to)
 	local now = Engine.time
-	if not hit or now - hit.at > showSeconds then hit = { lost = 0 } end
+	if not hit or now - hit.at > showSeconds then hit = {} end
 	hit.cause = cause or hit.cause
-	hit.lost = hit.lost + lost
+	hit.from = hit.from or from
+	hit.to = to or hit.to
 	hit.at = now
 end
 
 local function watchHull(player)
 	local hull = player:GetHullPercent()
-	if lastHull and hull < lastHull then noteHit(nil, lastHull - hull) end
+	if lastHull and hull < lastHull then noteHit(nil, lastHull, hull) end
 	lastHull = hull
 end
 
 local function hitText()
 	local parts = {}
 	if hit.cause then table.insert(parts, hit.cause) end
-	if hit.lost > 0 then
-		table.insert(parts, string.format("hull damage %s%%", hit.lost < 1 and "<1" or
-			string.format("%d", math.floor(hit.lost + 0.5))))
+	if hit.from then
+		-- What the hull figure went down by, rounded as the figure is.
+		local lost = percent(hit.from) - percent(hit.to)
+		table.insert(parts, string.format("hull damage %s%%", lost < 1 and "<1" or string.format("%d", lost)))
 	end
 	local text = table.concat(parts, ": ")
 	return text:sub(1, 1):upper() .. text:sub(2)
@@ -97,7 +102,7 @@ Event.Register("onShipHit", function(ship, attacker, firedBy, firedByShipId)
 	if ship ~= Game.player then return end
 	local name = attacker and attacker:exists() and bodyName(attacker) or
 		firedBy and firedBy ~= "" and bodyName.Fired(firedBy, firedByShipId)
-	noteHit(name and "hit by " .. name or "hit", 0)
+	noteHit(name and "hit by " .. name or "hit")
 end)
 
 local function reset()

@@ -1,12 +1,13 @@
--- The world view's small HUD: speed, hull and shields, time acceleration and
--- the camera, top left, and the names of the navigation and combat targets;
--- under it the buttons that request a time acceleration (a loaded game
--- starts paused and only a request resumes it); with a
--- station as the navigation target, docking clearance and the docking
--- autopilot. The views' other screens (station, info, death, object viewer)
--- are plain panels with a way back. F1 goes between the world view and the
--- station screen while docked, which opens by itself on docking; Ctrl+F1
--- (the ship view's camera-cycle binding) steps through the cameras.
+-- The world view's small HUD: speed, hull and shields, the guns at the front
+-- (what B brought there) and their heat, time acceleration and the camera,
+-- top left, and the names of the navigation and combat targets; under it
+-- the buttons that request a time acceleration (a loaded game starts paused
+-- and only a request resumes it); with a station as the navigation target,
+-- docking clearance and the docking autopilot. The views' other screens
+-- (station, info, death, object viewer) are plain panels with a way back.
+-- F1 goes between the world view and the station screen while docked, which
+-- opens by itself on docking; Ctrl+F1 (the ship view's camera-cycle binding)
+-- steps through the cameras.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -14,6 +15,7 @@ local Input = require 'Input'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
 local bodyName = require 'cvgui.bodyname'
+local percent = require 'cvgui.percent'
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -47,7 +49,25 @@ end
 -- A ship without a shield generator has no figure.
 local function shieldText(player)
 	local shields = player:GetShieldsPercent()
-	return shields and string.format("Shields: %d%%", math.floor(shields)) or "Shields: none"
+	return shields and string.format("Shields: %d%%", percent(shields)) or "Shields: none"
+end
+
+-- The guns that fire ahead (weapon group 0) by name, each kind once, and
+-- their heat as a share of what stops them; nothing for a ship without guns.
+local function gunsText(player)
+	local guns = player:GetComponent("GunManager")
+	local names = guns and guns:GetGroupWeaponNames(0) or {}
+	if #names == 0 then return nil end
+	local kinds, listed = {}, {}
+	for _, name in ipairs(names) do
+		if name == "" then name = "unnamed gun" end
+		if not listed[name] then
+			listed[name] = true
+			table.insert(kinds, name)
+		end
+	end
+	return string.format("Guns: %s, heat %d%%", table.concat(kinds, " and "),
+		percent(100 * player:GetGunTemperature(0)))
 end
 
 local function navStation(player)
@@ -108,8 +128,10 @@ handlers.WorldView = function()
 	local hudBottom = 0
 	if ui.Begin("worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
-		ui.Text(string.format("Hull: %d%%", math.floor(player:GetHullPercent())))
+		ui.Text(string.format("Hull: %d%%", percent(player:GetHullPercent())))
 		ui.Text(shieldText(player))
+		local guns = gunsText(player)
+		if guns then ui.Text(guns) end
 		-- A hyperjump waits for the landing gear to be up.
 		if player:GetWheelState() > 0 then ui.Text("Landing gear: down") end
 		ui.Text("Time: " .. tostring(Game.GetTimeAcceleration()))
