@@ -14,7 +14,9 @@
 // refresh (glibc's mallinfo2 over every arena: documents, summaries, the
 // scripts' tables, zlib's state), sampled every half millisecond by a thread
 // of its own; workers, the task graph's worker threads (the processors less
-// one, as the program starts them).
+// one, as the program starts them). The main thread's processor time of the
+// same slices, refresh_cpu_ms and longest_cpu_ms, tells what a loaded
+// machine's wall times stretch.
 //
 // Run it with XDG_DATA_HOME naming an empty folder (the saves go into its
 // "Corvane/savefiles"): XDG_DATA_HOME=$(mktemp -d) SaveList_bench. Making
@@ -33,6 +35,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <time.h>
 
 #include "GameWorldSetup.h"
 
@@ -147,6 +150,13 @@ struct ListScripts {
     lua_State* L;
 };
 
+// Milliseconds of processor time this thread has taken.
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 size_t HeapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -187,21 +197,24 @@ void BM_SaveList(benchmark::State& state) {
         const ListScripts scripts(graph);
         for (auto _ : state) {
             const size_t before = HeapInUse();
-            double longest = 0;
             int frames = 0;
             HeapPeak peak;
             const auto start = Clock::now();
+            const double startCpu = ThreadCpuMs();
             scripts.Run("SaveGameList.Refresh()");
             const double refresh = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            longest = refresh;
+            const double refreshCpu = ThreadCpuMs() - startCpu;
+            double longest = refresh, longestCpu = refreshCpu;
             while (scripts.Summaries() < count) {
                 const auto frameStart = Clock::now();
                 if (frameStart - start > std::chrono::minutes(5)) {
                     state.SkipWithError("the summaries did not come within 5 minutes");
                     break;
                 }
+                const double frameCpu = ThreadCpuMs();
                 graph.RunMainThreadTasks();
                 graph.GetJobQueue()->FinishJobs();
+                longestCpu = std::max(longestCpu, ThreadCpuMs() - frameCpu);
                 const auto frameEnd = Clock::now();
                 longest = std::max(longest,
                                    std::chrono::duration<double, std::milli>(frameEnd - frameStart).count());
@@ -212,6 +225,8 @@ void BM_SaveList(benchmark::State& state) {
             state.SetIterationTime(allIn);
             state.counters["refresh_ms"] = refresh;
             state.counters["longest_ms"] = longest;
+            state.counters["refresh_cpu_ms"] = refreshCpu;
+            state.counters["longest_cpu_ms"] = longestCpu;
             state.counters["all_in_s"] = allIn;
             state.counters["frames"] = frames;
             state.counters["peak_heap_MB"] = double(peak.Peak() - std::min(peak.Peak(), before)) / 1e6;
