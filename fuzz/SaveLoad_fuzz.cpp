@@ -4,7 +4,9 @@
 // SavedGameCorruptException or SavedGameWrongVersionException, or give a
 // game, with its views, that runs a few physics steps and then saves (unless
 // the writer refuses its state) and loads again from that save: never a
-// crash, a leak, a fatal error or a hang.
+// crash, a leak, a fatal error or a hang. The list of saves' reading of a
+// few fields must refuse exactly the inputs the loader's reading of the
+// document refuses.
 //
 // With CORVANE_FUZZ_SEEDS naming a folder, it first writes real saves of new
 // games there (at the Sun and docked at Tharsis), each in the three
@@ -159,6 +161,20 @@ Game* Load(const std::string& name) {
     return nullptr;
 }
 
+// The list of saves reads a few fields of a save without its whole
+// document: it must take exactly the files the loader takes.
+void CheckParts(const std::string& name) {
+    static const nlohmann::json pattern = {
+        {"time", true},
+        {"version", true},
+        {"game_info", {{"system", true}, {"credits", true}}},
+        {"space", {{"bodies", nlohmann::json::array({{{"body", {{"label", true}}}}})}}},
+    };
+    if (SaveGameManager::LoadGameToJson(name).is_null() !=
+        SaveGameManager::LoadGameParts(name, pattern).is_null())
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -173,6 +189,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = SaveGameManager::GetSaveDirectory();
     WriteFile(folder + "/fuzz", std::string(reinterpret_cast<const char*>(data), size));
+    CheckParts("fuzz");
     const ScriptState scripts;
     Game* game = Load("fuzz");
     if (!game)

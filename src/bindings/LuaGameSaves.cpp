@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bindings/LuaGameSaves.h"
+#include "bindings/LuaSaveStats.h"
 #include "core/FileSystem.h"
 #include "core/FormatString.h"
 #include "core/Lang.h"
@@ -14,12 +15,9 @@
 #include "game/GameFrontEnd.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
-#include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
-
-using Json = nlohmann::json;
 
 namespace {
 
@@ -142,74 +140,6 @@ int ListSaves(lua_State* L) {
     return 1;
 }
 
-// The summary of a save, or what a save without one still tells; a failed
-// lookup ends the filling with compatible = false.
-void FillStats(lua_State* L, const Json& document) {
-    try {
-        lua_pushnumber(L, document.at("time").get<double>());
-        lua_setfield(L, -2, "time");
-        const Json& info = document.at("game_info");
-        if (info.is_object()) {
-            for (const char* key : {"system", "ship", "flight_state"}) {
-                lua_pushstring(L, info.at(key).get<std::string>().c_str());
-                lua_setfield(L, -2, key);
-            }
-            const Json& credits = info.at("credits");
-            if (!credits.is_number() && !credits.is_boolean())
-                throw Json::type_error::create(302, "credits", nullptr);
-            lua_pushnumber(L,
-                           float(credits.is_boolean() ? double(credits.get<bool>()) : credits.get<double>()));
-            lua_setfield(L, -2, "credits");
-            for (const char* key : {"docked_at", "shipHull", "shipName", "character"})
-                if (info.contains(key)) {
-                    lua_pushstring(L, info.at(key).get<std::string>().c_str());
-                    lua_setfield(L, -2, key);
-                }
-            if (info.contains("duration")) {
-                lua_pushnumber(L, info.at("duration").get<double>());
-                lua_setfield(L, -2, "duration");
-            }
-        } else {
-            const Json& bodies = document.at("space").at("bodies");
-            const Json& player = bodies.at(document.at("player").get<size_t>() - 1);
-            const size_t frameBody = player.at("body").at("index_for_frame").get<size_t>();
-            lua_pushstring(L, bodies.at(frameBody - 1).at("body").at("label").get<std::string>().c_str());
-            lua_setfield(L, -2, "frame");
-            lua_pushstring(L, player.at("model_body").at("model_name").get<std::string>().c_str());
-            lua_setfield(L, -2, "ship");
-        }
-        lua_pushboolean(L, document.at("version") == SaveGameManager::CurrentSaveVersion());
-    } catch (const Json::exception&) {
-        lua_pushboolean(L, 0);
-    }
-    lua_setfield(L, -2, "compatible");
-}
-
-void OnSaveGameStats(std::string_view name, const Json& document) {
-    if (!Lua::manager)
-        return;
-    lua_State* L = Lua::manager->GetLuaState();
-    const int top = lua_gettop(L);
-    lua_newtable(L);
-    lua_pushlstring(L, name.data(), name.size());
-    lua_setfield(L, -2, "filename");
-    FillStats(L, document);
-    LuaRef& queue = LuaEvent::GetEventQueue();
-    if (queue.IsValid()) {
-        LuaEvent::Detail::BeginRecord(L, "onSaveGameStats");
-        lua_pushvalue(L, -2);
-        lua_rawseti(L, -2, 1);
-        LuaEvent::Detail::EndRecord(L, queue, 1);
-    }
-    lua_settop(L, top);
-    LuaEvent::Emit();
-}
-
-int l_game_save_game_stats(lua_State* L) {
-    Lua::manager->ScheduleJob(SaveGameManager::LoadGameToJsonAsync(SaveName(L, 1), OnSaveGameStats));
-    return 0;
-}
-
 int l_game_current_save_version(lua_State* L) {
     lua_pushinteger(L, SaveGameManager::CurrentSaveVersion());
     return 1;
@@ -244,7 +174,7 @@ const luaL_Reg functions[] = {
     {"SaveFolderProblem", SaveFolderProblem},
     {"DeleteSave", l_game_delete_save},
     {"ListSaves", ListSaves},
-    {"SaveGameStats", l_game_save_game_stats},
+    {"SaveGameStats", LuaSaveStats::SaveGameStats},
     {"CurrentSaveVersion", l_game_current_save_version},
     {nullptr, nullptr},
 };

@@ -37,8 +37,7 @@ Loaded PushDataFile(lua_State* L, const char* path) {
 Loaded PushSaveFile(lua_State* L, const char* name) {
     if (!FileSystem::IsValidFileName(name))
         return Loaded::Failed;
-    return PushDocument(L, JsonUtils::LoadJsonSaveFile(std::string("savefiles/") + name,
-                                                       FileSystem::userFiles, SaveGameManager::FileLimits()));
+    return PushDocument(L, SaveGameManager::LoadGameToJson(name));
 }
 
 int Result(lua_State* L, Loaded loaded, const char* path) {

@@ -135,7 +135,19 @@ bool IsGZip(const char* data, size_t length) {
            static_cast<unsigned char>(data[1]) == 0x8b;
 }
 
-std::string DecompressGZip(const char* data, size_t length, size_t limit) {
+namespace {
+
+// Where a member's deflate data lies and what its trailer records, checked
+// as far as it can be before inflating: the header, its CRC, and a recorded
+// length within the limit and within reach of the data's size.
+struct MemberLayout {
+    size_t dataStart;
+    size_t dataEnd;
+    uint32_t crc;
+    uint32_t size;
+};
+
+MemberLayout ReadLayout(const char* data, size_t length, size_t limit) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     if (length < 18 || bytes[0] != 0x1f || bytes[1] != 0x8b || bytes[2] != 8 || (bytes[3] & FlagReserved))
         throw DecompressionFailedException();
@@ -170,10 +182,19 @@ std::string DecompressGZip(const char* data, size_t length, size_t limit) {
     // The trailer's length bounds the output, so a small crafted member cannot
     // inflate into gigabytes; a length deflate could never reach is refused
     // before anything is allocated.
-    const uint32_t expectedCrc = ReadLE32(bytes + trailer);
-    const uint32_t expectedSize = ReadLE32(bytes + trailer + 4);
-    if (uint64_t(expectedSize) > uint64_t(trailer - pos) * MaxDeflateRatio + 1024 || expectedSize > limit)
+    const MemberLayout layout{pos, trailer, ReadLE32(bytes + trailer), ReadLE32(bytes + trailer + 4)};
+    if (uint64_t(layout.size) > uint64_t(trailer - pos) * MaxDeflateRatio + 1024 || layout.size > limit)
         throw DecompressionFailedException();
+    return layout;
+}
+
+} // namespace
+
+std::string DecompressGZip(const char* data, size_t length, size_t limit) {
+    const MemberLayout layout = ReadLayout(data, length, limit);
+    const size_t pos = layout.dataStart, trailer = layout.dataEnd;
+    const uint32_t expectedCrc = layout.crc, expectedSize = layout.size;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     z_stream stream{};
     if (inflateInit2(&stream, -MAX_WBITS) != Z_OK)
         throw DecompressionFailedException();
@@ -203,6 +224,51 @@ std::string DecompressGZip(const char* data, size_t length, size_t limit) {
     if (Crc32(out.data(), out.size()) != expectedCrc)
         throw DecompressionFailedException();
     return out;
+}
+
+struct GZipReader::Inflater {
+    z_stream stream{};
+    ~Inflater() { inflateEnd(&stream); }
+};
+
+GZipReader::GZipReader(const char* data, size_t length, size_t limit) {
+    const MemberLayout layout = ReadLayout(data, length, limit);
+    m_expectedCrc = layout.crc;
+    m_expectedSize = layout.size;
+    m_crc = Crc32(nullptr, 0);
+    auto inflater = std::make_unique<Inflater>();
+    if (inflateInit2(&inflater->stream, -MAX_WBITS) != Z_OK)
+        throw DecompressionFailedException();
+    m_inflater = std::move(inflater);
+    z_stream& stream = m_inflater->stream;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data + layout.dataStart));
+    stream.avail_in = uInt(layout.dataEnd - layout.dataStart);
+}
+
+GZipReader::~GZipReader() = default;
+
+size_t GZipReader::Read(char* out, size_t size) {
+    z_stream& stream = m_inflater->stream;
+    size_t produced = 0;
+    // Inflating may take input without giving output (a block's header).
+    while (!m_ended && produced == 0 && size > 0) {
+        stream.next_out = reinterpret_cast<Bytef*>(out);
+        stream.avail_out = uInt(std::min<size_t>(size, 1u << 30));
+        const uInt room = stream.avail_out;
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        produced = room - stream.avail_out;
+        m_crc = uint32_t(crc32_z(m_crc, reinterpret_cast<const Bytef*>(out), produced));
+        m_produced += produced;
+        // A truncated stream stops with Z_BUF_ERROR: no progress is possible.
+        if ((status != Z_OK && status != Z_STREAM_END) || m_produced > m_expectedSize)
+            throw DecompressionFailedException();
+        if (status == Z_STREAM_END) {
+            if (m_produced != m_expectedSize || m_crc != m_expectedCrc)
+                throw DecompressionFailedException();
+            m_ended = true;
+        }
+    }
+    return produced;
 }
 
 std::string DecompressDeflateOrGZip(const char* data, size_t length, size_t limit) {

@@ -60,6 +60,32 @@ bool IsGZip(const char* data, size_t length);
 // trailer records, and, before inflating, for one whose trailer records more
 // than limit bytes.
 std::string DecompressGZip(const char* data, size_t length, size_t limit = UINT32_MAX);
+// The payload of one gzip member held in memory, inflated a piece at a time
+// so that it is never held whole: the layout, the checks and the bound of
+// DecompressGZip, with the payload's CRC and length checked when its end is
+// read. Throws DecompressionFailedException where DecompressGZip would,
+// from the constructor for a damaged header or trailer, from Read for
+// damaged data. One thread at a time; data must outlive the reader.
+class GZipReader {
+public:
+    GZipReader(const char* data, size_t length, size_t limit = UINT32_MAX);
+    ~GZipReader();
+    GZipReader(const GZipReader&) = delete;
+    GZipReader& operator=(const GZipReader&) = delete;
+
+    // Up to size bytes of the payload into out; 0 once the whole payload
+    // was read and checked (or for a size of 0).
+    size_t Read(char* out, size_t size);
+
+private:
+    struct Inflater;
+    std::unique_ptr<Inflater> m_inflater;
+    uint32_t m_expectedCrc = 0;
+    uint32_t m_expectedSize = 0;
+    uint32_t m_crc = 0;
+    uint64_t m_produced = 0;
+    bool m_ended = false;
+};
 // What the save reader calls once IsGZip holds, with the most a save may hold.
 std::string DecompressDeflateOrGZip(const char* data, size_t length, size_t limit);
 

@@ -21,8 +21,6 @@ namespace {
 
 // How far a patch may grow an array past its end with one index.
 constexpr size_t MaxArrayGrowth = 1024;
-// Deeper saved documents are refused rather than decoded recursively.
-constexpr size_t MaxSaveNesting = 512;
 
 struct BadPointer : std::runtime_error {
     using std::runtime_error::runtime_error;

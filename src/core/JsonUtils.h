@@ -36,6 +36,9 @@ nlohmann::json LoadJsonDataFile(const std::string& path, bool applyPatches = tru
 bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch,
                     const std::string& patchName = "(patch)");
 
+// Deeper saved documents are refused rather than decoded recursively.
+constexpr size_t MaxSaveNesting = 512;
+
 // What one saved game may hold, so that a small damaged file cannot take
 // gigabytes or minutes before it is refused.
 struct SaveFileLimits {
@@ -52,6 +55,14 @@ struct SaveFileLimits {
 // main thread), CBOR is decoded by its workers and this thread together.
 nlohmann::json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
                                 const SaveFileLimits& limits, TaskGraph* graph = nullptr);
+
+// The parts of a saved game that a pattern names (core/JsonSelect.h), read
+// as LoadJsonSaveFile reads the whole document, null for the same files and
+// logged alike, but a piece at a time: the payload is never held whole and
+// only the parts kept are built; the rest is checked as it passes. Any
+// thread.
+nlohmann::json LoadJsonSaveParts(const std::string& path, FileSystem::FileSourceFS& source,
+                                 const SaveFileLimits& limits, const nlohmann::json& pattern);
 
 // Writes a saved game: the document, whose "space" object lacks its
 // "bodies", with the list as those bodies, as CBOR in one gzip member whose

@@ -59,6 +59,10 @@ void SetTaskGraph(TaskGraph* graph) {
     decodeGraph = graph;
 }
 
+TaskGraph* GetTaskGraph() {
+    return decodeGraph;
+}
+
 void Init() {
     // Players keep their saves on another disk through a link.
     FileSystem::userFiles.FollowFolderLink(saveFolder);
@@ -138,6 +142,13 @@ nlohmann::json LoadGameToJson(const std::string& name) {
     return ReadSave(name, nullptr);
 }
 
+nlohmann::json LoadGameParts(const std::string& name, const nlohmann::json& pattern) {
+    const std::string path = SavePath(name);
+    if (path.empty() || path == saveFolder)
+        return nullptr;
+    return JsonUtils::LoadJsonSaveParts(path, FileSystem::userFiles, FileLimits(), pattern);
+}
+
 Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground) {
     Log::InfoPrintf("SaveGameManager::LoadGame('%s')\n", name.c_str());
     if (!CanLoadGame(name))
@@ -183,18 +194,6 @@ void SaveGame(const std::string& name, Game* game) {
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();
     }
-}
-
-void LoadGameToJsonJob::OnRun() {
-    m_document = LoadGameToJson(m_name);
-}
-
-void LoadGameToJsonJob::OnFinish() {
-    m_callback(m_name, m_document);
-}
-
-LoadGameToJsonJob* LoadGameToJsonAsync(const std::string& name, LoadGameToJsonJob::Callback callback) {
-    return new LoadGameToJsonJob(name, callback);
 }
 
 } // namespace SaveGameManager

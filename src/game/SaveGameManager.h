@@ -3,15 +3,14 @@
 // Saved games as files in the folder "savefiles" of the user folder: one
 // file per save, named as the save, holding the save document as CBOR in one
 // gzip member. Free functions whose only state is the task graph loads decode
-// with; main thread only, except LoadGameToJson, which a worker may run
-// (LoadGameToJsonJob).
+// with; main thread only, except LoadGameToJson and LoadGameParts, which a
+// worker may run.
 //
 // A name that leads out of the folder ("../x", "/x") names no file: it is
 // treated as a missing save everywhere.
 
 #include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,8 +31,10 @@ void Init();
 // loops, a file in its place); empty when it can.
 std::string FolderProblem();
 // The graph whose workers decode a loaded save with the main thread (the
-// graph's main thread); null, as at first: the main thread alone.
+// graph's main thread), and read the summaries of saves; null, as at
+// first: the main thread decodes alone, and no summaries are read.
 void SetTaskGraph(TaskGraph* graph);
+TaskGraph* GetTaskGraph();
 // The folder's full host path.
 std::string GetSaveDirectory();
 int CurrentSaveVersion();
@@ -50,6 +51,10 @@ std::vector<FileSystem::FileInfo> ListSaves();
 bool DeleteSave(const std::string& name);
 // The save's document; null for a missing, unreadable or undecodable file.
 nlohmann::json LoadGameToJson(const std::string& name);
+// The parts of the save's document the pattern names (core/JsonSelect.h),
+// read without the rest of it; null for the files LoadGameToJson gives null
+// for. Any thread.
+nlohmann::json LoadGameParts(const std::string& name, const nlohmann::json& pattern);
 
 // Builds the game of a save, which becomes Cv::game. CouldNotOpenFileException
 // for a missing, unreadable or escaping name; otherwise as BuildGame.
@@ -69,25 +74,5 @@ Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInB
 // file; CouldNotOpenFileException without a save folder,
 // CouldNotWriteToFileException when writing fails.
 void SaveGame(const std::string& name, Game* game);
-
-// Reads a save on a worker of the asynchronous job queue and hands the
-// document (null when it could not be read) to the callback on the main
-// thread. Created with new, queued by the caller, deleted by the queue.
-class LoadGameToJsonJob : public Job {
-public:
-    using Callback = void (*)(std::string_view name, const nlohmann::json& document);
-    LoadGameToJsonJob(std::string name, Callback callback) : m_name(std::move(name)), m_callback(callback) {}
-
-    void OnRun() override;
-    void OnFinish() override;
-
-private:
-    std::string m_name;
-    nlohmann::json m_document;
-    Callback m_callback;
-};
-
-// A new job for the name, not yet queued.
-LoadGameToJsonJob* LoadGameToJsonAsync(const std::string& name, LoadGameToJsonJob::Callback callback);
 
 } // namespace SaveGameManager

@@ -152,6 +152,7 @@ protected:
         InitTestFileSystem();
         SaveGameManager::Init();
         m_graph.SetWorkerThreads(1);
+        SaveGameManager::SetTaskGraph(&m_graph);
         Lua::Init(m_graph.GetJobQueue(), TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         LuaEvent::Init();
@@ -165,18 +166,23 @@ protected:
             SaveGameManager::DeleteSave(name);
         LuaEvent::Uninit();
         Lua::Uninit();
+        SaveGameManager::SetTaskGraph(nullptr);
     }
     void Save(const std::string& name, const nlohmann::json& document) {
-        m_names.push_back(name);
-        ASSERT_TRUE(
-            FileSystem::userFiles.WriteFileAtomic("savefiles/" + name, HandMadeSaveFile(document, name)));
+        SaveFile(name, HandMadeSaveFile(document, name));
     }
-    // Waits until the handler saw every name asked for.
+    void SaveFile(const std::string& name, const std::string& bytes) {
+        m_names.push_back(name);
+        ASSERT_TRUE(FileSystem::userFiles.WriteFileAtomic("savefiles/" + name, bytes));
+    }
+    // Waits until the handler saw every name asked for, handling jobs frame
+    // by frame as the program does.
     void Collect(int count) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (EvalLua(L, "(function() local n = 0 for _ in pairs(stats) do n = n + 1 end return n end)()") !=
                    std::to_string(count) &&
                std::chrono::steady_clock::now() < until) {
+            m_graph.RunMainThreadTasks();
             m_graph.GetJobQueue()->FinishJobs();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -190,6 +196,8 @@ protected:
 
 } // namespace
 
+// Each summary as the list of saves receives it: its fields, sorted, as
+// "key=value" words; read from saves of every kind the folder may hold.
 TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
     nlohmann::json info = {{"system", "Sol"},
                            {"ship", "courier"},
@@ -197,20 +205,59 @@ TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
                            {"flight_state", "docked"},
                            {"docked_at", "Tharsis Spaceport"},
                            {"duration", 12}};
-    Save(m_prefix + "current", {{"version", 92}, {"time", 5.0}, {"game_info", info}});
-    Save(m_prefix + "old", {{"version", 91}, {"time", 5.0}, {"game_info", info}});
+    const nlohmann::json current = {{"version", 92},
+                                    {"time", 5.0},
+                                    {"game_info", info},
+                                    {"lua_modules_json", {{"notes", std::string(200000, 'n')}}}};
+    // A save from before summaries: the player's frame and ship from its
+    // bodies; without even a null summary, only its time.
+    nlohmann::json bodies = nlohmann::json::array();
+    bodies.push_back({{"body", {{"label", "Mars"}, {"index_for_frame", 1}}}});
+    bodies.push_back({{"body", {{"label", "Me"}, {"index_for_frame", 1}}},
+                      {"model_body", {{"model_name", "courier_hull"}}}});
+    const nlohmann::json older = {{"version", 91},
+                                  {"time", 7.0},
+                                  {"game_info", nullptr},
+                                  {"player", 2},
+                                  {"space", {{"bodies", bodies}}}};
+    std::string damaged = HandMadeSaveFile(current, "damaged");
+    damaged[damaged.size() - 8] ^= 1;
+
+    const std::string summary = "credits=1234567.875 docked_at=Tharsis Spaceport duration=12 "
+                                "flight_state=docked ship=courier system=Sol time=5";
+    const std::pair<std::string, std::string> cases[] = {
+        {"current", "compatible=true " + summary},
+        {"old", "compatible=false " + summary},
+        {"older", "compatible=false frame=Mars ship=courier_hull time=7"},
+        {"bare", "compatible=false time=7"},
+        {"text", "compatible=true " + summary},
+        {"broken", "compatible=false"},
+        {"damaged", "compatible=false"},
+        {"notes", "compatible=false"},
+    };
+    Save(m_prefix + "current", current);
+    nlohmann::json old = current;
+    old["version"] = 91;
+    Save(m_prefix + "old", old);
+    Save(m_prefix + "older", older);
+    nlohmann::json bare = older;
+    bare.erase("game_info");
+    Save(m_prefix + "bare", bare);
+    SaveFile(m_prefix + "text", current.dump());
     Save(m_prefix + "broken", {{"version", 92}, {"time", "noon"}});
-    for (const std::string& name :
-         {m_prefix + "current", m_prefix + "old", m_prefix + "broken", std::string("../escaping")})
-        ASSERT_EQ(RunLua(L, "Game.SaveGameStats('" + name + "')"), "");
-    Collect(4);
-    const std::string current = "stats['" + m_prefix + "current']";
-    EXPECT_EQ(EvalLua(L, current + ".compatible"), "true");
-    EXPECT_EQ(EvalLua(L, current + ".docked_at"), "Tharsis Spaceport");
-    EXPECT_EQ(EvalLua(L, current + ".credits"), "1234567.875");
-    const std::string old = "stats['" + m_prefix + "old']";
-    EXPECT_EQ(EvalLua(L, old + ".compatible"), "false");
-    EXPECT_EQ(EvalLua(L, old + ".system .. ' ' .. " + old + ".time"), "Sol 5");
-    EXPECT_EQ(EvalLua(L, "stats['" + m_prefix + "broken'].compatible"), "false");
+    SaveFile(m_prefix + "damaged", damaged);
+    SaveFile(m_prefix + "notes", "Not a save: notes about the trip.\n");
+    for (const auto& [name, shown] : cases)
+        ASSERT_EQ(RunLua(L, "Game.SaveGameStats('" + m_prefix + name + "')"), "");
+    ASSERT_EQ(RunLua(L, "Game.SaveGameStats('../escaping')"), "");
+    Collect(int(std::size(cases)) + 1);
+    const std::string fields =
+        "(function(s) local words = {} "
+        "for k, v in pairs(s) do if k ~= 'filename' then words[#words + 1] = k .. '=' .. "
+        "tostring(v) end end table.sort(words) return table.concat(words, ' ') end)";
+    for (const auto& [name, shown] : cases) {
+        EXPECT_EQ(EvalLua(L, fields + "(stats['" + m_prefix + name + "'])"), shown) << name;
+        EXPECT_EQ(EvalLua(L, "stats['" + m_prefix + name + "'].filename"), m_prefix + name);
+    }
     EXPECT_EQ(EvalLua(L, "stats['../escaping'].compatible"), "false");
 }

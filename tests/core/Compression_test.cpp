@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <vector>
 
 #include <zlib.h>
 
@@ -33,6 +34,15 @@ void RunShell(const std::string& command) {
 
 std::string Decompress(const std::string& member) {
     return gzip::DecompressGZip(member.data(), member.size());
+}
+
+// The payload as the streaming reader gives it, read in pieces of that size.
+std::string ReadInPieces(const std::string& member, size_t piece, size_t limit = UINT32_MAX) {
+    gzip::GZipReader reader(member.data(), member.size(), limit);
+    std::string out, buffer(piece, '\0');
+    while (const size_t got = reader.Read(buffer.data(), piece))
+        out.append(buffer, 0, got);
+    return out;
 }
 
 // The largest block operator new handed out on this thread while a probe was
@@ -232,13 +242,41 @@ TEST(GZip, DamagedMembersThrow) {
         {"cut short", good.substr(0, good.size() - 30)},
         {"two different members", good + gzip::CompressGZip("other", "o.json")},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_THROW(Decompress(c.member), gzip::DecompressionFailedException) << c.what;
+        EXPECT_THROW(ReadInPieces(c.member, 4096), gzip::DecompressionFailedException) << c.what;
+    }
 
     // Two members with the same payload pass: the first one's data is checked
     // against the last trailer.
     const std::string twice = gzip::CompressGZip("same", "a") + gzip::CompressGZip("same", "b");
     EXPECT_EQ(Decompress(twice), "same");
+    EXPECT_EQ(ReadInPieces(twice, 4096), "same");
+}
+
+TEST(GZip, TheReaderGivesThePayloadInPiecesWithoutHoldingIt) {
+    const std::string text = SampleText(300000);
+    const std::string member = gzip::CompressGZip(text, "s.json");
+    for (const size_t piece : {size_t(1), size_t(7), size_t(65536), size_t(1) << 20})
+        EXPECT_EQ(ReadInPieces(member, piece), text) << piece;
+    EXPECT_EQ(ReadInPieces(gzip::CompressGZip("", "e.json"), 16), "");
+    // The limit holds as for a whole decompression.
+    EXPECT_THROW(ReadInPieces(member, 4096, text.size() - 1), gzip::DecompressionFailedException);
+
+    // 16 MB read a piece at a time take no room of their size.
+    const std::string zeros = gzip::CompressGZip(std::string(16 << 20, '\0'), "zeros");
+    AllocationProbe probe;
+    gzip::GZipReader reader(zeros.data(), zeros.size());
+    std::vector<char> buffer(65536);
+    size_t total = 0, nonZero = 0;
+    while (const size_t got = reader.Read(buffer.data(), buffer.size())) {
+        total += got;
+        nonZero +=
+            size_t(std::count_if(buffer.begin(), buffer.begin() + long(got), [](char c) { return c; }));
+    }
+    EXPECT_EQ(total, size_t(16) << 20);
+    EXPECT_EQ(nonZero, 0u);
+    EXPECT_LE(probe.Largest(), size_t(65536));
 }
 
 TEST(GZip, OutputIsBoundedByTheRecordedLength) {

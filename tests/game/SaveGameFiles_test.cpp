@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "../support/SaveFiles.h"
-#include "core/SyncJobQueue.h"
 
 namespace fs = std::filesystem;
 
@@ -84,23 +83,15 @@ TEST_F(SaveFilesTest, ListingHidesLeftoversAndDeleteRemovesOnlyTheSave) {
     EXPECT_FALSE(SaveGameManager::DeleteSave(Name("kept")));
 }
 
-TEST_F(SaveFilesTest, AsyncReadDeliversTheDocumentOrNull) {
-    WriteRaw(Name("async"), R"({"version": 91})");
-    static std::vector<std::pair<std::string, nlohmann::json>> delivered;
-    delivered.clear();
-    const auto callback = [](std::string_view name, const nlohmann::json& document) {
-        delivered.emplace_back(std::string(name), document);
-    };
-    SyncJobQueue queue;
-    Job::Handle found = queue.Queue(SaveGameManager::LoadGameToJsonAsync(Name("async"), callback));
-    Job::Handle escaping = queue.Queue(SaveGameManager::LoadGameToJsonAsync("../../x", callback));
-    queue.RunJobs(10);
-    queue.FinishJobs();
-    ASSERT_EQ(delivered.size(), 2u);
-    EXPECT_EQ(delivered[0].first, Name("async"));
-    EXPECT_EQ(delivered[0].second["version"], 91);
-    EXPECT_EQ(delivered[1].first, "../../x");
-    EXPECT_TRUE(delivered[1].second.is_null());
+// The list of saves reads the parts it shows of a save by its name; a name
+// that names no save in the folder gives null, as a load does.
+TEST_F(SaveFilesTest, PartsOfASaveOrNull) {
+    WriteRaw(Name("parts"), R"({"version": 91, "time": 5, "space": {"bodies": [1]}})");
+    const nlohmann::json pattern = {{"version", true}, {"space", true}};
+    EXPECT_EQ(SaveGameManager::LoadGameParts(Name("parts"), pattern),
+              nlohmann::json({{"version", 91}, {"space", nlohmann::json::object()}}));
+    for (const std::string name : {std::string("../../x"), std::string(), Name("missing")})
+        EXPECT_TRUE(SaveGameManager::LoadGameParts(name, pattern).is_null()) << name;
 }
 
 // The game's loads keep to the bounds of a save: a file one byte longer
@@ -138,5 +129,9 @@ TEST_F(SaveFilesTest, LoadsKeepToTheSaveBounds) {
         ASSERT_TRUE(small.is_object());
         EXPECT_EQ(small["pad"].get<std::string>().size(), 1024u - 14u);
         EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name(kind + std::to_string(maxBytes + 1))).is_null());
+        // The list's reading of a few fields keeps to the same bounds.
+        EXPECT_EQ(SaveGameManager::LoadGameParts(Name(kind + "1024"), {{"pad", true}}), small);
+        EXPECT_TRUE(SaveGameManager::LoadGameParts(Name(kind + std::to_string(maxBytes + 1)), {{"pad", true}})
+                        .is_null());
     }
 }
