@@ -1,6 +1,7 @@
 -- The list of saved games shown by the main menu's Load and the game's menu:
 -- one button per save, its summary (system, ship, date) beside it once
--- "onSaveGameStats" brought it, and the error of a failed load.
+-- "onSaveGameStats" brought it, why the list is empty when the save folder
+-- can't be used, and the error of a failed load.
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
@@ -10,6 +11,8 @@ local SaveGameList = {}
 local stats = {}
 local saves = nil
 local lastError = nil
+-- Why no save can be listed (the save folder can't be used); nil when it can.
+local folderProblem = nil
 
 -- A save chosen while a game runs loads once that game has ended.
 local pending = nil
@@ -29,6 +32,7 @@ end)
 
 -- Reads the folder again and asks for every summary.
 function SaveGameList.Refresh()
+	folderProblem = Game.SaveFolderProblem()
 	saves = Game.ListSaves()
 	table.sort(saves, function(a, b) return a.mtime.timestamp > b.mtime.timestamp end)
 	stats = {}
@@ -51,7 +55,9 @@ end
 -- Answers true when a load was started.
 function SaveGameList.Draw(buttonWidth)
 	if not saves then SaveGameList.Refresh() end
-	if #saves == 0 then
+	if folderProblem then
+		ui.TextWrapped(folderProblem)
+	elseif #saves == 0 then
 		ui.Text("No saved games")
 	end
 	for _, save in ipairs(saves) do
