@@ -141,32 +141,38 @@ end)
         "Games can't be saved or loaded: " + BreakFolder(home.Path() / "Corvane", "savefiles", "dangles");
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     auto log = [&run] { return run.UserFile("output.txt"); };
-    // The window's first text past the log's first `from` bytes.
-    auto firstText = [&](const std::string& window, size_t from) {
+    // The window's first text past the log's first `from` bytes, once it
+    // is due (a game's window shows its text in the frame it opens).
+    auto firstText = [&](const std::string& window, size_t from, const Due& due) {
         const std::string line = "Text in " + window + ": ";
-        return WaitForLogText(run, line, from) ? LogTextAfter(log().substr(from), line) : "(none)";
+        return WaitForLogText(run, line, from, due) ? LogTextAfter(log().substr(from), line) : "(none)";
     };
-    auto shownWhole = [&](const std::string& window, size_t from) {
-        return WaitForLogText(run, "Shown whole in " + window + ": " + why, from);
+    auto shownWhole = [&](const std::string& window, size_t from, const Due& due) {
+        return WaitForLogText(run, "Shown whole in " + window + ": " + why, from, due);
     };
+    // At the main menu no frames are counted, but the list's first text is
+    // its message and the module tells a text past the screen's edge at once.
+    const Due atMenu;
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
-    ASSERT_EQ(firstText("Load game", 0), why) << log();
-    ASSERT_TRUE(shownWhole("Load game", 0)) << log();
+    ASSERT_EQ(firstText("Load game", 0, atMenu), why) << log();
+    ASSERT_TRUE(shownWhole("Load game", 0, atMenu)) << log();
     ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Links: saving says ", 0)) << log();
     EXPECT_EQ(LogTextAfter(log(), "Links: saving says "), why);
+    const size_t playing = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
-    ASSERT_EQ(firstText("Game menu", 0), why) << log();
-    ASSERT_TRUE(shownWhole("Game menu", 0)) << log();
+    ASSERT_EQ(firstText("Game menu", playing, Due{.frames = 30}), why) << log();
+    ASSERT_TRUE(shownWhole("Game menu", playing, Due{.frames = 30})) << log();
     // Out of the station screen (the game starts docked) to the world view,
     // where the HUD shows the comms log's messages.
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
     ASSERT_TRUE(PressKey(display, run, "F1")) << log();
     const size_t keyed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"key", "ctrl+F9"}), 0);
-    ASSERT_EQ(firstText("hudMessages", keyed), why) << log();
-    ASSERT_TRUE(shownWhole("hudMessages", keyed)) << log();
+    // The key is sent while the program draws on: frames to spare for it.
+    ASSERT_EQ(firstText("hudMessages", keyed, Due{.frames = 120}), why) << log();
+    ASSERT_TRUE(shownWhole("hudMessages", keyed, Due{.frames = 120})) << log();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
