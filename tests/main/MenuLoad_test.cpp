@@ -160,14 +160,19 @@ std::string RowLabel(const std::string& log, const std::string& name, size_t fro
     return label;
 }
 
+// When a game's menu has read the saves' summaries: a few small saves are
+// read within seconds, and a loaded machine draws fewer frames.
+const Due GameMenuSummariesDue{.frames = 600};
+
 // Checks that the list shows every save's row whole: each summary drawn, no
 // item cut at the list's edge, each long name shortened between its letters;
 // and the name of the row under the newest one (in view in every list, where
 // a row further down may need scrolling) shown whole under the pointer.
-// `from` is where the list's lines begin in the log.
-void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from) {
+// `from` is where the list's lines begin in the log; the summaries are due
+// by `due` (a game's frames count, the main menu's don't).
+void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& due) {
     auto log = [&run] { return run.UserFile("output.txt"); };
-    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: " + std::to_string(SaveCount), from)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: " + std::to_string(SaveCount), from, due)) << log();
     for (const std::string& name : LongNames) {
         SCOPED_TRACE(name);
         const std::string label = RowLabel(log(), name, from);
@@ -232,7 +237,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
         ASSERT_TRUE(PressKey(display, first, "Escape")) << log();
         const size_t menu = LogSize(first);
         ASSERT_TRUE(ClickWidget(display, first, "Load")) << log();
-        ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, first, menu));
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, first, menu, GameMenuSummariesDue));
         first.Signal(SIGTERM);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
     }
@@ -247,13 +252,13 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     // Load opens the list of saves beside the menu and asks for their summaries.
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << log();
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, 0));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, 0, Due{}));
     ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << log();
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
     const size_t menu = LogSize(run);
     ASSERT_TRUE(ClickWidget(display, run, "Load", menu)) << log();
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, menu));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, menu, GameMenuSummariesDue));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 
