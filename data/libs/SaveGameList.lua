@@ -2,6 +2,7 @@
 -- one button per save as wide as the list, its summary (date, system, ship)
 -- under it once "onSaveGameStats" brought it, why the list is empty when the
 -- save folder can't be used, and the error of a failed load.
+local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
@@ -73,7 +74,8 @@ local function fitName(name, width)
 end
 
 -- A save's row: its button as wide as the list with the name as it fits (the
--- whole name, wrapped, while the pointer is on a shortened one), and the
+-- whole name, wrapped at the list's width or, beside a narrow list, at two
+-- fifths of the screen's, while the pointer is on a shortened one), and the
 -- summary wrapped under it. Answers whether the button was pressed.
 local function drawRow(save)
 	local width = ui.GetContentRegion().x
@@ -87,7 +89,7 @@ local function drawRow(save)
 	ui.PopID()
 	if shown ~= save.name and ui.IsItemHovered() then
 		ui.BeginTooltip()
-		ui.PushTextWrapPos(width)
+		ui.PushTextWrapPos(math.max(width, Engine.cvgui.screen_width * 0.4))
 		ui.Text(save.name)
 		ui.PopTextWrapPos()
 		ui.EndTooltip()
