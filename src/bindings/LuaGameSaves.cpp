@@ -21,19 +21,6 @@
 
 namespace {
 
-std::string Expand(const char* templ, const char* argName, const std::string& value) {
-    FormatArgT<std::string> arg(argName, value);
-    FormatArg* args[] = {&arg};
-    return FormatString(templ, 1, args);
-}
-
-// What the player is told when the save folder can hold no saves; empty
-// when it can.
-std::string SaveFolderText() {
-    const std::string problem = SaveGameManager::FolderProblem();
-    return problem.empty() ? problem : Expand(Lang::GAME_SAVE_FOLDER_UNUSABLE, "reason", problem);
-}
-
 // The save name at the index, whole: a NUL in it stays, so that the name is
 // refused rather than cut short there.
 std::string SaveName(lua_State* L, int index) {
@@ -70,7 +57,7 @@ int LoadGame(lua_State* L) {
     } catch (const SavedGameWrongVersionException&) {
         return Lua::PushError(L, "%s", Lang::GAME_LOAD_WRONG_VERSION);
     } catch (const CouldNotOpenFileException&) {
-        return Lua::PushError(L, "%s", Expand(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name).c_str());
+        return Lua::PushError(L, "%s", FormatString(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name).c_str());
     }
     return 0;
 }
@@ -94,9 +81,7 @@ int SaveGame(lua_State* L) {
     } catch (const std::invalid_argument&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
     } catch (const CouldNotOpenFileException&) {
-        std::string text = SaveFolderText();
-        if (text.empty())
-            text = Expand(Lang::COULD_NOT_OPEN_FILENAME, "path", path);
+        const std::string text = SaveGameManager::CouldNotOpenMessage(path);
         lua_pushlstring(L, text.data(), text.size());
         return -1;
     }
@@ -106,7 +91,7 @@ int SaveGame(lua_State* L) {
 
 // Why no game can be saved, as the player is told; nil when games can be.
 int SaveFolderProblem(lua_State* L) {
-    const std::string text = SaveFolderText();
+    const std::string text = SaveGameManager::FolderProblemMessage();
     if (text.empty())
         lua_pushnil(L);
     else

@@ -270,3 +270,9 @@ std::string FormatString(const char* templ, int count, FormatArg* const* args) {
     }
     return result;
 }
+
+std::string FormatString(const char* templ, const char* name, const std::string& value) {
+    FormatArgT<std::string> arg(name, value);
+    FormatArg* args[] = {&arg};
+    return FormatString(templ, 1, args);
+}

@@ -78,3 +78,6 @@ std::string FormatArgT<T>::Format(const FormatSpec& spec) const {
 }
 
 std::string FormatString(const char* templ, int count, FormatArg* const* args);
+// The template with one text argument of that name, as a language's texts
+// with one place to fill take it.
+std::string FormatString(const char* templ, const char* name, const std::string& value);

@@ -4,7 +4,9 @@
 #include <stdexcept>
 
 #include "core/Compression.h"
+#include "core/FormatString.h"
 #include "core/JsonUtils.h"
+#include "core/Lang.h"
 #include "core/Log.h"
 #include "core/OS.h"
 #include "core/SavedBodies.h"
@@ -73,6 +75,16 @@ void Init() {
 
 std::string FolderProblem() {
     return FileSystem::userFiles.FolderProblem(saveFolder);
+}
+
+std::string FolderProblemMessage() {
+    const std::string problem = FolderProblem();
+    return problem.empty() ? problem : FormatString(Lang::GAME_SAVE_FOLDER_UNUSABLE, "reason", problem);
+}
+
+std::string CouldNotOpenMessage(const std::string& path) {
+    const std::string message = FolderProblemMessage();
+    return message.empty() ? FormatString(Lang::COULD_NOT_OPEN_FILENAME, "path", path) : message;
 }
 
 std::string GetSaveDirectory() {

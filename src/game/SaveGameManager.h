@@ -30,6 +30,13 @@ void Init();
 // Why the folder can hold no saves, naming it (a link that dangles or
 // loops, a file in its place); empty when it can.
 std::string FolderProblem();
+// What the player is told wherever games are saved or listed while the
+// folder can hold no saves: the reason, in the language in use; empty when
+// it can.
+std::string FolderProblemMessage();
+// What the player is told when a save's file could not be opened at that
+// full path: the folder's problem when it has one, else the path.
+std::string CouldNotOpenMessage(const std::string& path);
 // The graph whose workers decode a loaded save with the main thread (the
 // graph's main thread), and read the summaries of saves; null, as at
 // first: the main thread decodes alone, and no summaries are read.

@@ -103,8 +103,8 @@ bool App::OnStartup() {
     try {
         SaveGameManager::Init();
     } catch (const CouldNotOpenFileException&) {
-        // The game runs on; the game's menu says the same where the player saves.
-        Log::Warning("Games can't be saved: {}", SaveGameManager::FolderProblem());
+        // The game runs on; where the player saves or loads, the game says the same.
+        Log::Warning("Games can't be saved or loaded: {}", SaveGameManager::FolderProblem());
     }
     ProgramStartup::ConnectLibraries(GetTaskGraph(),
                                      [](AppRequest request) { app->requests.push_back(int(request)); });

@@ -3,7 +3,6 @@
 #include "app/CvGlobals.h"
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
-#include "core/FormatString.h"
 #include "core/Lang.h"
 #include "core/SavedGameExceptions.h"
 #include "game/Game.h"
@@ -38,9 +37,7 @@ void QuickSave() {
         SaveGameManager::SaveGame("_quicksave", Cv::game);
         Report(std::string(Lang::GAME_SAVED_TO) + path);
     } catch (const CouldNotOpenFileException&) {
-        FormatArgT<std::string> arg("path", path);
-        FormatArg* args[] = {&arg};
-        Report(FormatString(Lang::COULD_NOT_OPEN_FILENAME, 1, args));
+        Report(SaveGameManager::CouldNotOpenMessage(path));
     } catch (const CouldNotWriteToFileException&) {
         Report(Lang::GAME_SAVE_CANNOT_WRITE);
     } catch (const CannotSaveDeadPlayer&) {

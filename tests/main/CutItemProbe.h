@@ -3,7 +3,7 @@
 // A mod module's text that reports each text and button that the scripts'
 // interface draws past the right edge of its window's content, where the
 // window cuts it off, and each button narrower than its label, as a line
-// "Cut: <text>" (once per text). An item is
+// "Cut: <text>" (once per text); a tooltip cuts nothing. An item is
 // reported once it was cut in two frames running: the first frame of a
 // window may lay it out before the window has its size.
 inline const char* const CutItemProbe = R"(
@@ -48,7 +48,13 @@ for _, name in ipairs({ "Begin", "BeginChild" }) do
 	local begin = ui[name]
 	ui[name] = function(...) return opened(begin(...)) end
 end
-for _, name in ipairs({ "End", "EndChild" }) do
+-- A tooltip grows to hold what it shows.
+local beginTooltip = ui.BeginTooltip
+ui.BeginTooltip = function(...)
+	edges[#edges + 1] = math.huge
+	return beginTooltip(...)
+end
+for _, name in ipairs({ "End", "EndChild", "EndTooltip" }) do
 	local finish = ui[name]
 	ui[name] = function(...) return closed(finish(...)) end
 end

@@ -1,7 +1,11 @@
 // The main menu's Load resumes a saved game, in a real window: a first run
-// starts a game and saves it, a second one lists it whole and loads it from
-// the menu. A save damaged in between is refused and leaves the menu as it
-// was.
+// starts a game and saves it under short names and names longer than the
+// list (up to 255 bytes, the longest a save name can be), a second one lists
+// them and loads one from the menu. Every row is whole inside the list, in
+// the main menu and the game's menu, at the smallest window and at
+// 1280x720: a name too long for its button is shortened there and shown
+// whole under the pointer, its summary under it. A save damaged in between
+// is refused and leaves the menu as it was.
 
 #include "CutItemProbe.h"
 #include "ProgramRun.h"
@@ -12,8 +16,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,39 +27,83 @@
 
 namespace {
 
-// A mod that marks a new game, saves it as "resume" and under a longer name,
-// and quits; in a loaded game (which starts paused) it tells what it found.
-// In the list of saves it reports how many summaries it drew, once that many
-// were drawn in three frames running.
-const char* const LoadCheckModule = R"(
+// Names wider than any list: a sentence, 255 bytes of the widest letter
+// without a space, and 255 bytes of two-byte letters.
+const std::string SentenceName =
+    "Courier run round Sol and back, the first evening flight of the courier before "
+    "the storm came in over Tharsis";
+const std::string WideName(255, 'W');
+const std::string CyrillicName =
+    "Вечерний полёт курьера вокруг Марса и обратно, вечерний полёт курьера вокруг "
+    "Марса и обратно, и ещё ночной полёт курьера к Фобосу и Деймосу!";
+// Saved in this order before "resume": the last one's row comes right
+// under that newest save's.
+const std::string LongNames[] = {SentenceName, WideName, CyrillicName};
+// With "resume" and "Courier run round Sol and back".
+constexpr int SaveCount = 5;
+
+// A mod that marks a new game, saves it under a longer name, under the long
+// names and, last, as "resume"; in a loaded game (which starts paused) it
+// tells what it found. In the list of saves it reports how many summaries it
+// drew, once that many were drawn in three frames running, and each long
+// name drawn whole as text (under the pointer); a shortened name's button
+// under the pointer for 30 frames without its name shown whole is a failure.
+std::string LoadCheckModule() {
+    std::string names;
+    for (const std::string& name : LongNames)
+        names += "[==[" + name + "]==], ";
+    return R"(
 local Character = require 'Character'
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
 
+local longNames = { )" +
+           names + R"( }
+local isLong = {}
+for _, name in ipairs(longNames) do isLong[name] = true end
+
 -- The summaries drawn in this frame, and in how many frames running the
--- same number of them was drawn.
-local frame, drawn, counted, frames = nil, 0, nil, 0
-local function countSummary()
+-- same number of them was drawn. A long name is reported when it is drawn
+-- whole after a frame without it.
+local frame, previous, drawn, counted, frames = nil, nil, 0, nil, 0
+local wholeNow, wholeBefore = {}, {}
+-- Whether a shortened name's button is under the pointer in this frame, and
+-- in how many frames running one was without its name drawn whole.
+local hovered, unexplained = false, 0
+local function enterFrame()
 	local now = ui.GetTime()
-	if now ~= frame then
-		if frame then
-			frames = drawn == counted and frames + 1 or 1
-			counted = drawn
-			if frames == 3 and drawn > 0 then print("Summaries drawn: " .. drawn) end
-		end
-		frame, drawn = now, 0
+	if now == frame then return end
+	if frame then
+		frames = drawn == counted and frames + 1 or 1
+		counted = drawn
+		if frames == 3 and drawn > 0 then print("Summaries drawn: " .. drawn) end
+		unexplained = (hovered and not next(wholeNow)) and unexplained + 1 or 0
+		if unexplained == 30 then print("Test failure: a shortened name is not shown whole under the pointer") end
 	end
+	frame, previous, drawn, hovered = now, frame, 0, false
+	wholeNow, wholeBefore = {}, wholeNow
 end
 for _, name in ipairs({ "Text", "TextWrapped" }) do
 	local draw = ui[name]
 	ui[name] = function(text, ...)
+		enterFrame()
 		local result = draw(text, ...)
-		countSummary()
 		if text:find("^%d%d%d%d%-%d%d%-%d%d .*, ") then drawn = drawn + 1 end
+		if isLong[text] then
+			wholeNow[text] = true
+			if not wholeBefore[text] then print("Whole name shown: " .. text) end
+		end
 		return result
 	end
+end
+local button = ui.Button
+ui.Button = function(label, ...)
+	enterFrame()
+	local pressed = button(label, ...)
+	if label:find("\226\128\166##load$") and ui.IsItemHovered() then hovered = true end
+	return pressed
 end
 
 Event.Register('onGameStart', function()
@@ -62,19 +112,90 @@ Event.Register('onGameStart', function()
 		return
 	end
 	Character.persistent.player.name = "Load Test Pilot"
-	Game.SaveGame("resume")
 	Game.SaveGame("Courier run round Sol and back")
+	for _, name in ipairs(longNames) do Game.SaveGame(name) end
+	-- The newest save heads the list: its button is in view to be clicked.
+	Game.SaveGame("resume")
 	print(string.format("Saved at %.3f", Game.time))
-	Engine.Quit()
 end)
 
 Event.Register('onSaveGameStats', function(stats)
 	print("Listed save " .. stats.filename)
 end)
 )";
+}
 
-// A mod that saves a new game as "damaged" and quits; at the main menu it
-// loads that save twice, tells each answer and quits.
+// The command line of a windowed run of that mode in a window of that size.
+std::vector<std::string> WindowOfSize(const std::string& mode, int width, int height) {
+    std::vector<std::string> args = WindowedGameArgs(mode);
+    for (std::string& arg : args) {
+        if (arg.rfind("ScrWidth=", 0) == 0)
+            arg = "ScrWidth=" + std::to_string(width);
+        if (arg.rfind("ScrHeight=", 0) == 0)
+            arg = "ScrHeight=" + std::to_string(height);
+    }
+    return args;
+}
+
+// The label of the button the probe last saw for a save of that name past
+// the log's first `from` bytes; empty when it saw none.
+std::string RowLabel(const std::string& log, const std::string& name, size_t from) {
+    const std::string line = "Probe: widget ";
+    std::string label;
+    for (size_t at = log.find(line, from); at != std::string::npos; at = log.find(line, at + 1)) {
+        const size_t start = at + line.size();
+        const size_t end = log.find("##load at ", start);
+        if (end == std::string::npos || log.find('\n', start) < end)
+            continue;
+        const std::string shown = log.substr(start, end - start);
+        const std::string ellipsis = "\u2026";
+        const bool whole = shown == name;
+        const bool cut =
+            shown.size() > ellipsis.size() &&
+            shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0 &&
+            name.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()) == 0;
+        if (whole || cut)
+            label = shown + "##load";
+    }
+    return label;
+}
+
+// When a game's menu has read the saves' summaries: a few small saves are
+// read within seconds, and a loaded machine draws fewer frames.
+const Due GameMenuSummariesDue{.frames = 600};
+
+// Checks that the list shows every save's row whole: each summary drawn, no
+// item cut at the list's edge, each long name shortened between its letters;
+// and the name of the row under the newest one (in view in every list, where
+// a row further down may need scrolling) shown whole under the pointer.
+// `from` is where the list's lines begin in the log; the summaries are due
+// by `due` (a game's frames count, the main menu's don't).
+void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& due) {
+    auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: " + std::to_string(SaveCount), from, due)) << log();
+    for (const std::string& name : LongNames) {
+        SCOPED_TRACE(name);
+        const std::string label = RowLabel(log(), name, from);
+        ASSERT_NE(label, "") << log();
+        ASSERT_NE(label, name + "##load") << "not shortened";
+        // Cut between two characters: what follows the kept bytes begins one.
+        const size_t kept = label.size() - std::string("\u2026##load").size();
+        EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80) << label;
+    }
+    const std::string& hovered = LongNames[std::size(LongNames) - 1];
+    const std::optional<WidgetRect> rect = WaitForWidget(run, RowLabel(log(), hovered, from), from);
+    ASSERT_TRUE(rect.has_value()) << log();
+    // The pointer is put on the button and then moved by a pixel: the
+    // program sees where the pointer is from the move.
+    const size_t before = LogSize(run);
+    ASSERT_EQ(InWindow(display, run,
+                       {"mousemove", "--window", "%1", std::to_string((rect->x0 + rect->x1) / 2),
+                        std::to_string((rect->y0 + rect->y1) / 2), "mousemove_relative", "1", "0"}),
+              0);
+    ASSERT_TRUE(WaitForLogText(run, "Whole name shown: " + hovered + "\n", before)) << log();
+    EXPECT_EQ(log().find("Cut: ", from), std::string::npos) << log();
+}
+
 const char* const DamagedLoadModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -100,37 +221,50 @@ end)
 TEST(MenuLoad, LoadResumesTheSavedGame) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("loadcheck", std::string(LoadCheckModule) + CutItemProbe);
+    for (const std::string& name : {WideName, CyrillicName})
+        ASSERT_EQ(name.size(), 255u);
+    const TestUserFolder home("loadcheck", LoadCheckModule() + CutItemProbe);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 
+    // The game's menu lists the saves at 1280x720.
     std::string savedAt;
     {
-        ProgramRun first(WindowedGameArgs("-startat"), env);
+        ProgramRun first(WindowOfSize("-startat", 1280, 720), env);
+        auto log = [&first] { return first.UserFile("output.txt"); };
+        ASSERT_TRUE(WaitForLogText(first, "Saved at ", 0)) << log();
+        savedAt = LogTextAfter(log(), "Saved at ");
+        ASSERT_TRUE(PressKey(display, first, "Escape")) << log();
+        const size_t menu = LogSize(first);
+        ASSERT_TRUE(ClickWidget(display, first, "Load")) << log();
+        ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, first, menu, GameMenuSummariesDue));
+        first.Signal(SIGTERM);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
-        savedAt = LogTextAfter(first.UserFile("output.txt"), "Saved at ");
-        ASSERT_NE(savedAt, "") << first.UserFile("output.txt");
     }
     // The second run's log alone answers the waits below.
     std::filesystem::remove(home.Path() / "Corvane/output.txt");
 
-    ProgramRun run(WindowedGameArgs(), env);
+    // The main menu's list and, in the loaded game, the game menu's at the
+    // smallest window: the size of a run whose display can't be asked.
+    ProgramRun run(WindowOfSize("-game", 800, 600), env);
+    auto log = [&run] { return run.UserFile("output.txt"); };
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    // Load opens the list of saves and asks for their summaries; each row,
-    // its summary beside its button, is whole in the list beside the menu.
-    ASSERT_TRUE(ClickWidget(display, run, "Load")) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: 2", 0)) << run.UserFile("output.txt");
-    EXPECT_EQ(run.UserFile("output.txt").find("Cut: "), std::string::npos) << run.UserFile("output.txt");
-    ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << run.UserFile("output.txt");
+    // Load opens the list of saves beside the menu and asks for their summaries.
+    ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << log();
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, 0, Due{}));
+    ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << log();
+    ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+    const size_t menu = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Load", menu)) << log();
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, menu, GameMenuSummariesDue));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 
     // The loaded game has the saved player's name and the saved game time.
-    const std::string log = run.UserFile("output.txt");
-    EXPECT_EQ(LogTextAfter(log, "Resumed as "), "Load Test Pilot at " + savedAt);
-    EXPECT_LT(log.find("SaveGameManager::LoadGame('resume')"), log.find("Resumed as "));
+    EXPECT_EQ(LogTextAfter(log(), "Resumed as "), "Load Test Pilot at " + savedAt);
+    EXPECT_LT(log().find("SaveGameManager::LoadGame('resume')"), log().find("Resumed as "));
     EXPECT_EQ(run.Stderr(), "");
 }
 

@@ -1,7 +1,7 @@
 // The user's save and mods folders kept elsewhere through symbolic links:
 // followed where they lead. A link that dangles (a disk not plugged in) or
 // loops lets the program start all the same, saying why in the log and, for
-// saves, in the game's menu where the player saves.
+// saves, wherever the player saves or lists them.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -63,7 +63,8 @@ TEST(UserFolderLinks, BrokenLinksLetTheProgramStartAndSayWhy) {
         const TestUserFolder home("broken");
         ASSERT_FALSE(home.Path().empty());
         const fs::path user = home.Path() / "Corvane";
-        const std::string noSaves = "Games can't be saved: " + BreakFolder(user, "savefiles", saves);
+        const std::string noSaves =
+            "Games can't be saved or loaded: " + BreakFolder(user, "savefiles", saves);
         const std::string noMods = "No mods can be loaded: " + BreakFolder(user, "mods", mods);
         ProgramRun run({}, UserFolderEnv(home));
         ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
@@ -77,20 +78,58 @@ TEST(UserFolderLinks, BrokenLinksLetTheProgramStartAndSayWhy) {
     }
 }
 
-TEST(UserFolderLinks, TheGameMenuSaysWhyGamesCantBeSaved) {
+// Wherever games are saved or listed the player is told why they can't be,
+// in one program run: the main menu's Load, saving from a script, the game's
+// menu and the quick-save key (Ctrl+F9), whose message shows on the HUD.
+TEST(UserFolderLinks, EveryPlaceGamesAreSavedOrListedSaysWhyTheyCantBe) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    // Reports each new text of the game menu's message line, and what
-    // saving answers at once.
-    const TestUserFolder home("unplugged", StartInOrbitModule("Mars") + R"(
+    // Reports each new text of the Load list, the game's menu and the HUD's
+    // messages, and again once it shows whole on the screen; and what saving
+    // answers at once.
+    const TestUserFolder home("unplugged", R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
 local ui = require 'CvGui'
-local wrapped, last = ui.TextWrapped, nil
-ui.TextWrapped = function(text, ...)
-	if text ~= last then
-		last = text
-		print('Menu text: ' .. tostring(text))
+
+local watched = { ["Load game"] = true, ["Game menu"] = true, hudMessages = true }
+-- The windows begun and not yet ended; the texts drawn and those shown
+-- whole, by window. Why games can't be saved drawn past the screen's edge
+-- is a failure (told at once: a message shows for a few seconds, a frame or
+-- two on a loaded machine).
+local windows, drawn, whole = {}, {}, {}
+local begin, finish = ui.Begin, ui.End
+ui.Begin = function(name, ...)
+	windows[#windows + 1] = name
+	return begin(name, ...)
+end
+ui.End = function(...)
+	windows[#windows] = nil
+	return finish(...)
+end
+local function saw(window, text)
+	local key = window .. "\0" .. text
+	if not drawn[key] then
+		drawn[key] = true
+		print("Text in " .. window .. ": " .. text)
 	end
-	return wrapped(text, ...)
+	local min, max = ui.GetItemRect()
+	if min.x >= 0 and max.x <= Engine.cvgui.screen_width then
+		if not whole[key] then print("Shown whole in " .. window .. ": " .. text) end
+		whole[key] = true
+	elseif text:find("Games can't", 1, true) then
+		print("Test failure: past the screen's edge in " .. window .. ": " .. text)
+	end
+end
+for _, name in ipairs({ "Text", "TextWrapped" }) do
+	local draw = ui[name]
+	ui[name] = function(text, ...)
+		local result = draw(text, ...)
+		local window = windows[#windows]
+		if watched[window] and type(text) == "string" then saw(window, text) end
+		return result
+	end
 end
 Event.Register('onGameStart', function()
 	local ok, result = pcall(Game.SaveGame, 'unplugged')
@@ -99,14 +138,41 @@ end)
 )");
     ASSERT_FALSE(home.Path().empty());
     const std::string why =
-        "Games can't be saved: " + BreakFolder(home.Path() / "Corvane", "savefiles", "dangles");
+        "Games can't be saved or loaded: " + BreakFolder(home.Path() / "Corvane", "savefiles", "dangles");
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     auto log = [&run] { return run.UserFile("output.txt"); };
-    ASSERT_TRUE(WaitForLogText(run, "Links: saving says " + why, 0)) << log();
+    // The window's first text past the log's first `from` bytes, once it
+    // is due (a game's window shows its text in the frame it opens).
+    auto firstText = [&](const std::string& window, size_t from, const Due& due) {
+        const std::string line = "Text in " + window + ": ";
+        return WaitForLogText(run, line, from, due) ? LogTextAfter(log().substr(from), line) : "(none)";
+    };
+    auto shownWhole = [&](const std::string& window, size_t from, const Due& due) {
+        return WaitForLogText(run, "Shown whole in " + window + ": " + why, from, due);
+    };
+    // At the main menu no frames are counted, but the list's first text is
+    // its message and the module tells a text past the screen's edge at once.
+    const Due atMenu;
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
+    ASSERT_EQ(firstText("Load game", 0, atMenu), why) << log();
+    ASSERT_TRUE(shownWhole("Load game", 0, atMenu)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Links: saving says ", 0)) << log();
+    EXPECT_EQ(LogTextAfter(log(), "Links: saving says "), why);
     const size_t playing = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
-    // The menu shows its message in the frame it opens.
-    ASSERT_TRUE(WaitForLogText(run, "Menu text: " + why, playing, Due{.frames = 30})) << log();
+    ASSERT_EQ(firstText("Game menu", playing, Due{.frames = 30}), why) << log();
+    ASSERT_TRUE(shownWhole("Game menu", playing, Due{.frames = 30})) << log();
+    // Out of the station screen (the game starts docked) to the world view,
+    // where the HUD shows the comms log's messages.
+    ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+    ASSERT_TRUE(PressKey(display, run, "F1")) << log();
+    const size_t keyed = LogSize(run);
+    ASSERT_EQ(InWindow(display, run, {"key", "ctrl+F9"}), 0);
+    // The key is sent while the program draws on: frames to spare for it.
+    ASSERT_EQ(firstText("hudMessages", keyed, Due{.frames = 120}), why) << log();
+    ASSERT_TRUE(shownWhole("hudMessages", keyed, Due{.frames = 120})) << log();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }

@@ -64,7 +64,7 @@ local function drawMenu(width, height)
 		if message then ui.TextWrapped(message) end
 		if showLoad then
 			ui.Separator()
-			if SaveGameList.Draw(buttonWidth) then open = false end
+			if SaveGameList.Draw() then open = false end
 		end
 	end
 	ui.End()

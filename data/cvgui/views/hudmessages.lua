@@ -87,10 +87,13 @@ local function drawMessages()
 	if not hit and #shown == 0 then return end
 	ui.SetNextWindowPos(Vector2(gui.screen_width * 0.5, 10), "Always", Vector2(0.5, 0))
 	if ui.Begin("hudMessages", flags) then
+		-- A long line (one naming a folder) wraps well inside the screen.
+		ui.PushTextWrapPos(gui.screen_width * 0.6)
 		if hit then ui.TextColored(hitColour, hitText()) end
 		for _, line in ipairs(shown) do
 			ui.Text(line.count > 1 and string.format("%s (x%d)", line.text, line.count) or line.text)
 		end
+		ui.PopTextWrapPos()
 		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()

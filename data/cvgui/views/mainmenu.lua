@@ -112,7 +112,7 @@ local function drawLoad(width, height, scale)
 	local panelWidth = math.max(width - left - margin, scaled(entryWidth, scale) * 0.5)
 	ui.SetNextWindowSize(Vector2(panelWidth, height * 0.35), "Always")
 	if ui.Begin("Load game", { "NoResize", "NoMove", "NoCollapse", "NoSavedSettings" }) then
-		if SaveGameList.Draw(panelWidth * 0.4) then showLoad = false end
+		if SaveGameList.Draw() then showLoad = false end
 	end
 	ui.End()
 end
