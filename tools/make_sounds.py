@@ -21,14 +21,16 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # that a fight sits at a loudness players' volume knobs are set for: up to
 # eight effects sound at once, each at most at its level (the player's own,
 # or one within 500 m), times the effects and master volumes (0.8 each by
-# default), and the mixer's limiter holds what would pass -1 dBFS. A close
-# fight of two ships with two guns each (-28; the encoder's ringing lifts a
-# square wave's decoded peak by about 5 dB) and the hits on the player (-16)
-# measures about -23 LUFS, the engines (-24) and the ambience (-15, played
-# at 0.3 of it, and at half that from the cockpit) some 15 LU under it; an
-# explosion (-1) stands above all of a fight near it, and above the engines
-# and ambience by far when it is 1.4 km away, where it falls by 9 dB. Music
-# (-12, at 0.8) sits under the effects' peaks.
+# default), and the mixer's limiter holds what would pass -1 dBFS. The fight
+# a player has most, its pulse laser against one other ship's a few hundred
+# metres away (-21, a shot that holds its level through its first half; the
+# encoder's ringing lifts a square wave's decoded peak by about 5 dB), with
+# the hits on the player (-16), measures about -23 LUFS, its loudest moments
+# some 12 dB under full scale; the engines (-24) and the ambience (-15,
+# played at 0.3 of it, and at half that from the cockpit) sit some 15 LU
+# under it; an explosion (-1) stands above all of a fight near it, and above
+# the engines and ambience by far when it is 1.4 km away, where it falls by
+# 9 dB. Music (-12, at 0.8) sits under the effects' peaks.
 #
 # (name, peak dB, rate, channels, seconds, effects after "synth <seconds>")
 SHIPS = [
@@ -36,7 +38,7 @@ SHIPS = [
     ("Thruster_Small", -16, 22050, 1, 1.0, "pinknoise lowpass 900 tremolo 8 20"),
     ("Rough_Landing", -8, 22050, 1, 0.8, "brownnoise lowpass 200 fade 0 0.8 0.6"),
     ("Beam_laser", -26, 44100, 1, 1.0, "sawtooth 880 tremolo 20 40"),
-    ("Pulse_Laser", -28, 44100, 1, 0.3, "square 1200-300 fade 0 0.3 0.2"),
+    ("Pulse_Laser", -21, 44100, 1, 0.3, "square 1200-300 fade q 0 0.3 0.15"),
     ("Hull_hit_Small", -16, 22050, 1, 0.3, "brownnoise lowpass 600 fade 0 0.3 0.25"),
     ("Hull_Hit_Medium", -13, 22050, 1, 0.5, "brownnoise lowpass 400 fade 0 0.5 0.4"),
     ("Explosion_1", -1, 22050, 2, 1.5, "brownnoise lowpass 250 fade 0 1.5 1.3"),

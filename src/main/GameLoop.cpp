@@ -26,6 +26,7 @@
 #include "ship/Player.h"
 #include "sound/AmbientSounds.h"
 #include "sound/MusicPlayer.h"
+#include "sound/Recording.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "terrain/GeoSphere.h"
@@ -108,6 +109,7 @@ void GameLoop::StepPhysics(float deltaTime) {
         m_physicsCount += m_clock.Advance(deltaTime, rate, [game](float step) {
             game->TimeStep(step);
             BaseSphere::UpdateAllBaseSphereDerivatives(step);
+            Sound::RecordStep();
         });
         const Ship::FlightState state = game->GetPlayer()->GetFlightState();
         Cv::gameTickAlpha = state == Ship::FlightState::DOCKING || state == Ship::FlightState::UNDOCKING ||

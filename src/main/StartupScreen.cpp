@@ -20,6 +20,7 @@
 #include "ship/SpaceStation.h"
 #include "ship/TransferPlanner.h"
 #include "sound/MusicPlayer.h"
+#include "sound/Recording.h"
 #include "sound/Sound.h"
 #include "terrain/BaseSphere.h"
 #include "terrain/CityOnPlanet.h"
@@ -45,13 +46,17 @@ void InitGalaxyGenerator() {
         GalaxyGenerator::Init("legacy", -1);
 }
 
-// Opens the audio device, queues the loading of every sound on the loader
-// jobs, and applies the sound settings. Nothing in the galaxy dump or with
-// "DisableSound" set.
+// Opens the audio device, or the file named by "SoundRecordFile" that
+// records the sound in step with the game instead, queues the loading of
+// every sound on the loader jobs, and applies the sound settings. Nothing in
+// the galaxy dump or with "DisableSound" set.
 void InitSound(Cv::App* app) {
     if (!app || app->IsHeadless() || Cv::config->Int("DisableSound", 0) != 0)
         return;
-    Sound::Init(true, app->GetAsyncStartupJobs());
+    const std::string recordFile = Cv::config->String("SoundRecordFile", "");
+    Sound::Init(recordFile.empty(), app->GetAsyncStartupJobs());
+    if (!recordFile.empty())
+        Sound::StartRecording(recordFile);
     // Volumes that are not numbers or are negative are refused: the
     // defaults stay.
     Sound::SetMasterVolume(Cv::config->Float("MasterVolume", 0.0f));

@@ -32,15 +32,16 @@ enum Op : uint32_t {
     OpStopAtTarget = 2, // stop when the ramp has reached its target
 };
 
-// Initialises SDL audio, queues the loading of "sounds" and "music" on
-// loaderJobs (when given), and opens the default device when asked; the
+// Queues the loading of "sounds" and "music" on loaderJobs (when given),
+// and when asked initialises SDL audio and opens the default device; the
 // device opens paused. With a device open already: stops every sound and
 // answers true. False (logged) when SDL audio or the device fails; the game
 // then runs silent.
 bool Init(bool openDevice, JobSet* loaderJobs);
 // Stops every sound, frees the clips and closes the device.
 void Uninit();
-// Pauses or resumes the device when its state differs.
+// Pauses or resumes the device when its state differs (the recording,
+// without one).
 void SetPaused(bool paused);
 // The device's id, 0 while none is open.
 uint32_t GetDeviceId();

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "sound/AlsaMessages.h"
 #include "sound/LoadSoundJob.h"
+#include "sound/Recording.h"
 #include "sound/Sound.h"
 #include "sound/Voices.h"
 
@@ -26,10 +27,13 @@ bool Init(bool openDevice, JobSet* loaderJobs) {
         StopAllEvents();
         return true;
     }
-    RouteAlsaMessagesToLog();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
-        Log::InfoPrintf("Could not initialize SDL Audio: %s.\n", SDL_GetError());
-        return false;
+    // Without a device (a recording) SDL's audio is not needed.
+    if (openDevice) {
+        RouteAlsaMessagesToLog();
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+            Log::InfoPrintf("Could not initialize SDL Audio: %s.\n", SDL_GetError());
+            return false;
+        }
     }
     if (loaderJobs)
         QueueLoadJobs(*loaderJobs);
@@ -54,6 +58,7 @@ bool Init(bool openDevice, JobSet* loaderJobs) {
 void Uninit() {
     OutputState& out = Output();
     StopAllEvents();
+    StopRecording();
     if (out.device) {
         SDL_CloseAudioDevice(out.device);
         out.device = 0;
@@ -68,8 +73,10 @@ uint32_t GetDeviceId() {
 
 void SetPaused(bool paused) {
     const uint32_t device = Output().device;
-    if (!device)
+    if (!device) {
+        PauseRecording(paused);
         return;
+    }
     const bool isPaused = SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_PAUSED;
     if (isPaused != paused)
         SDL_PauseAudioDevice(device, paused ? 1 : 0);

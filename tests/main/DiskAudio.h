@@ -1,13 +1,15 @@
 #pragma once
 
-// The program's sound output as SDL's disk audio driver records it: 16-bit
-// stereo samples at 44100 Hz, appended to a file while the program runs.
+// The program's sound output as SDL's disk audio driver records it, or as
+// the program records it itself in step with the game: 16-bit stereo samples
+// at 44100 Hz, appended to a file while the program runs.
 
 #include "Loudness.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +61,12 @@ public:
     bool RecordedSince(size_t from, double seconds) const {
         return Size() >= from + size_t(seconds * kBytesPerSecond);
     }
+    // The byte where a game time lies in the program's own recording, which
+    // holds one physics step of sound (1/60 s) per step from the game time
+    // `start` on, at 1x.
+    static size_t ByteAtGameTime(double start, double time) {
+        return size_t(std::max<long long>(std::llround((time - start) * 60), 0)) * (kBytesPerSecond / 60);
+    }
     // The loudest sample of the last half second written, once there is one.
     int RecentPeak() const {
         constexpr size_t halfSecond = kBytesPerSecond / 2;
@@ -98,4 +106,15 @@ inline ProgramRun RecordedGame(const OwnDisplay& display, const TestUserFolder& 
     std::vector<std::string> args = WindowedGameArgs();
     args.push_back("MusicMuted=1");
     return ProgramRun(args, env);
+}
+
+// The same game with its sound recorded by the program in step with the game
+// rather than by a device: the recording holds the same sounds at the same
+// game times however fast the machine runs the game.
+inline ProgramRun SteppedRecordedGame(const OwnDisplay& display, const TestUserFolder& home,
+                                      const DiskAudio& audio) {
+    std::vector<std::string> args = WindowedGameArgs();
+    args.push_back("MusicMuted=1");
+    args.push_back("SoundRecordFile=" + audio.Path().string());
+    return ProgramRun(args, WindowedEnv(display, home));
 }

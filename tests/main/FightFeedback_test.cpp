@@ -1,13 +1,14 @@
 // A dogfight in the running program as the player meets it, heard through
-// SDL's disk audio driver and read off the HUD: the player and a courier
-// fire pulse lasers at each other at about -23 LUFS without clipping the
-// sound, the engines and ambience heard under them, an explosion near the
-// player and one 1.4 km away stand above the guns, and one near with the
-// volume turned up to full is held under full scale; the HUD shows the
-// shields, the hits and the hull lost, names ships spawned without a label by
-// their type, points to the combat target off screen and shows the comms
-// log's messages. A mod's module stages the steps and reports them in the
-// log; the test holds the fire key through the fight and moves on with F6.
+// the program's own recording of its sound in step with the game, and read
+// off the HUD: the player's pulse laser against one courier's, a few hundred
+// metres apart, at about -23 LUFS without clipping the sound, the engines and
+// ambience heard under them, an explosion near the player and one 1.4 km away
+// stand above the guns, and one near with the volume turned up to full is
+// held under full scale; the HUD shows the shields, the hits and the hull
+// lost, names ships spawned without a label by their type, points to the
+// combat target off screen and shows the comms log's messages. A mod's module
+// stages the steps and reports them in the log with their game times; the
+// test moves on with F6.
 
 #include "DiskAudio.h"
 #include "HudTextProbe.h"
@@ -18,44 +19,62 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Starts in orbit round Phobos with shields fitted and two pulse lasers. A
-// courier with the same guns, spawned without a label, attacks the player
-// (invulnerable) for ten seconds of game time while the test holds the fire
-// key. On F6, once the guns are quiet: the player loses its shields and
-// invulnerability until the courier's next hit; then a courier off screen
-// becomes the combat target; it explodes (F6), and another 1.4 km away
-// (F6), and with the master and effects volumes turned up to full another
-// near (F6); then the arrival message, and the game quits. The fight starts
-// after three seconds of the engines and ambience alone.
+// Starts in orbit round Phobos with shields and a new game's pulse laser. A
+// courier with the same gun, spawned 0.9 to 1 km away without a label, and
+// the player (invulnerable), both flown by their autopilots, fight each other
+// for twenty seconds of game time as a player and a courier do, closing in
+// and passing. On F6, once the guns are quiet: the player loses its shields
+// and invulnerability until the courier's next hit; then a courier off screen
+// becomes the combat target; it explodes (F6), and another 1.4 km away (F6),
+// and with the master and effects volumes turned up to full another near
+// (F6); then the arrival message, and the game quits. The fight starts after
+// three seconds of the engines and ambience alone.
 const char* const FeedbackModule = R"(
 state = 'starting'
 local frames, attacker, target, since = 0, nil, nil, nil
+local distances = {}
+
+-- A pulse laser on the left gun mount and nothing on the right: the one gun
+-- of a new game that fires at a ship.
+local function armWithPulseLaser(ship)
+	Weapons.FitGuns(ship, Weapons.pulse_laser)
+	ship:GetComponent('GunManager'):UnmountWeapon(Weapons.mounts[2].id)
+end
 
 local steps = {}
 function steps.starting(player)
 	frames = frames + 1
 	if frames == 10 then
 		since = Game.time
-		print('Feedback: listening')
+		print(string.format('Feedback: listening at %.4f', since))
 	end
 	if frames < 10 or Game.time < since + 3 then return end
-	attacker = Space.SpawnShipNear('courier', player, 0.3, 0.4)
-	Weapons.FitGuns(attacker, Weapons.pulse_laser)
+	attacker = Space.SpawnShipNear('courier', player, 0.9, 1.0)
+	armWithPulseLaser(attacker)
+	armWithPulseLaser(player)
+	attacker:SetInvulnerable(true)
 	attacker:AIKill(player)
+	player:AIKill(attacker)
 	since = Game.time
-	print('Feedback: fight started')
+	print(string.format('Feedback: fight started at %.4f', since))
 	state = 'fighting'
 end
-function steps.fighting()
-	if Game.time > since + 10 then
+function steps.fighting(player)
+	distances[#distances + 1] = player:DistanceTo(attacker)
+	if Game.time > since + 20 then
 		attacker:CancelAI()
-		print('Feedback: fight over')
+		player:CancelAI()
+		attacker:SetInvulnerable(false)
+		table.sort(distances)
+		print(string.format('Feedback: fight over at %.4f, %.0f to %.0f m apart, half the time within %.0f m',
+			since + 20, distances[1], distances[#distances], distances[math.floor((#distances + 1) / 2)]))
 		state = 'over'
 	end
 end
@@ -156,7 +175,7 @@ Event.Register('onGameStart', function()
 	player:SetInvulnerable(true)
 	player:setprop('shield_cap', 10)
 	player:UpdateEquipStats()
-	Weapons.FitGuns(player, Weapons.pulse_laser)
+	print(string.format('Feedback: game started at %.4f', Game.time))
 	local world = handlers.WorldView
 	handlers.WorldView = function(dt)
 		world(dt)
@@ -174,35 +193,56 @@ int PeakUntil(const ProgramRun& run, const DiskAudio& audio, size_t from, const 
     return WaitForLogText(run, line, 0) ? audio.PeakFrom(from) : -1;
 }
 
+// The game time the module reports on the line that starts with `what` ("...
+// at <time>"), NaN when there is none.
+double ReportedTime(const std::string& log, const std::string& what) {
+    const size_t at = log.find(what + " at ");
+    double time = NAN;
+    if (at == std::string::npos || std::sscanf(log.c_str() + at + what.size(), " at %lf", &time) != 1)
+        return NAN;
+    return time;
+}
+
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
-    ProgramRun run = RecordedGame(display, home, audio);
+    ProgramRun run = SteppedRecordedGame(display, home, audio);
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
-    // The fight: four guns, the player's two held firing by the key, the
-    // hits on the player heard too. Nothing reaches full scale.
-    ASSERT_TRUE(WaitForLogText(run, "Feedback: listening", 0)) << log();
-    const size_t listenFrom = audio.Size();
-    ASSERT_TRUE(WaitForLogText(run, "Feedback: fight started", 0)) << log();
-    const size_t fightFrom = audio.Size();
+    // The fight, measured over the game times the module reports: the same
+    // steps of sound however fast the game ran. Nothing reaches full scale.
+    const std::string over = "Feedback: fight over";
+    ASSERT_TRUE(WaitForLogText(run, over, 0)) << log();
+    std::string text = log();
+    const double start = ReportedTime(text, "Feedback: game started");
+    const size_t listenFrom = DiskAudio::ByteAtGameTime(start, ReportedTime(text, "Feedback: listening"));
+    const size_t fightFrom = DiskAudio::ByteAtGameTime(start, ReportedTime(text, "Feedback: fight started"));
+    const size_t fightTo = DiskAudio::ByteAtGameTime(start, ReportedTime(text, over));
+    ASSERT_GT(fightTo, fightFrom) << text;
+    ASSERT_TRUE(run.WaitFor("the fight recorded", [&] { return audio.Size() >= fightTo; }));
     const double ambience = audio.LoudnessFrom(listenFrom, fightFrom);
     const int quiet = audio.PeakFrom(0, fightFrom);
-    ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
-    const bool fought = WaitForLogText(run, "Feedback: fight over", 0);
-    ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
-    ASSERT_TRUE(fought) << log();
-    const size_t fightTo = audio.Size();
     const int guns = audio.PeakFrom(fightFrom, fightTo);
     const double fight = audio.LoudnessFrom(fightFrom, fightTo);
     EXPECT_EQ(audio.ClippedFrom(fightFrom, fightTo), 0u) << "of " << (fightTo - fightFrom) / 2 << " samples";
     EXPECT_GT(guns, std::max(3 * quiet, 1000)) << "the guns were not heard over the engines and ambience";
-    EXPECT_NE(log().find("HUD text: Hit by Courier"), std::string::npos) << log();
-    EXPECT_NE(log().find("HUD text: Shields: "), std::string::npos) << log();
-    EXPECT_NE(log().find("HUD text: Combat: "), std::string::npos) << log();
+    // The ships fought as a player and a courier do: apart by a few hundred
+    // metres most of the time, closing in and drawing off.
+    double nearest = 0, farthest = 0, median = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + text.find(over),
+                          "Feedback: fight over at %*f, %lf to %lf m apart, "
+                          "half the time within %lf m",
+                          &nearest, &farthest, &median),
+              3)
+        << text;
+    EXPECT_GT(median, 300) << text;
+    EXPECT_LT(median, 900) << text;
+    EXPECT_NE(text.find("HUD text: Hit by Courier"), std::string::npos) << text;
+    EXPECT_NE(text.find("HUD text: Shields: "), std::string::npos) << text;
+    EXPECT_NE(text.find("HUD text: Combat: "), std::string::npos) << text;
 
     // Without shields, a hit costs hull, and the notice says how much.
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
@@ -218,7 +258,7 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const size_t aimed = log().rfind("Feedback: target off screen");
     ASSERT_TRUE(WaitForLogText(run, "HUD arrow at ", aimed, kShown)) << log();
     ASSERT_TRUE(WaitForLogText(run, "HUD text: Combat: Courier", 0, kShown)) << log();
-    std::string text = log();
+    text = log();
     double dx = 0, dy = 0;
     int x = 0, y = 0;
     ASSERT_EQ(std::sscanf(text.c_str() + aimed, "Feedback: target off screen towards %lf %lf", &dx, &dy), 2);
@@ -237,9 +277,9 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     const int full = PeakUntil(run, audio, from, "Feedback: exploded at full volume");
     std::printf(
-        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %d (%.1f LUFS), explosion near %d, "
-        "1.4 km %d, near at full volume %d\n",
-        quiet, ambience, guns, fight, near, far, full);
+        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %.0f to %.0f m apart (median %.0f m) %d "
+        "(%.1f LUFS), explosion near %d, 1.4 km %d, near at full volume %d\n",
+        quiet, ambience, nearest, farthest, median, guns, fight, near, far, full);
     // The fight at the loudness players set their volume for, the engines
     // and ambience heard well under it.
     EXPECT_NEAR(fight, -23.0, 3.0);
@@ -256,9 +296,13 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     EXPECT_EQ(audio.ClippedFrom(fightFrom), 0u);
 
     // The arrival in the comms log, shown on the HUD; no ship named by the
-    // engine's placeholder anywhere.
+    // engine's placeholder anywhere on it.
     EXPECT_TRUE(WaitForLogText(run, "HUD text: Arrived in Sol", 0, kShown)) << log();
-    EXPECT_EQ(log().find("UNLABELED_SHIP"), std::string::npos);
+    text = log();
+    for (size_t at = text.find("HUD text: "); at != std::string::npos; at = text.find("HUD text: ", at + 1)) {
+        const std::string line = text.substr(at, text.find('\n', at) - at);
+        EXPECT_EQ(line.find("UNLABELED_SHIP"), std::string::npos) << line;
+    }
 
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
