@@ -177,7 +177,8 @@ int PeakUntil(const ProgramRun& run, const DiskAudio& audio, size_t from, const 
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule);
+    const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
     ProgramRun run = RecordedGame(display, home, audio);

@@ -100,7 +100,7 @@ end)
 TEST(MenuLoad, LoadResumesTheSavedGame) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("loadcheck", std::string(LoadCheckModule) + CutItemProbe);
+    const TestUserFolder home("loadcheck", std::string(LoadCheckModule) + CutItemProbe, ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 

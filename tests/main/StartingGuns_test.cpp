@@ -63,7 +63,7 @@ int BoltsOnScreen(const ProgramRun& run, size_t from) {
 TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("guns", std::string(HudTextProbeModule) + ShotReport);
+    const TestUserFolder home("guns", std::string(HudTextProbeModule) + ShotReport, ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
     ProgramRun run = RecordedGame(display, home, audio);
@@ -120,7 +120,8 @@ end)
 TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + PhobosStart());
+    const TestUserFolder home("miner", std::string(HudTextProbeModule) + ShotReport + PhobosStart(),
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "Guns: heading for the rock", 0)) << run.Stderr();
