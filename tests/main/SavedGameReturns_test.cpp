@@ -19,7 +19,7 @@
 
 namespace {
 
-// A mod's module for both runs. Without the save "mined" it starts a game in
+// The test's module for both runs. Without the save "mined" it starts a game in
 // orbit round Phobos with the nose held towards it, fits mining lasers once
 // it points there (the test holds the fire key) and pauses at the first
 // container knocked off the rock; then it names the pilot, keeps a cargo
@@ -171,7 +171,9 @@ std::string SavedCharacter(const TestUserFolder& home, const std::string& save) 
 TEST(SavedGame, ComesBackWholeInAFreshProgram) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("savereturn", SaveReturnModule());
+    // The module names the pilot in the game's own Character table, which
+    // only the game's scripts may change.
+    const TestUserFolder home("savereturn", SaveReturnModule(), ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 
