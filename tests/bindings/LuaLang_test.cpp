@@ -89,8 +89,9 @@ TEST_F(LuaLangTest, UntrustedScriptsReadResourcesAndChangeNone) {
     const std::string refusal = "attempt to change shared table 'Lang.GetResource('langtest')'";
     for (const char* language : {"en", "de"}) {
         const std::string get = std::string("Lang.GetResource('langtest', '") + language + "')";
-        if (std::string(language) == "de")
+        if (std::string(language) == "de") {
             ASSERT_EQ(Eval("type(" + get + ")"), "table");
+        }
         EXPECT_EQ(Eval(get + ".HELLO == " + get + ":get('HELLO')", false), "true") << language;
         for (const std::string& change :
              {get + ".HELLO = 'x'", "rawset(" + get + ", 'HELLO', 'x')", "setmetatable(" + get + ", nil)"})
