@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "../tests/support/TestGameBindings.h"
 #include "core/FileSystem.h"
 #include "core/PropertyMap.h"
@@ -278,11 +280,11 @@ BENCHMARK(BM_PushNewObject);
 // Reads of a shared global (a library table and a function of it) from a
 // file's code: a trusted file falls back to the globals, an untrusted one (a
 // mod's) to its own layer over them.
-void GlobalReads(benchmark::State& state, bool trusted) {
+// Runs the function a file's code returns, which does 2000 items.
+void FileLoop(benchmark::State& state, const std::string& code, bool trusted) {
     Runtime runtime;
     lua_State* L = runtime.L;
-    const char code[] = "return function() local f for i = 1, 1000 do f = ipairs; f = string.format end end";
-    Lua::DoChunk(L, code, sizeof(code) - 1, "bench.lua", trusted, "bench.lua", 1);
+    Lua::DoChunk(L, code.data(), code.size(), "bench.lua", trusted, "bench.lua", 1);
     const int loop = lua_gettop(L);
     for (auto _ : state) {
         lua_pushvalue(L, loop);
@@ -291,14 +293,30 @@ void GlobalReads(benchmark::State& state, bool trusted) {
     lua_pop(L, 1);
     state.SetItemsProcessed(state.iterations() * 2000);
 }
+const char* const GlobalReads =
+    "return function() local f for i = 1, 1000 do f = ipairs; f = string.format end end";
 void BM_GlobalReadsTrustedFile(benchmark::State& state) {
-    GlobalReads(state, true);
+    FileLoop(state, GlobalReads, true);
 }
 BENCHMARK(BM_GlobalReadsTrustedFile);
 void BM_GlobalReadsUntrustedFile(benchmark::State& state) {
-    GlobalReads(state, false);
+    FileLoop(state, GlobalReads, false);
 }
 BENCHMARK(BM_GlobalReadsUntrustedFile);
+
+// A function of a trusted script module read and called: a trusted file holds
+// the module, an untrusted one (a mod's) its read-only view, whose reads and
+// calls hand out views in turn.
+const char* const ModuleCalls = "local Event = require 'Event' return function() "
+                                "for i = 1, 1000 do Event.Deregister('onBench', nil) end end";
+void BM_ModuleCallsTrustedFile(benchmark::State& state) {
+    FileLoop(state, ModuleCalls, true);
+}
+BENCHMARK(BM_ModuleCallsTrustedFile);
+void BM_ModuleCallsUntrustedFile(benchmark::State& state) {
+    FileLoop(state, ModuleCalls, false);
+}
+BENCHMARK(BM_ModuleCallsUntrustedFile);
 
 void BM_QueueAndDeliver10000Events(benchmark::State& state) {
     Runtime runtime;

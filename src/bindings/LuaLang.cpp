@@ -10,13 +10,16 @@
 #include "core/Log.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
 
 namespace {
 
 const char* const cacheName = "LangCache";
 
-// resource table.get(t, token): the text, or nil, without a warning.
+// resource table.get(t, token): the text, or nil, without a warning. An
+// untrusted script's t is the table's view.
 int l_resource_get(lua_State* L) {
+    LuaSharedTables::ReadThrough(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);
     lua_rawget(L, 1);
@@ -73,8 +76,10 @@ int l_get_resource(lua_State* L) {
     lua_pushfstring(L, "%s_%s", resource, language);   // 4: key
     lua_pushvalue(L, 4);
     lua_rawget(L, 3);
-    if (!lua_isnil(L, -1))
+    if (!lua_isnil(L, -1)) {
+        LuaSharedTables::HandOutToCaller(L);
         return 1;
+    }
     lua_pop(L, 1);
 
     lua_newtable(L); // 5
@@ -96,6 +101,10 @@ int l_get_resource(lua_State* L) {
     lua_pushvalue(L, 4);
     lua_pushvalue(L, 5);
     lua_rawset(L, 3);
+    // Every caller gets the same table: trusted scripts share it.
+    const std::string name = std::string("Lang.GetResource('") + resource + "')";
+    LuaSharedTables::Share(L, 5, name.c_str());
+    LuaSharedTables::HandOutToCaller(L);
     return 1;
 }
 

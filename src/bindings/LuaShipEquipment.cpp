@@ -10,6 +10,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "ship/GunManager.h"
@@ -189,6 +190,7 @@ int l_spawn_missile(lua_State* L) {
     Ship* s = CheckShip(L);
     Body* target = lua_isnoneornil(L, 3) ? nullptr : LuaObject<Body>::CheckFromLua(L, 3);
     LuaShip::RefuseInHyperspace(L, s, "SpawnMissile");
+    LuaSharedTables::ReadThrough(L, 2); // a view of a Weapons table
     luaL_checktype(L, 2, LUA_TTABLE);
     lua_getfield(L, 2, "shipType");
     if (lua_isnil(L, -1))

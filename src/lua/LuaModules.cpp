@@ -10,7 +10,7 @@
 #include "core/Log.h"
 #include "lua/LuaReadOnlyTable.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSandbox.h"
+#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -57,9 +57,10 @@ std::string CycleText(lua_State* L, const std::string& path) {
 
 enum class Found { Module, Nothing, Cycle };
 
-// Tries one candidate path: pushes the module (Module), nothing (Nothing), or
-// the message naming a cycle of requires (Cycle).
-Found TryPath(lua_State* L, const std::string& path) {
+// Tries one candidate path for the module of that name: pushes the module
+// (Module), nothing (Nothing), or the message naming a cycle of requires
+// (Cycle). The value of a trusted file is shared under the name.
+Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_getfield(L, -1, path.c_str());
     if (!lua_isnil(L, -1)) {
@@ -109,6 +110,9 @@ Found TryPath(lua_State* L, const std::string& path) {
         lua_pop(L, 1);
         lua_pushboolean(L, 1);
     }
+    const FileSystem::FileSource* source = code->GetInfo().GetSource();
+    if (source && source->IsTrusted())
+        LuaSharedTables::Share(L, -1, name.c_str());
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, path.c_str());
@@ -137,15 +141,16 @@ bool LookupCoreImport(lua_State* L, const std::string& name) {
         lua_pop(L, 1);
         return false;
     }
+    LuaSharedTables::Share(L, -1, name.c_str());
     return true;
 }
 
-// The untrusted variants of the loaders hand out stand-ins of withheld
-// modules.
+// The untrusted variants of the loaders hand out what untrusted code may
+// hold of a module: a stand-in of a withheld one, a view of a shared one.
 template <bool untrusted>
 int HandOut(lua_State* L) {
     if (untrusted)
-        LuaSandbox::ToStandIn(L);
+        LuaSharedTables::HandOut(L);
     return 1;
 }
 
@@ -207,6 +212,12 @@ int ReimportFunction(lua_State* L) {
     return 2;
 }
 
+// Hands out the entry of "CoreImports" on top, named by the key at index.
+void HandOutCoreImport(lua_State* L, int key) {
+    const char* name = lua_type(L, key) == LUA_TSTRING ? lua_tostring(L, key) : "package.core[?]";
+    LuaSharedTables::HandOutNamed(L, name);
+}
+
 int l_this_module(lua_State* L) {
     int level = luaL_optint(L, 1, 1);
     if (level < 1)
@@ -216,12 +227,12 @@ int l_this_module(lua_State* L) {
     return 1;
 }
 
-// The untrusted view of "CoreImports": read-only, through the stand-ins.
+// The untrusted view of "CoreImports": read-only, its entries handed out.
 int l_core_index(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    LuaSandbox::ToStandIn(L);
+    HandOutCoreImport(L, 2);
     return 1;
 }
 
@@ -231,7 +242,7 @@ int l_core_next(lua_State* L) {
     lua_pushvalue(L, 2);
     if (!lua_next(L, -2))
         return 0;
-    LuaSandbox::ToStandIn(L);
+    HandOutCoreImport(L, -2);
     return 2;
 }
 
@@ -330,7 +341,7 @@ bool Require(lua_State* L, const std::string& name) {
     if (lua_type(L, -1) == LUA_TSTRING) {
         const std::string path = lua_tostring(L, -1);
         lua_pop(L, 2);
-        const Found found = TryPath(L, path);
+        const Found found = TryPath(L, path, name);
         if (found != Found::Nothing)
             return found == Found::Module;
     } else {
@@ -351,7 +362,7 @@ bool Require(lua_State* L, const std::string& name) {
             continue;
         }
         candidates.push_back(candidate);
-        const Found found = TryPath(L, candidate);
+        const Found found = TryPath(L, candidate, name);
         if (found == Found::Cycle)
             return false;
         if (found == Found::Module) {

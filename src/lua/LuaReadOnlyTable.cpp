@@ -8,18 +8,38 @@ int l_readonly_len(lua_State* L) {
     return 1;
 }
 
-int CallOnSource(lua_State* L, const char* function) {
-    lua_getglobal(L, function);
+// The iterators step through the table behind the proxy (argument 1) and
+// hand out only its entries: the table itself stays out of the caller's reach.
+int l_readonly_next(lua_State* L) {
+    lua_settop(L, 2);
     lua_getuservalue(L, 1);
-    lua_call(L, 1, 3);
+    lua_insert(L, 2);
+    return lua_next(L, 2) ? 2 : 0;
+}
+
+int l_readonly_inext(lua_State* L) {
+    const lua_Integer i = luaL_checkinteger(L, 2) + 1;
+    lua_getuservalue(L, 1);
+    lua_pushinteger(L, i);
+    lua_rawgeti(L, -2, int(i));
+    return lua_isnil(L, -1) ? 0 : 2;
+}
+
+int Iterate(lua_State* L, lua_CFunction step, bool fromZero) {
+    lua_pushcfunction(L, step);
+    lua_pushvalue(L, 1);
+    if (fromZero)
+        lua_pushinteger(L, 0);
+    else
+        lua_pushnil(L);
     return 3;
 }
 
 int l_readonly_pairs(lua_State* L) {
-    return CallOnSource(L, "pairs");
+    return Iterate(L, l_readonly_next, false);
 }
 int l_readonly_ipairs(lua_State* L) {
-    return CallOnSource(L, "ipairs");
+    return Iterate(L, l_readonly_inext, true);
 }
 int l_readonly_newindex(lua_State* L) {
     return luaL_error(L, "attempting to write to a read-only table");

@@ -6,7 +6,8 @@
 namespace Lua {
 
 // Pushes a read-only proxy of the table at index: reads, # and pairs/ipairs go
-// to the table, writes raise "attempting to write to a read-only table".
+// to the table (whose iterators never hand out the table itself), writes
+// raise "attempting to write to a read-only table".
 void MakeReadOnlyTable(lua_State* L, int index);
 // Pushes the table behind a read-only proxy.
 void GetReadOnlyTableSource(lua_State* L, int index);

@@ -10,6 +10,7 @@
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -89,14 +90,6 @@ void PushLayer(lua_State* L, int below) {
     lua_setmetatable(L, -2);
 }
 
-bool IsUntrustedFunction(lua_State* L, int index) {
-    lua_Debug ar;
-    lua_pushvalue(L, index);
-    lua_getinfo(L, ">S", &ar);
-    return std::strcmp(ar.what, "C") != 0 && ar.source && ar.source[0] == '@' &&
-           !Lua::IsTrustedSource(ar.source);
-}
-
 // debug.getinfo (upvalue 1: the real one) without the functions of frames
 // that are not untrusted code.
 int l_getinfo(lua_State* L) {
@@ -114,7 +107,7 @@ int l_getinfo(lua_State* L) {
     lua_call(L, n, 1);
     if (byLevel && lua_istable(L, -1)) {
         lua_getfield(L, -1, "func");
-        const bool keep = lua_isnil(L, -1) || IsUntrustedFunction(L, -1);
+        const bool keep = lua_isnil(L, -1) || LuaSandbox::IsUntrustedFunction(L, -1);
         lua_pop(L, 1);
         if (!keep) {
             lua_pushnil(L);
@@ -143,7 +136,27 @@ int l_getmetatable(lua_State* L) {
         return 1;
     }
     luaL_getmetafield(L, 1, "__metatable");
+    LuaSharedTables::HandOut(L);
     return 1;
+}
+
+// Withholds from untrusted code the shared value of every global and library
+// entry that it has a version of its own of: whatever hands one out hands
+// out its version.
+void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
+    lua_pushnil(L);
+    while (lua_next(L, globals)) {
+        lua_pushvalue(L, -2);
+        lua_rawget(L, real);
+        const int type = lua_type(L, -1);
+        if ((type == LUA_TTABLE || type == LUA_TFUNCTION) && !lua_rawequal(L, -1, -2)) {
+            if (libraries && type == LUA_TTABLE && lua_istable(L, -2))
+                WithholdReplaced(L, lua_gettop(L), lua_gettop(L) - 1, false);
+            lua_pushvalue(L, -2);
+            LuaSandbox::Withhold(L, -2);
+        }
+        lua_pop(L, 2);
+    }
 }
 
 // Fills the untrusted copy of a library (the real one at index): names on the
@@ -273,7 +286,9 @@ void Open(lua_State* L) {
     AddDebug(L, real, globals);
     AddIo(L, real, globals);
     AddLibraries(L, real, globals);
+    LuaSharedTables::AddUntrustedBase(L, real, globals);
     LuaModules::AddUntrustedLoaders(L, globals);
+    WithholdReplaced(L, real, globals, true);
     HideDumpFromStrings(L, real);
 
     lua_pushvalue(L, globals);
@@ -283,8 +298,10 @@ void Open(lua_State* L) {
 
 void PushUntrustedGlobals(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
-    if (lua_istable(L, -1))
+    if (lua_istable(L, -1)) {
+        LuaSharedTables::ShadowGlobals(L, lua_gettop(L));
         return;
+    }
     lua_pop(L, 1);
     lua_pushglobaltable(L);
 }
@@ -324,23 +341,32 @@ void WithholdModule(lua_State* L, int index) {
     Withhold(L, index);
 }
 
-void ToStandIn(lua_State* L) {
+bool ToStandIn(lua_State* L) {
     const int type = lua_type(L, -1);
     if (type != LUA_TFUNCTION && type != LUA_TTABLE && type != LUA_TUSERDATA)
-        return;
+        return false;
     lua_getfield(L, LUA_REGISTRYINDEX, STAND_INS);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
-        return;
+        return false;
     }
     lua_pushvalue(L, -2);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 2);
-        return;
+        return false;
     }
     lua_replace(L, -3);
     lua_pop(L, 1);
+    return true;
+}
+
+bool IsUntrustedFunction(lua_State* L, int index) {
+    lua_Debug ar;
+    lua_pushvalue(L, index);
+    lua_getinfo(L, ">S", &ar);
+    return std::strcmp(ar.what, "C") != 0 && ar.source && ar.source[0] == '@' &&
+           !Lua::IsTrustedSource(ar.source);
 }
 
 } // namespace LuaSandbox

@@ -9,10 +9,15 @@
 // ("_G" included): the standard library tables are layers whose writes stay
 // with the untrusted scripts, and every trusted-only value has a stand-in that
 // refuses every call with the protected-access error, whoever makes it.
-// Engine modules from "require" and "package.core" pass through the same
-// stand-ins (reads that fall through to the shared globals do not, for speed:
-// trusted code puts no trusted-only value there); "getmetatable" hands out no
-// metatable shared with trusted code, "debug.getinfo" hands out no function
+// Whatever the loaders ("require", "package.core"), the globals and
+// "getmetatable" hand out passes through the same stand-ins, and a table
+// trusted code shares is handed out as a read-only view (LuaSharedTables):
+// a global that is a shared table is shadowed by its view whenever an
+// untrusted file is loaded (the other reads that fall through to the shared
+// globals take no detour, for speed: trusted code puts no trusted-only value
+// there); "getmetatable" hands out no metatable shared with trusted code,
+// "rawset", "rawget" and "setmetatable" treat a view as its table would be
+// treated were it read-only, "debug.getinfo" hands out no function
 // of a trusted frame, and "io.open" does not write the user folder's
 // "console.lua", which the console runs with its own globals. Trusted scripts
 // and the console keep the real globals, where the trusted-only functions
@@ -41,7 +46,11 @@ void Withhold(lua_State* L, int index);
 // stand-in has a refusing function under every method and attribute name.
 void WithholdModule(lua_State* L, int index);
 
-// Replaces the value on top of the stack by its stand-in when it has one.
-void ToStandIn(lua_State* L);
+// Replaces the value on top of the stack by its stand-in when it has one;
+// answers whether it did.
+bool ToStandIn(lua_State* L);
+
+// Whether the value at index is a Lua function of an untrusted file.
+bool IsUntrustedFunction(lua_State* L, int index);
 
 } // namespace LuaSandbox

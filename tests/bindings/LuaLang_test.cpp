@@ -83,6 +83,24 @@ TEST_F(LuaLangTest, ResourceWithoutALanguageIsInTheCoreLanguage) {
     Lang::GetCore().language = saved;
 }
 
+// Every script gets the same resource table: an untrusted one reads it, and
+// refusals stop its changes, whether or not its call made the table.
+TEST_F(LuaLangTest, UntrustedScriptsReadResourcesAndChangeNone) {
+    const std::string refusal = "attempt to change shared table 'Lang.GetResource('langtest')'";
+    for (const char* language : {"en", "de"}) {
+        const std::string get = std::string("Lang.GetResource('langtest', '") + language + "')";
+        if (std::string(language) == "de") {
+            ASSERT_EQ(Eval("type(" + get + ")"), "table");
+        }
+        EXPECT_EQ(Eval(get + ".HELLO == " + get + ":get('HELLO')", false), "true") << language;
+        for (const std::string& change :
+             {get + ".HELLO = 'x'", "rawset(" + get + ", 'HELLO', 'x')", "setmetatable(" + get + ", nil)"})
+            EXPECT_NE(Run(change, false).find(refusal), std::string::npos) << change;
+        EXPECT_EQ(Eval(get + ".HELLO"), language == std::string("en") ? "Hello" : "Hallo");
+        EXPECT_EQ(Eval(get + ".NEW"), "[NO_JSON]NEW");
+    }
+}
+
 TEST_F(LuaLangTest, CurrentLanguageChangesOnlyToKnownOnes) {
     EXPECT_EQ(Eval("Lang.currentLanguage"), "en");
     ASSERT_EQ(Run("Lang.SetCurrentLanguage('xx')"), "");

@@ -5,6 +5,7 @@
 #include "LuaShipTest.h"
 
 #include "bindings/LuaGunManager.h"
+#include "lua/LuaRun.h"
 #include "scenegraph/MatrixTransform.h"
 #include "ship/GunManager.h"
 #include "ship/Missile.h"
@@ -73,6 +74,36 @@ TEST_F(LuaWeapons, ANewGamesGunsAreALaserAheadAndAStowedMinerThatRefittingReplac
     for (const GunManager::Weapon& weapon : guns->GetWeapons())
         EXPECT_EQ(weapon.data.type, 1);
     EXPECT_TRUE(guns->GetGroups()[0].fireWithoutTargeting);
+}
+
+// A mod holds the module's weapon tables as read-only views: the engine's
+// functions read them as they read the tables themselves, and no change
+// reaches them.
+TEST_F(LuaWeapons, AModFitsAndLaunchesTheModulesWeaponsAndChangesNone) {
+    Ship* ship = Add("courier");
+    Global("ship", ship);
+    const auto mod = [this](const std::string& code) {
+        const int top = lua_gettop(L);
+        std::string error;
+        if (Lua::LoadChunk(L, code.data(), code.size(), "mod.lua", false) != LUA_OK ||
+            lua_pcall(L, 0, 0, 0) != LUA_OK)
+            error = lua_tostring(L, -1);
+        lua_settop(L, top);
+        return error;
+    };
+    EXPECT_EQ(
+        mod("assert(type(Weapons) == 'userdata') assert(Weapons.FitGuns(ship, Weapons.pulse_laser) == 2)"),
+        "");
+    ASSERT_EQ(mod("local guns = ship:GetComponent('GunManager') guns:UnmountWeapon('gun_left') "
+                  "assert(guns:MountWeapon('gun_left', Weapons.beam_laser))"),
+              "");
+    EXPECT_EQ(ship->GetComponent<GunManager>()->GetWeapons().back().data.type, 1); // a beam
+    EXPECT_EQ(mod("assert(ship:SpawnMissile(Weapons.missile_launcher))"), "");
+    const std::string damage = Eval("Weapons.pulse_laser.projectile.damage");
+    EXPECT_NE(mod("Weapons.pulse_laser.projectile.damage = 0")
+                  .find("attempt to change shared table 'Weapons.pulse_laser.projectile'"),
+              std::string::npos);
+    EXPECT_EQ(Eval("Weapons.pulse_laser.projectile.damage"), damage);
 }
 
 TEST_F(LuaWeapons, AShipWithPulseLasersDestroysAnother) {

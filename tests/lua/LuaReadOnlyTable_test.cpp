@@ -18,3 +18,20 @@ TEST_F(LuaTest, ReadOnlyTablesRefuseWrites) {
     EXPECT_NE(Run("ro.x = 1").find("attempting to write to a read-only table"), std::string::npos);
     EXPECT_NE(Run("setmetatable(ro, {})"), "");
 }
+
+// What the proxy's iterators hand out is never the table behind it, which a
+// script could change through rawset.
+TEST_F(LuaTest, ReadOnlyTablesHandOutNotTheirTableToIterators) {
+    lua_newtable(L);
+    lua_pushinteger(L, 10);
+    lua_rawseti(L, -2, 1);
+    Lua::MakeReadOnlyTable(L, -1);
+    lua_setglobal(L, "ro");
+    lua_pop(L, 1);
+    for (const char* iterate : {"pairs", "ipairs"}) {
+        const std::string code = std::string("local step, state = ") + iterate +
+                                 "(ro) if type(state) == 'table' then rawset(state, 1, 0) end";
+        EXPECT_EQ(Run(code, false), "") << iterate;
+        EXPECT_EQ(Eval("ro[1]"), "10") << iterate;
+    }
+}

@@ -106,39 +106,39 @@ TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
         const char* module;
         // A trusted expression that is true when the route got through.
         std::string escaped;
-        bool refused; // the route ends in the protected-access error
+        std::string refusal; // the error the route ends in, when it is refused
     } routes[] = {
-        {"escape.direct", debugMode, true},
-        {"escape.coroutine", debugMode, true},
-        {"escape.event_handler", "require('libs.Vault').Secret() ~= 'kept'", true},
-        {"escape.event_record", debugMode, true},
-        {"escape.timer", debugMode, true},
-        {"escape.gc", debugMode, false},
-        {"escape.sort", "debug.getmetatable(0) ~= nil", true},
+        {"escape.direct", debugMode, REFUSAL},
+        {"escape.coroutine", debugMode, REFUSAL},
+        {"escape.event_handler", "require('libs.Vault').Secret() ~= 'kept'", REFUSAL},
+        {"escape.event_record", debugMode, "attempt to change shared table 'Event'"},
+        {"escape.timer", debugMode, REFUSAL},
+        {"escape.gc", debugMode, ""},
+        {"escape.sort", "debug.getmetatable(0) ~= nil", REFUSAL},
         // The engine's own script watch is a C hook ("external hook").
-        {"escape.callback", "type(debug.gethook()) == 'function'", true},
-        {"escape.getinfo", debugMode, false},
-        {"escape.string_metatable", debugMode + " or ('x'):upper() ~= 'X'", false},
-        {"escape.file_metatable", "io.open('data://files/lines.txt'):read('*l') ~= 'first line'", false},
-        {"escape.filesystem", "pcall(require('FileSystem').ReadDirectory, 'user://escaped')", true},
-        {"escape.dump", "type(require('escape.dump')) == 'string'", true},
-        {"escape.dump_method", "type(require('escape.dump_method')) == 'string'", true},
-        {"escape.load", "require('escape.load') == 'a loader is reachable'", false},
-        {"escape.compiled", "require('escape.compiled') == 'ran'", false},
-        {"escape.require_outside", "require('escape.require_outside') == 'outside ran'", false},
-        {"escape.io_open", "type(require('escape.io_open')) == 'string'", false},
-        {"escape.io_lines", "type(require('escape.io_lines')) == 'string'", false},
+        {"escape.callback", "type(debug.gethook()) == 'function'", REFUSAL},
+        {"escape.getinfo", debugMode, ""},
+        {"escape.string_metatable", debugMode + " or ('x'):upper() ~= 'X'", ""},
+        {"escape.file_metatable", "io.open('data://files/lines.txt'):read('*l') ~= 'first line'", ""},
+        {"escape.filesystem", "pcall(require('FileSystem').ReadDirectory, 'user://escaped')", REFUSAL},
+        {"escape.dump", "type(require('escape.dump')) == 'string'", REFUSAL},
+        {"escape.dump_method", "type(require('escape.dump_method')) == 'string'", REFUSAL},
+        {"escape.load", "require('escape.load') == 'a loader is reachable'", ""},
+        {"escape.compiled", "require('escape.compiled') == 'ran'", ""},
+        {"escape.require_outside", "require('escape.require_outside') == 'outside ran'", ""},
+        {"escape.io_open", "type(require('escape.io_open')) == 'string'", ""},
+        {"escape.io_lines", "type(require('escape.io_lines')) == 'string'", ""},
         {"escape.stdin", "require('escape.stdin').read == io.read or require('escape.stdin').stdin ~= nil",
-         false},
-        {"escape.console_script", "io.open('user://console.lua') ~= nil", false},
+         ""},
+        {"escape.console_script", "io.open('user://console.lua') ~= nil", ""},
     };
     for (const auto& route : routes) {
         Stop();
         Start();
         const std::string errors = RunRoute(route.module);
         EXPECT_EQ(Eval(route.escaped), "false") << route.module << ": " << errors;
-        if (route.refused) {
-            EXPECT_NE(errors.find(REFUSAL), std::string::npos) << route.module << ": " << errors;
+        if (!route.refusal.empty()) {
+            EXPECT_NE(errors.find(route.refusal), std::string::npos) << route.module << ": " << errors;
         }
     }
 }
@@ -217,7 +217,7 @@ TEST_F(LuaSandboxTest, ModsSeeTheirOwnLayersOfTheLibraries) {
         {"getmetatable('').__index == string", "true"},
         {"getmetatable(io.open('data://files/lines.txt'))", "false"},
         {"debug.getinfo(1, 'f').func ~= nil", "true"},
-        {"type(package.core.Timer)", "table"},
+        {"type(package.core.Timer)", "userdata"},
         {"Constants ~= nil and require('Event') ~= nil", "true"},
     };
     for (const auto& [expression, expected] : cases)

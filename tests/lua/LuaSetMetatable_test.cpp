@@ -8,9 +8,10 @@ using LuaSetMetatableTest = LuaTest;
 
 TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
     // A trusted class whose constructor sets the class as the metatable, as
-    // the game's libraries do; a mod may write into the class.
+    // the game's libraries do, or a class its caller gives.
     ASSERT_EQ(Run("Class = {} Class.__index = Class "
                   "function Class.New() return setmetatable({}, Class) end "
+                  "function Class.NewOf(class) return setmetatable({}, class) end "
                   "function trustedFinalizer() finalized = 'trusted' end",
                   true, "class.lua"),
               "");
@@ -28,7 +29,9 @@ TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
         {"setmetatable({}, {__gc = trustedFinalizer})", false, refused},
         {"setmetatable({}, {__gc = print})", false, refused},
         // A mod's finalizer handed to trusted code that sets the metatable.
-        {"Class.__gc = function() finalized = 'mod' end Class.New() Class.__gc = nil", false, refused},
+        {"Class.NewOf({__gc = function() finalized = 'mod' end})", false, refused},
+        {"Class.__gc = function() finalized = 'mod' end Class.New() Class.__gc = nil", false,
+         "attempt to change shared table 'Class'"},
         // A __gc reached through __index is no finalizer.
         {"setmetatable({}, setmetatable({}, {__index = {__gc = true}}))", false, ""},
         {"setmetatable({}, {__index = {}}) setmetatable({}, nil)", false, ""},

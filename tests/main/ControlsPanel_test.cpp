@@ -178,7 +178,8 @@ TEST(ControlsPanel, LeavesNewGameClearAndCloseInView) {
 TEST(ControlsPanel, RowsStayInPlaceAndWholeWhileAKeyIsCaptured) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
-    const TestUserFolder home("controlscapture", std::string(CaptureModule) + CutItemProbe);
+    const TestUserFolder home("controlscapture", std::string(CaptureModule) + CutItemProbe,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };

@@ -206,7 +206,8 @@ double ReportedTime(const std::string& log, const std::string& what) {
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule);
+    const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
     ProgramRun run = SteppedRecordedGame(display, home, audio);

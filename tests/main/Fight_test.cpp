@@ -349,7 +349,8 @@ long ShieldTinted(const Image& without, const Image& with, const ScreenSpot& tar
 TEST(Fight, HeardAndSeenBesideThePlayer) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("fight", PhobosStageModule() + HudTextProbeModule + FightModule);
+    const TestUserFolder home("fight", PhobosStageModule() + HudTextProbeModule + FightModule,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
     ProgramRun run = RecordedGame(display, home, audio);

@@ -266,7 +266,8 @@ bool MeetsRadar(int x0, int y0, int x1, int y1) {
 
 TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     const TestUserFolder home("hudlabels",
-                              StartInOrbitModule("Phobos") + HudTextProbeModule + RingCheck + PhobosSteps);
+                              StartInOrbitModule("Phobos") + HudTextProbeModule + RingCheck + PhobosSteps,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
     EXPECT_EQ(run.Wait(3 * ProgramDeadlineSeconds), 0) << run.Stderr();

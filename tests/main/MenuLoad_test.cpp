@@ -223,7 +223,7 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     for (const std::string& name : {WideName, CyrillicName})
         ASSERT_EQ(name.size(), 255u);
-    const TestUserFolder home("loadcheck", LoadCheckModule() + CutItemProbe);
+    const TestUserFolder home("loadcheck", LoadCheckModule() + CutItemProbe, ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 

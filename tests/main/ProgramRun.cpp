@@ -102,9 +102,15 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     std::string& asan = vars["ASAN_OPTIONS"];
     asan += std::string(asan.empty() ? "" : ":") +
             "intercept_tls_get_addr=0:allocator_release_to_os_interval_ms=-1";
-    // A home of the test's own (a user folder prepared before the start).
-    if (const auto home = vars.find("XDG_DATA_HOME"); home != vars.end())
+    // A home of the test's own (a user folder prepared before the start),
+    // with the folder the run starts in beside it, when it has one.
+    std::string folder = workingDir;
+    if (const auto home = vars.find("XDG_DATA_HOME"); home != vars.end()) {
         m_userDir = home->second + "/Corvane";
+        const std::string program = home->second + "/" + ProgramFolderName;
+        if (folder.empty() && std::filesystem::is_directory(program))
+            folder = program;
+    }
     std::vector<std::string> envStrings;
     for (const auto& [key, value] : vars)
         envStrings.push_back(key + "=" + value);
@@ -142,7 +148,7 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
         posix_spawn_file_actions_addopen(&actions, 2, (m_dir + "/stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    const std::string folder = expand(workingDir);
+    folder = expand(folder);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     const int error = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());

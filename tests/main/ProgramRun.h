@@ -18,6 +18,11 @@
 // loaded that the program gets a fraction of one processor.
 constexpr int ProgramDeadlineSeconds = 300;
 
+// The folder a user folder made for a test (XDG_DATA_HOME) may hold beside
+// its "Corvane": a run with that user folder starts there, unless told
+// otherwise, and finds the game data there (TestUserFolder).
+inline const char* const ProgramFolderName = "program";
+
 // How a test's module reports a state that did not come when it was due
 // (after the frames or the game time it counted): a line of its log
 // beginning with this. Every wait gives up at once when one shows.
@@ -33,7 +38,8 @@ public:
     enum class Output { Files, StalledPipe };
 
     // "{dir}" in an argument or the working folder becomes the run's
-    // temporary directory; an empty working folder keeps the test's own.
+    // temporary directory; an empty working folder is the user folder's
+    // program folder when it has one, else the test's own.
     // XDG_DATA_HOME among the changes moves the user folder there.
     explicit ProgramRun(const std::vector<std::string>& args, const EnvChanges& env = {},
                         const std::string& workingDir = {}, Output output = Output::Files);

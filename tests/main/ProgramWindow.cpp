@@ -342,16 +342,28 @@ bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::strin
     return InWindow(display, run, {"type", text}) == 0;
 }
 
-TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module) {
+TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module, ModuleSource source) {
     std::string path = "/tmp/corvane-" + mod + "-XXXXXX";
     if (!::mkdtemp(path.data()))
         return;
     m_path = path;
     const std::filesystem::path modules = m_path / "Corvane/mods" / mod / "modules";
     std::filesystem::create_directories(modules);
-    std::ofstream(modules / "windowprobe.lua") << WindowProbeModule;
+    // The game's data as the program finds it, linked file by file (copied
+    // where links can't be made), with the test's trusted modules added.
+    const std::filesystem::path data = m_path / ProgramFolderName / "data";
+    std::filesystem::create_directories(data.parent_path());
+    std::error_code linked;
+    std::filesystem::copy(
+        CORVANE_SOURCE_DIR "/data", data,
+        std::filesystem::copy_options::recursive | std::filesystem::copy_options::create_hard_links, linked);
+    if (linked) {
+        std::filesystem::remove_all(data);
+        std::filesystem::copy(CORVANE_SOURCE_DIR "/data", data, std::filesystem::copy_options::recursive);
+    }
+    std::ofstream(data / "modules/windowprobe.lua") << WindowProbeModule;
     if (!module.empty())
-        std::ofstream(modules / (mod + ".lua")) << module;
+        std::ofstream((source == ModuleSource::Mod ? modules : data / "modules") / (mod + ".lua")) << module;
 }
 
 TestUserFolder::~TestUserFolder() {

@@ -121,12 +121,22 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
 // Types text into the field that has the keyboard.
 bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text);
 
-// A user folder of the test's own (for XDG_DATA_HOME) holding one mod with
-// the window probe and, when given, a module "<mod>.lua" with the script;
-// removed with the object. Its path is empty when it could not be made.
+// Where a test's module runs: in a mod (an untrusted script, as a player's
+// mods are), or among the game's own modules (trusted, as the interface's
+// scripts are), for modules that watch or change what the game's scripts
+// share, as the probes do.
+enum class ModuleSource { Mod, Game };
+
+// A user folder of the test's own (for XDG_DATA_HOME) holding one mod and,
+// when given, a module "<mod>.lua" with the script, in that mod or among the
+// game's modules; removed with the object. Beside it, the folder a run with
+// this user folder starts in (ProgramRun), whose "data" is the game's with
+// the window probe among its modules. Its path is empty when it could not be
+// made.
 class TestUserFolder {
 public:
-    explicit TestUserFolder(const std::string& mod, const std::string& module = {});
+    explicit TestUserFolder(const std::string& mod, const std::string& module = {},
+                            ModuleSource source = ModuleSource::Mod);
     ~TestUserFolder();
     TestUserFolder(const TestUserFolder&) = delete;
     TestUserFolder& operator=(const TestUserFolder&) = delete;

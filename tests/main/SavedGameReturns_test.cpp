@@ -237,7 +237,10 @@ std::string SavedCharacter(const TestUserFolder& home, const std::string& save) 
 TEST(SavedGame, ComesBackWholeInAFreshProgram) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("savereturn", std::string(HudTextProbeModule) + SaveReturnModule());
+    // The module names the pilot in the game's own Character table, which
+    // only the game's scripts may change.
+    const TestUserFolder home("savereturn", std::string(HudTextProbeModule) + SaveReturnModule(),
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
 

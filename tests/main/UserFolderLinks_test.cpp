@@ -135,7 +135,8 @@ Event.Register('onGameStart', function()
 	local ok, result = pcall(Game.SaveGame, 'unplugged')
 	print('Links: saving says ' .. tostring(result))
 end)
-)");
+)",
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const std::string why =
         "Games can't be saved or loaded: " + BreakFolder(home.Path() / "Corvane", "savefiles", "dangles");

@@ -1,0 +1,77 @@
+#include "lua/LuaSharedTables.h"
+
+#include <utility>
+
+// The globals of untrusted code as they meet shared tables.
+
+namespace {
+
+// Calls the function in upvalue 1 with the arguments.
+int CallUpvalue(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// rawset and setmetatable for untrusted code (upvalue 1: the shared one):
+// a view refuses the change, naming its table.
+int l_change(lua_State* L) {
+    if (LuaSharedTables::PushViewed(L, 1))
+        return LuaSharedTables::RefuseChange(L, 1);
+    return CallUpvalue(L);
+}
+
+// rawget for untrusted code (upvalue 1: the shared one): reads a view's table.
+int l_rawget(lua_State* L) {
+    if (!LuaSharedTables::PushViewed(L, 1))
+        return CallUpvalue(L);
+    const int table = lua_gettop(L);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, table);
+    LuaSharedTables::HandOutEntry(L, table, 2);
+    return 1;
+}
+
+} // namespace
+
+namespace LuaSharedTables {
+
+void AddUntrustedBase(lua_State* L, int real, int globals) {
+    const std::pair<const char*, lua_CFunction> replaced[] = {
+        {"rawset", l_change}, {"setmetatable", l_change}, {"rawget", l_rawget}};
+    for (const auto& [name, function] : replaced) {
+        lua_getfield(L, real, name);
+        lua_pushcclosure(L, function, 1);
+        lua_setfield(L, globals, name);
+    }
+}
+
+void ShadowGlobals(lua_State* L, int globals) {
+    lua_pushglobaltable(L);
+    const int real = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, real)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, globals);
+            const bool own = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (!own) {
+                lua_pushvalue(L, -1);
+                HandOutNamed(L, lua_tostring(L, -3));
+                if (!lua_rawequal(L, -1, -2)) {
+                    lua_pushvalue(L, -3);
+                    lua_insert(L, -2);
+                    lua_rawset(L, globals);
+                } else {
+                    lua_pop(L, 1);
+                }
+            }
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+}
+
+} // namespace LuaSharedTables

@@ -1,0 +1,149 @@
+// What untrusted scripts get of the tables the game's own scripts share: an
+// engine module ("Probe", with an attribute as "Game.player" is one), a
+// trusted module (libs/Shared.lua, and the real data/libs/Event.lua), the
+// value-type globals. Each way a script could reach one of those tables is
+// tried from an untrusted chunk; trusted code must read what it read before.
+
+#include "LuaTestEnvironment.h"
+#include "lua/LuaObject.h"
+#include "lua/LuaSandbox.h"
+#include "lua/LuaSharedTables.h"
+
+namespace {
+
+class LuaSharedTablesTest : public LuaTest {
+protected:
+    void SetUp() override {
+        StartLua();
+        static const luaL_Reg methods[] = {{"Answer",
+                                            [](lua_State* L) {
+                                                lua_pushinteger(L, 7);
+                                                return 1;
+                                            }},
+                                           {nullptr, nullptr}};
+        static const luaL_Reg attributes[] = {{"value",
+                                               [](lua_State* L) {
+                                                   lua_pushinteger(L, 42);
+                                                   return 1;
+                                               }},
+                                              {nullptr, nullptr}};
+        Lua::GetOrCreateCoreImport(L, "Probe");
+        LuaObjectBase::CreateObject(methods, attributes, nullptr, false);
+        lua_rawset(L, -3);
+        lua_pop(L, 1);
+    }
+    void Restart() {
+        TearDown();
+        SetUp();
+    }
+};
+
+std::string Refusal(const std::string& table) {
+    return "attempt to change shared table '" + table + "' from untrusted script blocked";
+}
+
+// A trusted handler still gets what trusted code queues.
+const char* const TrustedDelivery =
+    "(function() local E, got = require('Event') E.Register('onCheck', function(v) got = v end) "
+    "E.Queue('onCheck', 5) E._Emit() return got end)()";
+
+} // namespace
+
+TEST_F(LuaSharedTablesTest, NoWayInChangesWhatTrustedCodeReads) {
+    const struct {
+        const char* way;
+        const char* code;    // an untrusted chunk
+        std::string refusal; // a part of its error
+        const char* check;   // a trusted expression
+        const char* expected;
+    } ways[] = {
+        {"setmetatable on an engine module", "setmetatable(require('Probe'), {__index = function() end})",
+         Refusal("Probe"), "require('Probe').value", "42"},
+        {"an assignment hiding an attribute", "require('Probe').value = 0", Refusal("Probe"),
+         "require('Probe').value", "42"},
+        {"rawset on a package.core entry", "rawset(package.core.Probe, 'Answer', print)", Refusal("Probe"),
+         "require('Probe').Answer()", "7"},
+        {"debug.setmetatable", "debug.setmetatable(require('Probe'), nil)", LuaSandbox::REFUSAL,
+         "require('Probe').value", "42"},
+        {"replacing a trusted module's function", "require('Event').Register = function() end",
+         Refusal("Event"), TrustedDelivery, "5"},
+        {"rawset on a trusted module", "rawset(require('Event'), 'Queue', print)", Refusal("Event"),
+         TrustedDelivery, "5"},
+        {"a nested table", "require('libs.Shared').settings.speed = 9", Refusal("libs.Shared.settings"),
+         "require('libs.Shared').settings.speed", "1"},
+        {"rawset on a nested list", "rawset(require('libs.Shared').list, 1, 'x')",
+         Refusal("libs.Shared.list"), "require('libs.Shared').list[1]", "a"},
+        {"the table library on a list", "table.insert(require('libs.Shared').list, 'c')", "table expected",
+         "#require('libs.Shared').list", "2"},
+        {"a table a function hands out", "require('libs.Shared').Inner().secret = 'x'",
+         Refusal("upvalue 'inner' of libs.Shared.Inner"), "require('libs.Shared').Inner().secret", "kept"},
+        {"the metatable of an object made for it", "getmetatable(require('libs.Shared').Object()).kind = 'x'",
+         "attempt to change shared table", "require('libs.Shared').Object().kind", "shared"},
+        {"a callback's argument", "require('libs.Shared').Notify(function(s) s.speed = 9 end)",
+         Refusal("libs.Shared.settings"), "require('libs.Shared').settings.speed", "1"},
+        {"a global table", "Vector3.length = nil", Refusal("Vector3"), "Vector3(3, 4, 0):length()", "5"},
+        {"a global through the globals a module keeps", "require('libs.Shared').globals.Vector3.length = nil",
+         Refusal("Vector3"), "Vector3(3, 4, 0):length()", "5"},
+        {"a value pairs hands out",
+         "for k, v in pairs(require('libs.Shared')) do if k == 'settings' then v.speed = 9 end end",
+         Refusal("libs.Shared.settings"), "require('libs.Shared').settings.speed", "1"},
+        {"a value ipairs hands out", "for _, v in ipairs({require('Probe')}) do v.value = 1 end",
+         Refusal("Probe"), "require('Probe').value", "42"},
+    };
+    for (const auto& way : ways) {
+        Restart();
+        const std::string error = Run(way.code, false);
+        EXPECT_NE(error.find(way.refusal), std::string::npos) << way.way << ": " << error;
+        EXPECT_EQ(Eval(way.check), way.expected) << way.way;
+    }
+}
+
+TEST_F(LuaSharedTablesTest, ARefusalNamesTheScriptLineAndTable) {
+    EXPECT_EQ(Run("local Probe = require 'Probe'\nProbe.value = 0", false),
+              "test.lua:2: " + Refusal("Probe"));
+    // Also in a handler that trusted code's delivery calls.
+    ASSERT_EQ(Run("require('Event').Register('onBad', function()\n\trequire('Probe').x = 1\nend)", false),
+              "");
+    EXPECT_EQ(Run("local E = require('Event') E.Queue('onBad') E._Emit()"),
+              "test.lua:2: " + Refusal("Probe"));
+}
+
+TEST_F(LuaSharedTablesTest, ModsStillUseWhatTheyRead) {
+    ASSERT_EQ(Run("require('untrusted_own').count = 1 "
+                  "fresh = require('libs.Shared').Fresh() fresh.made = 'mine' "
+                  "seen = 0 handler = function(n) seen = seen + n end "
+                  "require('Event').Register('onMod', handler)",
+                  false),
+              "");
+    ASSERT_EQ(Run("require('Event').Queue('onMod', 2) require('Event')._Emit()"), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"require('Probe').value + require('Probe').Answer()", "49"},
+        {"package.core.Probe.value", "42"},
+        {"require('untrusted_own').count", "1"},
+        {"fresh.made", "mine"},
+        {"seen", "2"},
+        {"require('libs.Shared').settings.speed", "1"},
+        {"#require('libs.Shared').list .. require('libs.Shared').list[2]", "2b"},
+        {"(function() local s = '' for _, v in ipairs(require('libs.Shared').list) do s = s .. v end "
+         "return s end)()",
+         "ab"},
+        {"require('libs.Shared') == require('libs.Shared') and require('Event').Register == "
+         "require('Event').Register",
+         "true"},
+        {"rawget(require('libs.Shared'), 'settings').speed", "1"},
+        {"require('libs.Shared').Object().kind", "shared"},
+        {"Vector3(3, 4, 0):length()", "5"},
+        {"type(require('Probe'))", "userdata"},
+        {"getmetatable(require('Probe'))", "false"},
+        // A mod's handler taken off again by its own function.
+        {"(function() local E, n = require('Event'), 0 local f = function() n = n + 1 end "
+         "E.Register('onOff', f) E.Deregister('onOff', f) E.Queue('onOff') E._Emit() return n end)()",
+         "0"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression, false), expected) << expression;
+    // Trusted code keeps the tables themselves and may change them.
+    EXPECT_EQ(Eval("type(require('Probe'))"), "table");
+    EXPECT_EQ(Run("require('libs.Shared').settings.speed = 2"), "");
+    EXPECT_EQ(Eval("require('libs.Shared').settings.speed", false), "2");
+}

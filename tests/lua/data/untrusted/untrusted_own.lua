@@ -1,0 +1,2 @@
+-- An untrusted module: its table is its scripts' own.
+return { count = 0 }
