@@ -3,8 +3,9 @@
 -- its most important body, named while the HUD shows labels, each name
 -- clear of every ring, the combat arrow and the other names; a click on a
 -- ring makes it the navigation target. Ships and cargo containers never
--- share a ring with a planet, star or station they are seen against: the
--- containers a mining shot knocks off a rock get a ring of their own. The
+-- share a ring with a planet, star or station they are seen against (the
+-- containers a mining shot knocks off a rock get a ring apart from it), but
+-- share one with each other as other bodies do. The
 -- combat target, when off screen, gets an arrow at the screen's edge that
 -- points the way to it. At the bottom the radar shows the
 -- bodies around the ship seen from above, the mouse wheel over it zooming.
