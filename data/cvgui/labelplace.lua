@@ -1,6 +1,7 @@
 -- Where a ring's label goes on the HUD: beside, above or below its ring,
 -- on screen and clear of what it must not cover (the HUD's windows, the
--- radar, the labels already placed); where all those are taken, in a stack
+-- radar, every ring, the combat arrow and its name, the labels already
+-- placed); where all those are taken, in a stack
 -- of rows above or below the ring, the caller joining it to its ring.
 local hudspace = require 'cvgui.hudspace'
 

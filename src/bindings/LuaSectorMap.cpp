@@ -169,25 +169,6 @@ int l_get_factions(lua_State* L) {
     return 1;
 }
 
-// The star names the map's last drawing showed: { name =, min =, max = }
-// each, the corners of its box in the map's pixels.
-int l_get_shown_star_names(lua_State* L) {
-    const auto& shown = CheckSectorMap(L, "GetShownStarNames", 0)->GetShownStarNames();
-    lua_createtable(L, int(shown.size()), 0);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        const NameSpread::Box& box = shown[i].box;
-        lua_createtable(L, 0, 3);
-        lua_pushlstring(L, shown[i].name.data(), shown[i].name.size());
-        lua_setfield(L, -2, "name");
-        *LuaVector2::PushNewToLua(L) = vector2d(box.x0, box.y0);
-        lua_setfield(L, -2, "min");
-        *LuaVector2::PushNewToLua(L) = vector2d(box.x1, box.y1);
-        lua_setfield(L, -2, "max");
-        lua_rawseti(L, -2, int(i) + 1);
-    }
-    return 1;
-}
-
 int l_search_nearby_star_systems_by_name(lua_State* L) {
     SectorMap* self = CheckSectorMap(L, "SearchNearbyStarSystemsByName", 1);
     const char* pattern = luaL_checkstring(L, 2);
@@ -245,7 +226,6 @@ void LuaObject<SectorMap>::RegisterClass() {
         {"GetGalaxy", l_get_galaxy},
         {"GetFactions", l_get_factions},
         {"SearchNearbyStarSystemsByName", l_search_nearby_star_systems_by_name},
-        {"GetShownStarNames", l_get_shown_star_names},
         {"Draw", l_draw},
         {nullptr, nullptr},
     };

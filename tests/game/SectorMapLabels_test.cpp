@@ -30,9 +30,9 @@ TEST(SectorMapLabels, StarNamesShrinkWithDepthToAReadableFloor) {
 
 // A star's name sits right of the star, its radius and twice the margin
 // (the 2 px gap scaled by the depth: 2 px at -0.03) away, centred on the
-// star's height; hovering it picks the star while it shows, the star's
-// disc does even while it does not.
-TEST(SectorMapLabels, StarNamesSitRightOfTheirStarAndHoverWhileShown) {
+// star's height, or as far left of it; hovering it picks the star while it
+// shows, the star's disc does even while it does not.
+TEST(SectorMapLabels, StarNamesSitBesideTheirStarAndHoverWhileShown) {
     SectorMap::LabelParams params;
     SectorMap::StarLabel label(100.0f, 100.0f, -0.03f, Color4ub(255, 255, 255, 255), &params, "Sol", 2.0f,
                                SystemPath(0, 0, 0, 0));
@@ -43,6 +43,11 @@ TEST(SectorMapLabels, StarNamesSitRightOfTheirStarAndHoverWhileShown) {
     EXPECT_FLOAT_EQ(box.x1, 156.0f);
     EXPECT_FLOAT_EQ(box.y1, 107.5f);
     EXPECT_TRUE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    EXPECT_FLOAT_EQ(label.LeftNameX(), 44.0f);
+    label.textPosition.x = label.LeftNameX();
+    EXPECT_TRUE(label.IsHovered(ImVec2(70.0f, 100.0f)));
+    EXPECT_FALSE(label.IsHovered(ImVec2(130.0f, 100.0f)));
+    label.textPosition.x = label.RightNameX();
     label.nameShown = false;
     EXPECT_FALSE(label.IsHovered(ImVec2(130.0f, 100.0f)));
     EXPECT_TRUE(label.IsHovered(ImVec2(100.5f, 100.5f)));

@@ -1,18 +1,26 @@
 // What the HUD and the sector map name for a player in the running program,
-// read off their drawing by a mod's module: every ring's name placed while
-// a crowd of ships is in view, the combat target's arrow and its name
-// clear of the radar when the target lies below or behind, a hit notice of
-// a bolt or a missile that names the shooter after it is gone, and star names on the sector map
-// that never cover one another.
+// read off their drawing by a mod's module and off screenshots: every
+// ring's name placed, clear of every ring, arrow and other name, while a
+// crowd of ships is in view, five containers of five goods close together
+// under one ring, the combat target's arrow with its name behind it, clear
+// of the radar when the target lies below or behind, a hit notice of a bolt
+// or a missile that names the shooter after it is gone, and star names on
+// the sector map that no star's dot covers.
 
 #include "HudTextProbe.h"
+#include "PngImage.h"
 #include "ProgramRun.h"
+#include "ProgramScreenshot.h"
 #include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,19 +63,110 @@ function ringCheck.Frame()
 end
 )";
 
+// Checks, after each frame's HUD, that no label the markers drew (a filled
+// box behind a text) meets a ring, an arrow or another label, each read from
+// what was drawn: "Label over ring: <text>" (or "arrow", "label") once per
+// text, and `labelCheck.labels`, the labels checked. Put after the text
+// probe.
+const char* const LabelCheck = R"(
+local labelCheck = { rings = {}, arrows = {}, boxes = {}, labels = 0, reported = {} }
+do
+	local circle, triangle, rect, text = ui.AddCircle, ui.AddTriangleFilled, ui.AddRectFilled, ui.AddText
+	local box
+	ui.AddCircle = function(c, r, colour, segments, thickness, ...)
+		table.insert(labelCheck.rings, { c = c, r = r + (thickness or 1) * 0.5 })
+		return circle(c, r, colour, segments, thickness, ...)
+	end
+	ui.AddTriangleFilled = function(a, b, c, ...)
+		table.insert(labelCheck.arrows, { a, b, c })
+		return triangle(a, b, c, ...)
+	end
+	ui.AddRectFilled = function(min, max, ...)
+		box = { min = min, max = max }
+		return rect(min, max, ...)
+	end
+	ui.AddText = function(p, c, t, ...)
+		if box and type(t) == 'string' then
+			box.text = t
+			table.insert(labelCheck.boxes, box)
+		end
+		box = nil
+		return text(p, c, t, ...)
+	end
+end
+local function ringMeets(ring, b)
+	local x = math.max(b.min.x, math.min(b.max.x, ring.c.x))
+	local y = math.max(b.min.y, math.min(b.max.y, ring.c.y))
+	return (x - ring.c.x) ^ 2 + (y - ring.c.y) ^ 2 < ring.r ^ 2
+end
+-- Whether the triangle and the box overlap: no axis of the box's sides or
+-- the triangle's edges separates them.
+local function arrowMeets(t, b)
+	local corners = { b.min, Vector2(b.max.x, b.min.y), b.max, Vector2(b.min.x, b.max.y) }
+	local axes = { Vector2(1, 0), Vector2(0, 1) }
+	for i = 1, 3 do
+		local e = t[i % 3 + 1] - t[i]
+		table.insert(axes, Vector2(-e.y, e.x))
+	end
+	for _, axis in ipairs(axes) do
+		local function span(points)
+			local lo, hi = math.huge, -math.huge
+			for _, p in ipairs(points) do
+				local v = p.x * axis.x + p.y * axis.y
+				lo, hi = math.min(lo, v), math.max(hi, v)
+			end
+			return lo, hi
+		end
+		local lo1, hi1 = span(t)
+		local lo2, hi2 = span(corners)
+		if hi1 <= lo2 or hi2 <= lo1 then return false end
+	end
+	return true
+end
+local function report(what, text)
+	if not labelCheck.reported[what .. text] then
+		labelCheck.reported[what .. text] = true
+		print('Label over ' .. what .. ': ' .. text)
+	end
+end
+-- Called once the HUD of the frame is drawn.
+function labelCheck.Frame()
+	for i, b in ipairs(labelCheck.boxes) do
+		for _, ring in ipairs(labelCheck.rings) do
+			if ringMeets(ring, b) then report('ring', b.text) end
+		end
+		for _, t in ipairs(labelCheck.arrows) do
+			if arrowMeets(t, b) then report('arrow', b.text) end
+		end
+		for j = i + 1, #labelCheck.boxes do
+			local o = labelCheck.boxes[j]
+			if b.min.x < o.max.x and o.min.x < b.max.x and b.min.y < o.max.y and o.min.y < b.max.y then
+				report('label', b.text)
+			end
+		end
+	end
+	labelCheck.labels = labelCheck.labels + #labelCheck.boxes
+	labelCheck.rings, labelCheck.arrows, labelCheck.boxes = {}, {}, {}
+end
+)";
+
 // The steps of a game started in orbit round Phobos, run by the "game"
-// handler after each frame's view: a crowd of couriers in view, each named
-// apart, round one 1.5 km away, the rings checked for 10 frames, then the
-// crowd explodes; a courier off screen below the ship in front of it, then
-// one below behind it, each the combat target for 4 frames, the arrow's tip
-// and its name's box reported ("Arrow below: tip x y label x0 y0 x1 y1"); a
+// handler after each frame's view, the labels checked in every frame: a
+// crowd of couriers in view, each named apart, round one 1.5 km away, the
+// rings checked for 10 frames, then the crowd explodes; five containers in
+// view for 10 frames; a courier off screen right of the ship, then one
+// below in front of it, then one below behind it, each the combat target
+// for 4 frames, the arrow's tip and its name's box reported ("Arrow below:
+// tip x y label x0 y0 x1 y1"); a
 // courier attacks the player and explodes as soon as it fires, and the
 // first hit after is reported; a courier 60 to 80 m away launches a missile
 // at the player and explodes at once, and the missile's hit is reported
-// (its launcher's loss sets it off); then the sector map shows every system's
-// name, moved to a crowded sector 80 ly from Sol, and the game quits.
+// (its launcher's loss sets it off); then the sector map, moved to a
+// crowded sector 80 ly from Sol, with and without every system's name, and
+// the game quits.
 // Ships are picked where they lie at their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
+local Input = require 'Input'
 local Space = require 'Space'
 local SystemPath = require 'SystemPath'
 local Weapons = require 'Weapons'
@@ -75,7 +174,10 @@ local handlers = Engine.cvgui.handlers
 
 local state, frames, since, tries = 'crowding', 0, nil, 0
 local crowd, target, arrow, label = {}, nil, nil, nil
-local cases = { 'below', 'behind' }
+local cases = { 'right', 'below', 'behind' }
+-- Five containers of five goods, spawned 1.2 km away and 4 to 10 m apart.
+local goods = { 'carbon_ore', 'chemicals', 'computers', 'consumer_goods', 'air_processors' }
+local containers = {}
 local attacker
 
 do
@@ -109,6 +211,9 @@ local function below(onScreen, _, direction)
 	return not onScreen and direction.y > 0.93 * math.sqrt(direction.x ^ 2 + direction.y ^ 2)
 end
 local lies = {
+	right = function(onScreen, _, direction, behind)
+		return not onScreen and not behind and direction.x > 0.93 * math.sqrt(direction.x ^ 2 + direction.y ^ 2)
+	end,
 	below = function(onScreen, pos, direction, behind)
 		return below(onScreen, pos, direction) and not behind
 	end,
@@ -134,6 +239,29 @@ function steps.crowding(player)
 	if frames == 11 then
 		print(string.format('Rings checked: %d frames, at most %d rings', ringCheck.frames, ringCheck.most))
 		for _, ship in ipairs(crowd) do ship:Explode() end
+		state, frames = 'loading', 0
+	end
+end
+-- A plain value names a container by its cargo.
+local function cargo(name)
+	return { GetName = function() return name end }
+end
+function steps.loading(player)
+	frames = frames + 1
+	if frames == 1 then
+		for _ = 1, 300 do
+			local first = Space.SpawnCargoNear(cargo(goods[1]), player, 1200, 1200)
+			local onScreen, pos = Engine.ProjectRelPosition(first:GetPositionRelTo(player))
+			if onScreen and pos.x > 200 and pos.x < 760 and pos.y > 150 and pos.y < 450 then
+				containers = { first }
+				break
+			end
+		end
+		if #containers == 0 then print('Test failure: no container in view') state = 'done' return end
+		for i = 2, #goods do
+			table.insert(containers, Space.SpawnCargoNear(cargo(goods[i]), containers[1], 4, 10))
+		end
+	elseif frames == 11 then
 		state = 'aiming'
 	end
 end
@@ -190,29 +318,44 @@ end
 function steps.missileNoticed()
 	frames = frames + 1
 	if frames == 10 then
+		print(string.format('Labels checked: %d', labelCheck.labels))
 		Game.SetView('SectorView')
 		state, frames = 'mapping', 0
 	end
+end
+-- The map at rest on a system of a crowded sector 80 ly from Sol with every
+-- system's name, the names hidden ("Map names hidden") until the keypad's
+-- divide key is let go, then shown ("Map names shown") until it is again:
+-- the test takes a screenshot of each.
+local crowded, centred = SystemPath.New(0, 10, 0, 0), nil
+local function keyLetGo()
+	return ui.IsKeyReleased(Input.keys.kp_divide)
 end
 function steps.mapping()
 	frames = frames + 1
 	local map = Game.sectorView:GetMap()
 	if frames == 1 then
 		map:SetDrawUninhabitedLabels(true)
-		map:GotoSectorPath(SystemPath.New(0, 10, 0))
+		map:SetLabelsVisibility(true)
+		map:GotoSystemPath(crowded)
+	elseif not centred then
+		centred = map:IsCenteredOn(crowded) and frames
+		if frames > 900 then print('Test failure: the map never came to the system') state = 'done' end
+	elseif frames == centred + 150 then
+		-- Moved on by then by less than a pixel's width a frame.
+		print('Map names hidden')
+	elseif frames > centred + 150 and keyLetGo() then
+		map:SetLabelsVisibility(false)
+		state, frames = 'named', 0
 	end
-	if frames < 12 then return end
-	local shown = map:GetShownStarNames()
-	print(string.format('Sector map names: %d', #shown))
-	for i, a in ipairs(shown) do
-		for j = i + 1, #shown do
-			local b = shown[j]
-			if a.min.x < b.max.x and b.min.x < a.max.x and a.min.y < b.max.y and b.min.y < a.max.y then
-				print('Sector map names overlap: ' .. a.name .. ' and ' .. b.name)
-			end
-		end
+end
+function steps.named()
+	frames = frames + 1
+	if frames == 3 then
+		local m = ui.GetMousePos()
+		print(string.format('Map names shown, mouse at %d %d', m.x, m.y))
 	end
-	state = 'done'
+	if frames > 3 and keyLetGo() then state = 'done' end
 end
 function steps.done()
 	Engine.Quit()
@@ -243,10 +386,64 @@ Event.Register('onGameStart', function()
 	local game = handlers.game
 	handlers.game = function(dt)
 		game(dt)
+		if state ~= 'mapping' and state ~= 'named' and state ~= 'done' then labelCheck.Frame() end
 		if steps[state] then steps[state](player) end
 	end
 end)
 )";
+
+// A star's dot on the map: the box round a patch of bright pixels in a
+// screenshot of the map without names, corners included.
+struct Dot {
+    int x0, y0, x1, y1;
+};
+
+// The dots right of x = `left` (the map's panel is left of it): patches of
+// pixels bright in some colour, at most 40 px across and filling at least
+// a third of their box, which lines are not.
+std::vector<Dot> Dots(const Image& image, int left) {
+    const auto bright = [&image](int x, int y) {
+        const uint8_t* p = image.At(x, y);
+        return std::max({p[0], p[1], p[2]}) >= 150;
+    };
+    std::vector<bool> seen(size_t(image.width) * image.height, false);
+    std::vector<Dot> dots;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = left; x < image.width; ++x) {
+            if (seen[size_t(y) * image.width + x] || !bright(x, y))
+                continue;
+            Dot dot{x, y, x, y};
+            int area = 0;
+            std::vector<std::pair<int, int>> open = {{x, y}};
+            seen[size_t(y) * image.width + x] = true;
+            while (!open.empty()) {
+                const auto [px, py] = open.back();
+                open.pop_back();
+                ++area;
+                dot = {std::min(dot.x0, px), std::min(dot.y0, py), std::max(dot.x1, px),
+                       std::max(dot.y1, py)};
+                for (const auto& [nx, ny] :
+                     {std::pair{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}}) {
+                    if (nx < left || ny < 0 || nx >= image.width || ny >= image.height ||
+                        seen[size_t(ny) * image.width + nx] || !bright(nx, ny))
+                        continue;
+                    seen[size_t(ny) * image.width + nx] = true;
+                    open.push_back({nx, ny});
+                }
+            }
+            const int w = dot.x1 - dot.x0 + 1, h = dot.y1 - dot.y0 + 1;
+            if (w <= 40 && h <= 40 && area >= 4 && 3 * area >= w * h)
+                dots.push_back(dot);
+        }
+    return dots;
+}
+
+// Whether the pixel changed between the map without names and with them: a
+// name's pixel.
+bool NamePixel(const Image& bare, const Image& named, int x, int y) {
+    const uint8_t *a = bare.At(x, y), *b = named.At(x, y);
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+}
 
 // The most rings in one frame and the frames checked, from the log; false
 // when the check did not end.
@@ -265,12 +462,25 @@ bool MeetsRadar(int x0, int y0, int x1, int y1) {
 }
 
 TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
-    const TestUserFolder home("hudlabels",
-                              StartInOrbitModule("Phobos") + HudTextProbeModule + RingCheck + PhobosSteps,
-                              ModuleSource::Game);
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home(
+        "hudlabels", StartInOrbitModule("Phobos") + HudTextProbeModule + RingCheck + LabelCheck + PhobosSteps,
+        ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(3 * ProgramDeadlineSeconds), 0) << run.Stderr();
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    // The sector map without its names and with them, a key pressed to show
+    // them and then to end the game.
+    ASSERT_TRUE(WaitForLogText(run, "Map names hidden", 0, 3 * ProgramDeadlineSeconds)) << run.Report();
+    const Image bare = Screenshot(display, run);
+    const size_t pressed = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
+    ASSERT_TRUE(WaitForLogText(run, "Map names shown", pressed, Due{0, 30})) << run.Report();
+    const Image named = Screenshot(display, run);
+    int mouseX = 0, mouseY = 0;
+    ASSERT_TRUE(ReportedAt(run, "Map names shown, mouse", &mouseX, &mouseY));
+    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     EXPECT_EQ(log.find(TestFailureLine), std::string::npos) << log;
 
@@ -281,17 +491,37 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     EXPECT_GE(most, 8);
     EXPECT_EQ(log.find("Ring unnamed: "), std::string::npos) << log;
 
-    // The arrow and its name clear of the radar, the arrow on the bottom
-    // half, towards the target.
-    for (const char* which : {"below", "behind"}) {
+    // No label over a ring, the arrow or another label, in every frame
+    // round the crowd, the containers and the arrow.
+    const size_t labels = log.find("Labels checked: ");
+    ASSERT_NE(labels, std::string::npos) << log;
+    EXPECT_GT(std::atoi(log.c_str() + labels + 16), 50) << log.substr(labels, 40);
+    EXPECT_EQ(log.find("Label over "), std::string::npos) << log;
+
+    // Five containers of five goods close together: one ring, named by one
+    // of them and the count of the others.
+    bool merged = false;
+    for (const char* good : {"Carbon ore", "Chemicals", "Computers", "Consumer goods", "Air processors"})
+        merged = merged || log.find(std::string("HUD text: ") + good + " +4  ") != std::string::npos;
+    EXPECT_TRUE(merged) << log;
+
+    // The arrow at the right edge with its name behind it, to its left; below
+    // or behind, the arrow and its name clear of the radar, the arrow on the
+    // bottom half, towards the target.
+    for (const std::string which : {"right", "below", "behind"}) {
         SCOPED_TRACE(which);
-        const std::string line = std::string("Arrow ") + which + ": ";
+        const std::string line = "Arrow " + which + ": ";
         const size_t at = log.find(line);
         ASSERT_NE(at, std::string::npos) << log;
         int tx = 0, ty = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_EQ(std::sscanf(log.c_str() + at + line.size(), "tip %d %d label %d %d %d %d", &tx, &ty, &x0,
                               &y0, &x1, &y1),
                   6);
+        if (which == "right") {
+            EXPECT_GT(tx, 800);
+            EXPECT_LT(x1, tx) << "name at " << x0 << " " << y0 << " " << x1 << " " << y1;
+            continue;
+        }
         EXPECT_GT(ty, 300);
         EXPECT_FALSE(MeetsRadar(tx - 18, ty - 18, tx + 18, ty + 18)) << "arrow at " << tx << " " << ty;
         EXPECT_FALSE(MeetsRadar(x0, y0, x1, y1)) << "name at " << x0 << " " << y0 << " " << x1 << " " << y1;
@@ -309,13 +539,29 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         EXPECT_EQ(log.compare(notice, 24, "HUD text: Hit by Courier"), 0) << log.substr(notice, 40);
     }
 
-    // Star names shown on the sector map, none over another.
-    int names = 0;
-    const size_t map = log.find("Sector map names: ");
-    ASSERT_NE(map, std::string::npos) << log;
-    ASSERT_EQ(std::sscanf(log.c_str() + map, "Sector map names: %d", &names), 1);
-    EXPECT_GT(names, 5);
-    EXPECT_EQ(log.find("Sector map names overlap: "), std::string::npos) << log.substr(map);
+    // Star names shown on the sector map, no star's dot over one: no pixel
+    // inside a dot's box (but its edge) changes when the names show.
+    ASSERT_EQ(bare.width, named.width);
+    ASSERT_EQ(bare.height, named.height);
+    constexpr int panelRight = 340;
+    long names = 0;
+    for (int y = 0; y < named.height; ++y)
+        for (int x = panelRight; x < named.width; ++x)
+            names += NamePixel(bare, named, x, y);
+    EXPECT_GT(names, 3000);
+    const std::vector<Dot> dots = Dots(bare, panelRight);
+    EXPECT_GT(dots.size(), 20u);
+    for (const Dot& dot : dots) {
+        // A star the mouse is on (or on its name) is highlighted over its dot.
+        if (std::abs((dot.x0 + dot.x1) / 2 - mouseX) < 40 && std::abs((dot.y0 + dot.y1) / 2 - mouseY) < 40)
+            continue;
+        int covered = 0;
+        for (int y = dot.y0 + 1; y < dot.y1; ++y)
+            for (int x = dot.x0 + 1; x < dot.x1; ++x)
+                covered += NamePixel(bare, named, x, y);
+        EXPECT_EQ(covered, 0) << "a name at the dot " << dot.x0 << " " << dot.y0 << " " << dot.x1 << " "
+                              << dot.y1;
+    }
 }
 
 } // namespace

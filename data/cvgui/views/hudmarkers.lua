@@ -1,9 +1,11 @@
 -- The world view's markers and radar, over the small HUD: a ring on each
 -- body in view, bodies whose rings would overlap drawn as one group under
--- its most important body, named while the HUD shows labels; a click on a
+-- its most important body, named while the HUD shows labels, each name
+-- clear of every ring, the combat arrow and the other names; a click on a
 -- ring makes it the navigation target. Ships and cargo containers never
--- share a ring with a planet, star or station they are seen against: the
--- containers a mining shot knocks off a rock get a ring of their own. The
+-- share a ring with a planet, star or station they are seen against (the
+-- containers a mining shot knocks off a rock get a ring apart from it), but
+-- share one with each other as other bodies do. The
 -- combat target, when off screen, gets an arrow at the screen's edge that
 -- points the way to it. At the bottom the radar shows the
 -- bodies around the ship seen from above, the mouse wheel over it zooming.
@@ -70,11 +72,12 @@ local function placeLabel(l, screen, avoid)
 end
 
 -- Labels in the order given (the most important first), each placed clear
--- of the HUD's windows, the radar and the labels already placed; a stacked
--- one joined to its ring by a line.
-local function drawLabels(labels)
+-- of the HUD's windows, the radar, every ring (`rings`), the combat arrow
+-- and its name (`arrow`) and the labels already placed; a stacked one
+-- joined to its ring by a line.
+local function drawLabels(labels, rings, arrow)
 	local placed = {}
-	local avoid = { hudspace.rects, { radarRect() }, placed }
+	local avoid = { hudspace.rects, { radarRect() }, rings, arrow, placed }
 	local screen = Vector2(gui.screen_width, gui.screen_height)
 	for _, l in ipairs(labels) do
 		local text, at, min, max, stacked = placeLabel(l, screen, avoid)
@@ -122,12 +125,20 @@ local function markerGroups()
 	return groups
 end
 
-local function drawMarkers(player, showLabels)
+-- The square a ring of that thickness covers at pos.
+local function ringRect(pos, thickness)
+	local reach = markerRadius + thickness * 0.5 + 0.5
+	return { min = pos - Vector2(reach, reach), max = pos + Vector2(reach, reach) }
+end
+
+-- The rings, then their labels clear of them and of the rectangles in
+-- `arrow`.
+local function drawMarkers(player, showLabels, arrow)
 	local nav = player:GetNavTarget()
 	local combat = player:GetCombatTarget()
 	local clicked = ui.IsMouseClicked(0) and not ui.IsAnyItemActive()
 	local mouse = ui.GetMousePos()
-	local labels = {}
+	local labels, rings = {}, {}
 	for _, group in ipairs(markerGroups()) do
 		local main = group.mainBody
 		local pos = group.screenCoordinates
@@ -137,7 +148,9 @@ local function drawMarkers(player, showLabels)
 			hasCombat = hasCombat or body == combat
 		end
 		local colour = hasCombat and colours.combat or hasNav and colours.nav or colours.body
-		ui.AddCircle(pos, markerRadius, colour, 16, group.multiple and 2.5 or 1.5)
+		local thickness = group.multiple and 2.5 or 1.5
+		ui.AddCircle(pos, markerRadius, colour, 16, thickness)
+		table.insert(rings, ringRect(pos, thickness))
 		if showLabels then
 			local name = bodyName(main)
 			if group.multiple then name = name .. string.format(" +%d", #group.bodies - 1) end
@@ -149,30 +162,44 @@ local function drawMarkers(player, showLabels)
 			player:SetNavTarget(main ~= nav and main or nil)
 		end
 	end
-	drawLabels(labels)
+	drawLabels(labels, rings, arrow)
 end
 
 -- The combat target off screen: an arrow inside the screen's edge in the
--- direction of the target (straight behind: the top), with its name. Where
--- the two would cover the radar (a target below or behind), they move along
--- the bottom edge to the radar's side the target lies towards, or above it.
-local arrowMargin, arrowLength, arrowLabelGap = 40, 18, 30
+-- direction of the target (straight behind: the top), with its name behind
+-- it, clear of it. Where the two would cover the radar (a target below or
+-- behind), they move along the bottom edge to the radar's side the target
+-- lies towards, or above it.
+local arrowMargin, arrowLength, arrowWidth, arrowLabelGap = 40, 18, 9, 6
 
--- Where the arrow's name of that size goes, and the box round the arrow and
--- its name, for the arrow's tip at `tip` pointing along d.
+-- For the arrow's tip at `tip` pointing along d: its triangle, where its
+-- name of that size goes (beyond the triangle's base by the name box's
+-- reach along d, so that the two never meet), the name's box, the boxes of
+-- both (`rects`) and the box round both (min, max).
 local function arrowBox(tip, d, size)
-	local label = tip - d * arrowLabelGap - size * 0.5
-	local min = Vector2(math.min(tip.x - arrowLength, label.x - 2), math.min(tip.y - arrowLength, label.y - 1))
-	local max = Vector2(math.max(tip.x + arrowLength, label.x + size.x + 2),
-		math.max(tip.y + arrowLength, label.y + size.y + 1))
-	return label, min, max
+	local side = Vector2(-d.y, d.x)
+	local triangle = { tip, tip - d * arrowLength + side * arrowWidth, tip - d * arrowLength - side * arrowWidth }
+	local half = Vector2(size.x * 0.5 + 2, size.y * 0.5 + 1)
+	local centre = tip - d * (arrowLength + arrowLabelGap + math.abs(d.x) * half.x + math.abs(d.y) * half.y)
+	local name = { min = centre - half, max = centre + half }
+	local a, b, c = triangle[1], triangle[2], triangle[3]
+	local round = { min = Vector2(math.min(a.x, b.x, c.x), math.min(a.y, b.y, c.y)),
+		max = Vector2(math.max(a.x, b.x, c.x), math.max(a.y, b.y, c.y)) }
+	return {
+		triangle = triangle, at = centre - size * 0.5, name = name, rects = { name, round },
+		min = Vector2(math.min(name.min.x, round.min.x), math.min(name.min.y, round.min.y)),
+		max = Vector2(math.max(name.max.x, round.max.x), math.max(name.max.y, round.max.y)),
+	}
 end
 
-local function drawCombatArrow(player)
+-- The combat target's arrow and its name where they go this frame (as
+-- arrowBox, with the text), or nil while the target is on screen or there
+-- is none; the rings' labels keep clear of its `rects`.
+local function combatArrow(player)
 	local target = player:GetCombatTarget()
-	if not target then return end
+	if not target then return nil end
 	local onScreen, _, direction = Engine.GetBodyProjectedScreenPosition(target)
-	if onScreen then return end
+	if onScreen then return nil end
 	local width, height = gui.screen_width, gui.screen_height
 	local d = Vector2(direction.x, direction.y)
 	d = d:length() > 1e-6 and d:normalized() or Vector2(0, -1)
@@ -182,21 +209,25 @@ local function drawCombatArrow(player)
 	local tip = Vector2(width * 0.5 + d.x * (width * 0.5 - arrowMargin),
 		height * 0.5 + d.y * (height * 0.5 - arrowMargin))
 	local radar = { radarRect() }
-	local at, min, max = arrowBox(tip, d, size)
-	if hudspace.AnyOverlaps(radar, min, max) then
-		local r, reach = radar[1], size.x * 0.5 + arrowLabelGap + 4
+	local arrow = arrowBox(tip, d, size)
+	if hudspace.AnyOverlaps(radar, arrow.min, arrow.max) then
+		local r, reach = radar[1], size.x * 0.5 + arrowLength + 16
 		local x = d.x < 0 and r.min.x - reach or r.max.x + reach
 		tip = Vector2(math.max(arrowMargin, math.min(width - arrowMargin, x)), tip.y)
-		at, min, max = arrowBox(tip, d, size)
-		if hudspace.AnyOverlaps(radar, min, max) then
-			tip = Vector2(tip.x, tip.y - (max.y - r.min.y) - 4)
-			at = arrowBox(tip, d, size)
+		arrow = arrowBox(tip, d, size)
+		if hudspace.AnyOverlaps(radar, arrow.min, arrow.max) then
+			arrow = arrowBox(Vector2(tip.x, tip.y - (arrow.max.y - r.min.y) - 4), d, size)
 		end
 	end
-	local side = Vector2(-d.y, d.x)
-	ui.AddTriangleFilled(tip, tip - d * arrowLength + side * 9, tip - d * arrowLength - side * 9, colours.combat)
-	ui.AddRectFilled(at - Vector2(2, 1), at + size + Vector2(2, 1), colours.labelBack, 2, 0)
-	ui.AddText(at, colours.combat, text)
+	arrow.text = text
+	return arrow
+end
+
+local function drawCombatArrow(arrow)
+	local t = arrow.triangle
+	ui.AddTriangleFilled(t[1], t[2], t[3], colours.combat)
+	ui.AddRectFilled(arrow.name.min, arrow.name.max, colours.labelBack, 2, 0)
+	ui.AddText(arrow.at, colours.combat, arrow.text)
 end
 
 -- The contacts seen from above: right is the ship's right, up the ship's
@@ -238,8 +269,9 @@ handlers.WorldView = function(dt)
 	ui.SetNextWindowPos(Vector2(0, 0), "Always")
 	ui.SetNextWindowSize(Vector2(gui.screen_width, gui.screen_height), "Always")
 	if ui.Begin("hudMarkers", overlayFlags) then
-		drawMarkers(player, ui.ShouldShowLabels())
-		drawCombatArrow(player)
+		local arrow = combatArrow(player)
+		drawMarkers(player, ui.ShouldShowLabels(), arrow and arrow.rects or {})
+		if arrow then drawCombatArrow(arrow) end
 		drawRadar(player)
 	end
 	ui.End()

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -132,15 +133,6 @@ public:
     matrix4x4f GetViewTransform() const;
     InputBinding& GetInputBinding() { return m_inputFrame; }
     size_t GetLabelCount() const { return m_labels.size(); }
-    // A star name drawn over the map: its text and its box in the map's
-    // pixels.
-    struct ShownName {
-        std::string name;
-        NameSpread::Box box;
-    };
-    // The star names the last drawing of the labels showed, a hovered star's
-    // included; empty before the first.
-    const std::vector<ShownName>& GetShownStarNames() const { return m_shownNames; }
     size_t GetFarStarCount() const { return m_farPositions.size(); }
     Graphics::RenderTarget* GetRenderTarget() const { return m_renderTarget.get(); }
     SectorMapContext& GetContext() { return m_context; }
@@ -173,12 +165,19 @@ private:
     void DrawNearSector(int32_t sx, int32_t sy, int32_t sz, const matrix4x4f& sectorTransform);
     void DrawFarSectors(const matrix4x4f& transform);
     void BuildFarSector(const RefCountedPtr<Sector>& sector, const vector3f& origin);
-    void AddStarLabel(Sector::SystemRecord& system, bool shade);
+    // A star of the near-zoom pass on the map, for the billboard transform
+    // the renderer holds: its centre in the map's pixels, its depth and its
+    // drawn radius; nothing for a star behind the eye.
+    struct StarOnScreen {
+        float x, y, depth, radius;
+    };
+    std::optional<StarOnScreen> ProjectStar() const;
+    void AddStarLabel(Sector::SystemRecord& system, const StarOnScreen& star, bool shade);
     void AddFactionLabels(const vector3f& origin);
     void RefreshLabelFonts();
-    // Places the star names, the nearest stars' first, so that none covers
-    // another (after the labels are sorted, far to near, and the fonts
-    // refreshed).
+    // Places the star names, the nearest stars' first, right or else left of
+    // their star, so that none covers a star's dot or another name (after
+    // the labels are sorted, far to near, and the fonts refreshed).
     void SpreadStarNames();
     void RenderLabels(bool handleMouse, const ImVec2& origin);
 
@@ -243,6 +242,8 @@ private:
 
     LabelParams m_labelParams;
     std::vector<std::unique_ptr<Label>> m_labels;
-    std::vector<ShownName> m_shownNames;
+    // The box round each star's dot the last drawing pass drew in front of
+    // the eye, which the names keep clear of.
+    std::vector<NameSpread::Box> m_starDots;
     bool m_hideLabels = false;
 };

@@ -127,6 +127,7 @@ void SectorMap::Draw3D() {
     Graphics::Renderer* r = m_context.renderer;
     m_sectorLines.Clear();
     m_labels.clear();
+    m_starDots.clear();
     if (!r)
         return;
     // The labels made below measure their text with these.
@@ -238,8 +239,12 @@ void SectorMap::DrawNearSector(int32_t sx, int32_t sy, int32_t sz, const matrix4
                              matrix4x4f::ScaleMatrix(look.scale, look.scale, look.scale);
         r->SetTransform(m);
         AddStarBillboard(m, vector3f(0, 0, 0), Color4ub(look.r, look.g, look.b, 255), 0.5f);
-        if (!(flags & SectorMapContext::Callbacks::NoLabel))
-            AddStarLabel(system, (flags & SectorMapContext::Callbacks::ShadeLabel) != 0);
+        if (const std::optional<StarOnScreen> star = ProjectStar()) {
+            m_starDots.push_back({star->x - star->radius, star->y - star->radius, star->x + star->radius,
+                                  star->y + star->radius});
+            if (!(flags & SectorMapContext::Callbacks::NoLabel))
+                AddStarLabel(system, *star, (flags & SectorMapContext::Callbacks::ShadeLabel) != 0);
+        }
     }
 }
 

@@ -45,13 +45,13 @@ SectorMap::StarLabel::StarLabel(float x, float y, float d, Color4ub c, LabelPara
     int alpha = d > -0.08f ? 255 : int(-0.08f / d * 255.0f);
     alpha = std::max(alpha, 0);
     const float shade = d < -0.03f ? 1.0f : std::max(0.0f, (-0.001f - d) / 0.029f);
-    textPosition = ImVec2(x + radius + 2.0f * margin, y - textSize / 2.0f);
+    textPosition = ImVec2(RightNameX(), y - textSize / 2.0f);
     colour = Color4ub(uint8_t(float(c.r) * shade), uint8_t(float(c.g) * shade), uint8_t(float(c.b) * shade),
                       uint8_t(std::min(alpha, 255)));
 }
 
-NameSpread::Box SectorMap::StarLabel::NameBox() const {
-    return {textPosition.x, textPosition.y, textPosition.x + textWidth, textPosition.y + textSize};
+NameSpread::Box SectorMap::StarLabel::NameBoxAt(float left) const {
+    return {left, textPosition.y, left + textWidth, textPosition.y + textSize};
 }
 
 bool SectorMap::StarLabel::IsHovered(ImVec2 m) {
@@ -149,16 +149,22 @@ void SectorMap::FactionLabel::OnClick() {
         params->map->m_context.callbacks->OnClickLabel(path);
 }
 
-void SectorMap::AddStarLabel(Sector::SystemRecord& system, bool shade) {
+std::optional<SectorMap::StarOnScreen> SectorMap::ProjectStar() const {
     Graphics::Renderer* r = m_context.renderer;
     const vector3d p0 = Graphics::ProjectToScreen(r, vector3d(0.0, 0.0, 0.0));
-    if (!(p0.z < 0.0) || !(system.population > fixed() || m_drawUninhabitedLabels))
-        return;
+    if (!(p0.z < 0.0))
+        return std::nullopt;
+    // Half the billboard's size in its own scaled frame: the dot's radius.
     const vector3d p1 = Graphics::ProjectToScreen(r, vector3d(0.25, 0.0, 0.0));
-    const float radius = float(p1.x - p0.x);
+    return StarOnScreen{float(p0.x), m_height - float(p0.y), float(p0.z), float(p1.x - p0.x)};
+}
+
+void SectorMap::AddStarLabel(Sector::SystemRecord& system, const StarOnScreen& star, bool shade) {
+    if (!(system.population > fixed() || m_drawUninhabitedLabels))
+        return;
     const Color4ub colour = PopulationColour(system.faction, system.population, shade);
-    m_labels.push_back(std::make_unique<StarLabel>(float(p0.x), m_height - float(p0.y), float(p0.z), colour,
-                                                   &m_labelParams, system.name, radius,
+    m_labels.push_back(std::make_unique<StarLabel>(star.x, star.y, star.depth, colour, &m_labelParams,
+                                                   system.name, star.radius,
                                                    SystemPath(system.sx, system.sy, system.sz, system.idx)));
 }
 
@@ -205,18 +211,22 @@ void SectorMap::DrawLabels(bool handleMouse, const ImVec2& origin) {
 
 void SectorMap::SpreadStarNames() {
     std::vector<StarLabel*> stars;
-    std::vector<NameSpread::Box> boxes;
+    std::vector<std::vector<NameSpread::Box>> places;
     ImFont* font = OrCurrent(m_labelParams.bigFont);
     for (auto it = m_labels.rbegin(); it != m_labels.rend(); ++it) {
         if (auto* star = dynamic_cast<StarLabel*>(it->get())) {
             star->textWidth = font->CalcTextSizeA(star->textSize, FLT_MAX, 0.0f, star->name.c_str()).x;
             stars.push_back(star);
-            boxes.push_back(star->NameBox());
+            places.push_back({star->NameBoxAt(star->RightNameX()), star->NameBoxAt(star->LeftNameX())});
         }
     }
-    const std::vector<bool> shown = NameSpread::Spread(boxes);
-    for (size_t i = 0; i < stars.size(); ++i)
-        stars[i]->nameShown = shown[i];
+    const std::vector<int> chosen = NameSpread::Spread(places, m_starDots);
+    for (size_t i = 0; i < stars.size(); ++i) {
+        StarLabel* star = stars[i];
+        star->nameShown = chosen[i] >= 0;
+        // A name that shows nowhere shows right of its star while hovered.
+        star->textPosition.x = chosen[i] == 1 ? star->LeftNameX() : star->RightNameX();
+    }
 }
 
 void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
@@ -261,12 +271,6 @@ void SectorMap::RenderLabels(bool handleMouse, const ImVec2& origin) {
         depths.resize(size_t(list->CmdBuffer.Size), 0.0f);
         depths.back() = 1.0f;
         hovered->Draw(list, true);
-    }
-    m_shownNames.clear();
-    for (const auto& label : m_labels) {
-        const auto* star = dynamic_cast<const StarLabel*>(label.get());
-        if (star && (star->nameShown || star == hovered))
-            m_shownNames.push_back({star->name, star->NameBox()});
     }
     list->PopClipRect();
     list->PopTextureID();

@@ -25,9 +25,9 @@ public:
     LabelParams* params;
 };
 
-// A star system's name, sized and faded by its depth, right of its star;
-// where a nearer star's name is there already, the name shows only while
-// the star is hovered.
+// A star system's name, sized and faded by its depth, right of its star or
+// else left of it; where a star's dot or a nearer star's name takes both
+// places, the name shows only while the star is hovered.
 class SectorMap::StarLabel : public SectorMap::Label {
 public:
     StarLabel(float x, float y, float depth, Color4ub colour, LabelParams* params, std::string name,
@@ -36,8 +36,14 @@ public:
     void Draw(ImDrawList* list, bool highlighted) override;
     void OnClick() override;
 
-    // The name's box, for a name of `textWidth` pixels.
-    NameSpread::Box NameBox() const;
+    // The name's box, for a name of `textWidth` pixels: where it is, and
+    // with its left edge at `left`.
+    NameSpread::Box NameBox() const { return NameBoxAt(textPosition.x); }
+    NameSpread::Box NameBoxAt(float left) const;
+    // The left edge of the name right of the star (where it goes first) and
+    // left of it, twice the margin away from the star's dot.
+    float RightNameX() const { return x + radius + 2.0f * margin; }
+    float LeftNameX() const { return x - radius - 2.0f * margin - textWidth; }
 
     std::string name;
     ImVec2 textPosition;
