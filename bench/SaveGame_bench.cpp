@@ -79,7 +79,8 @@ struct StreamedSave {
 
     explicit StreamedSave(Game* game) { game->ToJson(document, bodies); }
     bool Write(const std::string& name) const {
-        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
+        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name,
+                                            SaveGameManager::FileLimits());
     }
 };
 
@@ -297,7 +298,8 @@ enum DecodeKind { OnThisThread, WithWorkers };
 // freed memory is used again.
 void BM_LoadCbor(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
-    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values,
+                                      SaveGameManager::FileLimits().nesting};
     const auto kind = FreeKind(state.range(1));
     const auto decode = DecodeKind(state.range(2));
     TaskGraph graph;
@@ -371,7 +373,8 @@ BENCHMARK(BM_LoadCborReader)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond
 
 void BM_LoadCborFree(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
-    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values,
+                                      SaveGameManager::FileLimits().nesting};
     for (auto _ : state) {
         state.PauseTiming();
         Json document = CborDocument::Decode(cbor, limits);

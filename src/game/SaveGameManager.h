@@ -22,6 +22,7 @@
 
 class Game;
 class TaskGraph;
+struct SavedGameUnloadableException;
 
 namespace SaveGameManager {
 
@@ -38,7 +39,8 @@ void SetTaskGraph(TaskGraph* graph);
 std::string GetSaveDirectory();
 int CurrentSaveVersion();
 // The most a save file may hold: far above the save of a grown world, far
-// below what would take the machine's memory or minutes to refuse.
+// below what would take the machine's memory or minutes to refuse. Loads
+// refuse a file past them, and SaveGame writes none.
 JsonUtils::SaveFileLimits FileLimits();
 
 // Whether a save of that name can be opened for reading.
@@ -65,10 +67,13 @@ Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInB
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
 // CannotSaveDeadPlayer, std::invalid_argument (an unusable name) and
-// SavedGameUnloadableException (a state no load would take back) touch no
-// file; CouldNotOpenFileException without a save folder,
+// SavedGameUnloadableException (a state no load would take back: among them
+// SavedGamePastBoundException, a file past FileLimits, found while it is
+// written) leave no file; CouldNotOpenFileException without a save folder,
 // CouldNotWriteToFileException when writing fails.
 void SaveGame(const std::string& name, Game* game);
+// What the player is told of a save refused as one no load would take back.
+std::string UnloadableText(const SavedGameUnloadableException& refusal);
 
 // Reads a save on a worker of the asynchronous job queue and hands the
 // document (null when it could not be read) to the callback on the main
