@@ -5,7 +5,8 @@
 // (truncate and write), in place with a flush to disk, and as the safe
 // replace saves use (temporary file, flush to disk, rename). The file of a
 // built document is made from whole buffers beside the streamed way saves
-// make it. Loading reads the file, decompresses, decodes and builds the
+// make it, and the count that keeps it within a load's bounds timed alone.
+// Loading reads the file, decompresses, decodes and builds the
 // game; the decode is also split into the library's reader and the freeing
 // of the document, and the decode and the whole load free their document in
 // place or on a worker. The whole save and the whole load run the game's own
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "core/JobSet.h"
 #include "core/JsonUtils.h"
 #include "core/OS.h"
+#include "core/SaveTally.h"
 #include "core/SavedBodies.h"
 #include "core/TaskGraph.h"
 #include "game/Game.h"
@@ -128,6 +131,21 @@ void BM_SaveGzip(benchmark::State& state) {
     Sizes(state, cbor, compressed);
 }
 BENCHMARK(BM_SaveGzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The writer's count of a save's CBOR against the bounds a load keeps,
+// alone, in the writer's 64 KiB pieces: what the check adds to every save
+// (the streamed file and the whole save include it).
+void BM_SaveTally(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(cbor.data());
+    for (auto _ : state) {
+        SaveTally tally(SaveGameManager::FileLimits());
+        for (size_t at = 0; at < cbor.size(); at += 65536)
+            tally.Add(bytes + at, std::min<size_t>(65536, cbor.size() - at));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
+}
+BENCHMARK(BM_SaveTally)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 enum WriteKind { InPlace, InPlaceFlushed, SafeReplace };
 

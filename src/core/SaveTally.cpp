@@ -33,34 +33,45 @@ void SaveTally::Add(const std::uint8_t* bytes, std::size_t size) {
             if (m_argumentBytes == 0)
                 Argument(m_bytes + at);
         } else {
-            Head(bytes[at], m_bytes + at + 1);
+            const unsigned info = bytes[at] & 0x1F;
+            Head(bytes[at]);
             ++at;
+            if (info < 24) {
+                m_argument = info;
+                Argument(m_bytes + at);
+                continue;
+            }
+            // 1, 2, 4 or 8 bytes follow: a number's, passed over, or a
+            // length or count, read at once when this piece holds it.
+            const std::size_t length = std::size_t(1) << (info - 24);
+            if (m_major == Unsigned || m_major == Negative || m_major == Simple) {
+                m_skip = length;
+            } else if (length <= size - at) {
+                m_argument = 0;
+                for (const std::size_t end = at + length; at < end; ++at)
+                    m_argument = m_argument << 8 | bytes[at];
+                Argument(m_bytes + at);
+            } else {
+                m_argumentBytes = length;
+                m_argument = 0;
+            }
         }
     }
     m_bytes += size;
 }
 
-void SaveTally::Head(std::uint8_t head, std::size_t at) {
+void SaveTally::Head(std::uint8_t head) {
     if (m_ended)
         throw std::logic_error("the save document goes on after its one item");
+    if ((head & 0x1F) > 27)
+        throw std::logic_error("the save writer made a CBOR head of indefinite length");
     m_major = head >> 5;
-    const unsigned info = head & 0x1F;
     // The loader counts every item but a map's keys.
-    const bool key = !m_open.empty() && m_open.back().isMap && m_open.back().keyNext;
+    const bool key = !m_open.empty() && m_open.back().isMap && m_open.back().remaining % 2 == 0;
     if (!key) {
         if (m_values == m_limits.values)
             Refuse(SavedGamePastBoundException::Bound::Values, m_limits.values);
         ++m_values;
-    }
-    if (info < 24) {
-        m_argument = info;
-        Argument(at);
-    } else if (info <= 27) {
-        // 1, 2, 4 or 8 bytes follow: a count, a number or a float's bits.
-        m_argumentBytes = std::size_t(1) << (info - 24);
-        m_argument = 0;
-    } else {
-        throw std::logic_error("the save writer made a CBOR head of indefinite length");
     }
 }
 
@@ -90,7 +101,7 @@ void SaveTally::Argument(std::size_t at) {
             Completed();
             return;
         }
-        m_open.push_back({m_major == Map ? 2 * m_argument : m_argument, m_major == Map, true});
+        m_open.push_back({m_major == Map ? 2 * m_argument : m_argument, m_major == Map});
         return;
     default:
         throw std::logic_error("the save writer made a tagged CBOR item");
@@ -99,9 +110,7 @@ void SaveTally::Argument(std::size_t at) {
 
 void SaveTally::Completed() {
     while (!m_open.empty()) {
-        Open& open = m_open.back();
-        open.keyNext = !open.isMap || !open.keyNext;
-        if (--open.remaining != 0)
+        if (--m_open.back().remaining != 0)
             return;
         m_open.pop_back();
     }

@@ -29,13 +29,15 @@ public:
 private:
     // An open array or map.
     struct Open {
-        std::uint64_t remaining; // items still to come, keys included
+        // Items still to come, a map's keys included: an even number when
+        // its next item is a key.
+        std::uint64_t remaining;
         bool isMap;
-        bool keyNext;
     };
 
-    void Head(std::uint8_t head, std::size_t at);
-    // The item whose head just ended, with its argument.
+    // Counts the item of the head; its argument is read after.
+    void Head(std::uint8_t head);
+    // The item whose head ended just before at, with its argument.
     void Argument(std::size_t at);
     // An item has ended, which may end the containers around it.
     void Completed();
