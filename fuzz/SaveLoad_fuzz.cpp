@@ -2,8 +2,9 @@
 // JSON text, all of which the loader takes) go through
 // SaveGameManager::LoadGame. Any input must be refused with
 // SavedGameCorruptException or SavedGameWrongVersionException, or give a
-// game, with its views, that runs a few physics steps, saves, and loads
-// again from that save: never a crash, a leak, a fatal error or a hang.
+// game, with its views, that runs a few physics steps and then saves (unless
+// the writer refuses its state) and loads again from that save: never a
+// crash, a leak, a fatal error or a hang.
 //
 // With CORVANE_FUZZ_SEEDS naming a folder, it first writes real saves of new
 // games there (at the Sun and docked at Tharsis), each in the three
@@ -181,6 +182,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         SaveGameManager::SaveGame("fuzz-again", game);
     } catch (const CannotSaveCurrentGameState&) {
+        return 0;
+    } catch (const SavedGameUnloadableException&) {
+        // Steps took the game where no load follows (its clock past the
+        // calendar, a body moving by no number): not saved, rightly.
         return 0;
     }
     delete game;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaShip.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
@@ -156,7 +157,7 @@ int l_spawn_cargo(lua_State* L) {
     }
     lua_getfield(L, 2, "model_name");
     const char* model = lua_isstring(L, -1) ? lua_tostring(L, -1) : "cargo";
-    const float lifetime = lua_isnoneornil(L, 3) ? 86400.0f : float(luaL_checknumber(L, 3));
+    const float lifetime = lua_isnoneornil(L, 3) ? 86400.0f : LuaFiniteArgs::CheckFloat(L, 3, "lifetime");
     const lua_Integer quantity = lua_isnoneornil(L, 4) ? 1 : luaL_checkinteger(L, 4);
     luaL_argcheck(L, quantity >= 1 && quantity <= 255, 4, "quantity 1 to 255 expected");
     if (!HasWorkingName(L, 2))

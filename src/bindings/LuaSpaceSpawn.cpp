@@ -267,8 +267,10 @@ int l_spawn_cargo_near(lua_State* L) {
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
     double minDist, maxDist;
     Distances(L, 3, minDist, maxDist);
-    const double lifetime =
-        lua_gettop(L) >= 5 ? (lua_type(L, 5) == LUA_TNUMBER ? lua_tonumber(L, 5) : 0.0) : 86400.0;
+    const float lifetime =
+        lua_gettop(L) >= 5
+            ? (lua_type(L, 5) == LUA_TNUMBER ? LuaFiniteArgs::CheckFloat(L, 5, "lifetime") : 0.0f)
+            : 86400.0f;
     if (minDist > maxDist)
         return luaL_error(L, "min_dist must not be larger than max_dist");
     // The cargo body asks the value for its name: one without that method
@@ -284,7 +286,7 @@ int l_spawn_cargo_near(lua_State* L) {
     FrameId frame;
     vector3d pos, vel;
     OrbitPlacement(near, minDist, maxDist, frame, pos, vel);
-    auto* cargo = new CargoBody(model.c_str(), LuaRef(L, 1), float(lifetime));
+    auto* cargo = new CargoBody(model.c_str(), LuaRef(L, 1), lifetime);
     cargo->SetFrame(frame);
     cargo->SetPosition(pos);
     cargo->SetVelocity(vel);

@@ -62,12 +62,11 @@ DateTime DateTime::FromGameTime(double seconds) {
     static const int64_t epoch = DateTime(3200, 1, 1).m_timestamp;
     // Game times beyond what the count can hold (or NaN) saturate rather than
     // overflow.
-    constexpr double limit = double(std::numeric_limits<int64_t>::max() / kMicrosPerSecond / 2);
     double whole = std::trunc(seconds);
-    if (!(whole > -limit))
-        whole = -limit;
-    else if (whole > limit)
-        whole = limit;
+    if (!(whole > -kGameTimeLimit))
+        whole = -kGameTimeLimit;
+    else if (whole > kGameTimeLimit)
+        whole = kGameTimeLimit;
     return DateTime(epoch + int64_t(whole) * kMicrosPerSecond);
 }
 

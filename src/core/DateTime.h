@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Time {
+
+// The game times the calendar holds: this many seconds either side of
+// 3200-01-01 (about 146 000 years). A game keeps its clock within them.
+inline constexpr double kGameTimeLimit = double(std::numeric_limits<int64_t>::max() / 1000000 / 2);
 
 // A calendar instant: microseconds since 2001-01-01 00:00:00 in the proleptic
 // Gregorian calendar, without time zones. The game clock (seconds since
@@ -15,6 +20,7 @@ public:
     // Month 1-12 and day 1-31; a month outside 1-12 throws std::out_of_range.
     DateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0, int microsecond = 0);
 
+    // Game times beyond kGameTimeLimit (or NaN) give its ends.
     static DateTime FromGameTime(double seconds);
     double ToGameTime() const;
 

@@ -52,30 +52,37 @@ double Finite(const Json& v) {
     return d;
 }
 
-double Finite(const Json& obj, const char* key) {
+double Finite(const Json& obj, const char* key, double min, double max) {
     if (!obj.is_object())
         throw SavedGameCorruptException();
     const auto it = obj.find(key);
     if (it == obj.end())
         throw SavedGameCorruptException();
-    return Finite(*it);
+    const double d = Finite(*it);
+    if (d < min || d > max)
+        throw SavedGameCorruptException();
+    return d;
 }
 
-float FiniteFloat(const Json& obj, const char* key) {
+float FiniteFloat(const Json& obj, const char* key, float min, float max) {
     const float f = float(Finite(obj, key));
-    if (!std::isfinite(f))
+    if (!std::isfinite(f) || f < min || f > max)
         throw SavedGameCorruptException();
     return f;
 }
 
-int EnumValue(const Json& v, int last) {
+int Integer(const Json& v, int first, int last) {
     if (!v.is_number_integer())
         throw SavedGameCorruptException();
     const int64_t i =
         v.is_number_unsigned() ? int64_t(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX)) : v.get<int64_t>();
-    if (i < 0 || i > last)
+    if (i < first || i > last)
         throw SavedGameCorruptException();
     return int(i);
+}
+
+int EnumValue(const Json& v, int last) {
+    return Integer(v, 0, last);
 }
 
 vector3d Vector(const Json& v) {
@@ -100,6 +107,18 @@ matrix3x3d Matrix(const Json& v) {
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(out[i]))
             throw SavedGameCorruptException();
+    return out;
+}
+
+Quaterniond Quaternion(const Json& v) {
+    Quaterniond out = Quaterniond::Identity;
+    try {
+        JsonToQuaternion(&out, v);
+    } catch (const Json::exception&) {
+        throw SavedGameCorruptException();
+    }
+    if (!std::isfinite(out.w) || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
+        throw SavedGameCorruptException();
     return out;
 }
 

@@ -135,6 +135,11 @@ void Catch(Grace grace) {
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM})
         sigaction(signal, &action, nullptr);
+    // A hang-up the program was started to ignore (nohup) stays ignored: it
+    // was asked to outlive its terminal.
+    struct sigaction hangUp = {};
+    if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &action, nullptr);
 }
 
 void Finished() {

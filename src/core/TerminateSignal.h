@@ -4,12 +4,12 @@
 #include <chrono>
 #include <string>
 
-// SIGINT and SIGTERM end the program whatever its main thread is doing. The
-// signal is recorded for the main loop, which ends in order (the clean
-// path); a watchdog thread ends the process with status 128 + the signal
-// when the main thread has not finished within the grace (busy in a long
-// call, or blocked), after removing the temporary files of writes still
-// under way, so no half-written file is left behind.
+// SIGINT, SIGTERM and SIGHUP (its terminal closed) end the program whatever
+// its main thread is doing. The signal is recorded for the main loop, which
+// ends in order (the clean path); a watchdog thread ends the process with
+// status 128 + the signal when the main thread has not finished within the
+// grace (busy in a long call, or blocked), after removing the temporary
+// files of writes still under way, so no half-written file is left behind.
 namespace TerminateSignal {
 
 // How long the main thread may take to end in order once a signal came:
@@ -26,9 +26,10 @@ struct Grace {
 // The program's grace: a few seconds.
 constexpr Grace ProgramGrace{std::chrono::seconds(5), std::chrono::seconds(10)};
 
-// Main thread, once per process, before SDL starts (SDL then leaves both
+// Main thread, once per process, before SDL starts (SDL then leaves the
 // signals to this): installs the handlers and starts the watchdog, which
-// measures the calling thread. Interrupted calls go on (SA_RESTART).
+// measures the calling thread. Interrupted calls go on (SA_RESTART). A
+// hang-up ignored when the process started (nohup) is left ignored.
 void Catch(Grace grace);
 
 // Main thread, once its clean shutdown is done: from here on only the
@@ -36,8 +37,8 @@ void Catch(Grace grace);
 // which the watchdog no longer cuts short.
 void Finished();
 
-// Any thread: whether a signal came, and which (SIGINT or SIGTERM; 0 for
-// none). The flag is what long work polls to stop early.
+// Any thread: whether a signal came, and which (SIGINT, SIGTERM or SIGHUP;
+// 0 for none). The flag is what long work polls to stop early.
 const std::atomic<bool>& Requested();
 int Received();
 

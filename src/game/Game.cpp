@@ -1,8 +1,10 @@
 #include "game/Game.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "app/CvGlobals.h"
+#include "core/DateTime.h"
 #include "core/FormatString.h"
 #include "core/Log.h"
 #include "core/StepContext.h"
@@ -60,6 +62,8 @@ RefCountedPtr<StarSystem> StartSystem(Galaxy& galaxy, const SystemPath& path) {
 } // namespace
 
 Game::Game(const SystemPath& path, double startTime, const std::string& shipType) : m_time(startTime) {
+    if (!(std::fabs(startTime) <= Time::kGameTimeLimit))
+        throw std::invalid_argument(fmt::format("start time {} is outside the calendar", startTime));
     m_galaxy = GalaxyGenerator::CreateGalaxy(GalaxyGenerator::GetDefaultGeneratorName(),
                                              GalaxyGenerator::GetDefaultGeneratorVersion());
     if (!m_galaxy)

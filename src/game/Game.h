@@ -49,7 +49,8 @@ public:
 
     // A new game docked at (a station) or orbiting the start body.
     // InvalidGameStartLocation for a path that names no existing body or a
-    // body without size; std::invalid_argument for an unknown ship type.
+    // body without size; std::invalid_argument for an unknown ship type or a
+    // start time outside the calendar (Time::kGameTimeLimit).
     // Nothing of the game survives a throw and Cv::game keeps its value.
     Game(const SystemPath& path, double startTime, const std::string& shipType);
     // A saved game (the document's top level is checked as an object by the

@@ -59,7 +59,10 @@ void Game::SwitchToHyperspace() {
     }
     m_hyperspaceSource = m_space->GetStarSystem()->GetPath();
     m_hyperspaceDest = m_player->GetHyperspaceData().dest;
-    m_hyperspaceClouds.clear();
+    // Clouds a loaded save left in the game's own list belong to no Space and
+    // go nowhere: deleted with their ships while the bodies those ships may
+    // point at are still there.
+    DeleteClouds();
 
     for (Body* body : m_space->GetBodies()) {
         if (!body->IsType(OBJECT_HYPERSPACECLOUD))

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "core/DateTime.h"
 #include "core/Log.h"
 #include "core/SaveReaders.h"
 #include "core/SavedGameExceptions.h"
@@ -128,6 +129,9 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
 } // namespace
 
 void Game::ToJson(Json& document, SavedBodies& bodies) {
+    // A clock run past the calendar's end holds a time no load takes back.
+    if (!(std::fabs(m_time) <= Time::kGameTimeLimit))
+        throw SavedGameUnloadableException();
     LuaSerializer* serializer = Cv::luaSerializer;
     lua_State* L = serializer ? Lua::manager->GetLuaState() : nullptr;
     const int luaTop = L ? lua_gettop(L) : 0;
@@ -224,7 +228,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         }
         m_galaxy = Galaxy::LoadFromJson(document);
 
-        m_time = SaveRead::Finite(document, "time");
+        m_time = SaveRead::Finite(document, "time", -Time::kGameTimeLimit, Time::kGameTimeLimit);
         // A game is never saved in hyperspace: a save that claims it names
         // no systems to travel between.
         if (SaveRead::EnumValue(document.at("state"), int(State::HYPERSPACE)) != int(State::NORMAL))

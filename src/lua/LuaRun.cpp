@@ -28,20 +28,50 @@ std::string ErrorText(lua_State* L, int index) {
     return result;
 }
 
-// An error value as a message. Strings and numbers stand as they are; any
-// other value (error({code = 42})) is described, after the place of the
-// innermost script level, which a bare value would not name.
-std::string LuaErrorMessage(lua_State* L, int index) {
-    const int type = lua_type(L, index);
-    if (type == LUA_TSTRING || type == LUA_TNUMBER || luaL_getmetafield(L, index, "__tostring") != 0) {
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-            lua_pop(L, 1);
-        return ErrorText(L, index);
-    }
+// "file.lua:12: " of the innermost script level, or nothing without one.
+std::string InnermostPlacePrefix(lua_State* L) {
     std::string where = LuaDebug::InnermostPlace(L);
     if (!where.empty())
         where += ": ";
-    return where + "error object is a " + luaL_typename(L, index) +
+    return where;
+}
+
+// The levels near the error whose place a message may begin with: where it
+// was raised, and the callers error(message, level) names.
+constexpr int kPlacedLevels = 10;
+
+// Whether the text begins with the place ("file.lua:12:") of one of the
+// levels near the error, as Lua writes it and as the engine does.
+bool BeginsWithAPlace(lua_State* L, const std::string& text) {
+    lua_Debug ar;
+    for (int level = 0; level < kPlacedLevels && lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "Sl", &ar) || ar.currentline <= 0)
+            continue;
+        const std::string line = ":" + std::to_string(ar.currentline) + ":";
+        for (const std::string& source : {std::string(ar.short_src), LuaDebug::ShortSource(ar)})
+            if (text.compare(0, source.size() + line.size(), source + line) == 0)
+                return true;
+    }
+    return false;
+}
+
+// An error value as a message. Numbers stand as they are, and so do strings
+// that name their place; a string raised where no script line is, inside a
+// C function (a yield the engine's call can't take: "attempt to yield from
+// outside a coroutine"), and any other value (error({code = 42})) get the
+// place of the innermost script level, which they would not name.
+std::string LuaErrorMessage(lua_State* L, int index) {
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING) {
+        const std::string text = ErrorText(L, index);
+        return BeginsWithAPlace(L, text) ? text : InnermostPlacePrefix(L) + text;
+    }
+    if (type == LUA_TNUMBER || luaL_getmetafield(L, index, "__tostring") != 0) {
+        if (type != LUA_TNUMBER)
+            lua_pop(L, 1);
+        return ErrorText(L, index);
+    }
+    return InnermostPlacePrefix(L) + "error object is a " + luaL_typename(L, index) +
            " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
 }
 

@@ -63,10 +63,7 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_type = ShipType::FindDefinition(m_def.shipType);
         SetModel(m_type->modelName.c_str());
         m_guidance.reset(AICommand::LoadFromJson(m));
-        const int error = m.at("ai_message").get<int>();
-        if (error < int(ShipAIError::NONE) || error > int(ShipAIError::ORBIT_IMPOSSIBLE))
-            throw SavedGameCorruptException();
-        SetAIError(error);
+        SetAIError(int(SaveRead::Enum(m.at("ai_message"), ShipAIError::ORBIT_IMPOSSIBLE)));
         m_ownerIndex = SaveRead::Index(m.at("index_for_body"));
         m_armed = m.at("armed").get<bool>();
         m_firedBy = FiredBy::FromJson(m);

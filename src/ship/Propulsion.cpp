@@ -11,6 +11,7 @@
 #include "app/InputManager.h"
 #include "core/GameClock.h"
 #include "core/JsonForms.h"
+#include "core/SaveReaders.h"
 #include "scenegraph/Model.h"
 #include "world/BodyComponentDB.h"
 #include "world/DynamicBody.h"
@@ -353,11 +354,8 @@ void Propulsion::SaveToJson(nlohmann::json& object) const {
 }
 
 void Propulsion::LoadFromJson(const nlohmann::json& object) {
-    vector3d ang(0.0), lin(0.0);
-    if (object.contains("ang_thrusters"))
-        JsonToVector(&ang, object.at("ang_thrusters"));
-    if (object.contains("thrusters"))
-        JsonToVector(&lin, object.at("thrusters"));
+    const vector3d ang = SaveRead::Vector(object.value("ang_thrusters", nlohmann::json()));
+    const vector3d lin = SaveRead::Vector(object.value("thrusters", nlohmann::json()));
     SetAngThrusterState(ang);
     SetLinThrusterState(lin);
     const double fuel = object.at("thruster_fuel").get<double>();

@@ -1,7 +1,9 @@
 // The ship's save object, its load and the links made after a whole save is
 // loaded.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/EnumTables.h"
 #include "core/JsonForms.h"
@@ -17,6 +19,7 @@
 #include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/SpaceStation.h"
 #include "world/ShieldsComponent.h"
 #include "world/Space.h"
 
@@ -46,7 +49,9 @@ void Ship::SaveToJson(json& obj, Space* space) {
     s["ship_type_id"] = m_type->id;
     s["docked_with_port"] = m_dockedWithPort;
     s["index_for_body_docked_with"] = space ? space->GetIndexForBody(m_dockedWith) : 0u;
-    s["hull_mass_left"] = m_hullMassLeft;
+    // A ship being destroyed (its hull below 0, leaving the Space at the end
+    // of this step) is written with no hull left.
+    s["hull_mass_left"] = std::max(m_hullMassLeft, 0.0f);
     s["shield_mass_left"] = m_shieldMassLeft;
     s["shield_cooldown"] = m_shieldCooldown;
     s["ai_message"] = GetAIError();
@@ -78,10 +83,8 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
             m_skin.Apply(GetModel());
             m_type->ApplyThrusterColors(*GetModel());
         }
-        m_wheelTransition = s.at("wheel_transition").get<int>();
-        m_wheelState = float(SaveRead::Finite(s, "wheel_state"));
-        if (m_wheelTransition < -1 || m_wheelTransition > 1 || m_wheelState < 0 || m_wheelState > 1)
-            throw SavedGameCorruptException();
+        m_wheelTransition = SaveRead::Integer(s.at("wheel_transition"), -1, 1);
+        m_wheelState = SaveRead::FiniteFloat(s, "wheel_state", 0.0f, 1.0f);
         m_forceWheelUpdate = true;
         m_launchLockTimeout = float(SaveRead::Finite(s, "launch_lock_timeout"));
         m_testLanded = s.at("test_landed").get<bool>();
@@ -97,16 +100,20 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_hyperspace.sounds[1] = s.value("hyperspace_warmup_sound", std::string());
         m_hyperspace.sounds[2] = s.value("hyperspace_abort_sound", std::string());
         m_ecmRecharge = float(SaveRead::Finite(s, "ecm_recharge"));
-        m_dockedWithPort = s.at("docked_with_port").get<int>();
+        m_dockedWithPort = int(SaveRead::Index(s.at("docked_with_port"), INT32_MAX));
         m_dockedWithIndex = SaveRead::Index(s.at("index_for_body_docked_with"));
-        if (m_dockedWithPort < 0)
+        // A ship names a station exactly while it is docked there or leaving
+        // (docking ends in the station's bay, flying drops the station).
+        const bool inBay = m_flightState == FlightState::DOCKED || m_flightState == FlightState::UNDOCKING;
+        if (inBay != (m_dockedWithIndex != 0))
             throw SavedGameCorruptException();
         Init();
         // The saved levels again, now that the thrusts they are judged
         // against are set (before Init every direction had none).
         m_propulsion->LoadFromJson(s);
-        m_hullMassLeft = float(SaveRead::Finite(s, "hull_mass_left"));
-        m_shieldMassLeft = float(SaveRead::Finite(s, "shield_mass_left"));
+        // Below 0 a ship explodes, and shields are never drained below 0.
+        m_hullMassLeft = SaveRead::FiniteFloat(s, "hull_mass_left", 0.0f);
+        m_shieldMassLeft = SaveRead::FiniteFloat(s, "shield_mass_left", 0.0f);
         m_shieldCooldown = float(SaveRead::Finite(s, "shield_cooldown"));
         SetAIError(int(SaveRead::Enum(s.at("ai_message"), ShipAIError::ORBIT_IMPOSSIBLE)));
         m_curAICmd.reset(AICommand::LoadFromJson(s));
@@ -116,7 +123,7 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         SetMassProperties();
         // The player's controller steers only the player's ship; any other
         // type is the base controller.
-        if (s.at("controller_type").get<int>() == 1) {
+        if (SaveRead::EnumValue(s.at("controller_type"), 1) == 1) {
             if (obj.at("body_type") != int(OBJECT_PLAYER))
                 throw SavedGameCorruptException();
             SetController(new PlayerShipController());
@@ -148,9 +155,14 @@ void Ship::PostLoadFixup(Space* space) {
     m_guns->PostLoadFixup(space);
     m_dockedWith = nullptr;
     if (m_dockedWithIndex != 0) {
-        // The docked-with index must name a station of this save.
+        // The docked-with index must name a station of this save, whose bay
+        // of that number holds this ship (and no other).
         Body* b = space->GetBodyByIndex(m_dockedWithIndex);
         if (!b || !b->IsType(OBJECT_SPACESTATION))
+            throw SavedGameCorruptException();
+        const auto& bays = static_cast<SpaceStation*>(b)->GetShipDocking();
+        if (size_t(m_dockedWithPort) >= bays.size() ||
+            space->GetBodyByIndex(bays[size_t(m_dockedWithPort)].shipIndex) != this)
             throw SavedGameCorruptException();
         m_dockedWith = b;
     }

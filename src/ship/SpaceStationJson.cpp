@@ -82,13 +82,14 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
             if (entry.contains("index_for_body"))
                 record.shipIndex = SaveRead::Index(entry.at("index_for_body"));
             if (entry.contains("stage"))
-                record.stage = DockStage(entry.at("stage").get<int32_t>());
+                record.stage = SaveRead::Enum(entry.at("stage"), DockStage::APPROACH2);
             if (entry.contains("stage_pos"))
                 record.stagePos = SaveRead::Finite(entry, "stage_pos");
+            // The ship is placed from these every step.
             if (entry.contains("from_pos"))
-                JsonToVector(&record.fromPos, entry.at("from_pos"));
+                record.fromPos = SaveRead::Vector(entry.at("from_pos"));
             if (entry.contains("from_rot"))
-                JsonToQuaternion(&record.fromRot, entry.at("from_rot"));
+                record.fromRot = SaveRead::Quaternion(entry.at("from_rot"));
             m_shipDocking.push_back(record);
         }
         for (const json& entry : s.at("ports")) {

@@ -93,8 +93,8 @@ bool Handle::SetVolume(float left, float right) {
     Voice* voice = FindVoice(m_id);
     if (!voice)
         return false;
-    voice->volume[0] = voice->targetVolume[0] = left;
-    voice->volume[1] = voice->targetVolume[1] = right;
+    voice->volume[0] = voice->targetVolume[0] = VoiceGain(left);
+    voice->volume[1] = voice->targetVolume[1] = VoiceGain(right);
     return true;
 }
 
@@ -105,8 +105,8 @@ bool Handle::RampVolume(float left, float right, float rateLeft, float rateRight
     Voice* voice = FindVoice(m_id);
     if (!voice)
         return false;
-    voice->targetVolume[0] = left;
-    voice->targetVolume[1] = right;
+    voice->targetVolume[0] = VoiceGain(left);
+    voice->targetVolume[1] = VoiceGain(right);
     voice->rampRate[0] = rateLeft / float(outputRate);
     voice->rampRate[1] = rateRight / float(outputRate);
     return true;

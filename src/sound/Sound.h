@@ -12,7 +12,10 @@
 // never advance.
 //
 // Gains and rates must be finite and not negative: calls given anything else
-// refuse it (they answer 0 or false and change nothing).
+// refuse it (they answer 0 or false and change nothing). A voice's gain (an
+// effect's times the effects volume) is held at the most the mix can sum,
+// about 5e32, so any gains mix to a finite sum that the limiter brings under
+// full scale.
 
 #include <cstdint>
 

@@ -40,8 +40,8 @@ uint32_t FillVoice(Voice& voice, const Clip* clip, float left, float right, uint
     ReleaseVoice(voice);
     voice.clip = clip;
     voice.position = 0;
-    voice.volume[0] = voice.targetVolume[0] = left;
-    voice.volume[1] = voice.targetVolume[1] = right;
+    voice.volume[0] = voice.targetVolume[0] = VoiceGain(left);
+    voice.volume[1] = voice.targetVolume[1] = VoiceGain(right);
     voice.op = op;
     voice.rampRate[0] = voice.rampRate[1] = 0.0f;
     voice.eventId = out.nextEventId;

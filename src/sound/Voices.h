@@ -5,8 +5,10 @@
 // changed only under the device lock (VoiceLock), which the audio callback
 // runs inside.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <cstdint>
 #include <memory>
 
@@ -74,5 +76,14 @@ uint32_t FillVoice(Voice& voice, const Clip* clip, float left, float right, uint
 
 // A gain or rate a caller may set: finite and not negative.
 bool IsValidGain(float value);
+
+// The loudest gain a voice holds: the ten voices' full-scale samples at it
+// still sum to a float, with room for rounding, so the mix never overflows
+// to infinity (nor infinities of both signs to NaN) before the limiter,
+// which brings any such mix under full scale. Louder gains are held there.
+inline constexpr float maxVoiceGain = FLT_MAX / (32768.0f * voiceCount * 2);
+inline float VoiceGain(float gain) {
+    return std::min(gain, maxVoiceGain);
+}
 
 } // namespace Sound

@@ -1,5 +1,7 @@
 #include "world/CargoBody.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
 #include "core/SaveReaders.h"
 #include "core/SavedGameCorruptException.h"
@@ -31,13 +33,16 @@ CargoBody::CargoBody(const nlohmann::json& obj, Space* space) : DynamicBody(obj,
         m_cargo.LoadFromJson(c);
         if (!Init())
             throw SavedGameCorruptException();
-        const nlohmann::json& hp = c.at("hit_points");
-        const nlohmann::json& timer = c.at("self_destruct_timer");
-        if (!(hp.is_number() || hp.is_boolean()) || !(timer.is_number() || timer.is_boolean()))
-            throw SavedGameCorruptException();
-        m_hitpoints = hp.is_boolean() ? float(hp.get<bool>()) : hp.get<float>();
-        m_selfDestructTimer = timer.is_boolean() ? float(timer.get<bool>()) : timer.get<float>();
-        m_quantity = c.contains("quantity") ? uint8_t(c["quantity"].get<uint64_t>() & 0xFF) : 1;
+        // Below 0 a container is destroyed. Its timer may be any finite
+        // number: 0 never runs out, one below 0 runs out at the next step.
+        m_hitpoints = SaveRead::FiniteFloat(c, "hit_points", 0.0f);
+        m_selfDestructTimer = SaveRead::FiniteFloat(c, "self_destruct_timer");
+        if (c.contains("quantity")) {
+            // Containers are made holding 1 to 255 units.
+            m_quantity = uint8_t(SaveRead::Index(c.at("quantity"), 255));
+            if (m_quantity == 0)
+                throw SavedGameCorruptException();
+        }
     } catch (const nlohmann::json::exception&) {
         throw SavedGameCorruptException();
     }
@@ -147,7 +152,9 @@ void CargoBody::SaveToJson(nlohmann::json& obj, Space* space) {
     DynamicBody::SaveToJson(obj, space);
     nlohmann::json c = nlohmann::json::object();
     m_cargo.SaveToJson(c);
-    c["hit_points"] = m_hitpoints;
+    // A container being destroyed (its hit points below 0, leaving the Space
+    // at the end of this step) is written with none left.
+    c["hit_points"] = std::max(m_hitpoints, 0.0f);
     c["self_destruct_timer"] = m_selfDestructTimer;
     c["quantity"] = m_quantity;
     obj["cargo_body"] = std::move(c);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/JsonForms.h"
 #include "core/Lang.h"
 #include "core/SaveReaders.h"
+#include "core/SaveWriters.h"
 #include "core/SavedGameCorruptException.h"
 #include "graphics/Material.h"
 #include "graphics/Renderer.h"
@@ -32,7 +32,7 @@ HyperspaceCloud::HyperspaceCloud(const Json& obj, Space* space) : Body(obj) {
     SetFlags(GetFlags() | FLAG_CAN_MOVE_FRAME);
     try {
         const Json& c = SaveRead::Object(obj, "hyperspace_cloud");
-        JsonToVector(&m_vel, c.value("vel", Json()));
+        m_vel = SaveRead::Vector(c.value("vel", Json()));
         m_birthDate = SaveRead::Finite(c, "birth_date");
         m_due = SaveRead::Finite(c, "due");
         if (const auto it = c.find("ship"); it != c.end() && it->is_object()) {
@@ -64,7 +64,7 @@ HyperspaceCloud::~HyperspaceCloud() {
 void HyperspaceCloud::SaveToJson(Json& obj, Space* space) {
     Body::SaveToJson(obj, space);
     Json c = Json::object();
-    VectorToJson(c["vel"], m_vel);
+    SaveWrite::Vector(c["vel"], m_vel);
     if (c["vel"].is_null())
         c.erase("vel");
     c["birth_date"] = m_birthDate;

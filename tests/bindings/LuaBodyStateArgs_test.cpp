@@ -45,6 +45,10 @@ TEST_F(LuaPlayerTest, NumbersForABodysStateMustBeFinite) {
          "bad argument #3 to 'SpawnShipLandedNear' (min_dist must be finite)"},
         {"Space.SpawnCargoNear(cargo, player, 1, 0/0)",
          "bad argument #4 to 'SpawnCargoNear' (max_dist must be finite)"},
+        // A container's self-destruct timer, kept in single precision.
+        {"Space.SpawnCargoNear(cargo, player, 1, 2, 0/0)",
+         "bad argument #5 to 'SpawnCargoNear' (lifetime must be finite)"},
+        {"player:SpawnCargo(cargo, 1e300)", "bad argument #2 to 'SpawnCargo' (lifetime must be finite)"},
         {"Space.PutShipOnRoute(s, player, 0/0)",
          "bad argument #3 to 'PutShipOnRoute' (fraction must be finite)"},
         {"player:ChangeCruiseSpeed(0/0)", "bad argument #1 to 'ChangeCruiseSpeed' (delta must be finite)"},

@@ -69,6 +69,14 @@ TEST_F(LuaGameTest, WithoutAGame) {
     EXPECT_EQ(EvalLua(L, "Game.CurrentSaveVersion()"), "92");
     EXPECT_EQ(EvalLua(L, "table.concat({Game.GetPartsFromDateTime(0)}, ' ')"), "0 0 0 1 1 3200");
     EXPECT_EQ(EvalLua(L, "(Game.GetPartsFromDateTime(59.9))"), "59");
+
+    // A start time the calendar does not hold starts no game.
+    for (const char* time : {"1e300", "-1e13", "0/0"})
+        EXPECT_TRUE(EndsWith(
+            RunLua(L, std::string("Game.StartGame(SystemPath.New(0, 0, 0, 0, 0), ") + time + ", 'courier')"),
+            "is outside the calendar"))
+            << time;
+    EXPECT_EQ(Cv::game, nullptr);
 }
 
 TEST_F(LuaGameTest, WithAGame) {

@@ -68,15 +68,54 @@ TEST(SaveReadersTest, NumbersAndEnumsAreCheckedForKindAndRange) {
     for (const Json& bad : {Json(1e39), Json(-1e300), Json(kNaN), Json("1")})
         EXPECT_THROW(SaveRead::FiniteFloat(Json{{"t", bad}}, "t"), SavedGameCorruptException) << bad;
 
+    // The range a value is kept in: its ends belong to it.
+    const struct {
+        Json value;
+        double min, max;
+        bool good;
+    } ranged[] = {
+        {Json(0), 0, 1, true},
+        {Json(1u), 0, 1, true},
+        {Json(-0.0), 0, 1, true},
+        {Json(-1e-300), 0, 1, false},
+        {Json(1.0000001), 0, 1, false},
+        {Json(-1e30), 0, 1e30, false},
+        {Json(kNaN), -kInf, kInf, false},
+        {Json(true), 2, 3, false},
+    };
+    for (const auto& c : ranged) {
+        if (c.good) {
+            EXPECT_EQ(SaveRead::Finite(Json{{"t", c.value}}, "t", c.min, c.max), c.value.get<double>())
+                << c.value;
+            EXPECT_EQ(SaveRead::FiniteFloat(Json{{"t", c.value}}, "t", float(c.min), float(c.max)),
+                      c.value.get<float>())
+                << c.value;
+        } else {
+            EXPECT_THROW(SaveRead::Finite(Json{{"t", c.value}}, "t", c.min, c.max), SavedGameCorruptException)
+                << c.value;
+        }
+    }
+    // Compared as it is kept: a double just below 0 that is -0 in single
+    // precision is none left, not less.
+    EXPECT_EQ(SaveRead::FiniteFloat(Json{{"t", -1e-300}}, "t", 0.0f), 0.0f);
+    EXPECT_THROW(SaveRead::FiniteFloat(Json{{"t", -1e-30}}, "t", 0.0f), SavedGameCorruptException);
+
     enum class Mode { A, B, C };
     EXPECT_EQ(SaveRead::Enum(Json(2), Mode::C), Mode::C);
     EXPECT_EQ(SaveRead::Enum(Json(0u), Mode::C), Mode::A);
-    for (const Json& bad :
-         {Json(3), Json(-1), Json(1.0), Json(true), Json(std::numeric_limits<uint64_t>::max())})
+    for (const Json& bad : {Json(3), Json(-1), Json(1.0), Json(true),
+                            Json(std::numeric_limits<uint64_t>::max()), Json((uint64_t(1) << 32) + 1)})
         EXPECT_THROW(SaveRead::Enum(bad, Mode::C), SavedGameCorruptException) << bad;
+
+    // Integers of a signed range, never cut to 32 bits.
+    EXPECT_EQ(SaveRead::Integer(Json(-1), -1, 1), -1);
+    EXPECT_EQ(SaveRead::Integer(Json(1u), -1, 1), 1);
+    for (const Json& bad : {Json(-2), Json(2), Json((int64_t(1) << 32) + 1), Json(-(int64_t(1) << 32) - 1),
+                            Json(0.0), Json(false), Json("0")})
+        EXPECT_THROW(SaveRead::Integer(bad, -1, 1), SavedGameCorruptException) << bad;
 }
 
-TEST(SaveReadersTest, VectorsAndMatricesMustBeFinite) {
+TEST(SaveReadersTest, VectorsMatricesAndQuaternionsMustBeFinite) {
     Json stored;
     VectorToJson(stored, vector3d(1.0, -2.0, 3.5));
     EXPECT_EQ(SaveRead::Vector(stored), vector3d(1.0, -2.0, 3.5));
@@ -95,4 +134,13 @@ TEST(SaveReadersTest, VectorsAndMatricesMustBeFinite) {
     m[8] = kNaN;
     MatrixToJson(matrix, m);
     EXPECT_THROW(SaveRead::Matrix(matrix), SavedGameCorruptException);
+
+    Json quaternion;
+    QuaternionToJson(quaternion, Quaterniond(0.5, -0.5, 0.5, 0.5));
+    const Quaterniond q = SaveRead::Quaternion(quaternion);
+    EXPECT_EQ(std::vector<double>({q.w, q.x, q.y, q.z}), std::vector<double>({0.5, -0.5, 0.5, 0.5}));
+    EXPECT_EQ(SaveRead::Quaternion(Json()).w, 1.0);
+    for (const Json& bad : {Json::array({1.0, 0.0, kNaN, 0.0}), Json::array({-kInf, 0.0, 0.0, 0.0}),
+                            Json::array({1.0, 0.0, 0.0}), Json::array({1.0, true, 0.0, 0.0})})
+        EXPECT_THROW(SaveRead::Quaternion(bad), SavedGameCorruptException) << bad;
 }

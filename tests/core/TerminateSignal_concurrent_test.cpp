@@ -39,15 +39,32 @@ void ForkedDeathTests() {
 
 TEST(TerminateSignal, TheProgramSeesTheSignalAndEndsInOrder) {
     ForkedDeathTests();
-    // A main thread that ends in time: the signal is only recorded.
+    // A main thread that ends in time: the signal is only recorded, a
+    // closed terminal's hang-up as the others.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        EXPECT_EXIT(
+            {
+                TerminateSignal::Catch({minutes(10), minutes(10)});
+                const bool before = TerminateSignal::Requested().load();
+                ::raise(signal);
+                std::_Exit(before ? 1 : TerminateSignal::Received());
+            },
+            ::testing::ExitedWithCode(signal), "");
+    }
+}
+
+TEST(TerminateSignal, AHangUpIgnoredAtTheStartStaysIgnored) {
+    ForkedDeathTests();
+    // As under nohup: the program was asked to outlive its terminal.
     EXPECT_EXIT(
         {
+            std::signal(SIGHUP, SIG_IGN);
             TerminateSignal::Catch({minutes(10), minutes(10)});
-            const bool before = TerminateSignal::Requested().load();
-            ::raise(SIGTERM);
-            std::_Exit(before ? 1 : TerminateSignal::Received());
+            ::raise(SIGHUP);
+            std::_Exit(TerminateSignal::Requested().load() ? 1 : 3);
         },
-        ::testing::ExitedWithCode(SIGTERM), "");
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
@@ -62,6 +79,7 @@ TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
     const Case cases[] = {
         {"busy: its processor time runs out", SIGTERM, {milliseconds(100), minutes(10)}, true, "Terminated"},
         {"blocked: the time it waits runs out", SIGINT, {minutes(10), milliseconds(100)}, false, "Interrupt"},
+        {"hung up and blocked", SIGHUP, {minutes(10), milliseconds(100)}, false, "Hangup"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

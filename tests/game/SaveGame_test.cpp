@@ -10,7 +10,9 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "collision/CollisionContact.h"
 #include "core/Compression.h"
+#include "core/DateTime.h"
 #include "core/JsonForms.h"
 #include "core/SavedGameExceptions.h"
 #include "game/SaveGameExceptions.h"
@@ -110,6 +112,19 @@ protected:
             }
             EXPECT_EQ(Cv::game, nullptr);
             EXPECT_EQ(Cv::player, nullptr);
+        }
+    }
+
+    // Each document, saved as CBOR, loads.
+    void ExpectLoads(const std::vector<std::pair<std::string, Json>>& cases) {
+        for (const auto& [what, document] : cases) {
+            SCOPED_TRACE(what);
+            const auto cbor = Json::to_cbor(document);
+            WriteBytes(Name("edge"), std::string(cbor.begin(), cbor.end()));
+            Game* loaded = nullptr;
+            EXPECT_NO_THROW(loaded = Load(Name("edge")));
+            EXPECT_NE(loaded, nullptr);
+            EndGame();
         }
     }
 
@@ -298,7 +313,8 @@ TEST_F(SaveGameTest, FailedSavesLeaveTheOldSaveAsItWas) {
 }
 
 // A game whose bodies hold a state no load would take back (a position,
-// heading, velocity or spin that is not a number) is not saved: the old save
+// heading, velocity or spin that is not a number, a cloud's drift too) is
+// not saved: the old save
 // of the name stays as it was and no temporary file is left. Sound again,
 // the game saves.
 TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
@@ -329,6 +345,18 @@ TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
         player->SetVelocity(vector3d(0.0));
         player->SetAngVelocity(vector3d(0.0));
     }
+    // A cloud left drifting by no number by a ship that jumped.
+    auto* jumper = new Ship("courier");
+    jumper->SetVelocity(vector3d(nan, 0, 0));
+    auto* cloud = new HyperspaceCloud(jumper, Cv::game->GetTime(), Cv::game->GetTime(), true);
+    delete cloud->EvictShip();
+    cloud->SetFrame(player->GetFrame());
+    Cv::game->GetSpace()->AddBody(cloud);
+    EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), SavedGameUnloadableException);
+    EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+    Cv::game->GetSpace()->KillBody(cloud);
+    Cv::game->TimeStep(1.0f / 60.0f);
     SaveGameManager::SaveGame(Name("kept"), Cv::game);
     EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name("kept")).is_object());
 }
@@ -485,6 +513,12 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     Json infinite = good;
     infinite["hyperspace_end_time"] = std::numeric_limits<double>::infinity();
     cases.emplace_back("end time infinite", infinite);
+    // Game times past the calendar's ends, where the clock stands still.
+    for (double time : {1e300, -1e300, Time::kGameTimeLimit + 1}) {
+        Json late = good;
+        late["time"] = time;
+        cases.emplace_back("time " + late["time"].dump(), late);
+    }
 
     // References and values that point nowhere or would break play.
     const size_t playerAt = good["player"].get<size_t>() - 1;
@@ -503,6 +537,21 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     withPlayer("frame beyond the tree", [](Json& p) { p["body"]["index_for_frame"] = 100000; });
     withPlayer("frame 1.5", [](Json& p) { p["body"]["index_for_frame"] = 1.5; });
     withPlayer("lights not an object", [](Json& p) { p["ship"]["nav_lights"] = "on"; });
+    // A hull below 0 has exploded; shields are never drained below 0.
+    withPlayer("hull -1e30", [](Json& p) { p["ship"]["hull_mass_left"] = -1e30; });
+    withPlayer("hull -0.5", [](Json& p) { p["ship"]["hull_mass_left"] = -0.5; });
+    withPlayer("shields -1", [](Json& p) { p["ship"]["shield_mass_left"] = -1; });
+    // Integers that 32 bits would cut to values in range.
+    withPlayer("gear moving 2^32 + 1",
+               [](Json& p) { p["ship"]["wheel_transition"] = (int64_t(1) << 32) + 1; });
+    withPlayer("controller 2^32 + 1", [](Json& p) { p["ship"]["controller_type"] = (int64_t(1) << 32) + 1; });
+    withPlayer("port 2^40", [](Json& p) { p["ship"]["docked_with_port"] = int64_t(1) << 40; });
+    // Docked with no station: it could never leave.
+    for (int state : {int(Ship::FlightState::DOCKED), int(Ship::FlightState::UNDOCKING)})
+        withPlayer("docked nowhere", [state](Json& p) { p["ship"]["flight_state"] = state; });
+    withPlayer("thrusters not finite", [](Json& p) {
+        VectorToJson(p["ship"]["thrusters"], vector3d(0, 0, std::numeric_limits<double>::quiet_NaN()));
+    });
     for (const vector3d& v : {vector3d(std::numeric_limits<double>::quiet_NaN(), 0, 0),
                               vector3d(0, std::numeric_limits<double>::infinity(), 0)}) {
         withPlayer("position not finite", [v](Json& p) { VectorToJson(p["body"]["pos"], v); });
@@ -520,6 +569,19 @@ TEST_F(SaveGameTest, BadSavesAreRefusedWithoutAGameLeft) {
     cases.emplace_back("the Sun listed twice", twice);
 
     ExpectRefused(cases);
+
+    // The ends of the same ranges, which play reaches.
+    std::vector<std::pair<std::string, Json>> edges;
+    for (double time : {Time::kGameTimeLimit, -Time::kGameTimeLimit}) {
+        Json edge = good;
+        edge["time"] = time;
+        edges.emplace_back("time " + edge["time"].dump(), edge);
+    }
+    Json spent = good;
+    spent["space"]["bodies"][playerAt]["ship"]["hull_mass_left"] = 0;
+    spent["space"]["bodies"][playerAt]["ship"]["shield_mass_left"] = 0;
+    edges.emplace_back("hull and shields spent", spent);
+    ExpectLoads(edges);
 
     for (int version : {91, 93}) {
         Json other = good;
@@ -634,7 +696,7 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     ASSERT_TRUE(carried["ship"].contains("ai_command"));
 
     std::vector<std::pair<std::string, Json>> cases;
-    const auto add = [&](const char* what, const std::function<void(Json&)>& change) {
+    const auto add = [&](const std::string& what, const std::function<void(Json&)>& change) {
         Json bad = good;
         change(bad);
         cases.emplace_back(what, bad);
@@ -672,9 +734,47 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     // Positions whose text is not three numbers.
     for (const char* text : {"(a,b,c)", "(1,2)", "()"})
         add(text, [&](Json& d) { d["space"]["bodies"][firstAt]["body"]["pos"] = text; });
+    // Cargo as play never leaves it: a timer or hit points that are not
+    // numbers, hit points below 0 (destroyed), quantities beyond 1 to 255.
+    const auto cargoOf = [&](Json& d) -> Json& { return d["space"]["bodies"][cargoAt]["cargo_body"]; };
+    add("a cargo timer NaN", [&](Json& d) { cargoOf(d)["self_destruct_timer"] = nan; });
+    add("a cargo timer past single precision", [&](Json& d) { cargoOf(d)["self_destruct_timer"] = 1e300; });
+    add("cargo hit points NaN", [&](Json& d) { cargoOf(d)["hit_points"] = nan; });
+    add("cargo hit points below 0", [&](Json& d) { cargoOf(d)["hit_points"] = -0.5; });
+    for (const Json& quantity : {Json(-5), Json(int64_t(1) << 40), Json(0), Json(256), Json(1.5)})
+        add("cargo quantity " + quantity.dump(), [&](Json& d) { cargoOf(d)["quantity"] = quantity; });
+    // Clouds that move by no number, in space or carried through hyperspace.
+    const auto driftNaN = [&](Json& cloud) {
+        VectorToJson(cloud["hyperspace_cloud"]["vel"], vector3d(nan, 0, 0));
+    };
+    add("a cloud velocity NaN", [&](Json& d) { driftNaN(d["space"]["bodies"][cloudAt]); });
+    add("a carried cloud velocity NaN", [&](Json& d) {
+        Json copy = bodies[cloudAt];
+        copy["hyperspace_cloud"]["ship"]["ship"].erase("ai_command");
+        driftNaN(copy);
+        d["hyperspace_clouds"].push_back(copy);
+    });
     ExpectRefused(cases);
 
-    // A cloud carried through hyperspace with its ship still loads.
+    // The ends of the cargo's ranges, which play makes: a full container, one
+    // from before quantities were kept, one whose timer runs out at the next
+    // step or never, one with no hit points left.
+    std::vector<std::pair<std::string, Json>> edges;
+    const auto edge = [&](const std::string& what, const std::function<void(Json&)>& change) {
+        Json document = good;
+        change(document);
+        edges.emplace_back(what, document);
+    };
+    edge("255 units", [&](Json& d) { cargoOf(d)["quantity"] = 255; });
+    edge("no quantity", [&](Json& d) { cargoOf(d).erase("quantity"); });
+    edge("timer run out", [&](Json& d) { cargoOf(d)["self_destruct_timer"] = -1; });
+    edge("no timer", [&](Json& d) { cargoOf(d)["self_destruct_timer"] = 0; });
+    edge("no hit points left", [&](Json& d) { cargoOf(d)["hit_points"] = 0; });
+    ExpectLoads(edges);
+
+    // A cloud carried through hyperspace with its ship still loads. It goes
+    // nowhere: the next jump frees it with its ship (else LeakSanitizer
+    // reports both at the end).
     Json carriedCloud = good;
     carriedCloud["hyperspace_clouds"].push_back(bodies[cloudAt]);
     carriedCloud["hyperspace_clouds"][0]["hyperspace_cloud"]["ship"]["ship"].erase("ai_command");
@@ -682,4 +782,69 @@ TEST_F(SaveGameTest, DamagedWorldsAreRefusedAndFreedSafely) {
     WriteBytes(Name("carried"), std::string(cbor.begin(), cbor.end()));
     Game* loaded = Load(Name("carried"));
     EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 1u);
+    PlayerHyperspace::Of(Player()).dest = NearbySystem();
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
+    loaded->WantHyperspace();
+    loaded->TimeStep(1.0f / 60.0f);
+    ASSERT_TRUE(loaded->IsHyperspace());
+    EXPECT_EQ(loaded->GetHyperspaceCloudCount(), 0u);
+}
+
+// What play leaves at the ends of the ranges a load keeps comes back: a game
+// at the calendar's end, a ship and a container being destroyed (saved by a
+// script before they leave the Space at the end of the step) with none of
+// their hull or hit points left, a container of 255 units. A clock run past
+// the calendar is not saved, and no game starts beyond it.
+TEST_F(SaveGameTest, PlayAtTheEndsOfItsRangesSavesAndLoads) {
+    for (double time : {2 * Time::kGameTimeLimit, -Time::kGameTimeLimit - 1, std::nan("")})
+        EXPECT_THROW(delete new Game(Sun(), time, "courier"), std::invalid_argument) << time;
+    EXPECT_EQ(Cv::game, nullptr);
+
+    ASSERT_EQ(luaL_dostring(L, sharedCargoScript), LUA_OK) << lua_tostring(L, -1);
+    LuaObjectBase::CreateClass("ModelBody", "Body", nullptr, nullptr, nullptr);
+    Cv::game = new Game(Sun(), Time::kGameTimeLimit, "courier");
+    Space* space = Cv::game->GetSpace();
+    auto* ship = new Ship("courier");
+    ship->SetFrame(Player()->GetFrame());
+    ship->SetPosition(Player()->GetPosition() + vector3d(20000, 0, 0));
+    space->AddBody(ship);
+    const auto addCargo = [&](double y, uint8_t quantity) {
+        EXPECT_EQ(luaL_dostring(L, "return SharedCargo.New('Gold')"), LUA_OK);
+        auto* cargo = new CargoBody(LuaRef(L, -1), 0.0f, quantity);
+        lua_pop(L, 1);
+        cargo->SetFrame(Player()->GetFrame());
+        cargo->SetPosition(Player()->GetPosition() + vector3d(0, y, 0));
+        space->AddBody(cargo);
+        return cargo;
+    };
+    addCargo(20000, 255);
+    CargoBody* doomed = addCargo(30000, 1);
+    ship->OnDamage(nullptr, 1e9f, CollisionContact());
+    doomed->OnDamage(nullptr, 1500.0f, CollisionContact());
+    ASSERT_TRUE(ship->IsDead() && doomed->IsDead());
+    SaveGameManager::SaveGame(Name("ends"), Cv::game);
+    EndGame();
+
+    Game* loaded = Load(Name("ends"));
+    EXPECT_EQ(loaded->GetTime(), Time::kGameTimeLimit);
+    std::vector<float> hulls, hitPoints;
+    std::vector<int> quantities;
+    for (Body* b : loaded->GetSpace()->GetBodies()) {
+        if (b->GetType() == OBJECT_SHIP)
+            hulls.push_back(static_cast<Ship*>(b)->GetHullMassLeft());
+        if (b->GetType() == OBJECT_CARGOBODY) {
+            quantities.push_back(static_cast<CargoBody*>(b)->GetQuantity());
+            hitPoints.push_back(static_cast<CargoBody*>(b)->GetHitPoints());
+        }
+    }
+    EXPECT_EQ(hulls, std::vector<float>{0.0f});
+    EXPECT_EQ(quantities, (std::vector<int>{255, 1}));
+    EXPECT_EQ(hitPoints, (std::vector<float>{1.0f, 0.0f}));
+
+    const std::string old = Bytes(Name("ends"));
+    loaded->TimeStep(1.0f / 60.0f);
+    ASSERT_GT(loaded->GetTime(), Time::kGameTimeLimit);
+    EXPECT_THROW(SaveGameManager::SaveGame(Name("ends"), loaded), SavedGameUnloadableException);
+    EXPECT_EQ(Bytes(Name("ends")), old);
+    EXPECT_FALSE(Leftovers());
 }

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 
 #include "../support/StepDeadline.h"
 #include "../support/TestGameClock.h"
@@ -205,4 +206,56 @@ TEST_F(LuaModulesTest, ATickRunsOnlyTheTimersDueWhenItBegan) {
     }
     LuaScriptWatch::SetLimit(limit);
     EXPECT_TRUE(FatalMessages().empty()) << FatalMessages()[0];
+}
+
+// A yield in a script the engine called, where no coroutine can take it,
+// names the script's line as every other script error does.
+TEST_F(LuaModulesTest, AYieldWhereTheEngineCalledNamesTheScriptLine) {
+    using Json = nlohmann::json;
+    const auto saveModules = [] {
+        Json save = Json::object();
+        Cv::luaSerializer->InitTableRefs();
+        Cv::luaSerializer->SaveModules(save);
+        Cv::luaSerializer->UninitTableRefs();
+    };
+    const auto loadModules = [] {
+        Cv::luaSerializer->InitTableRefs();
+        Cv::luaSerializer->LoadModules({{"lua_modules_json", {{"ref", 1}, {"table", Json::array()}}}});
+        Cv::luaSerializer->UninitTableRefs();
+    };
+    const struct {
+        const char* what;
+        const char* code; // run as the mod file "yielder.lua"
+        std::function<void()> call;
+    } cases[] = {
+        {"a module's save",
+         "require('Serializer'):Register('yielder',\n function() coroutine.yield() end, print)", saveModules},
+        {"a module's load",
+         "require('Serializer'):Register('yielder', print,\n function() coroutine.yield() end)", loadModules},
+        {"an event handler", "require('Event').Register('onYield', function()\n coroutine.yield() end)",
+         [] {
+             LuaEvent::Queue("onYield");
+             LuaEvent::Emit();
+         }},
+        {"a timer", "require('Timer'):CallAt(100.5,\n function() coroutine.yield() end)",
+         [this] { Tick(101); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Run(c.code, false, "yielder.lua"), "");
+        FatalMessages().clear();
+        c.call();
+        ASSERT_EQ(FatalMessages().size(), 1u);
+        EXPECT_EQ(FatalMessages()[0].rfind("yielder.lua:2: attempt to yield from outside a coroutine\n", 0),
+                  0u)
+            << FatalMessages()[0];
+    }
+
+    // A file's own chunk.
+    FatalMessages().clear();
+    const std::string file = "local x = 1\ncoroutine.yield(x)";
+    Lua::DoChunk(L, file.data(), file.size(), "yielder.lua", false, "/mods/yielder.lua", 0);
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    EXPECT_EQ(FatalMessages()[0].rfind("yielder.lua:2: attempt to yield from outside a coroutine\n", 0), 0u)
+        << FatalMessages()[0];
 }

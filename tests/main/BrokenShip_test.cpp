@@ -1,5 +1,5 @@
-// A mod's ship definition with a negative amount stops the program with a
-// message that names the file and the key.
+// A mod's ship definition with a negative amount stops the program, before
+// the main menu shows, with a message that names the file and the key.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -17,7 +17,7 @@ TEST(BrokenShip, ANegativeAmountStopsTheProgramNamingTheFileAndKey) {
     std::filesystem::create_directories(mod / "ships");
     std::ofstream(mod / "ships/hauler.json") << R"({"model": "courier", "price": 1000, "cargo": -40})";
     ProgramRun run({}, UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1) << run.Stderr();
     for (const std::string& text :
          {std::string("Ship def 'ships/hauler.json': \"cargo\" must not be negative"),
           "the ship definition '" + mod.string() + "/ships/hauler.json' is refused",

@@ -1,5 +1,5 @@
-// A station definition the program can't use stops it with a message that
-// names the file and what is wrong with it.
+// A station definition the program can't use stops it, before the main menu
+// shows, with a message that names the file and what is wrong with it.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -17,7 +17,7 @@ TEST(BrokenStation, StopsTheProgramNamingTheFileAndTheReason) {
     std::filesystem::create_directories(stations);
     std::ofstream(stations / "broken.json") << R"({"model": "no_such_model", "type": "orbital"})";
     ProgramRun run({}, UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1) << run.Stderr();
     const std::string message =
         "Error while loading Space Station data (check stdout/output.txt): couldn't initialize station type "
         "'stations/broken.json' because the corresponding model ('no_such_model') could not be found.";
@@ -34,7 +34,7 @@ TEST(BrokenStation, AModelWithoutPadsStopsTheProgramNamingTheFile) {
     std::filesystem::create_directories(stations);
     std::ofstream(stations / "nopads.json") << R"({"model": "courier", "type": "orbital"})";
     ProgramRun run({}, UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1) << run.Stderr();
     const std::string message =
         "Error while loading Space Station data (check stdout/output.txt): couldn't parse station def "
         "'stations/nopads.json': its model 'courier' has no docking bay (no loc_ tags)";

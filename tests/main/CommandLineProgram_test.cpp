@@ -1,7 +1,8 @@
 // Runs the built program with each kind of command line and checks the exit
-// status and where each message appears.
+// status and where each message appears. None of them shows the main menu.
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ TEST(CommandLineProgram, ModesThatStartNothing) {
     for (const Case& c : cases) {
         const std::string label = ::testing::PrintToString(c.args);
         ProgramRun run(c.args);
-        EXPECT_EQ(run.Wait(), c.status) << label << "\n" << run.Stderr();
+        EXPECT_EQ(run.WaitBefore(FirstMenuFrame), c.status) << label << "\n" << run.Stderr();
         const std::string out = run.Stdout(), err = run.Stderr();
         if (c.out.empty())
             EXPECT_EQ(out, "") << label;
@@ -63,7 +64,7 @@ TEST(CommandLineProgram, ModesThatStartNothing) {
 
 TEST(CommandLineProgram, VersionShowsTheLibraryReportAndStartsNothing) {
     ProgramRun run({"-version"});
-    ASSERT_EQ(run.Wait(), 0);
+    ASSERT_EQ(run.WaitBefore(FirstMenuFrame), 0);
     const std::string out = run.Stdout();
     // The first line is the version read from the repository at build time:
     // the commit's date and short hash.
@@ -76,7 +77,7 @@ TEST(CommandLineProgram, VersionShowsTheLibraryReportAndStartsNothing) {
 
 TEST(CommandLineProgram, DumpToAnUnopenableFileShutsDownInOrder) {
     ProgramRun run({"-gd", "/nonexistent-folder/dump.txt", "0"});
-    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1);
     EXPECT_NE(run.Stderr().find(
                   "corvane: could not open \"/nonexistent-folder/dump.txt\" for writing: No such file "
                   "or directory\n"),
@@ -93,7 +94,7 @@ TEST(CommandLineProgram, FatalErrorIsPrintedOnceUnderItsLabel) {
     // cannot be shown (no fonts on the test display) the text must still
     // reach standard error only once.
     ProgramRun run({"-startat=1,x,3"}, {{"CORVANE_HEADLESS", std::nullopt}});
-    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1);
     const std::string err = run.Stderr();
     EXPECT_EQ(err, "Fatal: Failed to parse system path 1,x,3\n");
 }
@@ -112,7 +113,7 @@ TEST(CommandLineProgram, UserFolderThatCannotBeMadeIsExplained) {
     for (const Case& c : cases) {
         const std::string label = ::testing::PrintToString(c.args);
         ProgramRun run(c.args, env);
-        EXPECT_EQ(run.Wait(), c.status) << label << "\n" << run.Stderr();
+        EXPECT_EQ(run.WaitBefore(FirstMenuFrame), c.status) << label << "\n" << run.Stderr();
         EXPECT_NE(run.Stdout().find(c.out), std::string::npos) << label << " stdout: " << run.Stdout();
         EXPECT_EQ(run.Stderr(), c.err) << label;
     }
@@ -122,7 +123,7 @@ TEST(CommandLineProgram, MissingDataFolderIsSaidPlainly) {
     // Started in the run's own temporary folder, which has no "data".
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"-gd", "-", "0"}}) {
         ProgramRun run(args, {}, "{dir}");
-        EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+        EXPECT_EQ(run.WaitBefore(FirstMenuFrame), 1) << run.Stderr();
         EXPECT_EQ(run.Stderr(), "Fatal: The data folder is missing: looked for it at '" + run.Dir() +
                                     "/data' (the folder the program was started from)\n");
         EXPECT_EQ(run.Stdout(), "");

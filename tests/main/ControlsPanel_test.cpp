@@ -1,7 +1,8 @@
 // The controls panel over the main menu in the program's real window: its
 // Close button stays inside the window, and the menu's New game stays clear
-// of the panel, so a click on it starts a game; while it captures a key its
-// rows keep their lines, named in words, with every key of a binding.
+// of the panel, so a click on it starts a game at Mars, which a quit ends in
+// order; while it captures a key its rows keep their lines, named in words,
+// with every key of a binding.
 
 #include "CutItemProbe.h"
 #include "ProgramRun.h"
@@ -157,12 +158,18 @@ TEST(ControlsPanel, LeavesNewGameClearAndCloseInView) {
     EXPECT_LE(close->x1, 960);
     EXPECT_LE(close->y1, 600);
     EXPECT_FALSE(Overlap(*close, *newGame));
-    // With the panel open, New game takes the click.
+    // With the panel open, New game takes the click and starts the game
+    // docked at Mars; the module's quit ends it in order.
     // The probe reported New game before the panel opened; it has not moved.
     ASSERT_TRUE(ClickWidget(display, run, "New game")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Game started from the menu", opened)) << log();
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
+    const std::string text = log();
+    EXPECT_NE(text.find("Game started in Sol"), std::string::npos) << text;
+    const size_t started = text.find("GameLoop::Start()");
+    ASSERT_NE(started, std::string::npos) << text;
+    EXPECT_NE(text.find("GameLoop::End()", started), std::string::npos) << text;
 }
 
 // In the main menu's narrow panel the rows keep their places when a capture

@@ -54,14 +54,21 @@ public:
         });
         return meter.Integrated();
     }
+    // Whether the recording holds that many seconds of sound past byte
+    // `from`: it grows with the clock, as the game's time does.
+    bool RecordedSince(size_t from, double seconds) const {
+        return Size() >= from + size_t(seconds * kBytesPerSecond);
+    }
     // The loudest sample of the last half second written, once there is one.
     int RecentPeak() const {
-        constexpr size_t halfSecond = 44100 / 2 * 4;
+        constexpr size_t halfSecond = kBytesPerSecond / 2;
         const size_t size = Size();
         return size < halfSecond ? 32768 : PeakFrom(size - halfSecond);
     }
 
 private:
+    static constexpr size_t kBytesPerSecond = 44100 * 4;
+
     template <typename Visit>
     void ForEachSample(size_t from, size_t to, Visit visit) const {
         std::ifstream in(m_path, std::ios::binary);
@@ -74,6 +81,12 @@ private:
 
     std::filesystem::path m_path;
 };
+
+// A sound due within that many seconds of what the recording held when the
+// game took the action that brings it (`from`, its size then).
+inline Due HeardWithin(const DiskAudio& audio, size_t from, double seconds) {
+    return {.passed = [&audio, from, seconds] { return audio.RecordedSince(from, seconds); }};
+}
 
 // A windowed game on the display with the user folder, its sound recorded
 // into the file and the music muted: only the game's effects sound.

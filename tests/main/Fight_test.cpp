@@ -383,15 +383,20 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     // The attack: the guns are heard, and the first hit stops the game
     // with the target's shield lit.
     size_t from = audio.Size();
+    size_t step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    EXPECT_TRUE(WaitUntil([&] { return audio.PeakFrom(from) > loud; })) << "the guns were not heard";
-    ASSERT_TRUE(WaitForLogText(run, "Fight: shield hit", 0)) << log();
+    EXPECT_TRUE(WaitUntil(
+        run, "the guns' sound", [&] { return audio.PeakFrom(from) > loud; },
+        HeardWithin(audio, audio.Size(), 30)))
+        << "the guns were not heard";
+    ASSERT_TRUE(WaitForLogText(run, "Fight: shield hit", step, Due{.gameSeconds = 60})) << log();
     const Image hit = Screenshot(display, run);
     ASSERT_GT(hit.width, 0) << log();
     // The same paused frame with the shield hidden: whatever differs is the
     // shield's light.
+    step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Fight: shield hidden", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: shield hidden", step, Due{.frames = 30})) << log();
     const Image unshielded = Screenshot(display, run);
     ASSERT_EQ(unshielded.width, hit.width) << log();
     // Round the target, the shield's light blue: without it the fight ends here.
@@ -402,20 +407,25 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     ASSERT_GT(shieldPixels, 50) << "no shield drawn round the target";
 
     // Cooled down, the shield gone; then the explosion, louder than the ambience.
+    step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Fight: shield down", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: shield down", step, Due{.gameSeconds = 30})) << log();
     const Image calm = Screenshot(display, run);
     ASSERT_GT(calm.width, 0) << log();
+    step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Fight: running again", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: running again", step, Due{.frames = 100})) << log();
     // The ambient sound fades in over many seconds and then loops at its
     // own level: the explosion has to stand well above what sounds now.
     const int ambient = audio.RecentPeak();
     from = audio.Size();
+    step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    EXPECT_TRUE(WaitUntil([&] { return audio.PeakFrom(from) > std::max(loud, 3 * ambient); }))
+    EXPECT_TRUE(WaitUntil(
+        run, "the explosion's sound", [&] { return audio.PeakFrom(from) > std::max(loud, 3 * ambient); },
+        HeardWithin(audio, audio.Size(), 10)))
         << "the explosion was not heard";
-    ASSERT_TRUE(WaitForLogText(run, "Fight: exploded", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: exploded", step, Due{.gameSeconds = 10})) << log();
     const Image exploded = Screenshot(display, run);
     ASSERT_GT(exploded.width, 0) << log();
 
@@ -426,8 +436,9 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     EXPECT_GT(explosionLight, 200000);
 
     // The player's mining shot into Phobos gives a container.
+    step = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Fight: mining lasers armed", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Fight: mining lasers armed", step, Due{.frames = 30})) << log();
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     const bool mined = WaitForLogText(run, "Fight: mining container", 0);
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);

@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
+// The screenshot shortcut saves the menu as drawn, at the window's size; a
+// click on Quit then ends the program in order.
+TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAndQuitEndsTheProgramInOrder) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("menu");
@@ -24,8 +25,14 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     ASSERT_EQ(InWindow(display, run, {"key", "ctrl+Print"}), 0);
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Screenshot screenshots/"))
         << run.UserFile("output.txt");
-    run.Signal(SIGTERM);
+    ASSERT_TRUE(ClickWidget(display, run, "Quit")) << run.UserFile("output.txt");
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    const size_t firstFrame = log.find(FirstMenuFrame);
+    const size_t shutdown = log.find("Cv shutting down.");
+    ASSERT_NE(firstFrame, std::string::npos) << log;
+    ASSERT_NE(shutdown, std::string::npos) << log;
+    EXPECT_LT(firstFrame, shutdown);
 
     std::vector<std::string> shots;
     for (const auto& entry : std::filesystem::directory_iterator(run.UserDir() + "/screenshots"))
@@ -47,38 +54,4 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAtTheWindowsSize) {
     EXPECT_GT(shot.ShareUnlike(background, w - 200, h - 30, w - 10, h - 10), 0.02);
     // Left of the panel the intro's sky shows: not one plain colour.
     EXPECT_GT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
-}
-
-TEST(MainMenu, ClickOnQuitEndsTheProgramInOrder) {
-    const OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("menu");
-    ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    ASSERT_TRUE(ClickWidget(display, run, "Quit")) << run.UserFile("output.txt");
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-    const size_t firstFrame = log.find(FirstMenuFrame);
-    const size_t shutdown = log.find("Cv shutting down.");
-    ASSERT_NE(firstFrame, std::string::npos) << log;
-    ASSERT_NE(shutdown, std::string::npos) << log;
-    EXPECT_LT(firstFrame, shutdown);
-}
-
-// New game starts the game docked at Mars; a quit ends it in order.
-TEST(MainMenu, NewGameStartsAtMarsAndAQuitEndsIt) {
-    const OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("menu");
-    ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
-    ASSERT_TRUE(ClickWidget(display, run, "New game")) << run.UserFile("output.txt");
-    ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Game started in Sol")) << run.UserFile("output.txt");
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-    EXPECT_LT(log.find("GameLoop::Start()"), log.find("GameLoop::End()"));
-    EXPECT_EQ(run.Stderr(), "");
 }

@@ -94,8 +94,8 @@ inline bool WaitForPausedTerrain(const ProgramRun& run) {
 
 // The two views a staged run shows, each once its terrain is complete: a
 // screenshot once the log holds `first`, then F6, and one once the log holds
-// `second` (a few frames after F6, which the module counts: the wait's bound
-// is only for a hung program). An image is empty when its view did not come.
+// `second`, due a few frames after F6. An image is empty when its view did
+// not come.
 struct StagedViews {
     Image first, second;
 };
@@ -105,8 +105,9 @@ inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const Progra
     if (!WaitForLogText(run, first, 0) || !WaitForPausedTerrain(run))
         return views;
     views.first = Screenshot(display, run);
-    if (views.first.width > 0 && PressKey(display, run, "F6") && WaitForLogText(run, second, 0) &&
-        WaitForPausedTerrain(run))
+    const size_t stepped = LogSize(run);
+    if (views.first.width > 0 && PressKey(display, run, "F6") &&
+        WaitForLogText(run, second, stepped, Due{.frames = 30}) && WaitForPausedTerrain(run))
         views.second = Screenshot(display, run);
     return views;
 }

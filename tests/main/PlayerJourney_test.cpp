@@ -1,8 +1,12 @@
 // A player's journey through the program's real window, driven by clicks
-// and key presses: New game at Mars, launch from the station screen, raise
-// the landing gear, target the planet below, pick a star on the sector map
-// and jump there, save, load the save from the game's menu and resume it.
-// A mod in the user folder only reports what happened in the log.
+// and key presses: New game at Mars, launch from the station screen, look
+// down, click the spaceport's marker to target it, press the HUD's
+// "Autopilot: dock" and wait until the ship is back in its bay on the
+// planet; launch again, raise the landing gear, target the planet below,
+// pick a star on the sector map and jump there, save, load the save from the
+// game's menu and resume it. A mod in the user folder reports what happened
+// in the log and, once the player first looks down, climbs the ship until
+// the spaceport's marker is drawn clear of the HUD and holds it there.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -10,9 +14,126 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 
 namespace {
+
+// Reports views, undocking and docking, the navigation target and the
+// autopilot's command. The bottom camera's key starts a climb on cruise
+// control (straight up, the ship's up at launch); once the spaceport's ring
+// leads its group clear of the HUD, the cruise speed goes to nought and,
+// with the ship still, the ring's window pixels are reported until something
+// is targeted.
+const char* const DockReportModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+local Input = require 'Input'
+local Timer = require 'Timer'
+local ui = require 'CvGui'
+
+local gui = Engine.cvgui
+local climbSpeed = 60
+
+local last = {}
+local function report(key, value)
+	if last[key] ~= value then
+		last[key] = value
+		print(string.format("Dock: %s %s", key, value))
+	end
+end
+
+local function spaceportRing()
+	local ok, groups = pcall(ui.GetProjectedBodiesGrouped, 24, 1e6)
+	if not ok then return nil end
+	for _, group in ipairs(groups) do
+		if group.mainBody:GetLabel() == "Tharsis Spaceport" then return group.screenCoordinates end
+	end
+	return nil
+end
+
+-- Clear of the window's edges, of the HUD's text and time buttons at the top
+-- left and of the docking panel at the top right.
+local function clearOfTheHud(at)
+	local width, height = gui.screen_width, gui.screen_height
+	return at.x > width * 0.3 and at.x < width * 0.8 and at.y > height * 0.25 and at.y < height * 0.8
+end
+
+local climb = nil -- "wanted", "climbing", "stopping", "holding"
+local ringless = 0 -- polls while holding without the spaceport's ring
+
+-- Each ring on screen: its main body's label, where it is and how many
+-- bodies it groups.
+local function onScreen()
+	local ok, groups = pcall(ui.GetProjectedBodiesGrouped, 24, 1e6)
+	if not ok then return "none" end
+	local rings = {}
+	for _, group in ipairs(groups) do
+		table.insert(rings, string.format("%s at %d %d with %d bodies", group.mainBody:GetLabel(),
+			math.floor(group.screenCoordinates.x + 0.5), math.floor(group.screenCoordinates.y + 0.5),
+			#group.bodies))
+	end
+	return table.concat(rings, ", ")
+end
+local function fly(player, ring)
+	if climb == "wanted" then
+		player:SetFlightControlState("CONTROL_FIXSPEED")
+		player:SetCruiseDirection("CRUISE_UP")
+		player:ChangeCruiseSpeed(climbSpeed)
+		climb = "climbing"
+	elseif climb == "climbing" and ring and clearOfTheHud(ring) then
+		player:ChangeCruiseSpeed(-(player:GetCruiseSpeed() or 0))
+		climb = "stopping"
+	elseif climb == "stopping" and player:GetVelocity():length() < 0.5 then
+		climb = "holding"
+		print("Dock: holding")
+	end
+end
+
+local function poll()
+	local player = Game.player
+	if not player or player:GetFlightState() ~= "FLYING" then return end
+	local nav = player:GetNavTarget()
+	report("navigation", nav and nav:GetLabel() or "none")
+	report("command", tostring(player:GetCurrentAICommand()))
+	local ring = Game.CurrentView() == "WorldView" and spaceportRing()
+	fly(player, ring)
+	if ring and climb == "holding" and not nav then
+		report("ring at", string.format("%d %d", math.floor(ring.x + 0.5), math.floor(ring.y + 0.5)))
+	elseif climb == "holding" and not nav then
+		ringless = ringless + 1
+		if ringless == 40 then
+			print("Test failure: holding for 10 s with no ring of its own for the spaceport; on screen: " ..
+				onScreen())
+		end
+	end
+end
+
+Event.Register("onGameStart", function()
+	Input.GetActionBinding("BindBottomCamera"):OnPressed(function()
+		if not climb then climb = "wanted" end
+	end)
+	Timer:CallEvery(0.25, poll)
+end)
+Event.Register("onViewChanged", function(view)
+	print("Dock: view " .. view)
+end)
+Event.Register("onPlayerUndocked", function(ship, station)
+	print("Dock: undocked from " .. station:GetLabel())
+end)
+Event.Register("onShipDocked", function(ship, station)
+	if ship == Game.player then print("Dock: docked at " .. station:GetLabel()) end
+end)
+)";
+
+// The ring's last reported position past `from`.
+bool ReportedRing(const ProgramRun& run, size_t from, int& x, int& y) {
+    const std::string log = run.UserFile("output.txt");
+    const size_t at = log.rfind("Dock: ring at ");
+    return at != std::string::npos && at >= from &&
+           std::sscanf(log.c_str() + at, "Dock: ring at %d %d", &x, &y) == 2;
+}
 
 // Reports in the log what the player did: views, undocking, in flight the
 // landing gear and the navigation and hyperspace targets (checked four times
@@ -67,12 +188,17 @@ Event.Register("onGameResumed", function()
 end)
 )";
 
+// The two reports side by side, each in a block of its own.
+std::string JourneyModules() {
+    return std::string("do\n") + DockReportModule + "end\ndo\n" + JourneyModule + "end\n";
+}
+
 } // namespace
 
-TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
+TEST(PlayerJourney, NewGameLaunchDockByAutopilotTargetJumpSaveAndLoad) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("journey", JourneyModule);
+    const TestUserFolder home("journey", JourneyModules());
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
@@ -85,13 +211,36 @@ TEST(PlayerJourney, NewGameLaunchTargetJumpSaveAndLoad) {
     ASSERT_TRUE(ClickWidget(display, run, "Launch")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: undocked from Tharsis Spaceport", docked)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: view WorldView", docked)) << log();
+
+    // Look down (keypad 3): the mod climbs until the spaceport, off to one
+    // side of the pad, is seen clear of the HUD, and holds there.
+    const size_t flying = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "KP_3")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: holding", flying)) << log();
+    int x = 0, y = 0;
+    ASSERT_TRUE(WaitForLogText(run, "Dock: ring at ", flying) && ReportedRing(run, flying, x, y)) << log();
+    // A click on the ring targets the spaceport and brings the docking panel.
+    const size_t targeting = LogSize(run);
+    ASSERT_EQ(Click(display, run, x, y), 0);
+    ASSERT_TRUE(WaitForLogText(run, "Dock: navigation Tharsis Spaceport", targeting)) << log();
+    // The docking panel's "Autopilot: dock": the ship flies down into a bay.
+    ASSERT_TRUE(ClickWidget(display, run, "Autopilot: dock", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: command CMD_DOCK", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: docked at Tharsis Spaceport", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: view StationView", targeting)) << log();
+    // And out again: the station panel's Launch, drawn anew since docking.
+    const size_t again = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Launch", targeting)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Dock: undocked from Tharsis Spaceport", again)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: view WorldView", again)) << log();
+
     // Fly: the landing gear up (N), then the bottom camera (keypad 3) and
     // the object ahead of it (Y): the planet below.
     ASSERT_TRUE(PressKey(display, run, "n")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Journey: gear up", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: gear up", again)) << log();
     ASSERT_TRUE(PressKey(display, run, "KP_3")) << log();
     ASSERT_TRUE(PressKey(display, run, "y")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Journey: navigation Mars", docked)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Journey: navigation Mars", again)) << log();
 
     // The sector map (F2): find Barnard's Star, make it the hyperspace
     // target and jump; time runs fast in hyperspace by itself. The search

@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <sched.h>
 #include <string>
-#include <thread>
 
 TEST(ProgramModes, GalaxyDumpIsTheSameForEveryRunAndWorkerCount) {
     // To a file with one worker, to standard output with three: identical
@@ -53,10 +51,9 @@ TEST(ProgramModes, GalaxyDumpStopsPromptlyOnASignal) {
             env["SDL_NO_SIGNAL_HANDLERS"] = std::nullopt;
         ProgramRun run({"-gd", "{dir}/dump.txt", "1000"}, env);
         const std::string dump = run.Dir() + "/dump.txt";
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ProgramDeadlineSeconds);
-        while (ProgramRun::ReadFile(dump).size() < 100000 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_GE(ProgramRun::ReadFile(dump).size(), 100000u) << run.Stderr();
+        ASSERT_TRUE(run.WaitFor("100 000 bytes of the dump", [&] {
+            return ProgramRun::ReadFile(dump).size() >= 100000;
+        })) << run.Stderr();
         run.Signal(c.signal);
         EXPECT_EQ(run.Wait(30), 128 + c.signal) << c.signal << run.Stderr();
         EXPECT_NE(run.Stderr().find("corvane: galaxy dump to \"" + dump + "\" stopped by a signal"),

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <spawn.h>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,35 @@ using Clock = std::chrono::steady_clock;
 
 // Polling interval of the waits below: they wait for a condition, never for time.
 constexpr auto kPoll = std::chrono::milliseconds(10);
+
+// Polling interval of the waits for a state: their conditions may read much
+// (a recording of the program's sound).
+constexpr auto kStatePoll = std::chrono::milliseconds(50);
+
+// How many of the last lines of standard error and of the log a report shows.
+constexpr int kReportLines = 15;
+
+// The text's last lines.
+std::string LastLines(const std::string& text, int count) {
+    size_t start = text.size();
+    if (start > 0 && text[start - 1] == '\n')
+        --start;
+    for (int line = 0; line < count; ++line) {
+        const size_t newline = start == 0 ? std::string::npos : text.rfind('\n', start - 1);
+        if (newline == std::string::npos)
+            return text;
+        start = newline;
+    }
+    return text.substr(start + 1);
+}
+
+// What the program writes on standard error only as it fails: the message
+// of a fatal error (after which it ends), or a sanitizer's report.
+bool ShowsFatalError(const std::string& errors) {
+    return errors.rfind("Fatal: ", 0) == 0 || errors.find("\nFatal: ") != std::string::npos ||
+           errors.find("==ERROR: ") != std::string::npos ||
+           errors.find(": runtime error: ") != std::string::npos;
+}
 
 } // namespace
 
@@ -121,6 +151,8 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
         ::close(pipeEnds[1]);
     if (error != 0)
         throw std::runtime_error("could not start " + argStrings[0]);
+    m_stderrFile = GrowingFile(m_dir + "/stderr");
+    m_logFile = GrowingFile(m_userDir + "/output.txt");
 }
 
 ProgramRun::~ProgramRun() {
@@ -135,6 +167,14 @@ ProgramRun::~ProgramRun() {
 }
 
 int ProgramRun::Wait(int seconds) {
+    return WaitUnless([] { return false; }, seconds);
+}
+
+int ProgramRun::WaitBefore(const std::string& pastDue, int seconds) {
+    return WaitUnless([&] { return m_logFile.Read().find(pastDue) != std::string::npos; }, seconds);
+}
+
+int ProgramRun::WaitUnless(const std::function<bool()>& overdue, int seconds) {
     const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     while (!m_status) {
         int status = 0;
@@ -143,7 +183,15 @@ int ProgramRun::Wait(int seconds) {
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
         }
-        if (Clock::now() > deadline) {
+        std::string why;
+        if (m_logFile.Read().find(TestFailureLine) != std::string::npos)
+            why = "the test's module reported a failure";
+        else if (overdue())
+            why = "it was due and did not come";
+        else if (Clock::now() > deadline)
+            why = "it did not come within " + std::to_string(seconds) + " s";
+        if (!why.empty()) {
+            std::cerr << "Stopped waiting for the program's end: " << why << "\n" << Report();
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, nullptr, 0);
             m_status = -1;
@@ -160,27 +208,75 @@ void ProgramRun::Signal(int signal) {
 }
 
 bool ProgramRun::Ended() const {
+    return EndStatus().has_value();
+}
+
+std::optional<int> ProgramRun::EndStatus() const {
     if (m_status)
-        return true;
+        return m_status;
     // Looks without reaping the child: Wait still takes its status.
     siginfo_t info{};
-    return ::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == m_pid;
+    if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return -1;
+    if (info.si_pid != m_pid)
+        return std::nullopt;
+    return info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
 }
 
 bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string& text, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
     GrowingFile userFile(m_userDir + "/" + file);
-    while (Clock::now() < deadline) {
-        if (userFile.Read().find(text) != std::string::npos)
+    return WaitFor(
+        "\"" + text + "\" in " + file, [&] { return userFile.Read().find(text) != std::string::npos; }, {},
+        seconds);
+}
+
+bool ProgramRun::WaitFor(const std::string& what, const std::function<bool()>& holds,
+                         const std::function<bool()>& overdue, int seconds) const {
+    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        // Looked at before the condition: an ended program wrote all it did.
+        std::string why = WhyNoMoreStates();
+        if (holds())
             return true;
-        int status = 0;
-        if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            return userFile.Read().find(text) != std::string::npos;
+        if (why.empty() && overdue && overdue())
+            why = "it was due and did not come";
+        if (why.empty() && Clock::now() > deadline)
+            why = "it did not come within " + std::to_string(seconds) + " s";
+        if (!why.empty()) {
+            std::cerr << "Stopped waiting for " << what << ": " << why << "\n" << Report();
+            return false;
         }
-        std::this_thread::sleep_for(kPoll);
+        std::this_thread::sleep_for(kStatePoll);
     }
-    return false;
+}
+
+std::string ProgramRun::WhyNoMoreStates() const {
+    if (Ended())
+        return "the program ended";
+    if (ShowsFatalError(m_stderrFile.Read()))
+        return "the program reported a fatal error";
+    if (m_logFile.Read().find(TestFailureLine) != std::string::npos)
+        return "the test's module reported a failure";
+    return {};
+}
+
+std::string ProgramRun::Report() const {
+    const std::optional<int> status = EndStatus();
+    // The status as Wait answers it: 128 + the signal for one that ended it.
+    std::string report =
+        status ? "The program ended with status " + std::to_string(*status) + ".\n" : "The program runs.\n";
+    for (const auto& [what, file] :
+         {std::pair{"standard error", &m_stderrFile}, std::pair{"log", &m_logFile}}) {
+        const std::string& text = file->Read();
+        if (text.empty()) {
+            report += std::string("Its ") + what + " is empty.\n";
+            continue;
+        }
+        report += std::string("Its ") + what + " ends:\n" + LastLines(text, kReportLines);
+        if (text.back() != '\n')
+            report += "\n";
+    }
+    return report;
 }
 
 std::string ProgramRun::ReadFile(const std::string& path) {

@@ -1,6 +1,6 @@
-// A terminate signal ends the program whatever its main thread is doing: in
-// order when the program can still see it, otherwise at once with the
-// status that names the signal.
+// A terminate signal, Ctrl+C or a closed terminal's hang-up ends the program
+// whatever its main thread is doing: in order when the program can still see
+// it, otherwise at once with the status that names the signal.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -31,6 +31,12 @@ end)
 )";
 }
 
+// A test run under nohup would hand its ignored hang-up down to the program,
+// which keeps it ignored: the programs started here get the default.
+void HangUpAsByDefault() {
+    std::signal(SIGHUP, SIG_DFL);
+}
+
 } // namespace
 
 TEST(ProgramSignal, EndsAtOnceWhileBlockedInAWrite) {
@@ -44,7 +50,8 @@ TEST(ProgramSignal, EndsAtOnceWhileBlockedInAWrite) {
                                          "  print('Stall: written')\n"
                                          "end)\n");
     ASSERT_FALSE(home.Path().empty());
-    for (const int signal : {SIGTERM, SIGINT}) {
+    HangUpAsByDefault();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ProgramRun run({}, UserFolderEnv(home), {}, ProgramRun::Output::StalledPipe);
         ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Stall: writing")) << run.UserFile("output.txt");
         run.Signal(signal);
@@ -81,7 +88,10 @@ TEST(ProgramSignal, EndsInOrderWhileAGameStarts) {
         {"onGameResumed", SIGTERM},
         {"onGameResumed", SIGINT},
         {"onGameStart", SIGTERM},
+        // A closed terminal.
+        {"onGameResumed", SIGHUP},
     };
+    HangUpAsByDefault();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.event) + " " + strsignal(c.signal));
         const TestUserFolder home("holder", HoldingModule(c.event));

@@ -95,42 +95,59 @@ size_t LogSize(const ProgramRun& run) {
 
 namespace {
 
-using WindowClock = std::chrono::steady_clock;
+// The probe's lines (see WindowProbeModule).
+const char* const ProbeClockLine = "Probe: clock ";
+const char* const ProbeWidgetLine = "Probe: widget ";
+const char* const ProbeKeyLine = "Probe: key ";
 
-// Checks the condition until it holds or the deadline passes.
-template <typename Condition>
-bool PollUntil(int seconds, Condition&& holds) {
-    const auto deadline = WindowClock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (holds())
-            return true;
-        if (WindowClock::now() > deadline)
+// A reading of the probe's clock.
+struct ClockReading {
+    long frames = 0;
+    double gameSeconds = 0;
+};
+
+std::optional<ClockReading> ClockReadingAt(const std::string& log, size_t at) {
+    ClockReading reading;
+    if (at == std::string::npos || std::sscanf(log.c_str() + at, "Probe: clock frame %ld time %lf",
+                                               &reading.frames, &reading.gameSeconds) != 2)
+        return std::nullopt;
+    return reading;
+}
+
+// Whether the log shows the due point passed since its first `from` bytes:
+// the clock counted from its last reading before `from` (or its first after,
+// when a game started since).
+bool PastDue(const Due& due, const std::string& log, size_t from) {
+    const bool clocked = due.gameSeconds > 0 || due.frames > 0;
+    if (!clocked && !due.passed)
+        return false;
+    if (clocked) {
+        const size_t before = log.rfind(ProbeClockLine, from);
+        const auto start =
+            ClockReadingAt(log, before != std::string::npos ? before : log.find(ProbeClockLine, from));
+        const auto now = ClockReadingAt(log, log.rfind(ProbeClockLine));
+        if (!start || !now || now->gameSeconds - start->gameSeconds < due.gameSeconds ||
+            now->frames - start->frames < due.frames)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    return !due.passed || due.passed();
 }
 
 // Polls the log until `found` finds what it looks for past its first `from`
-// bytes; false once the program ended or its module reported a failure.
+// bytes; false once the state can't come or is past due.
 template <typename Found>
-bool PollLog(const ProgramRun& run, size_t from, int seconds, Found&& found) {
-    bool gaveUp = false;
+bool PollLog(const ProgramRun& run, const std::string& what, size_t from, const Due& due, int seconds,
+             Found&& found) {
     GrowingFile logFile(run.UserDir() + "/output.txt");
-    const bool held = PollUntil(seconds, [&] {
-        // Looked at before the log is read: an ended program wrote it all.
-        const bool ended = run.Ended();
-        const std::string& log = logFile.Read();
-        if (log.size() > from && found(log))
-            return true;
-        gaveUp = ended || log.find(TestFailureLine) != std::string::npos;
-        return gaveUp;
-    });
-    return held && !gaveUp;
+    const std::string* log = nullptr;
+    return run.WaitFor(
+        what,
+        [&] {
+            log = &logFile.Read();
+            return found(*log);
+        },
+        [&] { return PastDue(due, *log, from); }, seconds);
 }
-
-// The probe's lines (see WindowProbeModule).
-const char* const ProbeWidgetLine = "Probe: widget ";
-const char* const ProbeKeyLine = "Probe: key ";
 
 // The window probe, a module of every test user folder's mod. It reports
 // where the interface placed the buttons, selectables, text fields and
@@ -138,7 +155,8 @@ const char* const ProbeKeyLine = "Probe: key ";
 // and, while a game runs, each key that the input manager took down. That line is written as the
 // frame dispatches the key's binding: the UI read the key at that frame's
 // start and the world view reads its bindings in the next one, so a key let
-// go once the line is seen has reached both.
+// go once the line is seen has reached both. Its clock gives the waits their
+// due points (see Due).
 const char* const WindowProbeModule = R"(
 local Event = require 'Event'
 local Input = require 'Input'
@@ -207,6 +225,24 @@ end
 -- be taken off it with a warning when the scripts end.
 Event.Register("onGameStart", function() probe.keys:AddToStack() end)
 Event.Register("onGameEnd", function() probe.keys:RemoveFromStack() end)
+
+-- The clock that tests count due points by: how many frames of a running
+-- game's interface there were, and the game time, every tenth frame and
+-- every frame a game second or more after the last report (slow frames).
+do
+	local Game = require 'Game'
+	local handlers = require('Engine').cvgui.handlers
+	local game, frames, reportedFrame, reportedTime = handlers.game, 0, 0, nil
+	handlers.game = function(...)
+		frames = frames + 1
+		local now = Game.time
+		if frames >= reportedFrame + 10 or not reportedTime or now >= reportedTime + 1 then
+			reportedFrame, reportedTime = frames, now
+			print(string.format("Probe: clock frame %d time %.2f", frames, now))
+		end
+		return game(...)
+	end
+end
 )";
 
 // The rectangle in the last report of the widget past `from`.
@@ -248,13 +284,18 @@ std::string LogTextAfter(const std::string& log, const std::string& marker) {
 }
 
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, int seconds) {
-    return PollLog(run, from, seconds,
+    return PollLog(run, "\"" + text + "\" in the log", from, {}, seconds,
+                   [&](const std::string& log) { return log.find(text, from) != std::string::npos; });
+}
+
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due) {
+    return PollLog(run, "\"" + text + "\" in the log", from, due, ProgramDeadlineSeconds,
                    [&](const std::string& log) { return log.find(text, from) != std::string::npos; });
 }
 
 std::optional<WidgetRect> WaitForWidget(const ProgramRun& run, const std::string& label, size_t from) {
     std::optional<WidgetRect> rect;
-    PollLog(run, from, ProgramDeadlineSeconds, [&](const std::string& log) {
+    PollLog(run, "the widget " + label, from, {}, ProgramDeadlineSeconds, [&](const std::string& log) {
         rect = LastWidgetReport(log, label, from);
         return rect.has_value();
     });
@@ -278,11 +319,23 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
 
 bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(run.UserDir()) / name;
-    return PollUntil(ProgramDeadlineSeconds, [&] { return std::filesystem::exists(path); });
+    return run.WaitFor("the user file " + name, [&] { return std::filesystem::exists(path); });
 }
 
 bool WaitUntil(const std::function<bool()>& holds, int seconds) {
-    return PollUntil(seconds, holds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        if (holds())
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,
+               const Due& due, size_t from) {
+    return PollLog(run, what, from, due, ProgramDeadlineSeconds, [&](const std::string&) { return holds(); });
 }
 
 bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {

@@ -59,22 +59,44 @@ size_t LogSize(const ProgramRun& run);
 // empty when the log does not hold the marker.
 std::string LogTextAfter(const std::string& log, const std::string& marker);
 
-// How a test's module reports a state that did not come when it was due
-// (after the frames or the game time it counted): a line beginning with
-// this. The waits on the log below give up at once when one shows, or when
-// the program has ended, rather than waiting out their deadline.
-inline const char* const TestFailureLine = "Test failure: ";
+// The waits below give up at once, rather than waiting out their deadline,
+// once the state can no longer come (see ProgramRun::WaitFor): the program
+// ended, failed, or its module wrote a TestFailureLine.
+
+// When a state is due, counted by the program from where the wait began
+// (the log's first `from` bytes): the game time and the frames of a running
+// game's interface that the window probe's clock reports (a line "Probe:
+// clock frame <frames> time <game seconds>" every tenth frame, and every
+// frame a game second after the last), or a count the test reads itself. A
+// wait given a due point also gives up once every count it names has passed
+// it. Counts of a game's frames run only while its interface is drawn (not
+// while the console is open or the player is dead), its game time not while
+// it is paused.
+struct Due {
+    // Game seconds and frames from the wait's start; 0 does not count.
+    double gameSeconds = 0;
+    int frames = 0;
+    // Whether a count of the test's own has passed; empty does not count.
+    std::function<bool()> passed = nullptr;
+};
 
 // Waits until the log holds the text past its first `from` bytes: what an
 // action brought, not an earlier line of the same text.
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
                     int seconds = ProgramDeadlineSeconds);
+// The same, giving up once the state is past due.
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due);
 
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
 
-// Waits until the condition on what the program wrote holds.
+// Waits until the condition on what the program wrote holds. The first
+// gives up only at its deadline: a test's own condition tells when the
+// program has ended. The second names what it waits for (`what`) in its
+// note when it gives up.
 bool WaitUntil(const std::function<bool()>& holds, int seconds = ProgramDeadlineSeconds);
+bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,
+               const Due& due = {}, size_t from = 0);
 
 // A widget's rectangle in the window's pixels, corners included.
 struct WidgetRect {

@@ -6,14 +6,12 @@
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
+#include "ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -39,29 +37,6 @@ end)
 // The line of the endless loop in the module, as the watch names it.
 const char* const RunawayPlace = "runaway.lua:13: script stopped: ";
 
-// The processor time the program's main thread has used, in seconds.
-double MainThreadSeconds(const ProgramRun& run) {
-    const std::string pid = std::to_string(run.Pid());
-    std::ifstream in("/proc/" + pid + "/task/" + pid + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // Past the command's name in parentheses: the state, then user time and
-    // system time as fields 12 and 13 after it.
-    const size_t close = stat.rfind(')');
-    unsigned long user = 0, system = 0;
-    if (close == std::string::npos ||
-        std::sscanf(stat.c_str() + close + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user,
-                    &system) != 2)
-        return 0;
-    return double(user + system) / double(::sysconf(_SC_CLK_TCK));
-}
-
-// Waits until the program ends, or until its main thread has run `seconds`
-// of processor time more than now; answers whether it ended.
-bool EndsWithinProcessorTime(const ProgramRun& run, double seconds) {
-    const double start = MainThreadSeconds(run);
-    return WaitUntil([&] { return run.Ended() || MainThreadSeconds(run) > start + seconds; }) && run.Ended();
-}
-
 class RunawayScript : public testing::Test {
 protected:
     RunawayScript() : m_home("runaway", RunawayModule), m_run({}, UserFolderEnv(m_home)) {}
@@ -73,8 +48,9 @@ protected:
 // The limit is 10 s of the main thread's processor time.
 TEST_F(RunawayScript, StoppedPastItsLimitWithTheScriptNamed) {
     ASSERT_TRUE(WaitForLogText(m_run, "Runaway: spinning", 0)) << m_run.UserFile("output.txt");
-    ASSERT_TRUE(EndsWithinProcessorTime(m_run, 15)) << "the watch did not stop the handler";
-    EXPECT_EQ(m_run.Wait(), 1);
+    const int status = WaitForEndWithinProcessorTime(m_run, 15);
+    ASSERT_NE(status, -1) << "the watch did not stop the handler";
+    EXPECT_EQ(status, 1);
     EXPECT_NE(m_run.Stderr().find(std::string(RunawayPlace) + "one call ran longer than 10000 ms"),
               std::string::npos)
         << m_run.Stderr();
@@ -85,8 +61,9 @@ TEST_F(RunawayScript, StoppedPastItsLimitWithTheScriptNamed) {
 TEST_F(RunawayScript, ATerminateSignalStopsItWithTheScriptNamed) {
     ASSERT_TRUE(WaitForLogText(m_run, "Runaway: spinning", 0)) << m_run.UserFile("output.txt");
     m_run.Signal(SIGTERM);
-    ASSERT_TRUE(EndsWithinProcessorTime(m_run, 5)) << "the terminate signal did not stop the handler";
-    EXPECT_EQ(m_run.Wait(), 0) << m_run.Stderr();
+    const int status = WaitForEndWithinProcessorTime(m_run, 5);
+    ASSERT_NE(status, -1) << "the terminate signal did not stop the handler";
+    EXPECT_EQ(status, 0) << m_run.Stderr();
     EXPECT_NE(m_run.UserFile("output.txt").find(std::string(RunawayPlace) + "the program is ending"),
               std::string::npos)
         << m_run.UserFile("output.txt");

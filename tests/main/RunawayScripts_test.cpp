@@ -3,6 +3,7 @@
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
+#include "ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +14,9 @@
 
 namespace {
 
-// A start-up under a sanitizer on a loaded machine and ten seconds of a
-// stopped script fit well within it; a script never stopped fails here.
-constexpr int kRunSeconds = 120;
+// The watch stops a call after 10 s of its thread's processor time: one
+// still running after half as long again will not be stopped.
+constexpr double kWatchedSeconds = 15;
 
 // A mod file beside the mod's module.
 void AddModFile(const TestUserFolder& home, const std::string& mod, const std::string& path,
@@ -36,7 +37,9 @@ TEST(RunawayScripts, StartUpDefinitionsThatNeverEndOrHoardAreSkipped) {
     AddModFile(home, "hoarder", "factions/greedy.lua",
                "local t = {}\nwhile true do t[#t + 1] = string.rep('x', 2^20) .. #t end\n");
     ProgramRun run({"-game", "ScriptMemoryLimitMB=192"}, UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    // The main thread's start-up to the menu takes some 10 s of its
+    // processor time under the sanitizers, the stopped definition 10 s more.
+    EXPECT_EQ(WaitForEndWithinProcessorTime(run, 45), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     for (const char* line :
          {"Custom system definition systems/spin.lua failed and is skipped: "
@@ -50,13 +53,15 @@ TEST(RunawayScripts, StartUpDefinitionsThatNeverEndOrHoardAreSkipped) {
 TEST(RunawayScripts, AHandlerStuckInAPatternEndsTheProgramNamingItsScript) {
     // One pattern match that would backtrack for hours, in an event handler.
     const TestUserFolder home("matcher", "require('Event').Register('onEnterMainMenu', function()\n"
+                                         "  print('Matcher: matching')\n"
                                          "  string.find(string.rep('a', 60), string.rep('a*', 60) .. 'b')\n"
                                          "end)\n");
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run({}, UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(kRunSeconds), 1) << run.Stderr();
+    ASSERT_TRUE(WaitForLogText(run, "Matcher: matching", 0)) << run.Stderr();
+    EXPECT_EQ(WaitForEndWithinProcessorTime(run, kWatchedSeconds), 1) << run.Stderr();
     EXPECT_NE(
-        run.Stderr().find("Fatal: modules/matcher.lua:2: script stopped: one call ran longer than 10000 ms"),
+        run.Stderr().find("Fatal: modules/matcher.lua:3: script stopped: one call ran longer than 10000 ms"),
         std::string::npos)
         << run.Stderr();
 }
@@ -77,7 +82,7 @@ TEST(RunawayScripts, AHandlerPastTheMemoryBoundEndsTheProgramNamingItsLine) {
                                       body + "end)\n");
         ASSERT_FALSE(home.Path().empty());
         ProgramRun run({"-game", "ScriptMemoryLimitMB=192"}, UserFolderEnv(home));
-        EXPECT_EQ(run.Wait(kRunSeconds), 1) << run.Stderr();
+        EXPECT_EQ(run.Wait(), 1) << run.Stderr();
         EXPECT_NE(run.Stderr().find(std::string("Fatal: ") + expected +
                                     ": scripts may hold 192 MB together (setting ScriptMemoryLimitMB)"),
                   std::string::npos)
@@ -117,10 +122,13 @@ protected:
 TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
     ASSERT_FALSE(m_home.Path().empty());
     ProgramRun run({}, UserFolderEnv(m_home));
-    ASSERT_TRUE(WaitForLogText(run, "NameGen.BodyName is not called again", 0, kRunSeconds))
+    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
+    const ThreadTimes spinning(run);
+    const Due stopped{.passed = [&] { return spinning.MostByAWorkerSince() > kWatchedSeconds; }};
+    ASSERT_TRUE(WaitForLogText(run, "NameGen.BodyName is not called again", 0, stopped))
         << run.UserFile("output.txt");
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     EXPECT_NE(log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: one call ran longer "
                        "than 10000 ms"),
@@ -138,10 +146,10 @@ TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
 TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
     ASSERT_FALSE(m_home.Path().empty());
     ProgramRun run({}, UserFolderEnv(m_home));
-    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0, kRunSeconds)) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0, kRunSeconds)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(kRunSeconds), 0) << run.Stderr();
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_NE(
         run.UserFile("output.txt")
             .find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),

@@ -24,19 +24,27 @@ namespace {
 
 // Saves the new game as "older", then hands the player's ship and the
 // spawners numbers that are not finite and tries names that would be cut
-// short, hidden or too long; reports each answer and quits.
-const char* const RefusalsModule = R"(
+// short, hidden or too long, and reports each answer. Then saves "older"
+// again, adds COPIES times 64 KiB of letters to what the game saves and
+// saves once more; reports both answers, that it still runs, and quits. The
+// letters are 64 KiB of pseudo-random ones over and over, farther apart than
+// compression looks back: it keeps most of their size.
+const char* const ScriptSavesModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+local Serializer = require 'Serializer'
 local Space = require 'Space'
+
+local bulk = {}
+Serializer:Register("SaveLimitTest", function() return bulk end, function() end)
 
 local function try(what, f)
 	local ok, err = pcall(f)
 	print(string.format("Tried %s: %s", what, ok and "done" or tostring(err)))
 end
 
-Event.Register('onGameStart', function()
+local function refusals()
 	local player = Game.player
 	local mars
 	for _, body in ipairs(Space.GetBodies('Planet')) do
@@ -57,24 +65,9 @@ Event.Register('onGameStart', function()
 		lengths[#lengths + 1] = #save.name
 	end
 	print("Listed saves of " .. table.concat(lengths, ", ") .. " bytes")
-	Engine.Quit()
-end)
-)";
+end
 
-// Saves the new game as "older", then adds COPIES times 64 KiB of letters
-// to what the game saves and saves again; reports both answers, that it still runs, and
-// quits. The letters are 64 KiB of pseudo-random ones over and over, farther
-// apart than compression looks back: it keeps most of their size.
-const char* const LimitModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
-local Serializer = require 'Serializer'
-
-local bulk = {}
-Serializer:Register("SaveLimitTest", function() return bulk end, function() end)
-
-Event.Register('onGameStart', function()
+local function pastTheLimit()
 	local ok, err = pcall(Game.SaveGame, "older")
 	print("First save: " .. (ok and "done" or tostring(err)))
 	local letters, x = {}, 12345
@@ -86,6 +79,11 @@ Event.Register('onGameStart', function()
 	ok, err = pcall(Game.SaveGame, "older")
 	print("Second save: " .. (ok and "done" or tostring(err)))
 	print("Still running")
+end
+
+Event.Register('onGameStart', function()
+	refusals()
+	pastTheLimit()
 	Engine.Quit()
 end)
 )";
@@ -94,10 +92,17 @@ end)
 // then keeps 130 MB of notes in the player's ship, more than a saved game
 // may hold, for the player to try the game menu's Save. With the save, at
 // the main menu: loads it, tells what the loaded ship keeps, and quits.
+// Tells each save as it begins.
 const char* const BoundsModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
+
+local save = Game.SaveGame
+Game.SaveGame = function(...)
+	print('Bounds: saving')
+	return save(...)
+end
 
 local started = false
 Event.Register('onEnterMainMenu', function()
@@ -124,6 +129,16 @@ Event.Register('onGameStart', function()
 end)
 )";
 
+// A module whose save yields, as if the save ran in a coroutine of its own;
+// the game's start saves at once.
+const char* const YieldingModule = R"(
+local Game = require 'Game'
+require('Serializer'):Register('Yielder', function()
+	coroutine.yield()
+end, function() end)
+require('Event').Register('onGameStart', function() Game.SaveGame('yielded') end)
+)";
+
 // The text after the first occurrence of the marker up to the line's end.
 std::string LineAfter(const std::string& log, const std::string& marker) {
     const size_t at = log.find(marker);
@@ -147,13 +162,24 @@ std::set<std::string> FileNames(const std::filesystem::path& folder) {
 
 } // namespace
 
-TEST(ScriptSaves, NumbersAndNamesTheGameCannotKeepAreRefused) {
-    const TestUserFolder home("refusals", RefusalsModule);
+// Under a file-size limit (as `ulimit -f` sets, its signal left to end the
+// program) that the game's saves fit under until the module adds its bulk:
+// the save past the limit fails with the game's message, leaves no
+// temporary file and the first save whole, and the program runs on to its
+// normal end.
+TEST(ScriptSaves, NumbersNamesAndSizesTheGameCannotKeepAreRefused) {
+    constexpr size_t limit = 4 << 20;
+    std::string module = ScriptSavesModule;
+    module.replace(module.find("COPIES)"), 6, std::to_string(2 * limit / 65536));
+    const TestUserFolder home("refusals", module);
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs("-startat"), UserFolderEnv(home));
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-
+    std::optional<ProgramRun> run;
+    {
+        const DiskFull disk(limit, DiskFull::Signal::Default);
+        run.emplace(WindowedGameArgs("-startat"), UserFolderEnv(home));
+    }
+    EXPECT_EQ(run->Wait(), 0) << run->Stderr();
+    const std::string log = run->UserFile("output.txt");
     const std::string invalidName = "That is not a valid name for a saved game.";
     const struct {
         const char* what;
@@ -175,40 +201,29 @@ TEST(ScriptSaves, NumbersAndNamesTheGameCannotKeepAreRefused) {
     }
     EXPECT_EQ(LineAfter(log, "Can load the cut name: "), "false") << log;
     EXPECT_EQ(LineAfter(log, "Listed saves of "), "255, 5 bytes") << log;
-
-    // Only the two saves, "older" whole as the first save wrote it.
-    const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
-    EXPECT_EQ(FileNames(saves), (std::set<std::string>{"older", std::string(255, 'n')}));
-    const std::string older = ProgramRun::ReadFile((saves / "older").string());
-    EXPECT_NO_THROW(gzip::DecompressGZip(older.data(), older.size()));
-}
-
-// Under a file-size limit (as `ulimit -f` sets, its signal left to end the
-// program) that the game's first save fits under and its second does not:
-// the second fails with the game's message, leaves no temporary file and the
-// first save whole, and the program runs on to its normal end.
-TEST(ScriptSaves, ASavePastTheFileSizeLimitFailsAndTheGameGoesOn) {
-    constexpr size_t limit = 4 << 20;
-    std::string module = LimitModule;
-    module.replace(module.find("COPIES)"), 6, std::to_string(2 * limit / 65536));
-    const TestUserFolder home("sizelimit", module);
-    ASSERT_FALSE(home.Path().empty());
-    std::optional<ProgramRun> run;
-    {
-        const DiskFull disk(limit, DiskFull::Signal::Default);
-        run.emplace(WindowedGameArgs("-startat"), UserFolderEnv(home));
-    }
-    EXPECT_EQ(run->Wait(), 0) << run->Stderr();
-    const std::string log = run->UserFile("output.txt");
     EXPECT_EQ(LineAfter(log, "First save: "), "done") << log;
     EXPECT_TRUE(EndsWith(LineAfter(log, "Second save: "), "Could not write the saved game.")) << log;
     EXPECT_NE(log.find("Still running\n"), std::string::npos) << log;
-
+    // Only the two saves, "older" whole as the last save that fitted wrote
+    // it.
     const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
-    EXPECT_EQ(FileNames(saves), std::set<std::string>{"older"});
+    EXPECT_EQ(FileNames(saves), (std::set<std::string>{"older", std::string(255, 'n')}));
     const std::string older = ProgramRun::ReadFile((saves / "older").string());
     EXPECT_LT(older.size(), limit);
     EXPECT_NO_THROW(gzip::DecompressGZip(older.data(), older.size()));
+}
+
+// A yield the engine's call can't take ends the program naming the mod's
+// line, as every other script error does, and writes no save.
+TEST(ScriptSaves, AYieldInASaveEndsTheProgramNamingItsLine) {
+    const TestUserFolder home("yielder", YieldingModule);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs("-startat"), UserFolderEnv(home));
+    EXPECT_EQ(run.Wait(), 1) << run.Stderr();
+    EXPECT_NE(run.Stderr().find("Fatal: modules/yielder.lua:4: attempt to yield from outside a coroutine\n"),
+              std::string::npos)
+        << run.Stderr();
+    EXPECT_EQ(FileNames(home.Path() / "Corvane/savefiles"), std::set<std::string>{});
 }
 
 // A script keeps more in the player's ship than a saved game may hold (a
@@ -232,17 +247,13 @@ TEST(ScriptSaves, ASaveNoLoadWouldTakeIsRefusedAndTheEarlierOneLoads) {
         const size_t menu = LogSize(run);
         ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
         ASSERT_TRUE(ClickWidget(display, run, "Save", menu)) << log();
-        // The menu's answer, whichever it is.
-        const auto answered = [&] {
-            const std::string text = log();
-            return run.Ended() || text.find("HUD text: The game cannot", menu) != std::string::npos ||
-                   text.find("HUD text: Saved \"quicksave\"", menu) != std::string::npos;
-        };
-        ASSERT_TRUE(WaitUntil(answered)) << log();
-        EXPECT_NE(log().find("HUD text: The game cannot be saved: it would take more than 128 MB, "
-                             "more than a saved game can hold.\n",
-                             menu),
-                  std::string::npos)
+        ASSERT_TRUE(WaitForLogText(run, "Bounds: saving", menu)) << log();
+        // The menu shows its answer in the frame of the click.
+        const size_t saving = log().find("Bounds: saving", menu);
+        EXPECT_TRUE(WaitForLogText(run,
+                                   "HUD text: The game cannot be saved: it would take more than 128 MB, "
+                                   "more than a saved game can hold.\n",
+                                   saving, Due{.frames = 30}))
             << log();
         run.Signal(SIGTERM);
         EXPECT_EQ(run.Wait(), 0) << run.Stderr();

@@ -131,11 +131,11 @@ struct Snapshot {
 };
 
 // Waits for the module's line "Lights: <what> <n> at <x> <y> time <t>";
-// false when it reported a failure or the program ended first.
+// false when it reported a failure or the state can't come.
 bool WaitForSnapshot(const ProgramRun& run, const std::string& what, int n, Snapshot* shot) {
     const std::string line = "Lights: " + what + " " + std::to_string(n) + " at ";
     bool found = false;
-    const bool came = WaitUntil([&] {
+    const bool came = WaitUntil(run, line, [&] {
         const std::string log = run.UserFile("output.txt");
         const size_t at = log.find(line);
         found = at != std::string::npos && std::sscanf(log.c_str() + at + line.size(), "%d %d time %lf",

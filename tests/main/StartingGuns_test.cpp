@@ -49,16 +49,24 @@ do
 end
 )";
 
-// The last count of bolts on the screen the report gave past `from`.
-int BoltsOnScreen(const ProgramRun& run, size_t from) {
+// The last count of the player's bolts the report gave past `from`: in
+// flight, and on the screen.
+struct Bolts {
+    int flying = 0, shown = 0;
+};
+Bolts LastBolts(const ProgramRun& run, size_t from) {
     const std::string log = run.UserFile("output.txt");
     const size_t at = log.rfind("Guns: ");
-    int bolts = 0, shown = 0;
+    Bolts bolts;
     if (at == std::string::npos || at < from ||
-        std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts, &shown) != 2)
-        return 0;
-    return shown;
+        std::sscanf(log.c_str() + at, "Guns: %d bolts, %d on screen", &bolts.flying, &bolts.shown) != 2)
+        return {};
+    return bolts;
 }
+
+// A gun fires within a few game seconds of its key, and is heard within as
+// many seconds of recorded sound.
+constexpr double kFiredSeconds = 10;
 
 TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     const OwnDisplay display;
@@ -95,10 +103,14 @@ TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     const size_t flying = LogSize(run);
     const size_t heardFrom = audio.Size();
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
-    const bool seen = WaitUntil([&] { return BoltsOnScreen(run, flying) > 0 || run.Ended(); });
-    const bool heard = WaitUntil([&] { return audio.PeakFrom(heardFrom) > std::max(2 * quiet, 2000); });
+    const bool seen = WaitUntil(
+        run, "bolts on the screen", [&] { return LastBolts(run, flying).shown > 0; },
+        {.gameSeconds = kFiredSeconds}, flying);
+    const bool heard = WaitUntil(
+        run, "the laser's sound", [&] { return audio.PeakFrom(heardFrom) > std::max(2 * quiet, 2000); },
+        HeardWithin(audio, audio.Size(), kFiredSeconds));
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
-    EXPECT_TRUE(seen && BoltsOnScreen(run, flying) > 0) << log();
+    EXPECT_TRUE(seen) << log();
     EXPECT_TRUE(heard) << "the laser was not heard over a peak of " << quiet;
 
     run.Signal(SIGTERM);
@@ -127,12 +139,19 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     auto log = [&run] { return run.UserFile("output.txt"); };
 
     // B brings the mining laser to the front; Space fires it into the rock
-    // below until the HUD announces the container it knocked off.
+    // below until the HUD announces the container it knocked off, within
+    // the 20 s a bolt flies.
     ASSERT_TRUE(PressKey(display, run, "b")) << log();
-    const size_t firing = LogSize(run);
+    const size_t pressed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
-    const bool mined = WaitForLogText(run, "HUD text: Metal ore container released from Phobos", firing);
+    const bool fired = WaitUntil(
+        run, "bolts in flight", [&] { return LastBolts(run, pressed).flying > 0; },
+        {.gameSeconds = kFiredSeconds}, pressed);
+    const size_t firing = LogSize(run);
+    const bool mined = fired && WaitForLogText(run, "HUD text: Metal ore container released from Phobos",
+                                               firing, Due{.gameSeconds = 40});
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
+    EXPECT_TRUE(fired) << log();
     EXPECT_TRUE(mined) << log();
 
     run.Signal(SIGTERM);

@@ -60,6 +60,9 @@ bool ShownAndSelected(const std::string& log, size_t from, std::string& shown, s
     return true;
 }
 
+// The map reports what it shows in the first frame it draws.
+const Due kMapDrawn{.frames = 30};
+
 } // namespace
 
 TEST(SystemMapKey, OpensOnTheCurrentSystemExceptFromTheSectorMap) {
@@ -76,7 +79,10 @@ TEST(SystemMapKey, OpensOnTheCurrentSystemExceptFromTheSectorMap) {
     const size_t docked = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F3")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Map check: view SystemView", docked)) << log();
-    ASSERT_TRUE(WaitUntil([&] { return ShownAndSelected(log(), docked, shown, selected); })) << log();
+    ASSERT_TRUE(WaitUntil(
+        run, "the map's report", [&] { return ShownAndSelected(log(), docked, shown, selected); }, kMapDrawn,
+        docked))
+        << log();
     EXPECT_EQ(shown, "Sol");
     EXPECT_NE(selected, "Sol");
 
@@ -87,7 +93,10 @@ TEST(SystemMapKey, OpensOnTheCurrentSystemExceptFromTheSectorMap) {
     const size_t fromSector = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F3")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Map check: view SystemView", fromSector)) << log();
-    ASSERT_TRUE(WaitUntil([&] { return ShownAndSelected(log(), fromSector, shown, selected); })) << log();
+    ASSERT_TRUE(WaitUntil(
+        run, "the map's report", [&] { return ShownAndSelected(log(), fromSector, shown, selected); },
+        kMapDrawn, fromSector))
+        << log();
     EXPECT_EQ(shown, selected);
 
     run.Signal(SIGTERM);

@@ -103,8 +103,10 @@ end)
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     auto log = [&run] { return run.UserFile("output.txt"); };
     ASSERT_TRUE(WaitForLogText(run, "Links: saving says " + why, 0)) << log();
+    const size_t playing = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Menu text: " + why, 0)) << log();
+    // The menu shows its message in the frame it opens.
+    ASSERT_TRUE(WaitForLogText(run, "Menu text: " + why, playing, Due{.frames = 30})) << log();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }

@@ -226,6 +226,8 @@ TEST_F(Missiles, SavedMissilesComeBackAndBadOnesAreCorrupt) {
         {"negative radius", [](nlohmann::json& m) { m["effective_radius"] = -5; }},
         {"number as text", [](nlohmann::json& m) { m["power"] = "strong"; }},
         {"ai_message out of range", [](nlohmann::json& m) { m["ai_message"] = 9; }},
+        // Would be taken as 1 if cut to 32 bits.
+        {"ai_message 2^32 + 1", [](nlohmann::json& m) { m["ai_message"] = (uint64_t(1) << 32) + 1; }},
         {"guidance that flies a ship's order",
          [](nlohmann::json& m) { m["ai_command"]["common_ai_command"]["command_name"] = 4; }},
         {"no armed flag", [](nlohmann::json& m) { m.erase("armed"); }},

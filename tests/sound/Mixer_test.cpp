@@ -1,6 +1,7 @@
 // The mixer driven buffer by buffer on the paused dummy device: decoded
 // clips against an independent decode, voices, ramps, fades and refusals.
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -180,6 +181,42 @@ TEST_F(SoundMixer, LoudMixIsLimitedUnderFullScaleNotWrapped) {
     const std::vector<int16_t> file = DecodeIndependently("data/tone44m_4s.ogg");
     for (size_t frame = 0; frame < out.size() / 2; ++frame)
         ASSERT_EQ(out[2 * frame], Expected(0.5f, file[frame])) << frame;
+}
+
+// Gains far past anything audible on every effect voice, given when the
+// sound starts, through the effects volume (a hand-edited settings file),
+// set later or ramped to: four voices of +20000 and four of -10000 sum to a
+// positive mix whatever the gain, which the limiter holds at the ceiling. A
+// sum overflowing to infinities of both signs would make it NaN instead.
+TEST_F(SoundMixer, HugeGainsOnEveryVoiceMixUnderFullScale) {
+    SoundTest::AddLevelClip("high", 20000);
+    SoundTest::AddLevelClip("low", -10000);
+    enum class Given { AtStart, SetLater, Ramped };
+    const struct {
+        float gain, effects;
+        Given given;
+    } cases[] = {
+        {1e35f, 1.0f, Given::AtStart},  {FLT_MAX, 1.0f, Given::AtStart},  {1.0f, 1e35f, Given::AtStart},
+        {1e20f, 1e20f, Given::AtStart}, {FLT_MAX, 1.0f, Given::SetLater}, {FLT_MAX, 1.0f, Given::Ramped},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gain << " x " << c.effects << " given " << int(c.given));
+        ASSERT_TRUE(Sound::SetSfxVolume(c.effects));
+        for (const char* name : {"high", "low", "high", "low", "high", "low", "high", "low"}) {
+            const float start = c.given == Given::AtStart ? c.gain : 1.0f;
+            Sound::Handle sound(Sound::PlaySfx(name, start, start, 0));
+            ASSERT_TRUE(sound.IsPlaying());
+            if (c.given == Given::SetLater) {
+                ASSERT_TRUE(sound.SetVolume(c.gain, c.gain));
+            } else if (c.given == Given::Ramped) {
+                ASSERT_TRUE(sound.RampVolume(c.gain, c.gain, FLT_MAX, FLT_MAX));
+            }
+        }
+        const std::vector<int16_t> out = SoundTest::MixBuffer();
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_NEAR(out[i], 29204, 1) << i;
+        Sound::StopAllEvents();
+    }
 }
 
 TEST_F(SoundMixer, RefusesGainsAndRatesThatAreNotFiniteOrNegative) {

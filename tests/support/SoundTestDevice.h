@@ -2,9 +2,11 @@
 
 // The real SDL audio device on the "dummy" driver, kept paused, so that a
 // test drives the mixer buffer by buffer itself: exact, without sleeps.
-// Clips come from real Ogg files decoded by the loader, or are silent
-// records made here for tests that only look at which sound plays.
+// Clips come from real Ogg files decoded by the loader, or are records of
+// one sample value made here: silent ones for tests that only look at which
+// sound plays.
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -70,19 +72,26 @@ inline std::vector<int16_t> MixBuffers(int count) {
     return all;
 }
 
-// Adds a clip of silence under name; answers it.
-inline const Sound::Clip* AddSilentClip(const std::string& name, uint32_t frames = 44100,
-                                        uint32_t channels = 1, uint32_t upsample = 1, bool isMusic = false) {
+// Adds a clip holding one sample value throughout under name; answers it.
+inline const Sound::Clip* AddLevelClip(const std::string& name, int16_t level, uint32_t frames = 44100,
+                                       uint32_t channels = 1, uint32_t upsample = 1, bool isMusic = false) {
     Sound::ClipMap clips;
     Sound::Clip& clip = clips[name];
     clip.sampleCount = frames * channels;
     clip.channels = channels;
     clip.upsample = upsample;
     clip.samples = std::make_unique<int16_t[]>(clip.sampleCount);
+    std::fill(clip.samples.get(), clip.samples.get() + clip.sampleCount, level);
     clip.path = name + ".ogg";
     clip.isMusic = isMusic;
     Sound::MergeClips(clips);
     return Sound::FindClip(name.c_str());
+}
+
+// Adds a clip of silence under name; answers it.
+inline const Sound::Clip* AddSilentClip(const std::string& name, uint32_t frames = 44100,
+                                        uint32_t channels = 1, uint32_t upsample = 1, bool isMusic = false) {
+    return AddLevelClip(name, 0, frames, channels, upsample, isMusic);
 }
 
 // Decodes a file of the game data with the loader and adds it under key.

@@ -73,6 +73,18 @@ TEST_F(CvGuiLuaTest, FailingHandlerIsReportedAndLeavesImGuiBalanced) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// A yield no coroutine can take names the handler's line.
+TEST_F(CvGuiLuaTest, YieldingHandlerIsReportedWithItsLine) {
+    ASSERT_EQ(Run("handlers.game = function()\n coroutine.yield() end", true, "hud.lua"), "");
+    ImGui::NewFrame();
+    CvGui::RunHandler(0.1, "game");
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    EXPECT_EQ(FatalMessages()[0].rfind("hud.lua:2: attempt to yield from outside a coroutine\n", 0), 0u)
+        << FatalMessages()[0];
+    ImGui::EndFrame();
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
 TEST_F(CvGuiLuaTest, StackSnapshotUnwindsToWhereItWasTaken) {
     lua_getglobal(L, "require");
     lua_pushstring(L, "CvGui");

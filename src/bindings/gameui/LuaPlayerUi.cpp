@@ -1,6 +1,10 @@
 // The functions of the Lua class "CvGui" that reach the player's ship and
 // the sound effects.
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
 #include "bindings/gameui/GameUiServices.h"
 #include "game/Game.h"
 #include "ship/Player.h"
@@ -20,10 +24,21 @@ int l_disable_mouse_facing(lua_State* L) {
     return 0;
 }
 
+// A volume a script gives: a finite number of at least 0, however large (the
+// mixer holds a gain within what it can sum); absent when nil or missing.
+float OptVolume(lua_State* L, int index, float absent) {
+    if (!CvGui::LuaArgs::IsPresent(L, index))
+        return absent;
+    const double volume = luaL_checknumber(L, index);
+    if (!std::isfinite(volume) || volume < 0.0)
+        luaL_argerror(L, index, "volume must be a finite number of at least 0");
+    return float(std::min(volume, double(FLT_MAX)));
+}
+
 int l_play_sfx(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
-    const float left = CvGui::LuaArgs::OptNumber(L, 2, 1.0f);
-    const float right = CvGui::LuaArgs::OptNumber(L, 3, left);
+    const float left = OptVolume(L, 2, 1.0f);
+    const float right = OptVolume(L, 3, left);
     Sound::PlaySfx(name, left, right, 0);
     return 0;
 }
