@@ -92,7 +92,7 @@ end)
 // then keeps 130 MB of notes in the player's ship, more than a saved game
 // may hold, for the player to try the game menu's Save. With the save, at
 // the main menu: loads it, tells what the loaded ship keeps, and quits.
-// Tells each save as it begins.
+// Tells each save as it begins; its errors pass on as the game gave them.
 const char* const BoundsModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -101,7 +101,8 @@ local Game = require 'Game'
 local save = Game.SaveGame
 Game.SaveGame = function(...)
 	print('Bounds: saving')
-	return save(...)
+	local ok, err = pcall(save, ...)
+	if not ok then error(err, 0) end
 end
 
 local started = false
