@@ -7,9 +7,7 @@
 
 namespace {
 
-enum SaveTallyMajor : unsigned { Unsigned, Negative, Bytes, Text, Array, Map, Tag, Simple };
-
-[[noreturn]] void Refuse(SavedGamePastBoundException::Bound bound, std::size_t limit) {
+[[noreturn]] void RefuseAtBound(SavedGamePastBoundException::Bound bound, std::size_t limit) {
     throw SavedGamePastBoundException(bound, limit);
 }
 
@@ -17,7 +15,7 @@ enum SaveTallyMajor : unsigned { Unsigned, Negative, Bytes, Text, Array, Map, Ta
 
 void SaveTally::Add(const std::uint8_t* bytes, std::size_t size) {
     if (size > m_limits.bytes - m_bytes)
-        Refuse(SavedGamePastBoundException::Bound::Bytes, m_limits.bytes);
+        RefuseAtBound(SavedGamePastBoundException::Bound::Bytes, m_limits.bytes);
     for (std::size_t at = 0; at < size;) {
         if (m_skip > 0) {
             const std::size_t skipped = std::size_t(std::min<std::uint64_t>(m_skip, size - at));
@@ -70,7 +68,7 @@ void SaveTally::Head(std::uint8_t head) {
     const bool key = !m_open.empty() && m_open.back().isMap && m_open.back().remaining % 2 == 0;
     if (!key) {
         if (m_values == m_limits.values)
-            Refuse(SavedGamePastBoundException::Bound::Values, m_limits.values);
+            RefuseAtBound(SavedGamePastBoundException::Bound::Values, m_limits.values);
         ++m_values;
     }
 }
@@ -85,7 +83,7 @@ void SaveTally::Argument(std::size_t at) {
     case Bytes:
     case Text:
         if (m_argument > m_limits.bytes - at)
-            Refuse(SavedGamePastBoundException::Bound::Bytes, m_limits.bytes);
+            RefuseAtBound(SavedGamePastBoundException::Bound::Bytes, m_limits.bytes);
         m_skip = m_argument;
         if (m_skip == 0)
             Completed();
@@ -93,10 +91,10 @@ void SaveTally::Argument(std::size_t at) {
     case Array:
     case Map:
         if (m_open.size() >= m_limits.nesting)
-            Refuse(SavedGamePastBoundException::Bound::Nesting, m_limits.nesting);
+            RefuseAtBound(SavedGamePastBoundException::Bound::Nesting, m_limits.nesting);
         // Each element, or each entry's value, is one value more.
         if (m_argument > m_limits.values - m_values)
-            Refuse(SavedGamePastBoundException::Bound::Values, m_limits.values);
+            RefuseAtBound(SavedGamePastBoundException::Bound::Values, m_limits.values);
         if (m_argument == 0) {
             Completed();
             return;

@@ -27,6 +27,8 @@ public:
     void Add(const std::uint8_t* bytes, std::size_t size);
 
 private:
+    enum Major : unsigned { Unsigned, Negative, Bytes, Text, Array, Map, Tag, Simple };
+
     // An open array or map.
     struct Open {
         // Items still to come, a map's keys included: an even number when
@@ -48,7 +50,7 @@ private:
     std::vector<Open> m_open;
     bool m_ended = false;
     // A head's argument still being read, and string contents still to skip.
-    unsigned m_major = 0;
+    unsigned m_major = Unsigned;
     std::size_t m_argumentBytes = 0;
     std::uint64_t m_argument = 0;
     std::uint64_t m_skip = 0;
