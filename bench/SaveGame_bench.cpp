@@ -5,7 +5,8 @@
 // (truncate and write), in place with a flush to disk, and as the safe
 // replace saves use (temporary file, flush to disk, rename). The file of a
 // built document is made from whole buffers beside the streamed way saves
-// make it. Loading reads the file, decompresses, decodes and builds the
+// make it, and the count that keeps it within a load's bounds timed alone.
+// Loading reads the file, decompresses, decodes and builds the
 // game; the decode is also split into the library's reader and the freeing
 // of the document, and the decode and the whole load free their document in
 // place or on a worker. The whole save and the whole load run the game's own
@@ -15,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include "core/JobSet.h"
 #include "core/JsonUtils.h"
 #include "core/OS.h"
+#include "core/SaveTally.h"
 #include "core/SavedBodies.h"
 #include "core/TaskGraph.h"
 #include "game/Game.h"
@@ -79,7 +82,8 @@ struct StreamedSave {
 
     explicit StreamedSave(Game* game) { game->ToJson(document, bodies); }
     bool Write(const std::string& name) const {
-        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name);
+        return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name,
+                                            SaveGameManager::FileLimits());
     }
 };
 
@@ -127,6 +131,21 @@ void BM_SaveGzip(benchmark::State& state) {
     Sizes(state, cbor, compressed);
 }
 BENCHMARK(BM_SaveGzip)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The writer's count of a save's CBOR against the bounds a load keeps,
+// alone, in the writer's 64 KiB pieces: what the check adds to every save
+// (the streamed file and the whole save include it).
+void BM_SaveTally(benchmark::State& state) {
+    const std::string cbor = Cbor(Document(int(state.range(0))));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(cbor.data());
+    for (auto _ : state) {
+        SaveTally tally(SaveGameManager::FileLimits());
+        for (size_t at = 0; at < cbor.size(); at += 65536)
+            tally.Add(bytes + at, std::min<size_t>(65536, cbor.size() - at));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * cbor.size()));
+}
+BENCHMARK(BM_SaveTally)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 enum WriteKind { InPlace, InPlaceFlushed, SafeReplace };
 
@@ -297,7 +316,8 @@ enum DecodeKind { OnThisThread, WithWorkers };
 // freed memory is used again.
 void BM_LoadCbor(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
-    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values,
+                                      SaveGameManager::FileLimits().nesting};
     const auto kind = FreeKind(state.range(1));
     const auto decode = DecodeKind(state.range(2));
     TaskGraph graph;
@@ -371,7 +391,8 @@ BENCHMARK(BM_LoadCborReader)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond
 
 void BM_LoadCborFree(benchmark::State& state) {
     const std::string cbor = Cbor(Document(int(state.range(0))));
-    const CborDocument::Limits limits{SaveGameManager::FileLimits().values, 512};
+    const CborDocument::Limits limits{SaveGameManager::FileLimits().values,
+                                      SaveGameManager::FileLimits().nesting};
     for (auto _ : state) {
         state.PauseTiming();
         Json document = CborDocument::Decode(cbor, limits);

@@ -74,8 +74,8 @@ int SaveGame(lua_State* L) {
         return Lua::PushError(L, "%s", Lang::CANT_SAVE_IN_HYPERSPACE);
     } catch (const CannotSaveDeadPlayer&) {
         return Lua::PushError(L, "%s", Lang::CANT_SAVE_DEAD_PLAYER);
-    } catch (const SavedGameUnloadableException&) {
-        return Lua::PushError(L, "%s", Lang::CANT_SAVE_UNLOADABLE_STATE);
+    } catch (const SavedGameUnloadableException& e) {
+        return Lua::PushError(L, "%s", SaveGameManager::UnloadableText(e).c_str());
     } catch (const CouldNotWriteToFileException&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_CANNOT_WRITE);
     } catch (const std::invalid_argument&) {

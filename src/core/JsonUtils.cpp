@@ -11,7 +11,9 @@
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/SaveTally.h"
 #include "core/SavedBodies.h"
+#include "core/SavedGameExceptions.h"
 
 using Json = nlohmann::json;
 
@@ -123,12 +125,12 @@ std::string JsonSourcedPath(const FileSystem::FileInfo& info) {
 }
 
 // Builds the document of a save in JSON text like the library's own parser,
-// but refuses nesting deeper than MaxSaveNesting instead of recursing into
-// it, and more values than the limit before their memory is taken.
+// but refuses nesting deeper than the limit instead of recursing into it,
+// and more values than the limit before their memory is taken.
 class LimitedSaveSax : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
-    LimitedSaveSax(Json& result, size_t maxValues)
-        : json_sax_dom_parser(result, true), m_valuesLeft(maxValues) {}
+    LimitedSaveSax(Json& result, const SaveFileLimits& limits)
+        : json_sax_dom_parser(result, true), m_valuesLeft(limits.values), m_maxNesting(limits.nesting) {}
     bool null() { return Count() && json_sax_dom_parser::null(); }
     bool boolean(bool val) { return Count() && json_sax_dom_parser::boolean(val); }
     bool number_integer(number_integer_t val) { return Count() && json_sax_dom_parser::number_integer(val); }
@@ -164,27 +166,30 @@ private:
         --m_valuesLeft;
         return true;
     }
-    bool Enter() { return Count() && ++m_depth <= MaxSaveNesting; }
+    bool Enter() { return Count() && ++m_depth <= m_maxNesting; }
     size_t m_depth = 0;
     size_t m_valuesLeft;
+    const size_t m_maxNesting;
     bool m_over = false;
 };
 
 // Takes the library's CBOR output, which comes mostly a byte at a time, and
-// hands it on to the compressor a buffer at a time.
+// hands it on to the compressor a buffer at a time, each counted by the
+// tally first: a piece that passes a bound is never compressed.
 class CborIntoGZip : public nlohmann::detail::output_adapter_protocol<std::uint8_t> {
 public:
-    explicit CborIntoGZip(gzip::GZipWriter& gzip) : m_gzip(gzip) {}
+    CborIntoGZip(gzip::GZipWriter& gzip, SaveTally& tally) : m_gzip(gzip), m_tally(tally) {}
 
     void write_character(std::uint8_t c) override {
         if (m_used == sizeof(m_buffer))
             Flush();
-        m_buffer[m_used++] = char(c);
+        m_buffer[m_used++] = c;
     }
     void write_characters(const std::uint8_t* s, std::size_t length) override {
         if (length > sizeof(m_buffer) - m_used) {
             Flush();
             if (length >= sizeof(m_buffer)) {
+                m_tally.Add(s, length);
                 m_gzip.Write(reinterpret_cast<const char*>(s), length);
                 return;
             }
@@ -193,13 +198,15 @@ public:
         m_used += length;
     }
     void Flush() {
-        m_gzip.Write(m_buffer, m_used);
+        m_tally.Add(m_buffer, m_used);
+        m_gzip.Write(reinterpret_cast<const char*>(m_buffer), m_used);
         m_used = 0;
     }
 
 private:
     gzip::GZipWriter& m_gzip;
-    char m_buffer[65536];
+    SaveTally& m_tally;
+    std::uint8_t m_buffer[65536];
     size_t m_used = 0;
 };
 
@@ -305,12 +312,12 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
     file.Reset();
     try {
         if (payload.empty() || payload[0] != '{') {
-            const CborDocument::Limits cborLimits{limits.values, MaxSaveNesting};
+            const CborDocument::Limits cborLimits{limits.values, limits.nesting};
             return graph ? CborDocument::Decode(payload, cborLimits, *graph)
                          : CborDocument::Decode(payload, cborLimits);
         }
         Json document;
-        LimitedSaveSax sax(document, limits.values);
+        LimitedSaveSax sax(document, limits);
         if (!Json::sax_parse(payload, &sax, nlohmann::detail::input_format_t::json, true))
             throw std::runtime_error(sax.Refusal());
         return document;
@@ -321,15 +328,23 @@ Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
 }
 
 bool WriteJsonSaveFile(const Json& document, const SavedBodies& bodies, const std::string& name,
-                       FileSystem::FileSourceFS& dest, const std::string& path) {
+                       FileSystem::FileSourceFS& dest, const std::string& path,
+                       const SaveFileLimits& limits) {
     const auto space = document.find("space");
     if (!document.is_object() || space == document.end() || !space->is_object() || space->contains("bodies"))
         throw std::invalid_argument("a save document without its body list needs a \"space\" object");
-    // Through the compressor into the file in pieces, replacing the file at
-    // path whole.
+    // Through the tally and the compressor into the file in pieces,
+    // replacing the file at path whole; a refusal removes what was written.
     const auto write = [&](const FileSystem::FileSourceFS::ChunkWriter& chunk) {
-        gzip::GZipWriter gzip(name + ".json", [&chunk](std::string_view bytes) { chunk(bytes); });
-        const auto cbor = std::make_shared<CborIntoGZip>(gzip);
+        size_t stored = 0;
+        gzip::GZipWriter gzip(name + ".json", [&](std::string_view bytes) {
+            if (bytes.size() > limits.bytes - stored)
+                throw SavedGamePastBoundException(SavedGamePastBoundException::Bound::Bytes, limits.bytes);
+            stored += bytes.size();
+            chunk(bytes);
+        });
+        SaveTally tally(limits);
+        const auto cbor = std::make_shared<CborIntoGZip>(gzip, tally);
         WriteSaveDocument(Output(cbor), document, bodies);
         cbor->Flush();
         gzip.Finish();

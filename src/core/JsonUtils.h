@@ -40,12 +40,15 @@ bool ApplyJsonPatch(nlohmann::json& target, const nlohmann::json& patch,
 constexpr size_t MaxSaveNesting = 512;
 
 // What one saved game may hold, so that a small damaged file cannot take
-// gigabytes or minutes before it is refused.
+// gigabytes or minutes before it is refused. Loads refuse what passes them
+// and the writer writes nothing that does.
 struct SaveFileLimits {
     // The file as stored, and its payload once inflated.
     size_t bytes;
     // Values in the document, every array and object counted as one more.
     size_t values;
+    // Arrays and objects inside one another, the outermost counted.
+    size_t nesting;
 };
 
 // A saved game: gzip or uncompressed, CBOR or JSON text beginning with "{".
@@ -71,9 +74,13 @@ nlohmann::json LoadJsonSaveParts(const std::string& path, FileSystem::FileSource
 // False when the file cannot be written; the compressor's
 // gzip::CompressionFailedException passes through. The file is written while
 // the document is encoded: no whole copy of its CBOR form or of the
-// compressed bytes is held. A document without a "space" object, or with the
-// bodies in it, throws std::invalid_argument before anything is written.
+// compressed bytes is held. A file that LoadJsonSaveFile would refuse under
+// the limits (its payload or its compressed bytes, its values, its nesting)
+// throws SavedGamePastBoundException as soon as the bytes written show it,
+// and leaves no file of its own. A document without a "space" object, or
+// with the bodies in it, throws std::invalid_argument before anything is
+// written.
 bool WriteJsonSaveFile(const nlohmann::json& document, const SavedBodies& bodies, const std::string& name,
-                       FileSystem::FileSourceFS& dest, const std::string& path);
+                       FileSystem::FileSourceFS& dest, const std::string& path, const SaveFileLimits& limits);
 
 } // namespace JsonUtils

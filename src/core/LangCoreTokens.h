@@ -441,4 +441,7 @@
     X(GRID_DISPLAY_MODE_TOGGLE)                                                                              \
     X(GAME_SAVE_INVALID_NAME)                                                                                \
     X(GAME_SAVE_FOLDER_UNUSABLE)                                                                             \
-    X(CANT_SAVE_UNLOADABLE_STATE)
+    X(CANT_SAVE_UNLOADABLE_STATE)                                                                            \
+    X(CANT_SAVE_TOO_LARGE)                                                                                   \
+    X(CANT_SAVE_TOO_MANY_VALUES)                                                                             \
+    X(CANT_SAVE_NESTED_TOO_DEEPLY)

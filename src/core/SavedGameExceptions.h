@@ -2,6 +2,7 @@
 
 #include "core/SavedGameCorruptException.h"
 
+#include <cstddef>
 #include <exception>
 
 // Raised when a save names a galaxy generator name or version that does not exist.
@@ -13,4 +14,16 @@ struct SavedGameWrongVersionException : std::exception {
 // body whose position or motion is not a number): nothing is written.
 struct SavedGameUnloadableException : std::exception {
     const char* what() const noexcept override { return "the game's state cannot be saved"; }
+};
+
+// Raised while a save is made when it would pass a bound that its load
+// keeps: the file's (JsonUtils::SaveFileLimits) or the nesting of the
+// scripts' tables; which bound, and its number. The save is refused before
+// the old one of its name is replaced.
+struct SavedGamePastBoundException : SavedGameUnloadableException {
+    enum class Bound { Bytes, Values, Nesting };
+    SavedGamePastBoundException(Bound bound, std::size_t limit) : bound(bound), limit(limit) {}
+    const char* what() const noexcept override { return "the saved game would pass a bound of its load"; }
+    Bound bound;
+    std::size_t limit;
 };

@@ -133,12 +133,17 @@ void Game::ToJson(Json& document, SavedBodies& bodies) {
     if (!(std::fabs(m_time) <= Time::kGameTimeLimit))
         throw SavedGameUnloadableException();
     LuaSerializer* serializer = Cv::luaSerializer;
+    lua_State* L = serializer ? Lua::manager->GetLuaState() : nullptr;
+    const int luaTop = L ? lua_gettop(L) : 0;
     if (serializer) {
         serializer->InitTableRefs();
     }
-    ScopeGuard uninit([serializer] {
-        if (serializer)
-            serializer->UninitTableRefs();
+    ScopeGuard uninit([serializer, L, luaTop] {
+        if (!serializer)
+            return;
+        // A save refused midway leaves what the scripts' writers had pushed.
+        lua_settop(L, luaTop);
+        serializer->UninitTableRefs();
     });
     if (serializer)
         serializer->SavePersistentObjects(document);

@@ -98,8 +98,9 @@ int CurrentSaveVersion() {
 JsonUtils::SaveFileLimits FileLimits() {
     // A world of 3000 fighting ships saves a 0.4 MB file holding a payload
     // of 6.4 MB and 481 000 values: twenty times as much still loads, and a
-    // document at the bounds takes well under a gigabyte.
-    return {size_t(128) << 20, size_t(8) << 20};
+    // document at the bounds takes well under a gigabyte. The scripts' state
+    // nests no deeper than its serializer's tables (two levels each) allow.
+    return {size_t(128) << 20, size_t(8) << 20, 512};
 }
 
 bool CanLoadGame(const std::string& name) {
@@ -201,11 +202,32 @@ void SaveGame(const std::string& name, Game* game) {
     SavedBodies bodies;
     game->ToJson(document, bodies);
     try {
-        if (!JsonUtils::WriteJsonSaveFile(document, bodies, name, FileSystem::userFiles, path))
+        if (!JsonUtils::WriteJsonSaveFile(document, bodies, name, FileSystem::userFiles, path, FileLimits()))
             throw CouldNotWriteToFileException();
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();
     }
+}
+
+std::string UnloadableText(const SavedGameUnloadableException& refusal) {
+    const auto* tooLarge = dynamic_cast<const SavedGamePastBoundException*>(&refusal);
+    if (!tooLarge)
+        return Lang::CANT_SAVE_UNLOADABLE_STATE;
+    using Bound = SavedGamePastBoundException::Bound;
+    const auto text = [](const char* templ, const char* name, uint64_t number) {
+        FormatArgT<uint64_t> arg(name, number);
+        FormatArg* args[] = {&arg};
+        return FormatString(templ, 1, args);
+    };
+    switch (tooLarge->bound) {
+    case Bound::Bytes:
+        return text(Lang::CANT_SAVE_TOO_LARGE, "size", tooLarge->limit >> 20);
+    case Bound::Values:
+        return text(Lang::CANT_SAVE_TOO_MANY_VALUES, "count", tooLarge->limit);
+    case Bound::Nesting:
+        break;
+    }
+    return text(Lang::CANT_SAVE_NESTED_TOO_DEEPLY, "depth", tooLarge->limit);
 }
 
 } // namespace SaveGameManager

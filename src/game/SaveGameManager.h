@@ -21,6 +21,7 @@
 
 class Game;
 class TaskGraph;
+struct SavedGameUnloadableException;
 
 namespace SaveGameManager {
 
@@ -46,7 +47,8 @@ TaskGraph* GetTaskGraph();
 std::string GetSaveDirectory();
 int CurrentSaveVersion();
 // The most a save file may hold: far above the save of a grown world, far
-// below what would take the machine's memory or minutes to refuse.
+// below what would take the machine's memory or minutes to refuse. Loads
+// refuse a file past them, and SaveGame writes none.
 JsonUtils::SaveFileLimits FileLimits();
 
 // Whether a save of that name can be opened for reading.
@@ -77,9 +79,12 @@ Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInB
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
 // CannotSaveDeadPlayer, std::invalid_argument (an unusable name) and
-// SavedGameUnloadableException (a state no load would take back) touch no
-// file; CouldNotOpenFileException without a save folder,
+// SavedGameUnloadableException (a state no load would take back: among them
+// SavedGamePastBoundException, a file past FileLimits, found while it is
+// written) leave no file; CouldNotOpenFileException without a save folder,
 // CouldNotWriteToFileException when writing fails.
 void SaveGame(const std::string& name, Game* game);
+// What the player is told of a save refused as one no load would take back.
+std::string UnloadableText(const SavedGameUnloadableException& refusal);
 
 } // namespace SaveGameManager

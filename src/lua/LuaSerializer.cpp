@@ -8,6 +8,7 @@
 
 #include "core/Log.h"
 #include "core/SavedBodies.h"
+#include "core/SavedGameExceptions.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 
@@ -18,7 +19,7 @@ namespace {
 using Json = nlohmann::json;
 
 // Deeper nesting than any script state needs; a crafted save must not be able
-// to recurse until the C stack overflows.
+// to recurse until the C stack overflows. Saves refuse what loads would.
 const int MAX_DEPTH = 200;
 
 // A failure inside the recursion; turned into a Lua error once the C++ frames
@@ -53,7 +54,7 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     if (!lua_checkstack(L, 20))
         throw PickleError("The Lua stack couldn't be extended (out of memory?)");
     if (depth > MAX_DEPTH)
-        throw PickleError("Lua serializer '" + path + "': tables nested too deeply");
+        throw SavedGamePastBoundException(SavedGamePastBoundException::Bound::Nesting, MAX_DEPTH);
     const int given = lua_absindex(L, index);
     const int top = lua_gettop(L);
     int value = given;
@@ -334,6 +335,9 @@ void LuaSerializer::pickle(lua_State* L, int index, Json& out, const std::string
     } catch (const PickleError& e) {
         lua_settop(L, top);
         lua_pushstring(L, e.what());
+    } catch (...) {
+        lua_settop(L, top);
+        throw;
     }
     lua_error(L);
 }

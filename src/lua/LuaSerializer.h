@@ -38,6 +38,8 @@ public:
     void LoadModules(const nlohmann::json& save);
 
     // Writes the value at index into out; the stack is left as it was.
+    // Tables nested deeper than a load takes throw
+    // SavedGamePastBoundException; other faults raise Lua errors.
     static void pickle(lua_State* L, int index, nlohmann::json& out, const std::string& path);
     // Pushes the value rebuilt from a pickled form; a malformed form throws
     // SavedGameCorruptException.

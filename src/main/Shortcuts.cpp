@@ -44,8 +44,8 @@ void QuickSave() {
         Report(Lang::CANT_SAVE_DEAD_PLAYER);
     } catch (const CannotSaveInHyperspace&) {
         Report(Lang::CANT_SAVE_IN_HYPERSPACE);
-    } catch (const SavedGameUnloadableException&) {
-        Report(Lang::CANT_SAVE_UNLOADABLE_STATE);
+    } catch (const SavedGameUnloadableException& e) {
+        Report(SaveGameManager::UnloadableText(e));
     }
 }
 

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <iterator>
+
+#include "../support/SaveFiles.h"
 #include "../support/TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/SavedBodies.h"
+#include "core/SavedGameExceptions.h"
 
 using Json = nlohmann::json;
 
@@ -159,17 +165,21 @@ protected:
     // and the three numbers of "pos", "name".
     const Json document =
         Json::parse(R"({"version":92,"bodies":[{"index_for_frame":1,"pos":[1.5,-2,3]}],"name":"é"})");
-    const JsonUtils::SaveFileLimits roomy{size_t(1) << 20, 1000};
+    const JsonUtils::SaveFileLimits roomy{size_t(1) << 20, 1000, 64};
 
     // Writes the whole document as a save writes it: its space's "bodies"
     // as the list, the rest as the document.
-    bool WriteSave(const Json& whole, const std::string& name, const std::string& path) {
+    bool WriteSave(const Json& whole, const std::string& name, const std::string& path,
+                   const JsonUtils::SaveFileLimits& limits) {
         Json rest = whole;
         SavedBodies bodies;
         for (Json& record : rest["space"]["bodies"])
             bodies.Add(std::move(record));
         rest["space"].erase("bodies");
-        return JsonUtils::WriteJsonSaveFile(rest, bodies, name, source, path);
+        return JsonUtils::WriteJsonSaveFile(rest, bodies, name, source, path, limits);
+    }
+    bool WriteSave(const Json& whole, const std::string& name, const std::string& path) {
+        return WriteSave(whole, name, path, RoomySaveLimits);
     }
 };
 
@@ -263,13 +273,13 @@ TEST_F(SaveFileTest, RefusesSavesPastTheirLimits) {
         bool loads;
     };
     const Case cases[] = {
-        {"file at the limit", cborText, {cborText.size(), 10}, true},
-        {"file past the limit", cborText, {cborText.size() - 1, 10}, false},
-        {"inflated at the limit", bomb, {padded.size(), 10}, true},
-        {"inflated past the limit", bomb, {padded.size() - 1, 10}, false},
-        {"CBOR past the values", cborText, {cborText.size(), 9}, false},
-        {"text past the values", padded, {padded.size(), 9}, false},
-        {"text at the values", padded, {padded.size(), 10}, true},
+        {"file at the limit", cborText, {cborText.size(), 10, 8}, true},
+        {"file past the limit", cborText, {cborText.size() - 1, 10, 8}, false},
+        {"inflated at the limit", bomb, {padded.size(), 10, 8}, true},
+        {"inflated past the limit", bomb, {padded.size() - 1, 10, 8}, false},
+        {"CBOR past the values", cborText, {cborText.size(), 9, 8}, false},
+        {"text past the values", padded, {padded.size(), 9, 8}, false},
+        {"text at the values", padded, {padded.size(), 10, 8}, true},
     };
     for (const Case& c : cases) {
         folder.Write("limited", c.contents);
@@ -286,7 +296,84 @@ TEST_F(SaveFileTest, RefusesSavesPastTheirLimits) {
     std::string nulls("\x9a\x00\x0f\x42\x40", 5);
     nulls.append(1000000, char(0xf6));
     folder.Write("nulls", nulls);
-    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 999999}).is_null());
-    const Json all = JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 1000001});
+    EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 999999, 8}).is_null());
+    const Json all = JsonUtils::LoadJsonSaveFile("nulls", source, {nulls.size(), 1000001, 8});
     EXPECT_EQ(all.size(), 1000000u);
+}
+
+// The writer writes what its loader takes and nothing else: each document
+// is written and loaded whole with one bound set to exactly what it holds,
+// and with that bound one less both refuse it, the refused write leaving
+// the old save of its name as it was and no file of its own. The values
+// and nesting are the documents' own, counted by hand: each holds the
+// document, "space", its "bodies", "frame" and "version" (5 values, nested
+// 3 deep). The records take the CBOR past the writer's 64 KiB pieces; the
+// noise compresses to more bytes than it has, so that only the stored file
+// passes its bound.
+TEST_F(SaveFileTest, WritesWhatItsLoaderTakesAndNothingElse) {
+    using Bound = SavedGamePastBoundException::Bound;
+    const Json base = {{"space", {{"bodies", Json::array()}, {"frame", 1}}}, {"version", 92}};
+    const auto with = [&base](const char* key, Json value) {
+        Json whole = base;
+        whole[key] = std::move(value);
+        return whole;
+    };
+    std::string noise(4000, ' ');
+    std::uint32_t x = 1;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    Json numbers = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        numbers.push_back(i / 7.0);
+    Json deep = Json::array();
+    for (int i = 1; i < 10; ++i)
+        deep = Json::array({std::move(deep)});
+    Json manyBodies = base;
+    for (int i = 0; i < 4000; ++i)
+        manyBodies["space"]["bodies"].push_back({{"pos", {i * 0.1, -i, 1.5}}});
+    const auto payload = [](const Json& whole) { return Json::to_cbor(whole).size(); };
+    const Json noisy = with("noise", noise);
+    ASSERT_TRUE(WriteSave(noisy, "s", "measured"));
+    const size_t stored = folder.Read("measured").size();
+    ASSERT_GT(stored, payload(noisy));
+    std::filesystem::remove(folder / "measured");
+
+    const struct {
+        const char* what;
+        Json whole;
+        Bound bound;
+        size_t exactly;
+    } cases[] = {
+        {"payload", with("notes", std::string(100000, 'a')), Bound::Bytes, 0},
+        {"stored file", noisy, Bound::Bytes, stored},
+        {"values of one list", with("wide", numbers), Bound::Values, 5 + 1 + 1000},
+        {"values of the records", manyBodies, Bound::Values, 5 + 4000 * (1 + 1 + 3)},
+        {"nesting", with("deep", deep), Bound::Nesting, 1 + 10},
+        {"nesting of the records", manyBodies, Bound::Nesting, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        JsonUtils::SaveFileLimits held = RoomySaveLimits;
+        size_t& bound = c.bound == Bound::Bytes    ? held.bytes
+                        : c.bound == Bound::Values ? held.values
+                                                   : held.nesting;
+        bound = c.exactly ? c.exactly : payload(c.whole);
+        ASSERT_TRUE(WriteSave(c.whole, "s", "kept", held));
+        EXPECT_EQ(JsonUtils::LoadJsonSaveFile("kept", source, held), c.whole);
+        const std::string kept = folder.Read("kept");
+
+        --bound;
+        try {
+            WriteSave(c.whole, "s", "kept", held);
+            ADD_FAILURE() << "written past the bound";
+        } catch (const SavedGamePastBoundException& e) {
+            EXPECT_EQ(e.bound, c.bound);
+            EXPECT_EQ(e.limit, bound);
+        }
+        EXPECT_EQ(folder.Read("kept"), kept);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+        EXPECT_TRUE(JsonUtils::LoadJsonSaveFile("kept", source, held).is_null());
+    }
 }

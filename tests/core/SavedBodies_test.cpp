@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/SaveFiles.h"
 #include "../support/TempFolder.h"
 #include "core/Compression.h"
 #include "core/FileSystem.h"
@@ -153,7 +154,8 @@ TEST(SavedBodies, SaveFileWithTheListIsTheWholeDocumentsFile) {
         whole["space"]["bodies"] = Array(cases);
         SavedBodies encoded;
         Fill(cases, encoded);
-        ASSERT_TRUE(JsonUtils::WriteJsonSaveFile(document, encoded, "whole", source, "pieced"));
+        ASSERT_TRUE(
+            JsonUtils::WriteJsonSaveFile(document, encoded, "whole", source, "pieced", RoomySaveLimits));
         EXPECT_EQ(folder.Read("pieced"), gzip::CompressGZip(Cbor(whole), "whole.json"));
     }
 
@@ -162,7 +164,7 @@ TEST(SavedBodies, SaveFileWithTheListIsTheWholeDocumentsFile) {
     for (const Json& document :
          {Json::object(), Json({{"space", 1}}), Json({{"space", {{"bodies", 1}}}}), Json::array()}) {
         SCOPED_TRACE(document.dump());
-        EXPECT_THROW(JsonUtils::WriteJsonSaveFile(document, empty, "x", source, "refused"),
+        EXPECT_THROW(JsonUtils::WriteJsonSaveFile(document, empty, "x", source, "refused", RoomySaveLimits),
                      std::invalid_argument);
         EXPECT_FALSE(std::filesystem::exists(folder / "refused"));
     }

@@ -105,6 +105,7 @@ TEST_F(SaveFilesTest, LoadsKeepToTheSaveBounds) {
     const JsonUtils::SaveFileLimits limits = SaveGameManager::FileLimits();
     EXPECT_EQ(limits.bytes, maxBytes);
     EXPECT_EQ(limits.values, size_t(8) << 20);
+    EXPECT_EQ(limits.nesting, 512u);
 
     // The head of {"pad": <text>} taking `size` bytes of CBOR: the text is
     // what follows, NULs as written.

@@ -361,6 +361,68 @@ TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
     EXPECT_TRUE(SaveGameManager::LoadGameToJson(Name("kept")).is_object());
 }
 
+// The scripts' tables nested as deep as loads take them (a component of 201
+// tables, each inside the one before, the innermost 200 levels down) save
+// and load back; one table more is refused by the save, which leaves the
+// old save of the name as it was, no temporary file, and the scripts'
+// stack and serializer as they were, and by the load.
+TEST_F(SaveGameTest, ScriptTablesNestedPastWhatLoadsTakeAreNotSaved) {
+    ASSERT_EQ(luaL_dostring(L, "function chain(n) local t = {} for i = 1, n do t = {a = t} end return t end"),
+              LUA_OK);
+    NewGame();
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    const std::string old = Bytes(Name("kept"));
+    const auto keepChain = [this](int tables) {
+        LuaObject<Body>::PushToLua(Player());
+        ASSERT_EQ(luaL_dostring(L, ("return {deep = chain(" + std::to_string(tables) + ")}").c_str()),
+                  LUA_OK);
+        lua_setuservalue(L, -2);
+        lua_pop(L, 1);
+    };
+
+    keepChain(201);
+    const int top = lua_gettop(L);
+    try {
+        SaveGameManager::SaveGame(Name("kept"), Cv::game);
+        ADD_FAILURE() << "saved";
+    } catch (const SavedGamePastBoundException& e) {
+        EXPECT_EQ(e.bound, SavedGamePastBoundException::Bound::Nesting);
+        EXPECT_EQ(e.limit, 200u);
+    }
+    EXPECT_EQ(Bytes(Name("kept")), old);
+    EXPECT_FALSE(Leftovers());
+    EXPECT_EQ(lua_gettop(L), top);
+    lua_getfield(L, LUA_REGISTRYINDEX, "CvSerializer");
+    EXPECT_TRUE(lua_isnil(L, -1));
+    lua_pop(L, 1);
+
+    keepChain(200);
+    SaveGameManager::SaveGame(Name("kept"), Cv::game);
+    Json document = SaveGameManager::LoadGameToJson(Name("kept"));
+    EndGame();
+    Load(Name("kept"));
+    LuaObject<Body>::PushToLua(Player());
+    lua_getuservalue(L, -1);
+    lua_setglobal(L, "components");
+    lua_pop(L, 1);
+    ASSERT_EQ(
+        luaL_dostring(L, "local t = components.deep for i = 1, 200 do t = t.a end return next(t) == nil"),
+        LUA_OK)
+        << lua_tostring(L, -1);
+    EXPECT_TRUE(lua_toboolean(L, -1));
+    lua_pop(L, 1);
+    EndGame();
+
+    // The same save with the chain one table deeper, as a hand-edit makes it.
+    for (Json& body : document["space"]["bodies"]) {
+        if (!body.contains("lua_components"))
+            continue;
+        Json& deep = body["lua_components"]["deep"];
+        deep = Json{{"ref", 1}, {"table", Json::array({"a", std::move(deep)})}};
+    }
+    ExpectRefused({{"one table deeper", document}});
+}
+
 // Names that a save file could not keep whole, or that the list of saves
 // would hide (as an interrupted save's leftover), are refused as names and
 // name no save: the one a NUL would cut them to is neither replaced nor

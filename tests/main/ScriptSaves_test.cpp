@@ -1,7 +1,10 @@
 // What a script meets when it hands the game numbers or save names the game
-// could not keep, and when a save does not fit under the file-size limit:
-// an error it can show, earlier saves left whole, and the program going on.
+// could not keep, when a save does not fit under the file-size limit, and
+// what a player meets when the scripts keep more than a saved game may
+// hold: an error it can show, earlier saves left whole, and the program
+// going on.
 
+#include "HudTextProbe.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -81,6 +85,48 @@ Event.Register('onGameStart', function()
 	refusals()
 	pastTheLimit()
 	Engine.Quit()
+end)
+)";
+
+// Without a save "quicksave", in the game that -startat starts: saves it,
+// then keeps 130 MB of notes in the player's ship, more than a saved game
+// may hold, for the player to try the game menu's Save. With the save, at
+// the main menu: loads it, tells what the loaded ship keeps, and quits.
+// Tells each save as it begins; its errors pass on as the game gave them.
+const char* const BoundsModule = R"(
+local Engine = require 'Engine'
+local Event = require 'Event'
+local Game = require 'Game'
+
+local save = Game.SaveGame
+Game.SaveGame = function(...)
+	print('Bounds: saving')
+	local ok, err = pcall(save, ...)
+	if not ok then error(err, 0) end
+end
+
+local started = false
+Event.Register('onEnterMainMenu', function()
+	if started then return end
+	started = true
+	local ok, err = pcall(Game.LoadGame, 'quicksave')
+	if not ok then
+		print('Test failure: the earlier save was refused: ' .. tostring(err))
+		Engine.Quit()
+	end
+end)
+
+Event.Register('onGameStart', function()
+	if Game.paused then
+		print('Bounds: loaded, notes ' .. tostring(Game.player:GetComponent('notes')))
+		Engine.Quit()
+		return
+	end
+	started = true
+	local ok, err = pcall(Game.SaveGame, 'quicksave')
+	print('Bounds: first save ' .. (ok and 'done' or tostring(err)))
+	Game.player:SetComponent('notes', { text = string.rep(string.rep('x', 2^20), 130) })
+	print('Bounds: notes kept')
 end)
 )";
 
@@ -179,4 +225,49 @@ TEST(ScriptSaves, AYieldInASaveEndsTheProgramNamingItsLine) {
               std::string::npos)
         << run.Stderr();
     EXPECT_EQ(FileNames(home.Path() / "Corvane/savefiles"), std::set<std::string>{});
+}
+
+// A script keeps more in the player's ship than a saved game may hold (a
+// text of 130 MB, past the 128 MB a load takes): the game menu's Save tells
+// the player why the game cannot be saved and leaves the earlier save of the
+// name whole with nothing beside it, and a fresh program loads that save.
+TEST(ScriptSaves, ASaveNoLoadWouldTakeIsRefusedAndTheEarlierOneLoads) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("savebounds", std::string(HudTextProbeModule) + BoundsModule);
+    ASSERT_FALSE(home.Path().empty());
+    const ProgramRun::EnvChanges env = WindowedEnv(display, home);
+    const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
+    std::string earlier;
+    {
+        ProgramRun run(WindowedGameArgs("-startat"), env);
+        const auto log = [&run] { return run.UserFile("output.txt"); };
+        ASSERT_TRUE(WaitForLogText(run, "Bounds: notes kept", 0)) << log();
+        ASSERT_EQ(LineAfter(log(), "Bounds: first save "), "done") << log();
+        earlier = ProgramRun::ReadFile((saves / "quicksave").string());
+        const size_t menu = LogSize(run);
+        ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+        ASSERT_TRUE(ClickWidget(display, run, "Save", menu)) << log();
+        ASSERT_TRUE(WaitForLogText(run, "Bounds: saving", menu)) << log();
+        // The menu shows its answer in the frame of the click.
+        const size_t saving = log().find("Bounds: saving", menu);
+        EXPECT_TRUE(WaitForLogText(run,
+                                   "HUD text: The game cannot be saved: it would take more than 128 MB, "
+                                   "more than a saved game can hold.\n",
+                                   saving, Due{.frames = 30}))
+            << log();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    }
+    EXPECT_EQ(FileNames(saves), std::set<std::string>{"quicksave"});
+    EXPECT_TRUE(ProgramRun::ReadFile((saves / "quicksave").string()) == earlier)
+        << "the earlier save was replaced";
+
+    // The second run's log alone answers what follows.
+    std::filesystem::remove(home.Path() / "Corvane/output.txt");
+    ProgramRun fresh(WindowedGameArgs(), env);
+    EXPECT_EQ(fresh.Wait(), 0) << fresh.Stderr();
+    const std::string log = fresh.UserFile("output.txt");
+    EXPECT_EQ(log.find(TestFailureLine), std::string::npos) << log;
+    EXPECT_EQ(LineAfter(log, "Bounds: loaded, notes "), "nil") << log;
 }

@@ -19,6 +19,9 @@
 #include "core/JsonUtils.h"
 #include "core/SavedBodies.h"
 
+// Bounds of a save file that no test's save comes near.
+inline const JsonUtils::SaveFileLimits RoomySaveLimits{size_t(1) << 30, size_t(1) << 26, size_t(1) << 12};
+
 // The document a save file of the document (its "space" without "bodies")
 // and the body list holds, as loading reads it: written by the save writer
 // into a folder of the test, read back by the save loader. Null when either
@@ -26,9 +29,8 @@
 inline nlohmann::json WrittenSave(const nlohmann::json& document, const SavedBodies& bodies) {
     TempFolder folder;
     FileSystem::FileSourceFS files(folder.Path().string());
-    EXPECT_TRUE(JsonUtils::WriteJsonSaveFile(document, bodies, "save", files, "save"));
-    // Bounds no test's save comes near.
-    return JsonUtils::LoadJsonSaveFile("save", files, {size_t(1) << 30, size_t(1) << 26});
+    EXPECT_TRUE(JsonUtils::WriteJsonSaveFile(document, bodies, "save", files, "save", RoomySaveLimits));
+    return JsonUtils::LoadJsonSaveFile("save", files, RoomySaveLimits);
 }
 
 // The save file a hand-made document gives, laid out as saves are stored:
