@@ -90,7 +90,9 @@ end)
 TEST(MenuLoadMany, EveryRowShowsAndEverySummaryFillsIn) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("loadmany", ManyLoadModule);
+    // The module watches what the menu draws by wrapping the interface's
+    // functions, which only the game's own scripts may change.
+    const TestUserFolder home("loadmany", ManyLoadModule, ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs("-startat"), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "Saved", 0)) << run.UserFile("output.txt");

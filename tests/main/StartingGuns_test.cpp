@@ -209,9 +209,9 @@ HullShown ShownForHullCase(const std::string& log, int n) {
 TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("miner",
-                              std::string(HudTextProbeModule) + ShotReport + HullCasesModule() + PhobosStart(),
-                              ModuleSource::Game);
+    const TestUserFolder home(
+        "miner", std::string(HudTextProbeModule) + ShotReport + HullCasesModule() + PhobosStart(),
+        ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "Guns: heading for the rock", 0)) << run.Stderr();
