@@ -146,8 +146,10 @@ void PushDateTime(lua_State* L, const Time::DateTime& time) {
         lua_pushinteger(L, value);
         lua_rawset(L, -3);
     }
+    // To the microsecond: saves written within one second still sort newest
+    // first.
     lua_pushstring(L, "timestamp");
-    lua_pushnumber(L, time.ToGameTime());
+    lua_pushnumber(L, time.ToGameTime() + microsecond * 1e-6);
     lua_rawset(L, -3);
 }
 

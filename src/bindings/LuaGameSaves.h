@@ -9,7 +9,7 @@ namespace LuaGameSaves {
 
 extern const luaL_Reg functions[];
 // A date table: year, month, day, hour, minute, second and timestamp (game
-// seconds of the same instant).
+// seconds of the same instant, with their fraction).
 void PushDateTime(lua_State* L, const Time::DateTime& time);
 
 } // namespace LuaGameSaves

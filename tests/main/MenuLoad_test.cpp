@@ -168,8 +168,9 @@ const Due GameMenuSummariesDue{.frames = 600};
 // item cut at the list's edge, each long name shortened between its letters;
 // and the name of the row under the newest one (in view in every list, where
 // a row further down may need scrolling) shown whole under the pointer.
-// `from` is where the list's lines begin in the log; the summaries are due
-// by `due` (a game's frames count, the main menu's don't).
+// `from` is where the list's lines begin in the log; the summaries, and the
+// whole name once the pointer is on its row, are due by `due` (a game's
+// frames count, the main menu's don't).
 void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& due) {
     auto log = [&run] { return run.UserFile("output.txt"); };
     ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: " + std::to_string(SaveCount), from, due)) << log();
@@ -185,6 +186,16 @@ void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t fr
     const std::string& hovered = LongNames[std::size(LongNames) - 1];
     const std::optional<WidgetRect> rect = WaitForWidget(run, RowLabel(log(), hovered, from), from);
     ASSERT_TRUE(rect.has_value()) << log();
+    // The newest save heads the list, the one saved just before it (in the
+    // same second) right under it: both in view without scrolling.
+    const std::optional<WidgetRect> newest = WaitForWidget(run, "resume##load", from);
+    ASSERT_TRUE(newest.has_value()) << log();
+    for (const std::string& name : {std::string("Courier run round Sol and back"), SentenceName, WideName}) {
+        const std::optional<WidgetRect> other = WaitForWidget(run, RowLabel(log(), name, from), from);
+        ASSERT_TRUE(other.has_value()) << log();
+        EXPECT_LT(rect->y0, other->y0) << name << " listed above " << hovered;
+    }
+    EXPECT_LT(newest->y0, rect->y0) << log();
     // The pointer is put on the button and then moved by a pixel: the
     // program sees where the pointer is from the move.
     const size_t before = LogSize(run);
@@ -192,7 +203,7 @@ void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t fr
                        {"mousemove", "--window", "%1", std::to_string((rect->x0 + rect->x1) / 2),
                         std::to_string((rect->y0 + rect->y1) / 2), "mousemove_relative", "1", "0"}),
               0);
-    ASSERT_TRUE(WaitForLogText(run, "Whole name shown: " + hovered + "\n", before)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Whole name shown: " + hovered + "\n", before, due)) << log();
     EXPECT_EQ(log().find("Cut: ", from), std::string::npos) << log();
 }
 
