@@ -159,7 +159,7 @@ TEST(SaveParts, AreThePatternsPartsOfTheWholeDocument) {
 
     TempFolder folder;
     FileSystem::FileSourceFS files(folder.Path().string());
-    const JsonUtils::SaveFileLimits limits{size_t(1) << 24, 10000};
+    const JsonUtils::SaveFileLimits limits{size_t(1) << 24, 10000, 512};
     for (const Case& c : cases) {
         folder.Write("save", c.bytes);
         const Json whole = JsonUtils::LoadJsonSaveFile("save", files, limits);

@@ -234,7 +234,8 @@ TEST(ScriptSaves, AYieldInASaveEndsTheProgramNamingItsLine) {
 TEST(ScriptSaves, ASaveNoLoadWouldTakeIsRefusedAndTheEarlierOneLoads) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    const TestUserFolder home("savebounds", std::string(HudTextProbeModule) + BoundsModule, ModuleSource::Game);
+    const TestUserFolder home("savebounds", std::string(HudTextProbeModule) + BoundsModule,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const ProgramRun::EnvChanges env = WindowedEnv(display, home);
     const std::filesystem::path saves = home.Path() / "Corvane/savefiles";
