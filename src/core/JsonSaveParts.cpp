@@ -109,12 +109,7 @@ private:
 
 Json LoadJsonSaveParts(const std::string& path, FileSystem::FileSourceFS& source,
                        const SaveFileLimits& limits, const Json& pattern) {
-    RefCountedPtr<FileSystem::FileData> file;
-    try {
-        file = source.ReadFile(path, limits.bytes);
-    } catch (const std::invalid_argument&) {
-        return nullptr;
-    }
+    const RefCountedPtr<FileSystem::FileData> file = ReadSaveFile(path, source, limits);
     if (!file)
         return nullptr;
     try {

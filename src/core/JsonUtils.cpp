@@ -289,14 +289,18 @@ Json LoadJsonDataFile(const std::string& path, bool applyPatches) {
     return document;
 }
 
+RefCountedPtr<FileSystem::FileData> ReadSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
+                                                 const SaveFileLimits& limits) {
+    try {
+        return source.ReadFile(path, limits.bytes);
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+}
+
 Json LoadJsonSaveFile(const std::string& path, FileSystem::FileSourceFS& source, const SaveFileLimits& limits,
                       TaskGraph* graph) {
-    RefCountedPtr<FileSystem::FileData> file;
-    try {
-        file = source.ReadFile(path, limits.bytes);
-    } catch (const std::invalid_argument&) {
-        return nullptr;
-    }
+    RefCountedPtr<FileSystem::FileData> file = ReadSaveFile(path, source, limits);
     if (!file)
         return nullptr;
     std::string payload;

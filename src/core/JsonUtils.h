@@ -51,6 +51,11 @@ struct SaveFileLimits {
     size_t nesting;
 };
 
+// A saved game's file as stored, at most limits.bytes; null when it is
+// missing, outside the source's root or larger.
+RefCountedPtr<FileSystem::FileData> ReadSaveFile(const std::string& path, FileSystem::FileSourceFS& source,
+                                                 const SaveFileLimits& limits);
+
 // A saved game: gzip or uncompressed, CBOR or JSON text beginning with "{".
 // Null when the file is missing, outside the source's root, cannot be
 // decompressed, does not parse or passes a limit (logged, but for the
