@@ -39,6 +39,7 @@
 
 #include "GameWorldSetup.h"
 
+#include "bindings/LuaEngine.h"
 #include "bindings/LuaGame.h"
 #include "bindings/gameui/GameUiServices.h"
 #include "core/FileSystem.h"
@@ -119,7 +120,7 @@ struct ListedSaves {
     fs::path stored;
 };
 
-// The scripts' state of the main menu's list: the Game, Event and CvGui
+// The scripts' state of the main menu's list: the Engine, Game, Event and CvGui
 // modules and SaveGameList, with a handler that counts the summaries.
 struct ListScripts {
     explicit ListScripts(TaskGraph& graph) {
@@ -127,6 +128,7 @@ struct ListScripts {
         L = Lua::manager->GetLuaState();
         LuaEvent::Init();
         LuaObject<SystemPath>::RegisterClass();
+        LuaEngine::Register(L);
         LuaGame::Register(L);
         CvGui::Lua::Init(CvGui::GameUiServices());
         Run("SaveGameList = require 'SaveGameList' local Event = require 'Event' summaries = 0 "
