@@ -91,6 +91,13 @@ bool WaitHalfAGameSecond(const ProgramRun& run) {
            WaitForLogText(run, "Console tick\n", LogSize(run), 60);
 }
 
+// Clicks the console's text above its field. No script runs in the console's
+// frames to report the click taken, so the steps after it wait on the
+// console's own lines.
+bool ClickConsoleText(const OwnDisplay& display, const ProgramRun& run) {
+    return InWindow(display, run, {"mousemove", "--window", "%1", "480", "200", "click", "1"}) == 0;
+}
+
 // Types a console command and runs it with Return.
 bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
     return TypeText(display, run, Command(n)) &&
@@ -111,11 +118,11 @@ TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     ASSERT_TRUE(RunConsoleCommand(display, run, 2)) << log();
     // A click in the console's text, above its field, leaves the keyboard
     // with the field: what is typed next is run.
-    ASSERT_EQ(Click(display, run, 480, 200), 0);
+    ASSERT_TRUE(ClickConsoleText(display, run));
     ASSERT_TRUE(WaitHalfAGameSecond(run)) << log();
     ASSERT_TRUE(RunConsoleCommand(display, run, 3)) << log();
     // The key closes the console right after a click, too.
-    ASSERT_EQ(Click(display, run, 480, 200), 0);
+    ASSERT_TRUE(ClickConsoleText(display, run));
     ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 3\n")) << log();
 
     ASSERT_TRUE(OpenConsole(display, run)) << log();

@@ -85,8 +85,12 @@ int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector
 }
 
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y) {
-    return InWindow(display, run,
-                    {"mousemove", "--window", "%1", std::to_string(x), std::to_string(y), "click", "1"});
+    const size_t from = LogSize(run);
+    const int status = InWindow(
+        display, run, {"mousemove", "--window", "%1", std::to_string(x), std::to_string(y), "click", "1"});
+    if (status != 0)
+        return status;
+    return WaitForLogText(run, "Probe: mouse up\n", from) ? 0 : -1;
 }
 
 size_t LogSize(const ProgramRun& run) {
@@ -225,6 +229,21 @@ end
 -- be taken off it with a warning when the scripts end.
 Event.Register("onGameStart", function() probe.keys:AddToStack() end)
 Event.Register("onGameEnd", function() probe.keys:RemoveFromStack() end)
+
+-- A click is taken once the interface has seen the button go up: a frame of
+-- the main menu or of a game reports it, so that a test's next click can't
+-- fall in the same frames (the interface would see the button held down
+-- from one click to the next, and neither would click).
+do
+	local handlers = require('Engine').cvgui.handlers
+	for _, name in ipairs({ "mainMenu", "game" }) do
+		local draw = handlers[name]
+		handlers[name] = function(...)
+			if ui.IsMouseReleased(0) then print("Probe: mouse up") end
+			return draw(...)
+		end
+	end
+end
 
 -- The clock that tests count due points by: how many frames of a running
 -- game's interface there were, and the game time, every tenth frame and

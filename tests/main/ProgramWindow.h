@@ -48,8 +48,9 @@ int RunCommand(const std::vector<std::string>& args);
 // focused; answers xdotool's exit status.
 int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector<std::string>& actions);
 
-// Clicks a point of the program's window (given in the window's pixels);
-// answers xdotool's exit status.
+// Clicks a point of the program's window (given in the window's pixels) and
+// waits until a frame of the main menu or of a game has seen the button go
+// up; answers xdotool's exit status, or -1 when no such frame came.
 int Click(const OwnDisplay& display, const ProgramRun& run, int x, int y);
 
 // The size of the user's log now: where the lines of what comes next begin.
