@@ -35,10 +35,12 @@ namespace {
 // becomes the combat target; it explodes (F6), and another 1.4 km away (F6),
 // and with the master and effects volumes turned up to full another near
 // (F6); then the arrival message, and the game quits. The fight starts after
-// three seconds of the engines and ambience alone.
+// three seconds of the engines and ambience alone, heard from six game
+// seconds into the game, once the background's loops have faded in: a fixed
+// game time, so the same sound however fast the frames came.
 const char* const FeedbackModule = R"(
 state = 'starting'
-local frames, attacker, target, since = 0, nil, nil, nil
+local frames, attacker, target, since, started = 0, nil, nil, nil, nil
 local distances = {}
 
 -- A pulse laser on the left gun mount and nothing on the right: the one gun
@@ -50,12 +52,12 @@ end
 
 local steps = {}
 function steps.starting(player)
-	frames = frames + 1
-	if frames == 10 then
+	if not since then
+		if Game.time < started + 6 then return end
 		since = Game.time
 		print(string.format('Feedback: listening at %.4f', since))
 	end
-	if frames < 10 or Game.time < since + 3 then return end
+	if Game.time < since + 3 then return end
 	attacker = Space.SpawnShipNear('courier', player, 0.9, 1.0)
 	armWithPulseLaser(attacker)
 	armWithPulseLaser(player)
@@ -175,7 +177,8 @@ Event.Register('onGameStart', function()
 	player:SetInvulnerable(true)
 	player:setprop('shield_cap', 10)
 	player:UpdateEquipStats()
-	print(string.format('Feedback: game started at %.4f', Game.time))
+	started = Game.time
+	print(string.format('Feedback: game started at %.4f', started))
 	local world = handlers.WorldView
 	handlers.WorldView = function(dt)
 		world(dt)
