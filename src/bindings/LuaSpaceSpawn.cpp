@@ -64,9 +64,9 @@ double TableExitTime(lua_State* L, int table, int key) {
 }
 
 // Adds the ship to the Space, or its arrival cloud when the exit is still to
-// come; pushes the ship.
-void Place(lua_State* L, Space* space, Ship* ship, FrameId frame, const vector3d& pos, const vector3d& vel,
-           const Arrival& arrival) {
+// come; pushes the ship and answers the body added.
+Body* Place(lua_State* L, Space* space, Ship* ship, FrameId frame, const vector3d& pos, const vector3d& vel,
+            const Arrival& arrival) {
     Body* added = ship;
     if (arrival.exitTime > 0) {
         added = new HyperspaceCloud(ship, GameClock::Now(), arrival.exitTime, true);
@@ -78,6 +78,7 @@ void Place(lua_State* L, Space* space, Ship* ship, FrameId frame, const vector3d
     added->SetVelocity(vel);
     space->AddBody(added);
     LuaObject<Ship>::PushToLua(L, ship);
+    return added;
 }
 
 int l_spawn_ship(lua_State* L) {
@@ -116,11 +117,12 @@ int l_spawn_ship_near(lua_State* L) {
     const vector3d vel =
         lua_gettop(L) >= 6 ? LuaFiniteArgs::CheckVector(L, 6, "velocity") : near->GetVelocity();
     const vector3d pos = near->GetPosition() + RandomPointOnSphere(minDist * 1000, maxDist * 1000);
-    FrameId frame = near->GetFrame();
-    const Frame* f = Frame::GetFrame(frame);
+    Body* placed = Place(L, space, new Ship(type->id), near->GetFrame(), pos, vel, arrival);
+    // Past a rotating frame's reach the point lies in the frame around it:
+    // the ship goes there with its position and velocity carried over.
+    const Frame* f = Frame::GetFrame(near->GetFrame());
     if (f && f->IsRotFrame() && pos.Length() > f->GetRadius())
-        frame = f->GetParent();
-    Place(L, space, new Ship(type->id), frame, pos, vel, arrival);
+        placed->SwitchToFrame(f->GetParent());
     return 1;
 }
 

@@ -3,6 +3,7 @@
 
 #include "LuaPlayerTest.h"
 
+#include "core/GameClock.h"
 #include "world/HyperspaceCloud.h"
 
 namespace {
@@ -140,4 +141,35 @@ TEST_F(LuaPlayerTest, MovingShips) {
     landed->SetFlightState(ShipFlightState::LANDED);
     EXPECT_EQ(Eval("Space.PutShipIntoOrbit(s, star)"),
               "error: the ship is not in the \"FLYING\" state. Current state: \"LANDED\"");
+}
+
+// A ship spawned near a body inside a rotating frame, at a point past the
+// frame's reach, lies at the distance asked for: it goes to the frame
+// around, its position carried over, not taken as the same numbers there.
+TEST_F(LuaPlayerTest, ShipsSpawnedPastARotatingFrameLieWhereAsked) {
+    ::Player* player = Start();
+    Space* space = Cv::game->GetSpace();
+    const Frame* rotating = nullptr;
+    std::vector<FrameId> frames = {space->GetRootFrame()};
+    while (!frames.empty() && !rotating) {
+        const Frame* frame = Frame::GetFrame(frames.back());
+        frames.pop_back();
+        if (frame->IsRotFrame())
+            rotating = frame;
+        frames.insert(frames.end(), frame->GetChildren().begin(), frame->GetChildren().end());
+    }
+    ASSERT_NE(rotating, nullptr);
+    // A quarter turn into the day, so that the frame's axes and its parent's
+    // differ; the player just inside the frame's reach, so that about half
+    // the points 1 km away lie past it.
+    const_cast<Frame*>(rotating)->SetOrient(matrix3x3d::Rotate(M_PI / 2, vector3d(0.0, 1.0, 0.0)),
+                                            GameClock::Now());
+    Frame::UpdateOrbitRails(GameClock::Now(), 0.0);
+    player->SetFrame(rotating->GetId());
+    player->SetPosition(vector3d(0.0, 0.0, rotating->GetRadius() - 1.0));
+    player->SetVelocity(vector3d(0.0));
+    EXPECT_EQ(Eval("local worst = 0 for i = 1, 40 do "
+                   "local d = Space.SpawnShipNear('courier', player, 1, 1):DistanceTo(player) "
+                   "worst = math.max(worst, math.abs(d - 1000)) end return worst < 1"),
+              "true");
 }
