@@ -105,19 +105,19 @@ function steps.aiming(player)
 end
 function steps.exploding()
 	if Game.time > since + 2 then
-		print('Feedback: exploded nearby')
+		print(string.format('Feedback: exploded nearby at %.4f', since))
 		state = 'exploded'
 	end
 end
 steps['exploding far'] = function()
 	if Game.time > since + 2 then
-		print('Feedback: exploded far')
+		print(string.format('Feedback: exploded far at %.4f', since))
 		state = 'exploded far'
 	end
 end
 steps['exploding loud'] = function(player)
 	if Game.time > since + 2 then
-		print('Feedback: exploded at full volume')
+		print(string.format('Feedback: exploded at full volume at %.4f', since))
 		Event.Queue('onEnterSystem', player)
 		frames = 0
 		state = 'done'
@@ -191,11 +191,6 @@ end)
 // slowly they come.
 constexpr int kShown = 60;
 
-// The loudest sample recorded from byte `from` until the log shows the line.
-int PeakUntil(const ProgramRun& run, const DiskAudio& audio, size_t from, const std::string& line) {
-    return WaitForLogText(run, line, 0) ? audio.PeakFrom(from) : -1;
-}
-
 // The game time the module reports on the line that starts with `what` ("...
 // at <time>"), NaN when there is none.
 double ReportedTime(const std::string& log, const std::string& what) {
@@ -204,6 +199,20 @@ double ReportedTime(const std::string& log, const std::string& what) {
     if (at == std::string::npos || std::sscanf(log.c_str() + at + what.size(), " at %lf", &time) != 1)
         return NAN;
     return time;
+}
+
+// The loudest sample of the two game seconds from the time the module
+// reports on the line that starts with `what` (game time `start` at the
+// recording's first byte), once the recording holds them.
+int PeakAfter(const ProgramRun& run, const DiskAudio& audio, double start, const std::string& what) {
+    if (!WaitForLogText(run, what + " at ", 0))
+        return -1;
+    const double time = ReportedTime(run.UserFile("output.txt"), what);
+    const size_t from = DiskAudio::ByteAtGameTime(start, time - 0.05);
+    const size_t to = DiskAudio::ByteAtGameTime(start, time + 2);
+    if (!run.WaitFor("the sound recorded", [&] { return audio.Size() >= to; }))
+        return -1;
+    return audio.PeakFrom(from, to);
 }
 
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
@@ -272,16 +281,14 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     // The window is 960x600: the arrow lies from the middle the way the target does.
     EXPECT_GT((x - 480) * dx + (y - 300) * dy, 0) << x << " " << y << " towards " << dx << " " << dy;
 
-    // The explosions: near, 1.4 km away, and near at full volume.
-    size_t from = audio.Size();
+    // The explosions: near, 1.4 km away, and near at full volume, each heard
+    // over the two game seconds from the time it went off.
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int near = PeakUntil(run, audio, from, "Feedback: exploded nearby");
-    from = audio.Size();
+    const int near = PeakAfter(run, audio, start, "Feedback: exploded nearby");
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int far = PeakUntil(run, audio, from, "Feedback: exploded far");
-    from = audio.Size();
+    const int far = PeakAfter(run, audio, start, "Feedback: exploded far");
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int full = PeakUntil(run, audio, from, "Feedback: exploded at full volume");
+    const int full = PeakAfter(run, audio, start, "Feedback: exploded at full volume");
     std::printf(
         "FightFeedback: engines and ambience %d (%.1f LUFS), fight %.0f to %.0f m apart (median %.0f m) %d "
         "(%.1f LUFS), explosion near %d, 1.4 km %d, near at full volume %d\n",
