@@ -76,19 +76,23 @@ bool HoldKeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::s
     return InWindow(display, run, {"keyup", key}) == 0 && shown;
 }
 
-// Opens the console with a tap of its key (held, the key would repeat into
-// the field) and waits until the field has the keyboard.
-bool OpenConsole(const OwnDisplay& display, const ProgramRun& run) {
-    const size_t from = LogSize(run);
-    return InWindow(display, run, {"key", "grave"}) == 0 &&
-           WaitForLogText(run, "Console settled\n", from, 60);
-}
-
 // Waits for half a game second (eight frames at least): what the console
 // does in the frames after an action is done by then.
 bool WaitHalfAGameSecond(const ProgramRun& run) {
     return WaitForLogText(run, "Console tick\n", LogSize(run), 60) &&
            WaitForLogText(run, "Console tick\n", LogSize(run), 60);
+}
+
+// Opens the console with a tap of its key (held, the key would repeat into
+// the field) and waits until the field has the keyboard. The tap comes half
+// a game second after what came before: in the frame after the console
+// closed, the interface still holds the keyboard and a key reaches only it.
+bool OpenConsole(const OwnDisplay& display, const ProgramRun& run) {
+    if (!WaitHalfAGameSecond(run))
+        return false;
+    const size_t from = LogSize(run);
+    return InWindow(display, run, {"key", "grave"}) == 0 &&
+           WaitForLogText(run, "Console settled\n", from, 60);
 }
 
 // Clicks the console's text above its field. No script runs in the console's
@@ -98,9 +102,11 @@ bool ClickConsoleText(const OwnDisplay& display, const ProgramRun& run) {
     return InWindow(display, run, {"mousemove", "--window", "%1", "480", "200", "click", "1"}) == 0;
 }
 
-// Types a console command and runs it with Return.
+// Types a console command and runs it with Return, half a game second after
+// what came before: the field takes the keyboard back in the frame after a
+// Return, and what is typed before it has is lost.
 bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
-    return TypeText(display, run, Command(n)) &&
+    return WaitHalfAGameSecond(run) && TypeText(display, run, Command(n)) &&
            HoldKeyUntil(display, run, "Return", "Console command " + std::to_string(n) + "\n");
 }
 
