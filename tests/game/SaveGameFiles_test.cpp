@@ -90,7 +90,7 @@ TEST_F(SaveFilesTest, PartsOfASaveOrNull) {
     const nlohmann::json pattern = {{"version", true}, {"space", true}};
     EXPECT_EQ(SaveGameManager::LoadGameParts(Name("parts"), pattern),
               nlohmann::json({{"version", 91}, {"space", nlohmann::json::object()}}));
-    for (const std::string name : {std::string("../../x"), std::string(), Name("missing")})
+    for (const std::string& name : {std::string("../../x"), std::string(), Name("missing")})
         EXPECT_TRUE(SaveGameManager::LoadGameParts(name, pattern).is_null()) << name;
 }
 
