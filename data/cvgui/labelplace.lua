@@ -2,13 +2,15 @@
 -- on screen and clear of what it must not cover (the HUD's windows, the
 -- radar, every ring, the combat arrow and its name, the labels already
 -- placed); where all those are taken, in a stack
--- of rows above or below the ring, the caller joining it to its ring.
+-- of rows above or below the ring or beside those, the caller joining it to
+-- its ring.
 local hudspace = require 'cvgui.hudspace'
 
 local labelplace = {}
 
--- Rows of a stack are this many pixels apart beyond the text's height.
-local rowGap = 3
+-- Rows of a stack are this many pixels apart beyond the text's height,
+-- its columns beyond the text's width.
+local rowGap, columnGap = 3, 8
 
 -- A label's places round its ring, in order of preference: right, left,
 -- above, below (offsets of the text's top-left corner; w, h its size).
@@ -22,18 +24,43 @@ local function beside(pos, w, h, ringRadius)
 	}
 end
 
--- The rows of the stacks over and under the ring, from the places above
--- and below it outwards, the one above before the one below, centred on the
--- ring where the screen allows, out to the screen's edges.
+-- The rows of the stacks over and under the ring, nearest the ring first:
+-- in the column centred on it where the screen allows and, where that is
+-- full (the names of a crowd of rings), in the columns a label's width to
+-- its right and left; on a tie the place above before the one below. An
+-- iterator, as a label usually takes one of the first places.
 local function stacked(pos, w, h, ringRadius, screen)
-	local x = math.max(2, math.min(screen.x - w - 2, pos.x - w * 0.5))
 	local row, top, bottom = h + rowGap, pos.y - ringRadius - 4 - h, pos.y + ringRadius + 4
-	local places = {}
-	for k = 0, math.ceil(screen.y / row) do
-		table.insert(places, Vector2(x, top - k * row))
-		table.insert(places, Vector2(x, bottom + k * row))
+	local centre = math.max(2, math.min(screen.x - w - 2, pos.x - w * 0.5))
+	local lanes = {}
+	for _, x in ipairs({ centre, centre + w + columnGap, centre - w - columnGap }) do
+		if x >= 2 and x + w <= screen.x - 2 then
+			table.insert(lanes, { x = x, y = top, step = -row })
+			table.insert(lanes, { x = x, y = bottom, step = row })
+		end
 	end
-	return places
+	return function()
+		local nearest, distance
+		for _, lane in ipairs(lanes) do
+			if lane.y >= 0 and lane.y + h <= screen.y then
+				local d = (lane.x + w * 0.5 - pos.x) ^ 2 + (lane.y + h * 0.5 - pos.y) ^ 2
+				if not distance or d < distance then nearest, distance = lane, d end
+			end
+		end
+		if not nearest then return nil end
+		local at = Vector2(nearest.x, nearest.y)
+		nearest.y = nearest.y + nearest.step
+		return at
+	end
+end
+
+-- The places of a list in turn.
+local function each(places)
+	local i = 0
+	return function()
+		i = i + 1
+		return places[i]
+	end
 end
 
 -- The text's top-left corner and its box (min, max, with a small margin) at
@@ -43,8 +70,8 @@ end
 -- the stacks instead.
 function labelplace.Find(pos, size, ringRadius, screen, avoid, stack)
 	local places = stack and stacked(pos, size.x, size.y, ringRadius, screen) or
-		beside(pos, size.x, size.y, ringRadius)
-	for _, at in ipairs(places) do
+		each(beside(pos, size.x, size.y, ringRadius))
+	for at in places do
 		local min, max = Vector2(at.x - 2, at.y - 1), Vector2(at.x + size.x + 2, at.y + size.y + 1)
 		local clear = min.x >= 0 and min.y >= 0 and max.x <= screen.x and max.y <= screen.y
 		for _, rects in ipairs(avoid) do

@@ -1,7 +1,8 @@
 // Where the HUD's ring labels go (data/cvgui/labelplace.lua): the first of
 // right, left, above, below that is on screen and clear of what they must
 // not cover, such as the radar at the bottom of the screen; asked for a
-// stack, the first clear row over or under the ring, 17 px apart.
+// stack, the clear row nearest the ring over or under it, 17 px apart, or
+// in a column a label's width (and 8 px) to its right or left.
 
 #include "BindingsTest.h"
 
@@ -21,7 +22,9 @@ TEST_F(HudLabelPlaceTest, HudLabelsKeepOffTheRadarAndEachOther) {
                   "  return at and string.format('%d %d', at.x, at.y) or 'none' "
                   "end "
                   "aside = { { min = Vector2(405, 280), max = Vector2(480, 320) } } "
-                  "round = { { min = Vector2(330, 270), max = Vector2(480, 330) } }"),
+                  "round = { { min = Vector2(330, 270), max = Vector2(480, 330) } } "
+                  "column = { { min = Vector2(366, 0), max = Vector2(434, 600) } } "
+                  "edge = { { min = Vector2(706, 0), max = Vector2(780, 600) } }"),
               "");
     struct Case {
         const char *call, *expected;
@@ -39,6 +42,10 @@ TEST_F(HudLabelPlaceTest, HudLabelsKeepOffTheRadarAndEachOther) {
         {"place(400, 300, round, true)", "370 240"}, // all four sides taken: the third row up
         {"place(790, 300, {}, true)", "738 274"},    // at the right edge: kept on screen
         {"place(400, 10, {}, true)", "370 22"},      // at the top: below
+        // The column over and under the ring taken: the nearest row of the
+        // column to its right, 68 px on.
+        {"place(400, 300, column, true)", "438 274"},
+        {"place(740, 300, edge, true)", "642 274"}, // no room on the right: left
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;

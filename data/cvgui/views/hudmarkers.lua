@@ -131,9 +131,9 @@ local function ringRect(pos, thickness)
 	return { min = pos - Vector2(reach, reach), max = pos + Vector2(reach, reach) }
 end
 
--- The rings, then their labels clear of them and of the rectangles in
--- `arrow`.
-local function drawMarkers(player, showLabels, arrow)
+-- The rings, a click on one making it the navigation target; gives their
+-- squares and the labels to place (none while labels are hidden).
+local function drawRings(player, showLabels)
 	local nav = player:GetNavTarget()
 	local combat = player:GetCombatTarget()
 	local clicked = ui.IsMouseClicked(0) and not ui.IsAnyItemActive()
@@ -162,25 +162,27 @@ local function drawMarkers(player, showLabels, arrow)
 			player:SetNavTarget(main ~= nav and main or nil)
 		end
 	end
-	drawLabels(labels, rings, arrow)
+	return rings, labels
 end
 
 -- The combat target off screen: an arrow inside the screen's edge in the
 -- direction of the target (straight behind: the top), with its name behind
 -- it, clear of it. Where the two would cover the radar (a target below or
 -- behind), they move along the bottom edge to the radar's side the target
--- lies towards, or above it.
+-- lies towards, or above it. Where a ring lies under the name, the name
+-- moves further behind the arrow, a ring's width at a time.
 local arrowMargin, arrowLength, arrowWidth, arrowLabelGap = 40, 18, 9, 6
+local nameStep, nameSteps = 2 * markerRadius + 4, 10
 
 -- For the arrow's tip at `tip` pointing along d: its triangle, where its
 -- name of that size goes (beyond the triangle's base by the name box's
--- reach along d, so that the two never meet), the name's box, the boxes of
--- both (`rects`) and the box round both (min, max).
-local function arrowBox(tip, d, size)
+-- reach along d and `back` pixels more, so that the two never meet), the
+-- name's box, the boxes of both (`rects`) and the box round both (min, max).
+local function arrowBox(tip, d, size, back)
 	local side = Vector2(-d.y, d.x)
 	local triangle = { tip, tip - d * arrowLength + side * arrowWidth, tip - d * arrowLength - side * arrowWidth }
 	local half = Vector2(size.x * 0.5 + 2, size.y * 0.5 + 1)
-	local centre = tip - d * (arrowLength + arrowLabelGap + math.abs(d.x) * half.x + math.abs(d.y) * half.y)
+	local centre = tip - d * (arrowLength + arrowLabelGap + back + math.abs(d.x) * half.x + math.abs(d.y) * half.y)
 	local name = { min = centre - half, max = centre + half }
 	local a, b, c = triangle[1], triangle[2], triangle[3]
 	local round = { min = Vector2(math.min(a.x, b.x, c.x), math.min(a.y, b.y, c.y)),
@@ -192,10 +194,26 @@ local function arrowBox(tip, d, size)
 	}
 end
 
+-- The arrow with its name the fewest steps behind where it is clear of the
+-- rings and the radar and on screen; as it is where no step is.
+local function nameClear(arrow, tip, d, size, rings, radar, screen)
+	for step = 0, nameSteps do
+		local moved = step == 0 and arrow or arrowBox(tip, d, size, step * nameStep)
+		local name = moved.name
+		if name.min.x >= 0 and name.min.y >= 0 and name.max.x <= screen.x and name.max.y <= screen.y and
+			not hudspace.AnyOverlaps(rings, name.min, name.max) and
+			not hudspace.AnyOverlaps(radar, name.min, name.max) then
+			return moved
+		end
+	end
+	return arrow
+end
+
 -- The combat target's arrow and its name where they go this frame (as
 -- arrowBox, with the text), or nil while the target is on screen or there
--- is none; the rings' labels keep clear of its `rects`.
-local function combatArrow(player)
+-- is none; its name clear of the rings' squares (`rings`), the rings'
+-- labels then keeping clear of its `rects`.
+local function combatArrow(player, rings)
 	local target = player:GetCombatTarget()
 	if not target then return nil end
 	local onScreen, _, direction = Engine.GetBodyProjectedScreenPosition(target)
@@ -209,16 +227,18 @@ local function combatArrow(player)
 	local tip = Vector2(width * 0.5 + d.x * (width * 0.5 - arrowMargin),
 		height * 0.5 + d.y * (height * 0.5 - arrowMargin))
 	local radar = { radarRect() }
-	local arrow = arrowBox(tip, d, size)
+	local arrow = arrowBox(tip, d, size, 0)
 	if hudspace.AnyOverlaps(radar, arrow.min, arrow.max) then
 		local r, reach = radar[1], size.x * 0.5 + arrowLength + 16
 		local x = d.x < 0 and r.min.x - reach or r.max.x + reach
 		tip = Vector2(math.max(arrowMargin, math.min(width - arrowMargin, x)), tip.y)
-		arrow = arrowBox(tip, d, size)
+		arrow = arrowBox(tip, d, size, 0)
 		if hudspace.AnyOverlaps(radar, arrow.min, arrow.max) then
-			arrow = arrowBox(Vector2(tip.x, tip.y - (arrow.max.y - r.min.y) - 4), d, size)
+			tip = Vector2(tip.x, tip.y - (arrow.max.y - r.min.y) - 4)
+			arrow = arrowBox(tip, d, size, 0)
 		end
 	end
+	arrow = nameClear(arrow, tip, d, size, rings, radar, Vector2(width, height))
 	arrow.text = text
 	return arrow
 end
@@ -269,8 +289,9 @@ handlers.WorldView = function(dt)
 	ui.SetNextWindowPos(Vector2(0, 0), "Always")
 	ui.SetNextWindowSize(Vector2(gui.screen_width, gui.screen_height), "Always")
 	if ui.Begin("hudMarkers", overlayFlags) then
-		local arrow = combatArrow(player)
-		drawMarkers(player, ui.ShouldShowLabels(), arrow and arrow.rects or {})
+		local rings, labels = drawRings(player, ui.ShouldShowLabels())
+		local arrow = combatArrow(player, rings)
+		drawLabels(labels, rings, arrow and arrow.rects or {})
 		if arrow then drawCombatArrow(arrow) end
 		drawRadar(player)
 	end
