@@ -157,13 +157,13 @@ end
 // view for 10 frames; a courier off screen right of the ship, then one
 // below in front of it, then one below behind it, each the combat target
 // for 4 frames, the arrow's tip and its name's box reported ("Arrow below:
-// tip x y label x0 y0 x1 y1"); a
-// courier attacks the player and explodes as soon as it fires, and the
-// first hit after is reported; a courier 60 to 80 m away launches a missile
-// at the player and explodes at once, and the missile's hit is reported
-// (its launcher's loss sets it off); then the sector map, moved to a
-// crowded sector 80 ly from Sol, with and without every system's name, and
-// the game quits.
+// tip x y label x0 y0 x1 y1"); a courier attacks the player and, once a
+// shot of its has hit, explodes as it fires the next, and the first hit
+// after is reported; a courier 60 to 80 m away launches a missile at the
+// player and explodes at once, and the missile's hit is reported (its
+// launcher's loss sets it off); then the sector map, moved to a crowded
+// sector 80 ly from Sol, with and without every system's name, and the
+// game quits.
 // Ships are picked where they lie at their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
 local Input = require 'Input'
@@ -297,6 +297,7 @@ end
 function steps.firing()
 	if Game.time > since + 20 then state = 'attacking' end
 end
+steps.aimed = steps.firing
 function steps.gone()
 	if Game.time > since + 4 then state = 'attacking' end
 end
@@ -361,15 +362,19 @@ function steps.done()
 	Engine.Quit()
 end
 
+-- The attacker's first shots may miss while it turns: it is gone as it
+-- fires once one has hit, the next then hitting as well.
 Event.Register('onShipFiring', function(ship)
-	if state == 'firing' and ship == attacker then
+	if state == 'aimed' and ship == attacker then
 		attacker:Explode()
 		print('Hits: the firer is gone')
 		since, state = Game.time, 'gone'
 	end
 end)
 Event.Register('onShipHit', function(ship, by)
-	if state == 'gone' and ship == Game.player and not (by and by:exists()) then
+	if state == 'firing' and ship == Game.player and by == attacker then
+		state = 'aimed'
+	elseif state == 'gone' and ship == Game.player and not (by and by:exists()) then
 		hudProbe.Forget()
 		print('Hits: hit after its firer was gone')
 		state, frames = 'noticed', 0
