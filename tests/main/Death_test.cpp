@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -152,16 +151,17 @@ TEST(Death, TheGroundShowsAroundAWreckOnAPlanet) {
     const Image image = LoadPng(shot);
     ASSERT_EQ(image.width, 960) << IMG_GetError();
     ASSERT_EQ(image.height, 600);
-    // The sky is the Milky Way's blue-green and the white stars; the ground
-    // (dark red at this hour), the port and the wreck are neither. Hardly any
-    // sky may show: the camera looks down on the ground.
-    int sky = 0;
+    // The ground is dark red at this hour; the sky is black, the Milky Way's
+    // blue-green and white stars, and the port's buildings grey: most of the
+    // window must be ground, as the camera looks down on it (how much the
+    // buildings take depends on the height the ship is destroyed at).
+    int ground = 0;
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* p = image.At(x, y);
-            sky += p[1] >= p[0] + 6 || std::min({p[0], p[1], p[2]}) > 100;
+            ground += p[0] >= p[1] + 6 && p[0] >= p[2];
         }
-    EXPECT_LT(double(sky) / (image.width * image.height), 0.05);
+    EXPECT_GT(double(ground) / (image.width * image.height), 0.6);
 }
 
 // The key that opens the console also destroys the ship (a binding of the
