@@ -231,12 +231,13 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
     // in the station screen's second frame, the first to show them: that is
     // done when they are made, in the first frame, behind the new window's
     // hidden first frame. The frame then takes 1 to 4 times as long as those
-    // after it (the margin is for a loaded machine); the driver's build made
+    // after it, up to 6.1 times with every program test run twice over on
+    // the cores (the margin is for such a machine); the driver's build made
     // it 10 to 20 times as long.
     const size_t second = text.find("Frames: station screen, second frame ");
     ASSERT_NE(second, std::string::npos) << text;
     const double ratio = std::stod(text.substr(text.find(" ms, ", second) + 5));
-    EXPECT_LT(ratio, 6.0) << text.substr(second, text.find('\n', second) - second);
+    EXPECT_LT(ratio, 8.0) << text.substr(second, text.find('\n', second) - second);
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)
