@@ -63,8 +63,12 @@ bool GuiApplication::UiWantsEvent(const SDL_Event& event) const {
     case SDL_MOUSEWHEEL:
         // Mouse-look keeps the mouse even over a window.
         return io.WantCaptureMouse && !(m_input && m_input->mouseCaptured);
-    case SDL_KEYDOWN:
     case SDL_KEYUP:
+        // A key let go always reaches the game too: one that went down there
+        // before the interface took the keyboard would stay held, and its
+        // next press be taken for a repeat.
+        return false;
+    case SDL_KEYDOWN:
     case SDL_TEXTINPUT:
         return io.WantCaptureKeyboard;
     default:

@@ -135,6 +135,15 @@ TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     ASSERT_TRUE(RunConsoleCommand(display, run, 4)) << log();
     ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 4\n")) << log();
 
+    // The key held until the console has opened is let go while the field
+    // has the keyboard: the game sees it go up all the same, and takes its
+    // next press once the console is closed.
+    ASSERT_TRUE(WaitHalfAGameSecond(run)) << log();
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Console settled\n")) << log();
+    ASSERT_TRUE(RunConsoleCommand(display, run, 5)) << log();
+    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 5\n")) << log();
+    ASSERT_TRUE(OpenConsole(display, run)) << log();
+
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
