@@ -24,10 +24,12 @@ OwnDisplay::OwnDisplay() {
     if (::pipe(fds) != 0)
         return;
     // Xvfb picks a free display itself and writes its number once it
-    // accepts connections.
+    // accepts connections. A key a test holds down does not repeat for half
+    // a minute: on a loaded machine a hold that waits for the program's log
+    // would otherwise outlast the usual delay and type repeats.
     const std::string fd = std::to_string(fds[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",  fd,          "-screen",
-                                     "0",    "1280x720x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {"Xvfb",        "-displayfd", fd,    "-screen",  "0",
+                                     "1280x720x24", "-nolisten",  "tcp", "-ardelay", "30000"};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
