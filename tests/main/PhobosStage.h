@@ -92,6 +92,19 @@ inline bool WaitForPausedTerrain(const ProgramRun& run) {
     }
 }
 
+// Waits until a game paused once has its terrain complete and has drawn
+// ten frames more: the window shows a frame some frames after the log's
+// line, and the performance window's figures are those of the frame before
+// it, so a screenshot taken at once may show the figures of a planet still
+// waiting for its first patches.
+inline bool WaitForSettledView(const ProgramRun& run) {
+    if (!WaitForPausedTerrain(run))
+        return false;
+    const Due due{.frames = 30};
+    return WaitForLogText(run, "Probe: clock frame", LogSize(run), due) &&
+           WaitForLogText(run, "Probe: clock frame", LogSize(run), due);
+}
+
 // The two views a staged run shows, each once its terrain is complete: a
 // screenshot once the log holds `first`, then F6, and one once the log holds
 // `second`, due a few frames after F6. An image is empty when its view did
@@ -102,12 +115,12 @@ struct StagedViews {
 inline StagedViews ScreenshotsAcrossStep(const OwnDisplay& display, const ProgramRun& run,
                                          const std::string& first, const std::string& second) {
     StagedViews views;
-    if (!WaitForLogText(run, first, 0) || !WaitForPausedTerrain(run))
+    if (!WaitForLogText(run, first, 0) || !WaitForSettledView(run))
         return views;
     views.first = Screenshot(display, run);
     const size_t stepped = LogSize(run);
     if (views.first.width > 0 && PressKey(display, run, "F6") &&
-        WaitForLogText(run, second, stepped, Due{.frames = 30}) && WaitForPausedTerrain(run))
+        WaitForLogText(run, second, stepped, Due{.frames = 30}) && WaitForSettledView(run))
         views.second = Screenshot(display, run);
     return views;
 }
