@@ -73,13 +73,19 @@ function labelplace.Find(pos, size, ringRadius, screen, avoid, stack)
 		each(beside(pos, size.x, size.y, ringRadius))
 	for at in places do
 		local min, max = Vector2(at.x - 2, at.y - 1), Vector2(at.x + size.x + 2, at.y + size.y + 1)
-		local clear = min.x >= 0 and min.y >= 0 and max.x <= screen.x and max.y <= screen.y
-		for _, rects in ipairs(avoid) do
-			clear = clear and not hudspace.AnyOverlaps(rects, min, max)
-		end
-		if clear then return at, min, max end
+		if labelplace.Clear(min, max, screen, avoid) then return at, min, max end
 	end
 	return nil
+end
+
+-- Whether the box from min to max lies on a screen of that size and meets
+-- no rectangle of the lists in `avoid`.
+function labelplace.Clear(min, max, screen, avoid)
+	if min.x < 0 or min.y < 0 or max.x > screen.x or max.y > screen.y then return false end
+	for _, rects in ipairs(avoid) do
+		if hudspace.AnyOverlaps(rects, min, max) then return false end
+	end
+	return true
 end
 
 return labelplace

@@ -199,12 +199,7 @@ end
 local function nameClear(arrow, tip, d, size, rings, radar, screen)
 	for step = 0, nameSteps do
 		local moved = step == 0 and arrow or arrowBox(tip, d, size, step * nameStep)
-		local name = moved.name
-		if name.min.x >= 0 and name.min.y >= 0 and name.max.x <= screen.x and name.max.y <= screen.y and
-			not hudspace.AnyOverlaps(rings, name.min, name.max) and
-			not hudspace.AnyOverlaps(radar, name.min, name.max) then
-			return moved
-		end
+		if labelplace.Clear(moved.name.min, moved.name.max, screen, { rings, radar }) then return moved end
 	end
 	return arrow
 end
