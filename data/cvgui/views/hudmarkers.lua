@@ -74,7 +74,8 @@ end
 -- Labels in the order given (the most important first), each placed clear
 -- of the HUD's windows, the radar, every ring (`rings`), the combat arrow
 -- and its name (`arrow`) and the labels already placed; a stacked one
--- joined to its ring by a line.
+-- joined to its ring by a line. The lines go under every label, so that
+-- none crosses a name.
 local function drawLabels(labels, rings, arrow)
 	local placed = {}
 	local avoid = { hudspace.rects, { radarRect() }, rings, arrow, placed }
@@ -86,10 +87,12 @@ local function drawLabels(labels, rings, arrow)
 				local edge = Vector2(math.max(min.x, math.min(max.x, l.pos.x)), max.y < l.pos.y and max.y or min.y)
 				ui.AddLine(l.pos + (edge - l.pos):normalized() * markerRadius, edge, colours.label, 1)
 			end
-			table.insert(placed, { min = min, max = max })
-			ui.AddRectFilled(min, max, colours.labelBack, 2, 0)
-			ui.AddText(at, colours.label, text)
+			table.insert(placed, { min = min, max = max, at = at, text = text })
 		end
+	end
+	for _, p in ipairs(placed) do
+		ui.AddRectFilled(p.min, p.max, colours.labelBack, 2, 0)
+		ui.AddText(p.at, colours.label, p.text)
 	end
 end
 
