@@ -47,6 +47,15 @@ bool ParseCentre(const char* text, int centre[3]) {
     return *p == '\0';
 }
 
+// Whether the first argument is a setting rather than a mode: no "-" or "/"
+// before it and an "=" in it.
+bool StartsWithSetting(int argc, const char* const* argv) {
+    if (argc < 2)
+        return false;
+    const std::string_view arg = argv[1];
+    return !arg.empty() && arg[0] != '-' && arg[0] != '/' && arg.find('=') != std::string_view::npos;
+}
+
 } // namespace
 
 std::string CommandLine::Usage() {
@@ -75,7 +84,7 @@ std::string CommandLine::FormatUsage(std::span<const UsageLine> modes) {
 }
 
 CommandLine::Mode CommandLine::ParseMode(int argc, const char* const* argv) {
-    if (argc < 2)
+    if (argc < 2 || StartsWithSetting(argc, argv))
         return Mode::Game;
     const std::string_view arg = argv[1];
     if (arg.empty() || (arg[0] != '-' && arg[0] != '/'))
@@ -99,7 +108,8 @@ CommandLine::Mode CommandLine::ParseMode(int argc, const char* const* argv) {
 
 std::optional<int> CommandLine::Parse(int argc, const char* const* argv) {
     mode = ParseMode(argc, argv);
-    int firstOverride = 2;
+    // The mode is optional: settings may follow the program's name at once.
+    int firstOverride = StartsWithSetting(argc, argv) ? 1 : 2;
     if (mode == Mode::StartAt) {
         const std::vector<std::string> tokens = SplitString(argv[1] + 1, "=").ToVector();
         if (tokens.size() == 2)

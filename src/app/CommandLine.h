@@ -8,7 +8,9 @@
 
 // The program's command line: a mode from the first argument ("-" or "/"
 // then the mode text), the mode's own arguments, then key=value settings
-// overrides. Problems are logged at Info with the program's own texts.
+// overrides. The mode may be left out: a first argument that is a setting
+// (no "-" or "/", an "=" in it) starts the game with the settings from there
+// on. Problems are logged at Info with the program's own texts.
 struct CommandLine {
     enum class Mode { Game, GalaxyDump, StartAt, Version, Help, Unrecognised };
 

@@ -75,7 +75,8 @@ TEST(CommandLine, ModeSelection) {
         {{"-help"}, Mode::Help},
         {{"-h"}, Mode::Help},
         {{"-?"}, Mode::Help},
-        {{"Key=1"}, Mode::Unrecognised}, // overrides only follow a mode
+        {{"Key=1"}, Mode::Game}, // the mode is optional: settings at once
+        {{"Key"}, Mode::Unrecognised},
         {{"-versions"}, Mode::Unrecognised},
         {{""}, Mode::Unrecognised},
     };
@@ -116,6 +117,17 @@ TEST(CommandLine, Overrides) {
         EXPECT_EQ(p.log, std::vector<std::string>{std::string("malformed option: ") + bad});
     }
     EXPECT_EQ(Parse({"-sa=1,2,3", "k=v"}).commandLine.overrides.at("k"), "v");
+    // Without a mode the settings start at the first argument.
+    p = Parse({"ScrWidth=800", "ScrHeight=500"});
+    EXPECT_FALSE(p.status);
+    EXPECT_EQ(p.commandLine.mode, Mode::Game);
+    EXPECT_EQ(p.commandLine.overrides,
+              (std::map<std::string, std::string>{{"ScrWidth", "800"}, {"ScrHeight", "500"}}));
+    for (const char* bad : {"a=", "=b"}) {
+        p = Parse({bad, "ok=1"});
+        EXPECT_EQ(p.status, 1) << bad;
+        EXPECT_EQ(p.log, std::vector<std::string>{std::string("malformed option: ") + bad});
+    }
     // Help and version ignore what follows.
     EXPECT_FALSE(Parse({"-v", "junk"}).status);
 }

@@ -42,12 +42,13 @@ TEST(CommandLineProgram, ModesThatStartNothing) {
         {{"-v"}, 0, "SDL Version (dynamic) ", ""},
         // Unrecognised modes are failures: the message on the error stream,
         // then the usage.
-        {{"Key=1"}, 1, UsageText, "corvane: unknown mode Key=1\n"},
+        {{"Key"}, 1, UsageText, "corvane: unknown mode Key\n"},
         {{"-frobnicate"}, 1, UsageText, "corvane: unknown mode -frobnicate\n"},
         {{"-usage"}, 1, UsageText, "corvane: unknown mode -usage\n"},
         // Bad arguments end before anything starts, with status 1.
         {{"-g", "a="}, 1, "", "malformed option: a=\n"},
         {{"-g", "=b"}, 1, "", "malformed option: =b\n"},
+        {{"a=", "k=v"}, 1, "", "malformed option: a=\n"},
         {{"-gd"}, 1, "", "corvane: galaxy dump requires a filename\n"},
         {{"-gd", "f", "10001"}, 1, "", "corvane: invalid radius: 10001\n"},
         {{"-gd", "f", "3", "2,1"}, 1, "", "corvane: invalid center: 2,1\n"},

@@ -1,12 +1,11 @@
 // End-to-end runs of the game mode into the scripts' main menu, in a real
 // window on the test's X display.
 
-#include "PngImage.h"
-#include "ProgramRun.h"
-#include "ProgramWindow.h"
+#include "ProgramScreenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -54,4 +53,28 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAndQuitEndsTheProgramInOrder) 
     EXPECT_GT(shot.ShareUnlike(background, w - 200, h - 30, w - 10, h - 10), 0.02);
     // Left of the panel the intro's sky shows: not one plain colour.
     EXPECT_GT(shot.ShareUnlike(background, 0, h * 3 / 10, w / 5, h / 2), 0.01);
+}
+
+// The mode is optional: settings right after the program's name start the
+// game with them, here a window of the size they give.
+TEST(MainMenu, SettingsWithoutAModeStartTheGameWithThem) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    const TestUserFolder home("menu");
+    ASSERT_FALSE(home.Path().empty());
+    std::vector<std::string> args = WindowedGameArgs();
+    args.erase(args.begin()); // the mode
+    for (std::string& arg : args) {
+        if (arg.rfind("ScrWidth=", 0) == 0)
+            arg = "ScrWidth=800";
+        else if (arg.rfind("ScrHeight=", 0) == 0)
+            arg = "ScrHeight=500";
+    }
+    ProgramRun run(args, WindowedEnv(display, home));
+    ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
+    const Image shot = Screenshot(display, run);
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(shot.width, 800) << IMG_GetError();
+    EXPECT_EQ(shot.height, 500);
 }
