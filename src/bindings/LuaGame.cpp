@@ -138,6 +138,21 @@ int l_game_get_requested_time_acceleration(lua_State* L) {
     return PushTimeAccel(L, CheckGameArg(L)->GetRequestedTimeAccel());
 }
 
+// Why the game runs slower than requested: nothing, or the limit's name and,
+// for a body too close, the body's label.
+int l_game_get_time_acceleration_limit(lua_State* L) {
+    static const char* const names[] = {nullptr, "SHIP_FIRING", "SHIP_NEARBY", "NEAR_BODY", "SPIN"};
+    const Game* game = CheckGameArg(L);
+    const char* name = names[int(game->GetTimeAccelLimit())];
+    if (!name)
+        return 0;
+    lua_pushstring(L, name);
+    if (game->GetTimeAccelLimit() != Game::TimeAccelLimit::NEAR_BODY)
+        return 1;
+    lua_pushstring(L, game->GetTimeAccelLimitBody().c_str());
+    return 2;
+}
+
 int l_game_get_hyperspace_travelled_percentage(lua_State* L) {
     lua_pushnumber(L, CheckGameArg(L)->GetHyperspaceArrivalProbability());
     return 1;
@@ -273,6 +288,7 @@ const luaL_Reg stateFunctions[] = {
     {"SetTimeAcceleration", l_game_set_time_acceleration},
     {"GetTimeAcceleration", l_game_get_time_acceleration},
     {"GetRequestedTimeAcceleration", l_game_get_requested_time_acceleration},
+    {"GetTimeAccelerationLimit", l_game_get_time_acceleration_limit},
     {"GetHyperspaceTravelledPercentage", l_game_get_hyperspace_travelled_percentage},
     {"InHyperspace", l_game_in_hyperspace},
     {"GetConfigBool", Lua::RaisePushedError<GetConfig<'b'>>},

@@ -87,6 +87,12 @@ public:
     // Grants the highest requested index the player's situation allows;
     // true when the applied index changed. Once per rendered frame.
     bool UpdateTimeAccel();
+    // What held the last grant below the request; NONE when the grant met
+    // it (a docking, launching or jumping ship has its request lowered).
+    enum class TimeAccelLimit { NONE, SHIP_FIRING, SHIP_NEARBY, NEAR_BODY, SPIN };
+    TimeAccelLimit GetTimeAccelLimit() const { return m_timeAccelLimit; }
+    // With NEAR_BODY: the label of the body too close; empty otherwise.
+    const std::string& GetTimeAccelLimitBody() const { return m_timeAccelLimitBody; }
 
     // Hyperspace.
     void WantHyperspace() { m_wantHyperspace = true; }
@@ -149,6 +155,8 @@ private:
     TimeAccel m_timeAccel = TIMEACCEL_1X;
     TimeAccel m_requestedTimeAccel = TIMEACCEL_1X;
     bool m_forceTimeAccel = false;
+    TimeAccelLimit m_timeAccelLimit = TimeAccelLimit::NONE;
+    std::string m_timeAccelLimitBody;
 };
 
 namespace Cv {

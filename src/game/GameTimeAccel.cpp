@@ -86,11 +86,21 @@ void Game::RequestTimeAccelDec(bool force) {
 }
 
 bool Game::UpdateTimeAccel() {
+    m_timeAccelLimit = TimeAccelLimit::NONE;
+    m_timeAccelLimitBody.clear();
     if (m_requestedTimeAccel == TIMEACCEL_PAUSED) {
         SetTimeAccel(TIMEACCEL_PAUSED);
         return false;
     }
     TimeAccel granted = m_requestedTimeAccel;
+    // Lowers the grant to a cap, noting why when it does.
+    const auto cap = [&](TimeAccel limit, TimeAccelLimit why, const Body* body = nullptr) {
+        if (limit >= granted)
+            return;
+        granted = limit;
+        m_timeAccelLimit = why;
+        m_timeAccelLimitBody = body ? body->GetLabel() : std::string();
+    };
     switch (m_player->GetFlightState()) {
     case Ship::FlightState::HYPERSPACE:
         granted = m_requestedTimeAccel = TIMEACCEL_HYPERSPACE;
@@ -107,21 +117,21 @@ bool Game::UpdateTimeAccel() {
         break;
     case Ship::FlightState::FLYING:
         if (m_player->GetAlertStatus() == Ship::AlertStatus::SHIP_FIRING)
-            granted = std::min(granted, TIMEACCEL_1X);
+            cap(TIMEACCEL_1X, TimeAccelLimit::SHIP_FIRING);
         if (m_forceTimeAccel)
             break;
         if (m_player->GetAlertStatus() == Ship::AlertStatus::SHIP_NEARBY) {
-            granted = std::min(granted, TIMEACCEL_10X);
+            cap(TIMEACCEL_10X, TimeAccelLimit::SHIP_NEARBY);
         } else {
             for (const Body* body : m_space->GetBodies()) {
                 if (body == m_player || body->IsType(OBJECT_HYPERSPACECLOUD))
                     continue;
                 const double d = body->GetPositionRelTo(m_player).Length();
-                granted = std::min(granted, CapForBody(d, body->GetPhysRadius()));
+                cap(CapForBody(d, body->GetPhysRadius()), TimeAccelLimit::NEAR_BODY, body);
             }
         }
         if (!m_player->GetAICommand())
-            granted = std::min(granted, CapForSpin(m_player->GetAngVelocity().Length()));
+            cap(CapForSpin(m_player->GetAngVelocity().Length()), TimeAccelLimit::SPIN);
         break;
     }
     if (granted == m_timeAccel)

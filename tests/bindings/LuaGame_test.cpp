@@ -91,6 +91,15 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetTimeAcceleration('1X')"), "Unknown time acceleration 1X"));
     EXPECT_EQ(RunLua(L, "Game.SetTimeAcceleration('10x', true)"), "");
     EXPECT_EQ(EvalLua(L, "Game.GetRequestedTimeAcceleration()"), "10x");
+    // Why the game runs slower than asked: a forced request is met; near the
+    // star, 10000x is held back by it.
+    Cv::game->UpdateTimeAccel();
+    EXPECT_EQ(EvalLua(L, "select('#', Game.GetTimeAccelerationLimit())"), "0");
+    EXPECT_EQ(RunLua(L, "Game.SetTimeAcceleration('10000x')"), "");
+    Cv::game->UpdateTimeAccel();
+    EXPECT_EQ(EvalLua(L, "table.concat({Game.GetTimeAccelerationLimit()}, ' ')"),
+              "NEAR_BODY " + Cv::game->GetTimeAccelLimitBody());
+    EXPECT_FALSE(Cv::game->GetTimeAccelLimitBody().empty());
     EXPECT_EQ(EvalLua(L, "table.concat({Game.GetDateTime()}, ' ')"), "3200 1 1 0 0 0");
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetView('worldview')"), "Unknown view worldview"));
 

@@ -56,13 +56,20 @@ TEST_F(GameTest, TimeAccelerationGrantsWhatTheSituationAllows) {
     Record("onGamePaused");
     Record("onGameResumed");
     // 1.2 solar radii from the Sun: below 2.5 R and R + 0.001 AU, so 100x.
+    // What holds the grant below the request is known, with the body.
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::NONE);
     game->RequestTimeAccel(Game::TIMEACCEL_10000X);
     EXPECT_TRUE(game->UpdateTimeAccel());
     EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_100X);
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::NEAR_BODY);
+    EXPECT_EQ(game->GetTimeAccelLimitBody(), game->GetSpace()->FindBodyForPath(Sun())->GetLabel());
     EXPECT_FALSE(game->UpdateTimeAccel());
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::NEAR_BODY);
     game->RequestTimeAccel(Game::TIMEACCEL_10000X, true);
     game->UpdateTimeAccel();
     EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_10000X);
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::NONE);
+    EXPECT_EQ(game->GetTimeAccelLimitBody(), "");
 
     game->RequestTimeAccelInc();
     EXPECT_EQ(game->GetRequestedTimeAccel(), Game::TIMEACCEL_10000X);
@@ -90,9 +97,11 @@ TEST_F(GameTest, TimeAccelerationGrantsWhatTheSituationAllows) {
     game->RequestTimeAccel(Game::TIMEACCEL_10X);
     game->UpdateTimeAccel();
     EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_1X);
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::SPIN);
     game->RequestTimeAccel(Game::TIMEACCEL_10X, true);
     game->UpdateTimeAccel();
     EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_10X);
+    EXPECT_EQ(game->GetTimeAccelLimit(), Game::TimeAccelLimit::NONE);
 }
 
 TEST_F(GameTest, ArrivalProbabilityFollowsTheTransit) {

@@ -12,10 +12,13 @@ local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local Input = require 'Input'
+local Lang = require 'Lang'
 local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
 local bodyName = require 'cvgui.bodyname'
 local percent = require 'cvgui.percent'
+
+local l = Lang.GetResource("core")
 
 local gui = Engine.cvgui
 local handlers = gui.handlers
@@ -100,21 +103,34 @@ local function drawDocking(player)
 	ui.End()
 end
 
--- One button per rate; the one requested is shown pressed. They sit below
--- the HUD's text, which grows a line while the landing gear is down.
+-- Why the game runs slower than the player asked, in the player's language;
+-- nil while it runs as asked.
+local function timeRefusal()
+	local limit, body = Game.GetTimeAccelerationLimit()
+	if not limit then return nil end
+	local reason = l:get("TIME_ACCEL_LIMIT_" .. limit) or limit
+	reason = reason:gsub("%%body", function() return body or "" end)
+	return l.TIME_ACCEL_REFUSED .. ": " .. reason
+end
+
+-- One button per rate; the one in force is shown pressed, and a request the
+-- game holds back is explained under them. They sit below the HUD's text,
+-- which grows a line while the landing gear is down.
 local function drawTimeButtons(top)
 	ui.SetNextWindowPos(Vector2(10, math.max(140, top)), "Always")
 	if ui.Begin("timeAcceleration", timeFlags) then
-		local requested = Game.GetRequestedTimeAcceleration()
+		local applied = Game.GetTimeAcceleration()
 		for i, step in ipairs(timeSteps) do
 			if i > 1 then ui.SameLine() end
-			local current = step == requested
+			local current = step == applied
 			if current then ui.PushStyleColor("Button", ui.GetStyleColor("ButtonActive")) end
 			if ui.Button((timeLabels[step] or step) .. "##time") then
 				Game.SetTimeAcceleration(step)
 			end
 			if current then ui.PopStyleColor(1) end
 		end
+		local refusal = timeRefusal()
+		if refusal then ui.Text(refusal) end
 		hudspace.AddCurrentWindow(ui)
 	end
 	ui.End()
