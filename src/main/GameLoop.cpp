@@ -49,7 +49,7 @@ bool PlayerAlive() {
 
 } // namespace
 
-GameLoop::GameLoop(GuiApplication* app) : m_app(app), m_lastReportTicks(SDL_GetTicks()) {}
+GameLoop::GameLoop(GuiApplication* app) : m_app(app) {}
 
 void GameLoop::Start() {
     Log::InfoPrintf("GameLoop::Start()\n");
@@ -85,8 +85,6 @@ void GameLoop::Start() {
     LuaEvent::Queue("onGameStart");
     LuaEvent::Emit();
 
-    m_frameCount = 0;
-    m_physicsCount = 0;
     m_hiddenWorldDrawn = false;
     m_pausedTerrainSettled.reset();
     m_clock.Reset(Cv::game->GetTimeAccelRate());
@@ -101,12 +99,13 @@ void GameLoop::Start() {
     profile = m_profileMs > 0;
 }
 
-void GameLoop::StepPhysics(float deltaTime) {
+int GameLoop::StepPhysics(float deltaTime) {
     Game* game = Cv::game;
     const float rate = game->GetTimeAccelRate();
+    int steps = 0;
     if (rate > 0.0f) {
         m_pausedTerrainSettled.reset();
-        m_physicsCount += m_clock.Advance(deltaTime, rate, [game](float step) {
+        steps = m_clock.Advance(deltaTime, rate, [game](float step) {
             game->TimeStep(step);
             BaseSphere::UpdateAllBaseSphereDerivatives(step);
             Sound::RecordStep();
@@ -120,6 +119,7 @@ void GameLoop::StepPhysics(float deltaTime) {
         BaseSphere::UpdateAllBaseSphereDerivatives(0.0f);
         LogPausedTerrain();
     }
+    return steps;
 }
 
 // Paused, the scene changes while the bodies' terrain is still being made
@@ -161,9 +161,8 @@ void GameLoop::Update(float deltaTime) {
     using Clock = std::chrono::steady_clock;
     using Ms = std::chrono::duration<float, std::milli>;
     const auto frameStart = Clock::now();
-    ++m_frameCount;
     m_app->PollEvents();
-    StepPhysics(deltaTime);
+    const int steps = StepPhysics(deltaTime);
     const auto physicsEnd = Clock::now();
     HandleDeath();
 
@@ -198,13 +197,12 @@ void GameLoop::Update(float deltaTime) {
     Cv::musicPlayer.Update();
 
     if (Cv::perfInfo) {
-        Cv::perfInfo->Update(deltaTime);
+        Cv::perfInfo->Update(deltaTime, steps);
         Cv::perfInfo->SetUpdateTime(PerfInfo::UpdateTime, m_frameTimes.physicsMs);
         Cv::perfInfo->SetUpdateTime(PerfInfo::GuiTime, m_frameTimes.uiMs);
     }
     if (profile && Clock::now() - m_profileStart > std::chrono::milliseconds(m_profileMs))
         profile = false;
-    Report();
 }
 
 // A game that starts docked shows the station screen from its first frame,
@@ -265,18 +263,6 @@ void GameLoop::DrawUi(float deltaTime) {
     m_app->DispatchEvents();
     m_app->GetRenderer()->ClearDepthBuffer();
     gui->Render();
-}
-
-// Once a second, while the performance window is shown: frames and steps.
-void GameLoop::Report() {
-    const uint32_t now = SDL_GetTicks();
-    if (!Cv::showDebugInfo || now - m_lastReportTicks < 1000)
-        return;
-    if (Cv::perfInfo)
-        Cv::perfInfo->SetUpdatePerSecond(m_frameCount, m_physicsCount);
-    m_frameCount = 0;
-    m_physicsCount = 0;
-    m_lastReportTicks = now - m_lastReportTicks <= 1200 ? m_lastReportTicks + 1000 : now;
 }
 
 void GameLoop::End() {

@@ -40,24 +40,20 @@ protected:
     void End() override;
 
 private:
-    void StepPhysics(float deltaTime);
+    // Answers the number of physics steps taken.
+    int StepPhysics(float deltaTime);
     void LogPausedTerrain();
     void HandleDeath();
     void DrawHiddenWorldOnce(Graphics::Renderer* renderer);
     void DrawUi(float deltaTime);
-    void Report();
 
     GuiApplication* m_app;
     StepClock m_clock;
     double m_deathTime = 0;
-    // The frames counted for the performance window, restarted each second.
-    int m_frameCount = 0;
     // Whether this game's first frame has drawn the world unseen.
     bool m_hiddenWorldDrawn = false;
     // While paused: whether the terrain was complete at the last frame.
     std::optional<bool> m_pausedTerrainSettled;
-    int m_physicsCount = 0;
-    uint32_t m_lastReportTicks = 0;
     int m_profileMs = 0;
     std::chrono::steady_clock::time_point m_profileStart;
     FrameTimes m_frameTimes;

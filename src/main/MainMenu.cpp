@@ -43,6 +43,7 @@ void MainMenu::End() {
 }
 
 void MainMenu::Update(float deltaTime) {
+    using Clock = std::chrono::steady_clock;
     m_app->HandleEvents();
     if (Cv::intro) {
         if (Cv::backgroundStarsChanged) {
@@ -52,6 +53,7 @@ void MainMenu::Update(float deltaTime) {
         Cv::intro->Draw(deltaTime);
     }
     LuaEvent::Emit();
+    const auto uiStart = Clock::now();
     CvGui::Instance* gui = m_app->GetGui();
     if (gui) {
         gui->NewFrame();
@@ -69,6 +71,10 @@ void MainMenu::Update(float deltaTime) {
         m_app->GetRenderer()->ClearDepthBuffer();
         gui->Render();
     }
+    // The menu's interface, from its new frame to its render, as the game's.
+    if (Cv::perfInfo && gui)
+        Cv::perfInfo->SetUpdateTime(PerfInfo::GuiTime,
+                                    std::chrono::duration<float, std::milli>(Clock::now() - uiStart).count());
     if (!m_drawnOnce) {
         m_drawnOnce = true;
         const std::chrono::duration<double, std::milli> since =

@@ -10,8 +10,9 @@
 PerfInfo* Cv::perfInfo = nullptr;
 
 namespace {
-// Memory is sampled twice a second.
+// Memory is sampled twice a second, frames and steps counted over a second.
 constexpr float MemoryInterval = 0.5f;
+constexpr float RateInterval = 1.0f;
 } // namespace
 
 PerfInfo::PerfInfo()
@@ -48,19 +49,24 @@ void PerfInfo::SetUpdateTime(int index, float x) {
     g.maximum = std::max(g.maximum, x);
 }
 
-void PerfInfo::SetUpdatePerSecond(int frames, int updates) {
-    framesPerSecond = float(frames);
-    updatesPerSecond = float(updates);
-}
-
 void PerfInfo::ClearCounter(int index) {
     Graph& g = m_graphs[index];
     g.samples.fill(0.0f);
-    g.average = g.minimum = g.maximum = 0.0f;
+    // The short mean too: it is kept as a running sum of the samples.
+    g.average = g.current = g.minimum = g.maximum = 0.0f;
 }
 
-void PerfInfo::Update(float deltaTime) {
+void PerfInfo::Update(float deltaTime, int physicsSteps) {
     SetUpdateTime(FrameTime, deltaTime * 1000.0f);
+    ++m_rateFrames;
+    m_rateSteps += physicsSteps;
+    m_rateSeconds += deltaTime;
+    if (m_rateSeconds >= RateInterval) {
+        framesPerSecond = float(m_rateFrames) / m_rateSeconds;
+        updatesPerSecond = float(m_rateSteps) / m_rateSeconds;
+        m_rateFrames = m_rateSteps = 0;
+        m_rateSeconds = 0.0f;
+    }
     m_accumulator += deltaTime;
     if (m_accumulator <= MemoryInterval)
         return;

@@ -32,12 +32,13 @@ public:
 
     PerfInfo();
 
-    // Every frame, from the main menu and the game.
-    void Update(float deltaTime);
+    // Every frame, from the main menu and the game: the frame's length and
+    // the physics steps it ran (none outside a game). Frames and steps per
+    // second follow once a second of frames has gathered.
+    void Update(float deltaTime, int physicsSteps = 0);
     // Adds a sample to one graph (nothing while paused).
     void SetUpdateTime(int graph, float value);
-    void SetUpdatePerSecond(int frames, int updates);
-    // Zeroes a graph's samples, mean and extremes; its current value stays.
+    // Zeroes a graph's samples, means and extremes.
     void ClearCounter(int graph);
 
     // The debug window (ImGui, between the UI's frame begin and end), with
@@ -78,6 +79,11 @@ private:
     std::array<Graph, GraphCount> m_graphs;
     std::map<std::string, std::vector<std::string>> m_textureLists;
     float m_accumulator = 0.0f; // seconds since the last memory sample
+    // Frames, physics steps and seconds since frames per second were last
+    // figured.
+    int m_rateFrames = 0;
+    int m_rateSteps = 0;
+    float m_rateSeconds = 0.0f;
 };
 
 namespace Cv {

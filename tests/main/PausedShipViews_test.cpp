@@ -7,6 +7,7 @@
 
 #include "PhobosStage.h"
 #include "ProgramScreenshot.h"
+#include "WindowText.h"
 
 #include <gtest/gtest.h>
 
@@ -93,34 +94,6 @@ Event.Register('onGameStart', function()
 end)
 )";
 
-// A line of text on the screen: its rows.
-struct TextBand {
-    int top = 0, bottom = 0;
-};
-
-// Whether a pixel is a stroke of the window's white text: the scene shows
-// only faintly through the window's background.
-bool IsText(const uint8_t* p) {
-    return std::min({p[0], p[1], p[2]}) > 160;
-}
-
-// The lines of text between x0 and x1 below the row y, top to bottom.
-std::vector<TextBand> TextBands(const Image& image, int x0, int x1, int y) {
-    std::vector<TextBand> bands;
-    bool inBand = false;
-    for (; y < image.height; ++y) {
-        bool text = false;
-        for (int x = x0; x < x1 && !text; ++x)
-            text = IsText(image.At(x, y));
-        if (text && !inBand)
-            bands.push_back({y, y + 1});
-        else if (text)
-            bands.back().bottom = y + 1;
-        inBand = text;
-    }
-    return bands;
-}
-
 // The columns between x0 and x1 where the two images differ within the band,
 // left to right.
 std::vector<int> ColumnsUnlike(const Image& a, const Image& b, int x0, int x1, const TextBand& band) {
@@ -163,7 +136,7 @@ void ExpectTheShipsFigureChanged(const Image& outside, const Image& inside, cons
     // The renderer figures: a heading, the draw calls, three indented lines,
     // then the world's objects: buildings and stations, then the line that
     // ends with the ships.
-    const std::vector<TextBand> bands = TextBands(outside, x0, x1, tabBottom + 1);
+    const std::vector<TextBand> bands = TextBands(outside, x0, x1, tabBottom + 1, outside.height);
     ASSERT_GE(bands.size(), 7u) << text;
     const TextBand stations = bands[5], ships = bands[6];
     EXPECT_TRUE(ColumnsUnlike(outside, inside, x0, x1, stations).empty());

@@ -44,7 +44,11 @@ TEST(PerfInfo, PauseClearAndTheMemoryGraphsRate) {
     EXPECT_EQ(gui.average, 0.0f);
     EXPECT_EQ(gui.maximum, 0.0f);
     EXPECT_EQ(gui.samples[PerfInfo::SampleCount - 1], 0.0f);
-    EXPECT_NEAR(gui.current, 2.0f, 1e-6); // 30 / 15 stays
+    // The short mean starts again too: a figure kept from before would stay
+    // added to every later one.
+    EXPECT_EQ(gui.current, 0.0f);
+    perf.SetUpdateTime(PerfInfo::GuiTime, 45.0f);
+    EXPECT_NEAR(gui.current, 3.0f, 1e-6); // 45 / 15
 
     // Frames of 0.25 s: the frame graph takes each one, the memory graph one
     // sample each time more than half a second has gathered (frames 3 and 5).
@@ -85,4 +89,29 @@ TEST(PerfInfo, WindowDrawsItsTabsAndToolsWithoutARenderer) {
     EXPECT_GE(io.MetricsRenderWindows, 3);
     EXPECT_GT(io.MetricsRenderVertices, 0);
     ImGui::DestroyContext();
+}
+
+// Frames and physics steps per second, from the frames' own lengths: each
+// figure once a second of frames has gathered, over exactly those frames,
+// whatever came before (frames before a window opens, a long frame).
+TEST(PerfInfo, FramesAndStepsPerSecondFollowTheFrames) {
+    struct Phase {
+        int frames;
+        float seconds;  // each frame's length
+        int steps;      // physics steps in each frame
+        float fps, ups; // the figures after the phase
+    };
+    const Phase phases[] = {
+        {15, 0.0625f, 3, 0.0f, 0.0f},  // 0.9375 s: no figure yet
+        {1, 0.0625f, 3, 16.0f, 48.0f}, // the second is full
+        {4, 0.25f, 0, 4.0f, 0.0f},     // a paused game, or the main menu
+        {1, 2.5f, 150, 0.4f, 60.0f},   // one long frame
+    };
+    PerfInfo perf;
+    for (const Phase& p : phases) {
+        for (int i = 0; i < p.frames; ++i)
+            perf.Update(p.seconds, p.steps);
+        EXPECT_NEAR(perf.framesPerSecond, p.fps, 1e-3) << p.frames << " of " << p.seconds;
+        EXPECT_NEAR(perf.updatesPerSecond, p.ups, 1e-3) << p.frames << " of " << p.seconds;
+    }
 }
