@@ -210,8 +210,10 @@ void Instance::NewFrame() {
         BakeFonts();
     CheckRendererType();
     UpdateMouseCursor(ImGui::GetMouseCursor());
+    m_keys.ReleaseWaiting([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    m_keys.FrameBegan();
     if (!m_layoutFile.empty())
         LayoutFile::SaveIfWanted(FileSystem::userFiles, m_layoutFile);
     StyleStack::Reset();
@@ -239,7 +241,8 @@ void PrimeImage(Graphics::Texture* texture) {
 }
 
 bool Instance::ProcessEvent(const SDL_Event& event) {
-    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (m_keys.Take(event))
+        ImGui_ImplSDL2_ProcessEvent(&event);
     return false;
 }
 

@@ -10,6 +10,8 @@
 #include <imgui_internal.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,63 @@ TEST_F(InstanceTest, DebugStyleSwapsOnceAndRestores) {
     EXPECT_EQ(ImGui::GetStyle().FramePadding.x, 6.0f);
     gui->RestoreStyle();
     EXPECT_EQ(ImGui::GetStyle().WindowRounding, themed);
+}
+
+SDL_Event KeyEvent(SDL_Scancode key, bool down, bool repeat = false) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = key;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(key);
+    return e;
+}
+
+// Keys reach ImGui as a state it reads once a frame: a key pressed and let
+// go between two frames, at a few frames a second, still shows pressed in
+// one frame and released in the next; every change of a key comes, one a
+// frame, in order, without holding up other keys.
+TEST_F(InstanceTest, KeyChangesBetweenTwoFramesReachThemOneAFrame) {
+    struct Frame {
+        std::vector<SDL_Event> events; // sent before the frame
+        // What the frame sees of Escape and of A: 'p' pressed, 'r' released,
+        // 'd' held down, '-' up.
+        const char* seen;
+    };
+    const SDL_Scancode esc = SDL_SCANCODE_ESCAPE, a = SDL_SCANCODE_A;
+    const Frame frames[] = {
+        {{KeyEvent(esc, true), KeyEvent(esc, false)}, "p-"},
+        {{}, "r-"},
+        {{}, "--"},
+        // Two taps of Escape and a tap of A, with A's repeat: A is not held
+        // up behind Escape, and its repeat changes nothing.
+        {{KeyEvent(esc, true), KeyEvent(esc, false), KeyEvent(a, true), KeyEvent(esc, true),
+          KeyEvent(a, true, true), KeyEvent(esc, false), KeyEvent(a, false)},
+         "pp"},
+        {{}, "rr"},
+        {{}, "p-"},
+        {{}, "r-"},
+        // A held key's repeats in the frame it is let go wait for nothing.
+        {{KeyEvent(a, true)}, "-p"},
+        {{KeyEvent(a, true, true), KeyEvent(a, true, true), KeyEvent(a, false)}, "-r"},
+        {{}, "--"},
+    };
+    auto state = [](SDL_Scancode key) {
+        return ImGui::IsKeyPressed(key, false) ? 'p'
+               : ImGui::IsKeyReleased(key)     ? 'r'
+               : ImGui::IsKeyDown(key)         ? 'd'
+                                               : '-';
+    };
+    int index = 0;
+    for (const Frame& frame : frames) {
+        for (const SDL_Event& event : frame.events)
+            gui->ProcessEvent(event);
+        gui->NewFrame();
+        const std::string seen = {state(esc), state(a)};
+        gui->Render();
+        EXPECT_EQ(seen, frame.seen) << "frame " << index;
+        ++index;
+    }
 }
 
 TEST_F(InstanceTest, UnbalancedFrameIsClosedInsteadOfAborting) {
