@@ -125,6 +125,10 @@ private:
     void StartDocking(ShipDocking& record, int bay, bool padContact);
     void UpdateBayLights();
     void PlaceShips();
+    // Whether the doors must stay open: a bay between clearance and docked
+    // or undocking, or a ship in flight within the station's radius (one
+    // launched by hand still on its way out).
+    bool DoorsWanted() const;
 
     std::vector<ShipDocking> m_shipDocking;
     std::vector<SpaceStationType::SPort> m_ports;

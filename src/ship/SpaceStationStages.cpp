@@ -12,6 +12,8 @@
 #include "ship/ShipGame.h"
 #include "ship/SpaceStation.h"
 #include "ship/StationMath.h"
+#include "world/Space.h"
+#include "world/WorldGame.h"
 
 using namespace StationMath;
 
@@ -148,9 +150,31 @@ void SpaceStation::DockingUpdate(double dt) {
         }
         }
     }
+    if (m_doorAnimationStep > 0 && !DoorsWanted())
+        m_doorAnimationStep = -kDoorSpeed;
     m_doorAnimationState = std::clamp(m_doorAnimationState + dt * m_doorAnimationStep, 0.0, 1.0);
-    if (m_doorAnimation)
+    if (m_doorAnimation) {
         m_doorAnimation->SetProgress(m_doorAnimationState);
+        // Into the model's door nodes: a station plays no other animation
+        // that would carry the progress there.
+        m_doorAnimation->Interpolate();
+    }
+}
+
+bool SpaceStation::DoorsWanted() const {
+    for (const ShipDocking& record : m_shipDocking)
+        if (record.ship && record.stage != DockStage::NONE && record.stage != DockStage::DOCKED)
+            return true;
+    Space* space = World::CurrentSpace();
+    if (!space)
+        return false;
+    const double radius = GetPhysRadius();
+    for (Body* body : space->GetNearFinder().GetBodiesMaybeNear(this, radius))
+        if (body->IsType(OBJECT_SHIP) &&
+            static_cast<const Ship*>(body)->GetFlightState() == ShipFlightState::FLYING &&
+            body->GetPositionRelTo(this).Length() <= radius)
+            return true;
+    return false;
 }
 
 bool SpaceStation::LevelShip(Ship*, int bay, float dt) {
@@ -211,6 +235,9 @@ bool SpaceStation::LaunchShip(Ship* ship, int bay) {
             player->DoFixspeedTakeoff(player->GetDockedStation());
         record.ship = ship;
         SwitchToStage(bay, DockStage::LEAVE);
+        // The ship flies out by itself: the doors open for it and close once
+        // it is gone (DoorsWanted).
+        m_doorAnimationStep = kDoorSpeed;
         return true;
     }
     if (IsUndocking(record.stage))

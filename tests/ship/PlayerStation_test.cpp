@@ -5,6 +5,8 @@
 #include "PlayerTest.h"
 #include "StationTest.h"
 
+#include "scenegraph/MatrixTransform.h"
+#include "scenegraph/Model.h"
 #include "ship/Axes.h"
 #include "ship/StationMath.h"
 
@@ -173,4 +175,56 @@ TEST_F(PlayerStation, DocksInAnOrbitalBayByItsControls) {
     ASSERT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
     EXPECT_EQ(player->GetDockedStation(), station);
     EXPECT_EQ(Seen(1), "onPlayerDocked 0");
+}
+
+// Launched by hand from an orbital bay, the ship flies out by itself: the
+// doors over the exit open for it, as for a launch by the stages, and close
+// once it has flown clear of the station; thrust forward at once carries it
+// out of its bay towards them.
+TEST_F(PlayerStation, LaunchByHandFromAnOrbitalBayOpensTheDoorsUntilTheShipIsOut) {
+    SpaceStation* station = StationOfType("orbital_hub");
+    ASSERT_NE(station, nullptr);
+    auto* player = new Player("courier");
+    player->SetFrame(station->GetFrame());
+    m_space->AddBody(player);
+    player->SetDockedWith(station, 0);
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::DOCKED);
+    for (int i = 0; i < 60; i++)
+        Step(1.0f / 60);
+    EXPECT_EQ(station->GetDoorAnimationState(), 0.0);
+
+    ASSERT_TRUE(player->Undock());
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+    EXPECT_GT(station->GetDoorAnimationStep(), 0.0);
+    auto local = [&] {
+        return station->GetOrient().Transpose() * (player->GetPosition() - station->GetPosition());
+    };
+    const vector3d docked = local();
+    // W at once: out of the bay along the ship's nose, the station's y axis,
+    // while the doors open (0.3 a second).
+    Input({KeyEvent(SDLK_w, true)});
+    // Where the door over the exits is drawn, across the opening.
+    auto door = [&] {
+        auto* node =
+            dynamic_cast<SceneGraph::MatrixTransform*>(station->GetModel()->GetRoot()->FindNode("door"));
+        return node ? node->GetTransform().GetTranslate().x : -1.0f;
+    };
+    EXPECT_NEAR(door(), 0.0f, 1e-3);
+    for (int i = 0; i < 4 * 60; i++)
+        Step(1.0f / 60);
+    EXPECT_EQ(station->GetDoorAnimationState(), 1.0);
+    // Slid aside by the opening's width and more (tools/make_station_models.py).
+    EXPECT_NEAR(door(), 170.0f, 1e-3);
+    EXPECT_GT(local().y - docked.y, 50.0);
+    Input({KeyEvent(SDLK_w, false)});
+
+    // Clear of the station, the doors close again.
+    player->SetPosition(station->GetPosition() +
+                        station->GetOrient() * vector3d(0, 2 * station->GetPhysRadius(), 0));
+    Step(1.0f / 60);
+    EXPECT_LT(station->GetDoorAnimationStep(), 0.0);
+    for (int i = 0; i < 4 * 60; i++)
+        Step(1.0f / 60);
+    EXPECT_EQ(station->GetDoorAnimationState(), 0.0);
+    EXPECT_NEAR(door(), 0.0f, 1e-3);
 }
