@@ -6,7 +6,10 @@ a port on its top face (port 1, bays 1 and 2) and one on its bottom face
 (port 2, bays 3 and 4). Each port's entrance tag points its -z axis out of
 the station along the spin axis; the bays lie 50 m either side of the axis,
 their pads on the inner walls, each bay locator's y axis standing off its
-pad. Sliding doors over both openings follow the animation "doors".
+pad. Sliding doors over both openings follow the animation "doors". Lights
+(an emissive material that needs no lamp) frame each opening from inside
+and run up the inner corners, so that a ship leaving its bay sees the way
+out.
 
 "surface_port" is a ground slab with four landing pads (ports and bays 1 to
 4, y up) around a hangar whose door follows the animation "doors".
@@ -33,11 +36,20 @@ material "hull" {{
     specular 0.3 0.3 0.3
     shininess 30
 }}
-lod 100 {{
+{lights}lod 100 {{
     mesh "{name}.gltf"
 }}
 anim "doors" 0 24
 bound capsule interior "tag_interior_start" "tag_interior_end" {radius}
+"""
+
+
+# The material of the lights inside the orbital hub: they shine by
+# themselves.
+LIGHTS_MATERIAL = """material "lights" {
+    diffuse 0 0 0
+    emissive 1 0.92 0.7
+}
 """
 
 
@@ -56,6 +68,7 @@ class Model:
     def __init__(self):
         self.w = gltf_mesh.Writer()
         self.hull = self.w.material("hull")
+        self.lamp = None
         self.roots = []
 
     def slab(self, name, centre, half, collision=True):
@@ -64,6 +77,13 @@ class Model:
         self.roots.append(self.w.node(name, mesh=mesh, translation=centre))
         if collision:
             self.roots.append(self.w.node("collision_" + name, mesh=mesh, translation=centre))
+
+    def lights(self, name, centre, half):
+        """A visible box of the lights' material, with nothing to hit."""
+        if self.lamp is None:
+            self.lamp = self.w.material("lights")
+        mesh = self.w.mesh(box(*half, material=self.lamp))
+        self.roots.append(self.w.node(name, mesh=mesh, translation=centre))
 
     def collision_only(self, name, centre, half):
         mesh = self.w.mesh(box(*half, material=self.hull))
@@ -123,6 +143,17 @@ def orbital_hub():
         m.collision_only("collision_pad%d" % bay, (0, y, z + side * 2.0), (30, 60, 2))
         m.empty("navlight_pad%d_a" % bay, (28, y + 58, z))
         m.empty("navlight_pad%d_b" % bay, (-28, y - 58, z))
+    # Each opening framed from inside, a little below its face; a strip up
+    # each inner corner.
+    inner, bar = h - t - 2, 1.0
+    for face, y in (("top", inner), ("bottom", -inner)):
+        for side in (-1, 1):
+            m.lights("exit_lights_%s_x%+d" % (face, side), (side * (hole + bar), y, 0), (bar, bar, hole + 2 * bar))
+            m.lights("exit_lights_%s_z%+d" % (face, side), (0, y, side * (hole + bar)), (hole, bar, bar))
+    for sx in (-1, 1):
+        for sz in (-1, 1):
+            m.lights("corner_lights_%+d%+d" % (sx, sz), (sx * (inner - bar), 0, sz * (inner - bar)),
+                     (bar, inner - bar, bar))
     m.empty("navlight_red", (-h, h, 0))
     m.empty("navlight_green", (h, h, 0))
     m.door((0, h + t + 1, 0), (hole, 1, hole), (2 * hole + 10, 0, 0))
@@ -174,8 +205,10 @@ def main(data):
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, name + ".gltf"), "w") as f:
             f.write(model.dumps())
+        lights = LIGHTS_MATERIAL if model.lamp is not None else ""
         with open(os.path.join(folder, name + ".model"), "w") as f:
-            f.write(MODEL_DEFINITION.format(name=name, r=colour[0], g=colour[1], b=colour[2], radius=radius))
+            f.write(MODEL_DEFINITION.format(name=name, r=colour[0], g=colour[1], b=colour[2], lights=lights,
+                                            radius=radius))
         definition = dict(model=name, **keys)
         with open(os.path.join(data, "stations", name + ".json"), "w") as f:
             f.write(json.dumps(definition, indent=2, sort_keys=True) + "\n")
