@@ -2,24 +2,23 @@
 
 #include "core/EnumStrings.h"
 #include "core/EnumTables.h"
-#include "lua/LuaReadOnlyTable.h"
+#include "lua/LuaSharedViews.h"
 
 namespace LuaConstants {
 
 void Register(lua_State* L) {
     for (const EnumTable* table = EnumTables::all; table->name; ++table) {
         lua_getglobal(L, "Constants");
-        if (lua_isnil(L, -1)) {
+        if (LuaSharedViews::PushReadOnlySource(L, -1)) {
+            lua_remove(L, -2);
+        } else {
             lua_pop(L, 1);
             lua_newtable(L);
             lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
             lua_pushliteral(L, "Constants");
-            Lua::MakeReadOnlyTable(L, -3);
+            LuaSharedViews::PushReadOnly(L, -3);
             lua_rawset(L, -3);
             lua_pop(L, 1);
-        } else {
-            Lua::GetReadOnlyTableSource(L, -1);
-            lua_remove(L, -2);
         }
         lua_newtable(L);
         int position = 0;
@@ -28,7 +27,7 @@ void Register(lua_State* L) {
             lua_rawseti(L, -2, ++position);
         }
         lua_pushstring(L, table->name);
-        Lua::MakeReadOnlyTable(L, -2);
+        LuaSharedViews::PushReadOnly(L, -2);
         lua_rawset(L, -4);
         lua_pop(L, 2);
     }

@@ -8,6 +8,7 @@
 #include "lua/LuaPropertyMap.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
+#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -86,28 +87,45 @@ bool CanNameProperty(int keyType) {
     return keyType == LUA_TSTRING || keyType == LUA_TNUMBER;
 }
 
+enum class Member { None, Method, Attribute };
+
 // Metatype at meta, key at index 2, inside __index: pushes the member and
-// answers true, or answers false with the stack above meta unchanged.
-bool LookupMemberHere(lua_State* L, int meta) {
+// answers where it was found, a method (its table just below it) or an
+// attribute (its getter's result), or answers None with the stack above meta
+// unchanged.
+Member LookupMemberHere(lua_State* L, int meta) {
     lua_pushvalue(L, lua_upvalueindex(METHODS));
     lua_rawget(L, meta);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1))
-        return true;
+        return Member::Method;
     lua_pushvalue(L, lua_upvalueindex(ATTRS));
     lua_rawget(L, meta);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_settop(L, meta);
-        return false;
+        return Member::None;
     }
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
         cv_lua_checked_call(L, 1, 1);
     }
-    return true;
+    return Member::Attribute;
+}
+
+// A method on top, its table below and the metatype at meta: what scripts
+// added to a class (a Lua function, a table) reaches untrusted code as what
+// trusted code holds does, named after the class ("Ship.OnScoopCargo").
+void HandOutAddedMethod(lua_State* L, int meta) {
+    const int type = lua_type(L, -1);
+    if ((type != LUA_TTABLE && (type != LUA_TFUNCTION || lua_iscfunction(L, -1))) || Lua::CallerIsTrusted(L))
+        return;
+    lua_getfield(L, meta, "type");
+    LuaSharedTables::Share(L, -3, lua_tostring(L, -1));
+    lua_pop(L, 1);
+    LuaSharedTables::HandOutEntry(L, -2, 2);
 }
 
 // Replaces the metatype at meta with its parent's, or answers false when it
@@ -213,7 +231,7 @@ int LuaMetaType::l_index(lua_State* L) {
     lua_settop(L, 2);
     const int selfType = lua_type(L, 1);
     if (selfType == LUA_TTABLE)
-        return lua_getmetatable(L, 1) && LookupMemberHere(L, 3) ? 1 : 0;
+        return lua_getmetatable(L, 1) && LookupMemberHere(L, 3) != Member::None ? 1 : 0;
     if (selfType != LUA_TUSERDATA || !lua_getmetatable(L, 1))
         return 0;
     const int keyType = lua_type(L, 2);
@@ -222,11 +240,15 @@ int LuaMetaType::l_index(lua_State* L) {
         if (properties && LuaPropertyMap::PushProperty(L, properties, HashKey(L, keyType)))
             return 1;
     }
-    while (!LookupMemberHere(L, 3)) {
+    for (;;) {
+        const Member member = LookupMemberHere(L, 3);
+        if (member == Member::Method)
+            HandOutAddedMethod(L, 3);
+        if (member != Member::None)
+            return 1;
         if (!MoveToParent(L, 3))
             return 0;
     }
-    return 1;
 }
 
 int LuaMetaType::l_newindex(lua_State* L) {

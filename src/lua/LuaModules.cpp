@@ -8,9 +8,9 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
-#include "lua/LuaReadOnlyTable.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSharedTables.h"
+#include "lua/LuaSharedViews.h"
 
 namespace {
 
@@ -113,6 +113,8 @@ Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
     const FileSystem::FileSource* source = code->GetInfo().GetSource();
     if (source && source->IsTrusted())
         LuaSharedTables::Share(L, -1, name.c_str());
+    else if (lua_istable(L, -1))
+        LuaSharedTables::GiveToUntrusted(L, -1);
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, path.c_str());
@@ -212,12 +214,6 @@ int ReimportFunction(lua_State* L) {
     return 2;
 }
 
-// Hands out the entry of "CoreImports" on top, named by the key at index.
-void HandOutCoreImport(lua_State* L, int key) {
-    const char* name = lua_type(L, key) == LUA_TSTRING ? lua_tostring(L, key) : "package.core[?]";
-    LuaSharedTables::HandOutNamed(L, name);
-}
-
 int l_this_module(lua_State* L) {
     int level = luaL_optint(L, 1, 1);
     if (level < 1)
@@ -227,58 +223,15 @@ int l_this_module(lua_State* L) {
     return 1;
 }
 
-// The untrusted view of "CoreImports": read-only, its entries handed out.
-int l_core_index(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-    lua_pushvalue(L, 2);
-    lua_rawget(L, -2);
-    HandOutCoreImport(L, 2);
-    return 1;
-}
-
-int l_core_next(lua_State* L) {
-    lua_settop(L, 2);
-    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-    lua_pushvalue(L, 2);
-    if (!lua_next(L, -2))
-        return 0;
-    HandOutCoreImport(L, -2);
-    return 2;
-}
-
-int l_core_pairs(lua_State* L) {
-    lua_pushcfunction(L, l_core_next);
-    lua_pushvalue(L, 1);
-    lua_pushnil(L);
-    return 3;
-}
-
-int l_core_newindex(lua_State* L) {
-    return luaL_error(L, "attempting to write to a read-only table");
-}
-
-void PushUntrustedCore(lua_State* L) {
-    lua_newuserdata(L, 0);
-    const luaL_Reg metamethods[] = {
-        {"__index", l_core_index},
-        {"__newindex", l_core_newindex},
-        {"__pairs", l_core_pairs},
-        {nullptr, nullptr},
-    };
-    luaL_newlib(L, metamethods);
-    lua_pushboolean(L, 0);
-    lua_setfield(L, -2, "__metatable");
-    lua_setmetatable(L, -2);
-}
-
 template <bool untrusted>
 void PushPackageTable(lua_State* L) {
     lua_newtable(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
     if (untrusted) {
-        PushUntrustedCore(L);
+        LuaSharedTables::Share(L, -1, LuaSharedTables::CORE_IMPORTS);
+        LuaSharedTables::HandOut(L);
     } else {
-        lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-        Lua::MakeReadOnlyTable(L, -1);
+        LuaSharedViews::PushReadOnly(L, -1);
         lua_remove(L, -2);
     }
     lua_setfield(L, -2, "core");

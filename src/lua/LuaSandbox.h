@@ -11,7 +11,7 @@
 // refuses every call with the protected-access error, whoever makes it.
 // Whatever the loaders ("require", "package.core"), the globals and
 // "getmetatable" hand out passes through the same stand-ins, and a table
-// trusted code shares is handed out as a read-only view (LuaSharedTables):
+// trusted code holds is handed out as a read-only view (LuaSharedTables):
 // a global that is a shared table is shadowed by its view whenever an
 // untrusted file is loaded (the other reads that fall through to the shared
 // globals take no detour, for speed: trusted code puts no trusted-only value

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lua/LuaSharedViews.h"
+
 // The globals of untrusted code as they meet shared tables.
 
 namespace {
@@ -14,11 +16,21 @@ int CallUpvalue(lua_State* L) {
     return lua_gettop(L);
 }
 
-// rawset and setmetatable for untrusted code (upvalue 1: the shared one):
-// a view refuses the change, naming its table.
-int l_change(lua_State* L) {
+// rawset for untrusted code (upvalue 1: the shared one): a view refuses the
+// change, naming its table.
+int l_untrusted_rawset(lua_State* L) {
     if (LuaSharedTables::PushViewed(L, 1))
         return LuaSharedTables::RefuseChange(L, 1);
+    return CallUpvalue(L);
+}
+
+// setmetatable for untrusted code (upvalue 1: the shared one): a view
+// refuses the change, naming its table; a metatable set is the setter's own.
+int l_untrusted_setmetatable(lua_State* L) {
+    if (LuaSharedTables::PushViewed(L, 1))
+        return LuaSharedTables::RefuseChange(L, 1);
+    if (lua_istable(L, 2))
+        LuaSharedTables::GiveToUntrusted(L, 2);
     return CallUpvalue(L);
 }
 
@@ -33,13 +45,23 @@ int l_rawget(lua_State* L) {
     return 1;
 }
 
+// Whether the value at index is a table or a read-only table.
+bool IsTableOrReadOnly(lua_State* L, int index) {
+    if (lua_istable(L, index))
+        return true;
+    if (!LuaSharedViews::PushReadOnlySource(L, index))
+        return false;
+    lua_pop(L, 1);
+    return true;
+}
+
 } // namespace
 
 namespace LuaSharedTables {
 
 void AddUntrustedBase(lua_State* L, int real, int globals) {
     const std::pair<const char*, lua_CFunction> replaced[] = {
-        {"rawset", l_change}, {"setmetatable", l_change}, {"rawget", l_rawget}};
+        {"rawset", l_untrusted_rawset}, {"setmetatable", l_untrusted_setmetatable}, {"rawget", l_rawget}};
     for (const auto& [name, function] : replaced) {
         lua_getfield(L, real, name);
         lua_pushcclosure(L, function, 1);
@@ -52,7 +74,7 @@ void ShadowGlobals(lua_State* L, int globals) {
     const int real = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, real)) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_istable(L, -1)) {
+        if (lua_type(L, -2) == LUA_TSTRING && IsTableOrReadOnly(L, -1)) {
             lua_pushvalue(L, -2);
             lua_rawget(L, globals);
             const bool own = !lua_isnil(L, -1);

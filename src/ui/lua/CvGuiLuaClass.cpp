@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "lua/LuaObject.h"
+#include "lua/LuaSharedTables.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
@@ -34,8 +35,11 @@ int attr_handlers(lua_State* L) {
     return PushRef(L, GetHandlers());
 }
 
+// The queue is the interface's own; untrusted code gets its view.
 int attr_event_queue(lua_State* L) {
-    return PushRef(L, GetEventQueue());
+    PushRef(L, GetEventQueue());
+    LuaSharedTables::HandOutToCaller(L, "Engine.cvgui.event_queue");
+    return 1;
 }
 
 // The window's size as the UI frame sees it (the platform layer copies it
