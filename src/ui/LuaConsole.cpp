@@ -6,6 +6,7 @@
 #include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
+#include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
 
 #include <SDL.h>
@@ -175,7 +176,9 @@ void LuaConsole::Draw() {
         ImGui::BeginChild("##TextWindow", ImVec2(0, -footer));
         {
             std::lock_guard lock(m_outputLock);
-            for (const std::string& line : m_output) {
+            for (const std::string& output : m_output) {
+                // Lines come from scripts, a mod's too.
+                const std::string_view line = CvGui::DrawnText(output);
                 CvGui::Compat::NoteMissingGlyphs(ImGui::GetFont(), line.data(), line.data() + line.size());
                 ImGui::TextUnformatted(line.data(), line.data() + line.size());
             }

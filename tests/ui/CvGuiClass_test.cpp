@@ -250,6 +250,12 @@ TEST_F(CvGuiClassTest, BadArgumentsAreLuaErrors) {
         {"ui.AddCircle(Vector2(0, 0), 5, Color(1, 1, 1, 1), 1e8, 1)",
          "segment count 100000000 is out of range"},
         {"ui.PathArcTo(Vector2(0, 0), 5, 0, 1, -4)", "segment count -4 is out of range"},
+        // Batches of vertices past what ImGui's 16-bit indices reach.
+        {"local t = {} for i = 1, 80000 do t[i] = i end ui.AddConvexPolyFilled(t, Color(1, 1, 1, 1), true)",
+         "bad argument #1 (40000 points, more than the 8192 a polygon takes)"},
+        {"for i = 1, 80 do ui.PathArcTo(Vector2(0, 0), 5, 0, 1, 512) end "
+         "ui.PathStroke(Color(1, 1, 1, 1), false, 2)",
+         "PathStroke: 41040 points, more than the 8192 a path takes"},
         {"ui.LowThrustButton('t', Vector2(10, 10), 1000, Color(0, 0, 0, 0), 0, Color(1, 1, 1, 1), "
          "Color(1, 1, 1, 1))",
          "thrust level 1000 is out of range"},

@@ -13,6 +13,7 @@
 #include "graphics/Graphics.h"
 #include "ship/Player.h"
 #include "terrain/BaseSphere.h"
+#include "ui/DrawnText.h"
 #include "world/TerrainBody.h"
 
 #include <imgui.h>
@@ -191,12 +192,14 @@ void ObjectViewerView::DrawInfoWindow() {
     ImGui::SetNextWindowPos(pos, 0, ImVec2(0, 0));
     ImGui::SetNextWindowSize(ImVec2(size.x - pos.x, size.y - pos.y), 0);
     if (ImGui::Begin("ObjectViewerView#Info", nullptr, kWindowFlags)) {
-        ImGui::TextUnformatted(
-            ("View dist: " + FormatDistance(m_viewDistance, 2) + " Object: " + m_body->GetLabel()).c_str());
+        // The body's label and name may come from scripts.
+        ImGui::TextUnformatted(("View dist: " + FormatDistance(m_viewDistance, 2) +
+                                " Object: " + std::string(CvGui::DrawnText(m_body->GetLabel())))
+                                   .c_str());
         if (m_systemBody)
-            ImGui::TextUnformatted(
-                ("SystemPath: " + m_systemBody->name + " " + SystemPath::Format(m_systemBody->GetPath()))
-                    .c_str());
+            ImGui::TextUnformatted(("SystemPath: " + std::string(CvGui::DrawnText(m_systemBody->name)) + " " +
+                                    SystemPath::Format(m_systemBody->GetPath()))
+                                       .c_str());
     }
     ImGui::End();
 }

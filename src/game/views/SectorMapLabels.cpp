@@ -4,6 +4,7 @@
 #include "galaxy/Faction.h"
 #include "graphics/Graphics.h"
 #include "graphics/Renderer.h"
+#include "ui/DrawnText.h"
 #include "ui/ImGuiRenderer.h"
 #include "ui/Instance.h"
 
@@ -163,8 +164,9 @@ void SectorMap::AddStarLabel(Sector::SystemRecord& system, const StarOnScreen& s
     if (!(system.population > fixed() || m_drawUninhabitedLabels))
         return;
     const Color4ub colour = PopulationColour(system.faction, system.population, shade);
+    // Names come from the galaxy's data and custom systems of scripts.
     m_labels.push_back(std::make_unique<StarLabel>(star.x, star.y, star.depth, colour, &m_labelParams,
-                                                   system.name, star.radius,
+                                                   std::string(CvGui::DrawnText(system.name)), star.radius,
                                                    SystemPath(system.sx, system.sy, system.sz, system.idx)));
 }
 
@@ -184,9 +186,10 @@ void SectorMap::AddFactionLabels(const vector3f& origin) {
         const vector3d p = Graphics::ProjectToScreen(r, vector3d(local.x, local.y, local.z));
         if (!(p.z < 0.0))
             continue;
-        m_labels.push_back(std::make_unique<FactionLabel>(float(p.x), m_height - float(p.y), float(p.z),
-                                                          faction->colour, &m_labelParams, home->name,
-                                                          faction->name, faction->homeworld.SystemOnly()));
+        m_labels.push_back(std::make_unique<FactionLabel>(
+            float(p.x), m_height - float(p.y), float(p.z), faction->colour, &m_labelParams,
+            std::string(CvGui::DrawnText(home->name)), std::string(CvGui::DrawnText(faction->name)),
+            faction->homeworld.SystemOnly()));
     }
 }
 

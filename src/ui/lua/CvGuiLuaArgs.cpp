@@ -9,23 +9,57 @@
 #include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaVector2.h"
+#include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
 #include "ui/LuaFlags.h"
 
 namespace CvGui::LuaArgs {
 
+namespace {
+
+void NoteText(const char* text, size_t length) {
+    if (ImGui::GetCurrentContext() && ImGui::GetFont())
+        Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length);
+}
+
+} // namespace
+
 const char* CheckText(lua_State* L, int index, size_t* length) {
     size_t size = 0;
     const char* text = luaL_checklstring(L, index, &size);
+    const size_t drawn = DrawnText(std::string_view(text, size)).size();
+    if (drawn < size) {
+        // The cut copy takes the argument's place, which keeps it alive.
+        lua_pushlstring(L, text, drawn);
+        lua_replace(L, lua_absindex(L, index));
+        text = lua_tolstring(L, index, &size);
+    }
     NoteText(text, size);
     if (length)
         *length = size;
     return text;
 }
 
-void NoteText(const char* text, size_t length) {
-    if (ImGui::GetCurrentContext() && ImGui::GetFont())
-        Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length);
+const char* TableText(lua_State* L, int table, int i, int keep, size_t* length) {
+    lua_rawgeti(L, table, i);
+    if (lua_type(L, -1) != LUA_TSTRING) {
+        lua_pop(L, 1);
+        return nullptr;
+    }
+    size_t size = 0;
+    const char* text = lua_tolstring(L, -1, &size);
+    const size_t drawn = DrawnText(std::string_view(text, size)).size();
+    if (drawn < size) {
+        lua_pushlstring(L, text, drawn);
+        text = lua_tolstring(L, -1, &size);
+        lua_rawseti(L, keep, i);
+    }
+    // The string stays alive in the table, or in keep.
+    lua_pop(L, 1);
+    NoteText(text, size);
+    if (length)
+        *length = size;
+    return text;
 }
 
 ImVec2 CheckVec2(lua_State* L, int index) {

@@ -16,12 +16,15 @@ inline bool IsPresent(lua_State* L, int index) {
     return lua_gettop(L) >= index && !lua_isnil(L, index);
 }
 
-// A script's text that ImGui will show: the characters the current font
-// lacks are noted, so that the next frame's font can add them. The string
-// stays alive while the Lua stack holds it.
+// A script's text that ImGui will show, cut to the bound of a drawn text
+// (ui/DrawnText.h; the cut copy replaces the argument): the characters the
+// current font lacks are noted, so that the next frame's font can add them.
+// The string stays alive while the Lua stack holds it.
 const char* CheckText(lua_State* L, int index, size_t* length = nullptr);
-// The same for a string the caller read itself (items of a table).
-void NoteText(const char* text, size_t length);
+// The same for item i of the table at the stack index `table`; nullptr when
+// it is no string. A cut copy is kept alive in the table at `keep`, which
+// the caller makes for the call.
+const char* TableText(lua_State* L, int table, int i, int keep, size_t* length = nullptr);
 
 // Pushes a boolean; answers the number of results pushed.
 inline int PushBool(lua_State* L, bool value) {

@@ -190,17 +190,14 @@ int ItemList(lua_State* L) {
     luaL_checktype(L, 3, LUA_TTABLE);
     CheckLabel(L, Widget == Combo ? "Combo" : "ListBox", label);
     const int n = int(lua_rawlen(L, 3));
+    lua_newtable(L);
+    const int keep = lua_gettop(L);
     std::vector<const char*> items;
     items.reserve(size_t(n));
     for (int i = 1; i <= n; ++i) {
-        lua_rawgeti(L, 3, i);
-        size_t length = 0;
-        const char* item = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-        // The string stays alive in the table, which the stack holds.
-        lua_pop(L, 1);
+        const char* item = TableText(L, 3, i, keep);
         if (!item)
             return ::Lua::PushError(L, "bad argument #3 (item %d is not a string)", i);
-        NoteText(item, length);
         items.push_back(item);
     }
     const bool changed = Widget(label, &index, items.data(), n, -1);

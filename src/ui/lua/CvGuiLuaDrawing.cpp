@@ -29,6 +29,9 @@ ImDrawList* DrawList() {
 
 // Segment counts reach ImGui's vertex buffers: 0 (automatic) to this.
 constexpr int maxSegments = 512;
+// ImGui builds a polygon or a stroked path in one batch of up to four
+// vertices a point, which its 16-bit indices must reach: up to this many.
+constexpr int maxPathPoints = 8192;
 
 int CheckSegments(lua_State* L, int index) {
     return CheckIntegerInRange(L, index, "segment count", 0, maxSegments);
@@ -142,6 +145,9 @@ int l_add_convex_poly_filled(lua_State* L) {
     const ImU32 color = CheckColorU32NoAlpha(L, 2);
     const bool antialiased = lua_toboolean(L, 3);
     const int n = int(lua_rawlen(L, 1));
+    if (n / 2 > maxPathPoints)
+        return ::Lua::PushError(L, "bad argument #1 (%d points, more than the %d a polygon takes)", n / 2,
+                                maxPathPoints);
     std::vector<ImVec2> points;
     points.reserve(size_t(n / 2));
     float x = 0.0f;
@@ -218,7 +224,13 @@ int l_path_arc_to(lua_State* L) {
 int l_path_stroke(lua_State* L) {
     const ImU32 color = CheckColorU32(L, 1);
     const bool closed = lua_toboolean(L, 2);
-    DrawList()->PathStroke(color, closed ? ImDrawFlags_Closed : 0, float(luaL_checknumber(L, 3)));
+    ImDrawList* list = DrawList();
+    if (list->_Path.Size > maxPathPoints) {
+        const int points = list->_Path.Size;
+        list->PathClear();
+        return luaL_error(L, "PathStroke: %d points, more than the %d a path takes", points, maxPathPoints);
+    }
+    list->PathStroke(color, closed ? ImDrawFlags_Closed : 0, float(luaL_checknumber(L, 3)));
     return 0;
 }
 

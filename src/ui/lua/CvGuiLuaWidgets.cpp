@@ -517,16 +517,13 @@ int l_radial_menu(lua_State* L) {
             return ::Lua::PushError(L, "RadialMenu: colour %d is not a Color", i);
         colors.push_back(IM_COL32(c->r, c->g, c->b, c->a));
     }
-    // The strings stay alive in the tooltips table on the stack.
+    lua_newtable(L);
+    const int keep = lua_gettop(L);
     std::vector<const char*> tooltips;
     for (int i = 1, n = int(lua_rawlen(L, 6)); i <= n; ++i) {
-        lua_rawgeti(L, 6, i);
-        size_t length = 0;
-        const char* text = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &length) : nullptr;
-        lua_pop(L, 1);
+        const char* text = TableText(L, 6, i, keep);
         if (!text)
             return ::Lua::PushError(L, "RadialMenu: tooltip %d is not a string", i);
-        NoteText(text, length);
         tooltips.push_back(text);
     }
     lua_pushinteger(L, RadialMenu(center, popupId, mode, textures, uvs, colors, tooltips, unsigned(size),
