@@ -6,7 +6,8 @@
 // the writer refuses its state) and loads again from that save: never a
 // crash, a leak, a fatal error or a hang. The list of saves' reading of a
 // few fields must refuse exactly the inputs the loader's reading of the
-// document refuses.
+// document refuses, and judge them as it does: a save the list shows as not
+// compatible is never loaded.
 //
 // With CORVANE_FUZZ_SEEDS naming a folder, it first writes real saves of new
 // games there (at the Sun and docked at Tharsis), each in the three
@@ -30,6 +31,7 @@
 #include "game/Game.h"
 #include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
+#include "game/SaveSummary.h"
 #include "game/views/GameInputBindings.h"
 #include "game/views/GameViews.h"
 #include "graphics/Graphics.h"
@@ -50,6 +52,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -132,7 +135,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The save of a new game at the path, after a few steps, in the three
-// encodings the loader reads.
+// encodings the loader reads; and as CBOR with the summaries that list and
+// load once judged apart.
 void WriteSeeds(const std::string& folder, const char* name, const SystemPath& path) {
     const ScriptState scripts;
     new Game(path, 0.0, "courier");
@@ -145,6 +149,14 @@ void WriteSeeds(const std::string& folder, const char* name, const SystemPath& p
     WriteFile(folder + "/" + name + ".cbor", bytes);
     WriteFile(folder + "/" + name + ".gz", gzip::CompressGZip(bytes, std::string(name) + ".json"));
     WriteFile(folder + "/" + name + ".json", document.dump());
+    const auto edited = [&](const char* what, const std::function<void(nlohmann::json&)>& edit) {
+        nlohmann::json copy = document;
+        edit(copy);
+        const std::vector<uint8_t> bytes = nlohmann::json::to_cbor(copy);
+        WriteFile(folder + "/" + name + "-" + what + ".cbor", std::string(bytes.begin(), bytes.end()));
+    };
+    edited("unknown-ship", [](nlohmann::json& d) { d["game_info"]["ship"] = "no_such_ship"; });
+    edited("system-number", [](nlohmann::json& d) { d["game_info"]["system"] = 7; });
 }
 
 // Loads the save of that name, freeing its document in place; null when it
@@ -162,17 +174,23 @@ Game* Load(const std::string& name) {
 }
 
 // The list of saves reads a few fields of a save without its whole
-// document: it must take exactly the files the loader takes.
-void CheckParts(const std::string& name) {
-    static const nlohmann::json pattern = {
-        {"time", true},
-        {"version", true},
-        {"game_info", {{"system", true}, {"credits", true}}},
-        {"space", {{"bodies", nlohmann::json::array({{{"body", {{"label", true}}}}})}}},
-    };
-    if (SaveGameManager::LoadGameToJson(name).is_null() !=
-        SaveGameManager::LoadGameParts(name, pattern).is_null())
+// document: it must take exactly the files the loader takes, and judge the
+// fields it reads as they judge the whole document. Answers whether the list
+// shows the save as compatible.
+bool CheckParts(const std::string& name) {
+    static const nlohmann::json pattern = [] {
+        nlohmann::json parts = SaveSummary::Parts();
+        parts["space"] = {{"bodies", nlohmann::json::array({{{"body", {{"label", true}}}}})}};
+        return parts;
+    }();
+    const nlohmann::json whole = SaveGameManager::LoadGameToJson(name);
+    const nlohmann::json parts = SaveGameManager::LoadGameParts(name, pattern);
+    if (whole.is_null() != parts.is_null())
         std::abort();
+    const bool listed = SaveSummary::Compatible(parts);
+    if (listed != SaveSummary::Compatible(whole))
+        std::abort();
+    return listed;
 }
 
 } // namespace
@@ -189,11 +207,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string folder = SaveGameManager::GetSaveDirectory();
     WriteFile(folder + "/fuzz", std::string(reinterpret_cast<const char*>(data), size));
-    CheckParts("fuzz");
+    const bool listed = CheckParts("fuzz");
     const ScriptState scripts;
     Game* game = Load("fuzz");
     if (!game)
         return 0;
+    // A save the list shows as not compatible is one its load refuses.
+    if (!listed)
+        std::abort();
     for (int i = 0; i < 3; ++i)
         game->TimeStep(1.0f / 60.0f);
     try {

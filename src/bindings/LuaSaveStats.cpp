@@ -1,10 +1,13 @@
 #include "bindings/LuaSaveStats.h"
 
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "core/SavedGameCorruptException.h"
 #include "game/SaveGameManager.h"
+#include "game/SaveSummary.h"
 #include "game/SaveSummaryReader.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
@@ -14,33 +17,14 @@ namespace {
 
 using Json = nlohmann::json;
 
-// What FillStats reads of a save with a summary ("game_info"), and of one
-// without, which still tells the player's frame and ship: the only parts of
-// a save its summary reading builds.
-const Json& SummaryParts() {
-    static const Json parts = {
-        {"time", true},
-        {"version", true},
-        {"game_info",
-         {{"system", true},
-          {"ship", true},
-          {"flight_state", true},
-          {"credits", true},
-          {"docked_at", true},
-          {"shipHull", true},
-          {"shipName", true},
-          {"character", true},
-          {"duration", true}}},
-    };
-    return parts;
-}
-
+// What a save without a summary ("game_info") still tells: the player's
+// frame and ship, read besides the summary's parts.
 const Json& PlayerParts() {
     static const Json parts = [] {
         Json body = Json::object();
         body["body"] = {{"label", true}, {"index_for_frame", true}};
         body["model_body"] = {{"model_name", true}};
-        Json all = SummaryParts();
+        Json all = SaveSummary::Parts();
         all["player"] = true;
         all["space"] = Json::object({{"bodies", Json::array({body})}});
         return all;
@@ -51,7 +35,7 @@ const Json& PlayerParts() {
 // Worker thread: the parts FillStats reads; a second reading for a save
 // whose summary is no object.
 Json ReadSummary(const std::string& name) {
-    Json parts = SaveGameManager::LoadGameParts(name, SummaryParts());
+    Json parts = SaveGameManager::LoadGameParts(name, SaveSummary::Parts());
     if (parts.is_object()) {
         const auto info = parts.find("game_info");
         if (info != parts.end() && !info->is_object())
@@ -60,46 +44,49 @@ Json ReadSummary(const std::string& name) {
     return parts;
 }
 
+void PushText(lua_State* L, const char* key, const std::string& text) {
+    lua_pushlstring(L, text.data(), text.size());
+    lua_setfield(L, -2, key);
+}
+
+void PushText(lua_State* L, const char* key, const std::optional<std::string>& text) {
+    if (text)
+        PushText(L, key, *text);
+}
+
 // The summary of a save, or what a save without one still tells; a failed
-// lookup ends the filling with compatible = false.
+// reading ends the filling. Compatible as the list judges a save, by the
+// readers its load refuses saves by (SaveSummary).
 void FillStats(lua_State* L, const Json& document) {
     try {
-        lua_pushnumber(L, document.at("time").get<double>());
+        lua_pushnumber(L, SaveSummary::Time(document));
         lua_setfield(L, -2, "time");
-        const Json& info = document.at("game_info");
-        if (info.is_object()) {
-            for (const char* key : {"system", "ship", "flight_state"}) {
-                lua_pushstring(L, info.at(key).get<std::string>().c_str());
-                lua_setfield(L, -2, key);
-            }
-            const Json& credits = info.at("credits");
-            if (!credits.is_number() && !credits.is_boolean())
-                throw Json::type_error::create(302, "credits", nullptr);
-            lua_pushnumber(L,
-                           float(credits.is_boolean() ? double(credits.get<bool>()) : credits.get<double>()));
+        if (document.at("game_info").is_object()) {
+            const SaveSummary::Info info = SaveSummary::ReadInfo(document);
+            PushText(L, "system", info.system);
+            PushText(L, "ship", info.ship);
+            PushText(L, "flight_state", info.flightState);
+            lua_pushnumber(L, info.credits);
             lua_setfield(L, -2, "credits");
-            for (const char* key : {"docked_at", "shipHull", "shipName", "character"})
-                if (info.contains(key)) {
-                    lua_pushstring(L, info.at(key).get<std::string>().c_str());
-                    lua_setfield(L, -2, key);
-                }
-            if (info.contains("duration")) {
-                lua_pushnumber(L, info.at("duration").get<double>());
+            PushText(L, "docked_at", info.dockedAt);
+            PushText(L, "shipHull", info.shipHull);
+            PushText(L, "shipName", info.shipName);
+            PushText(L, "character", info.character);
+            if (info.duration) {
+                lua_pushnumber(L, *info.duration);
                 lua_setfield(L, -2, "duration");
             }
         } else {
             const Json& bodies = document.at("space").at("bodies");
             const Json& player = bodies.at(document.at("player").get<size_t>() - 1);
             const size_t frameBody = player.at("body").at("index_for_frame").get<size_t>();
-            lua_pushstring(L, bodies.at(frameBody - 1).at("body").at("label").get<std::string>().c_str());
-            lua_setfield(L, -2, "frame");
-            lua_pushstring(L, player.at("model_body").at("model_name").get<std::string>().c_str());
-            lua_setfield(L, -2, "ship");
+            PushText(L, "frame", bodies.at(frameBody - 1).at("body").at("label").get<std::string>());
+            PushText(L, "ship", player.at("model_body").at("model_name").get<std::string>());
         }
-        lua_pushboolean(L, document.at("version") == SaveGameManager::CurrentSaveVersion());
     } catch (const Json::exception&) {
-        lua_pushboolean(L, 0);
+    } catch (const SavedGameCorruptException&) {
     }
+    lua_pushboolean(L, SaveSummary::Compatible(document));
     lua_setfield(L, -2, "compatible");
 }
 

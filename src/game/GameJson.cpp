@@ -12,6 +12,7 @@
 #include "game/GameFrontEnd.h"
 #include "game/GameLog.h"
 #include "game/SaveGameManager.h"
+#include "game/SaveSummary.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaObject.h"
@@ -86,7 +87,11 @@ Json GameInfo(const Game& game, Ship& player) {
     info["shipName"] = player.GetShipName();
     const StarSystem* system = game.GetSpace()->GetStarSystem();
     info["system"] = system ? system->GetName() : std::string();
-    info["credits"] = float(L ? PlayerMoney(L) : 0.0);
+    // The summary holds only what its load takes back (SaveSummary).
+    const float credits = float(L ? PlayerMoney(L) : 0.0);
+    if (!std::isfinite(credits))
+        throw SavedGameUnloadableException();
+    info["credits"] = credits;
     info["ship"] = player.GetShipType()->id;
     if (player.GetFlightState() == Ship::FlightState::DOCKED && player.GetDockedWith() &&
         player.GetDockedWith()->GetSystemBody())
@@ -206,11 +211,9 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         m_space.reset();
     });
     try {
-        const Json& version = document.at("version");
-        if (!version.is_number_integer())
-            throw SavedGameCorruptException();
-        Log::InfoPrintf("savefile version: %d\n", version.get<int>());
-        if (version.get<int64_t>() != SaveGameManager::CurrentSaveVersion()) {
+        const int64_t version = SaveSummary::Version(document);
+        Log::InfoPrintf("savefile version: %lld\n", static_cast<long long>(version));
+        if (version != SaveGameManager::CurrentSaveVersion()) {
             Log::InfoPrintf("can't load savefile, expected version: %d\n",
                             SaveGameManager::CurrentSaveVersion());
             throw SavedGameWrongVersionException();
@@ -221,6 +224,8 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
               "hyperspace_clouds", "sector_view", "world_view", "lua_modules_json", "game_info"})
             if (!document.contains(key))
                 throw SavedGameCorruptException();
+        // The summary the list of saves shows, judged as the list judges it.
+        const SaveSummary::Info summary = SaveSummary::ReadInfo(document);
         if (serializer) {
             serializer->InitTableRefs();
             tableRefs = true;
@@ -228,7 +233,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         }
         m_galaxy = Galaxy::LoadFromJson(document);
 
-        m_time = SaveRead::Finite(document, "time", -Time::kGameTimeLimit, Time::kGameTimeLimit);
+        m_time = SaveSummary::Time(document);
         // A game is never saved in hyperspace: a save that claims it names
         // no systems to travel between.
         if (SaveRead::EnumValue(document.at("state"), int(State::HYPERSPACE)) != int(State::NORMAL))
@@ -262,10 +267,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         // of the clouds in it do.
         for (HyperspaceCloud* cloud : m_hyperspaceClouds)
             cloud->PostLoadFixup(m_space.get());
-        const Json& info = document.at("game_info");
-        if (!info.is_object())
-            throw SavedGameCorruptException();
-        m_earlierPlay = info.contains("duration") ? SaveRead::Finite(info, "duration") : 0.0;
+        m_earlierPlay = summary.duration.value_or(0.0);
         if (!document.at("sector_view").is_object() || !document.at("world_view").is_object() ||
             !document.at("economyData").is_object())
             throw SavedGameCorruptException();

@@ -159,6 +159,8 @@ class LuaGameStatsTest : public testing::Test {
 protected:
     void SetUp() override {
         InitTestFileSystem();
+        // A summary names its ship by type.
+        ShipType::Init();
         SaveGameManager::Init();
         m_graph.SetWorkerThreads(1);
         SaveGameManager::SetTaskGraph(&m_graph);
@@ -243,6 +245,9 @@ TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
         {"broken", "compatible=false"},
         {"damaged", "compatible=false"},
         {"notes", "compatible=false"},
+        // Refused by the load as by the list, and shown as far as it reads.
+        {"unknown ship", "compatible=false time=5"},
+        {"numbered system", "compatible=false time=5"},
     };
     Save(m_prefix + "current", current);
     nlohmann::json old = current;
@@ -256,6 +261,12 @@ TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
     Save(m_prefix + "broken", {{"version", 92}, {"time", "noon"}});
     SaveFile(m_prefix + "damaged", damaged);
     SaveFile(m_prefix + "notes", "Not a save: notes about the trip.\n");
+    nlohmann::json unknownShip = current;
+    unknownShip["game_info"]["ship"] = "no_such_ship";
+    Save(m_prefix + "unknown ship", unknownShip);
+    nlohmann::json numberedSystem = current;
+    numberedSystem["game_info"]["system"] = 7;
+    Save(m_prefix + "numbered system", numberedSystem);
     for (const auto& [name, shown] : cases)
         ASSERT_EQ(RunLua(L, "Game.SaveGameStats('" + m_prefix + name + "')"), "");
     ASSERT_EQ(RunLua(L, "Game.SaveGameStats('../escaping')"), "");
