@@ -18,11 +18,18 @@
 // same slices, refresh_cpu_ms and longest_cpu_ms, tells what a loaded
 // machine's wall times stretch.
 //
+// BM_SaveListFrame: a frame with the list open over 100, 10 000 and 100 000
+// saves (links to the new game's save), as the main menu's Load shows it in
+// a window of 1280x720: once every summary is in, each iteration is one
+// ImGui frame of the list's panel, its draw lists built (no renderer).
+// Counter: rows, the rows the frame drew.
+//
 // Run it with XDG_DATA_HOME naming an empty folder (the saves go into its
 // "Corvane/savefiles"): XDG_DATA_HOME=$(mktemp -d) SaveList_bench. Making
 // the saves takes a minute, once per process.
 
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <malloc.h>
 
@@ -37,6 +44,7 @@
 #include <thread>
 #include <time.h>
 
+#include "BenchImGui.h"
 #include "GameWorldSetup.h"
 
 #include "bindings/LuaEngine.h"
@@ -50,6 +58,7 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "ui/CvGuiLua.h"
+#include "ui/ImGuiStyleStack.h"
 
 namespace {
 
@@ -120,6 +129,25 @@ struct ListedSaves {
     fs::path stored;
 };
 
+// A save folder of that many links to the new game's save while it lives.
+struct LinkedSaves {
+    explicit LinkedSaves(int count) {
+        const fs::path folder = UserFolder() / "savefiles";
+        const fs::path save = Stored(SmallSaves) / "save-00000";
+        fs::remove(folder);
+        fs::create_directory(folder);
+        for (int i = 0; i < count; ++i) {
+            std::string name = std::to_string(i);
+            fs::create_hard_link(save, folder / ("save-" + std::string(6 - name.size(), '0') + name));
+        }
+    }
+    ~LinkedSaves() {
+        std::error_code ignored;
+        fs::remove_all(UserFolder() / "savefiles", ignored);
+        fs::create_directory(UserFolder() / "savefiles", ignored);
+    }
+};
+
 // The scripts' state of the main menu's list: the Engine, Game, Event and CvGui
 // modules and SaveGameList, with a handler that counts the summaries.
 struct ListScripts {
@@ -143,11 +171,12 @@ struct ListScripts {
         if (luaL_loadstring(L, code) != LUA_OK || lua_pcall(L, 0, 0, 0) != LUA_OK)
             throw std::runtime_error(lua_tostring(L, -1));
     }
-    int Summaries() const {
-        lua_getglobal(L, "summaries");
-        const int count = int(lua_tointeger(L, -1));
+    int Summaries() const { return Global("summaries"); }
+    int Global(const char* name) const {
+        lua_getglobal(L, name);
+        const int value = int(lua_tointeger(L, -1));
         lua_pop(L, 1);
-        return count;
+        return value;
     }
     lua_State* L;
 };
@@ -237,6 +266,60 @@ void BM_SaveList(benchmark::State& state) {
     }
     SaveGameManager::SetTaskGraph(nullptr);
 }
+// One frame of the list in the panel where the main menu puts it at
+// 1280x720; answers the rows it drew (the scripts count the buttons).
+int ListFrame(const ListScripts& scripts) {
+    CvGui::StyleStack::Reset();
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos(ImVec2(814, 720 * 0.6f), ImGuiCond_Always, ImVec2(0, 0.5f));
+    ImGui::SetNextWindowSize(ImVec2(454, 720 * 0.35f), ImGuiCond_Always);
+    ImGui::Begin("Load game", nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings);
+    scripts.Run("rows = 0 SaveGameList.Draw()");
+    ImGui::End();
+    ImGui::Render();
+    return scripts.Global("rows");
+}
+
+void BM_SaveListFrame(benchmark::State& state) {
+    const int count = int(state.range(0));
+    MakeSaves();
+    const LinkedSaves listed(count);
+    TaskGraph graph;
+    graph.SetWorkerThreads(std::max(1u, std::thread::hardware_concurrency() - 1));
+    SaveGameManager::SetTaskGraph(&graph);
+    {
+        const ListScripts scripts(graph);
+        scripts.Run("local ui = require 'CvGui' local button = ui.Button "
+                    "ui.Button = function(...) rows = rows + 1 return button(...) end");
+        const BenchImGuiContext imgui(1280, 720);
+        scripts.Run("SaveGameList.Refresh()");
+        const auto start = std::chrono::steady_clock::now();
+        while (scripts.Summaries() < count) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::minutes(5)) {
+                state.SkipWithError("the summaries did not come within 5 minutes");
+                break;
+            }
+            graph.RunMainThreadTasks();
+            graph.GetJobQueue()->FinishJobs();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The first frames measure the rows and settle the window.
+        for (int i = 0; i < 3; ++i)
+            ListFrame(scripts);
+        int rows = 0;
+        for (auto _ : state)
+            rows = ListFrame(scripts);
+        state.counters["rows"] = rows;
+    }
+    SaveGameManager::SetTaskGraph(nullptr);
+}
+BENCHMARK(BM_SaveListFrame)
+    ->Arg(100)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("saves")
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_SaveList)
     ->Arg(SmallSaves)
     ->Arg(LargeSaves)

@@ -13,6 +13,7 @@
 
 #include "../tests/support/PixelRenderer.h"
 #include "../tests/support/TestGLWindow.h"
+#include "BenchImGui.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -74,15 +75,8 @@ static void BM_ModelSpinnerFrame(benchmark::State& state) {
     }
     ModelCache cache(Renderer());
     Cv::modelCache = &cache;
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(640, 480);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
     {
+        const BenchImGuiContext imgui(640, 480);
         RefCountedPtr<CvGui::ModelSpinner> spinner(new CvGui::ModelSpinner(Renderer()));
         spinner->SetSize(ImVec2(400, 300));
         spinner->SetModel("error", SceneGraph::ModelSkin(), 0);
@@ -96,7 +90,6 @@ static void BM_ModelSpinnerFrame(benchmark::State& state) {
         }
         glFinish();
     }
-    ImGui::DestroyContext();
     Cv::modelCache = nullptr;
 }
 BENCHMARK(BM_ModelSpinnerFrame)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 
 #include "../tests/support/QuietRenderer.h"
 #include "../tests/support/TestGLWindow.h"
+#include "BenchImGui.h"
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -73,11 +74,6 @@ void BuildFrame() {
 
 struct UiContext {
     UiContext() {
-        ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1280, 720);
-        io.DeltaTime = 1.0f / 60.0f;
         bridge = std::make_unique<CvGui::ImGuiRenderer>(Renderer());
         bridge->Init();
         // Windows appear from their second frame.
@@ -87,8 +83,8 @@ struct UiContext {
     ~UiContext() {
         bridge->Shutdown();
         bridge.reset();
-        ImGui::DestroyContext();
     }
+    BenchImGuiContext imgui{1280, 720};
     std::unique_ptr<CvGui::ImGuiRenderer> bridge;
 };
 

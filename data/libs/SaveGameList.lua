@@ -1,7 +1,8 @@
 -- The list of saved games shown by the main menu's Load and the game's menu:
 -- one button per save as wide as the list, its summary (date, system, ship)
 -- under it once "onSaveGameStats" brought it, why the list is empty when the
--- save folder can't be used, and the error of a failed load.
+-- save folder can't be used, and the error of a failed load. Only the rows
+-- in view are drawn.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -12,6 +13,11 @@ local SaveGameList = {}
 
 local stats = {}
 local saves = nil
+-- The rows' texts as a line shows them, by text, each with the widths it was
+-- fitted for: the list's, its own and the ellipsis's (a font that gains
+-- their characters changes those), as the rows in view are drawn every
+-- frame.
+local fitted = {}
 local lastError = nil
 -- Why no save can be listed (the save folder can't be used); nil when it can.
 local folderProblem = nil
@@ -38,6 +44,7 @@ function SaveGameList.Refresh()
 	saves = Game.ListSaves()
 	table.sort(saves, function(a, b) return a.mtime.timestamp > b.mtime.timestamp end)
 	stats = {}
+	fitted = {}
 	lastError = nil
 	for _, save in ipairs(saves) do
 		Game.SaveGameStats(save.name)
@@ -57,29 +64,29 @@ local function widthOf(text)
 	return ui.CalcTextSize(text).x
 end
 
--- The name as a line of that width shows it. Kept per name while the width,
--- the name's own width and the ellipsis's stay (a font that gains their
--- characters changes those), as the list is drawn every frame.
-local fitted = {}
-local function fitName(name, width)
-	local whole = widthOf(name)
-	if whole <= width then return name end
+-- A text as a line of that width shows it, kept in `fitted` (see above).
+local function fitText(text, width)
+	local whole = widthOf(text)
+	if whole <= width then return text end
 	local mark = widthOf(textfit.ellipsis)
-	local known = fitted[name]
+	local known = fitted[text]
 	if not (known and known.width == width and known.whole == whole and known.mark == mark) then
-		known = { width = width, whole = whole, mark = mark, text = textfit.Shorten(name, width, widthOf) }
-		fitted[name] = known
+		known = { width = width, whole = whole, mark = mark, text = textfit.Shorten(text, width, widthOf) }
+		fitted[text] = known
 	end
 	return known.text
 end
 
--- A save's row: its button as wide as the list with the name as it fits (the
--- whole name, wrapped at the list's width or, beside a narrow list, at two
--- fifths of the screen's, while the pointer is on a shortened one), and the
--- summary wrapped under it. Answers whether the button was pressed.
-local function drawRow(save)
-	local width = ui.GetContentRegion().x
-	local shown = fitName(save.name, width - ui.GetFrameHeight())
+-- A save's row, one line each for its name and its summary whatever they
+-- hold, so that every row is as tall: its button as wide as the list with
+-- the name as it fits, and the summary under it, shortened likewise. While
+-- the pointer is on a row with a shortened text, the texts are shown whole,
+-- wrapped at the list's width or, beside a narrow list, at two fifths of
+-- the screen's. Answers whether the button was pressed.
+local function drawRow(save, width)
+	local summary = describe(save)
+	local shown = fitText(save.name, width - ui.GetFrameHeight())
+	local line = fitText(summary, width)
 	-- The name keeps rows apart whose shortened names are alike; it starts
 	-- where the summary under it starts.
 	ui.PushID(save.name)
@@ -87,16 +94,42 @@ local function drawRow(save)
 	local pressed = ui.Button(shown .. "##load", Vector2(width, 0))
 	ui.PopStyleVar(1)
 	ui.PopID()
-	if shown ~= save.name and ui.IsItemHovered() then
+	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
 		ui.BeginTooltip()
 		ui.PushTextWrapPos(math.max(width, Engine.cvgui.screen_width * 0.4))
 		ui.Text(save.name)
+		if line ~= summary then ui.Text(summary) end
 		ui.PopTextWrapPos()
 		ui.EndTooltip()
 	end
-	ui.TextWrapped(describe(save))
+	ui.Text(line)
 	ui.Spacing()
 	return pressed
+end
+
+-- The height of a row, as the last row drawn took; nil before the first.
+local rowHeight = nil
+
+-- Draws the rows in view and leaves room for the others, so that a frame
+-- costs the same for a hundred saves or a hundred thousand. Answers the
+-- save whose button was pressed.
+local function drawRows()
+	local width = ui.GetContentRegion().x
+	local start = ui.GetCursorPos()
+	local scroll, view = ui.GetScrollY(), ui.GetWindowSize().y
+	local first = 1
+	if rowHeight then
+		first = math.max(1, math.min(#saves, math.floor((scroll - start.y) / rowHeight) + 1))
+		ui.SetCursorPos(Vector2(start.x, start.y + (first - 1) * rowHeight))
+	end
+	for i = first, #saves do
+		local top = ui.GetCursorPos().y
+		if rowHeight and top > scroll + view then break end
+		if drawRow(saves[i], width) then return saves[i] end
+		rowHeight = ui.GetCursorPos().y - top
+	end
+	if rowHeight then ui.SetCursorPos(Vector2(start.x, start.y + #saves * rowHeight)) end
+	return nil
 end
 
 -- Draws the list inside the current window; loads the save clicked.
@@ -108,17 +141,16 @@ function SaveGameList.Draw()
 	elseif #saves == 0 then
 		ui.Text("No saved games")
 	end
-	for _, save in ipairs(saves) do
-		if drawRow(save) then
-			if Game.time then
-				pending = save.name
-				Game.EndGame()
-				return true
-			end
-			local ok, err = pcall(Game.LoadGame, save.name)
-			if ok then return true end
-			lastError = tostring(err)
+	local chosen = drawRows()
+	if chosen then
+		if Game.time then
+			pending = chosen.name
+			Game.EndGame()
+			return true
 		end
+		local ok, err = pcall(Game.LoadGame, chosen.name)
+		if ok then return true end
+		lastError = tostring(err)
 	end
 	if lastError then
 		ui.TextWrapped(lastError)

@@ -1,6 +1,11 @@
 // The main menu's Load over a folder of a few hundred saves, in a real
-// window: the list shows every row at once and every summary fills in, a
-// damaged save and a file that is no save among them shown as such.
+// window: the list shows at once, draws only the rows in view, and every
+// summary fills in; a damaged save and a file that is no save among them are
+// shown as such, and so are saves whose summary the load refuses (a ship of
+// no known type, a system that is a number), which the load then refuses;
+// the row of a save whose summary names a system of 20 000 letters shows it
+// shortened, and whole under the pointer; and the list scrolled to its end
+// draws the oldest save's row.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -8,40 +13,52 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Compression.h"
 
 namespace {
 
 // A mod that saves a new game as "many-000" and ends it. At the menu it
-// reports the summaries that came, and, once the list drew the same rows
-// and summaries in three frames running, how many: a row is a save's name
-// in any text or label drawn, a summary any text naming the saves' system.
-// A list that has not filled 600 frames after it first showed a row is a
-// test failure.
+// reports the summaries that came, and, once they are all in and the list
+// drew the same rows in three frames running, how many rows it drew and
+// where its window is: a row is a save's name in any text or label drawn.
+// It reports the summary drawn for the save of the long system's name, in
+// its row and whole (under the pointer), and the oldest save's row once it
+// is drawn. Each save shown as not compatible
+// it tries to load. A list that has not filled 600 frames after it first
+// showed a row is a test failure.
 const char* const ManyLoadModule = R"(
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
 
-local compatible, incompatible, system = 0, 0, nil
-local frame, rows, summaries = nil, {}, 0
-local shown, stable, framesShown, reported = nil, 0, 0, false
+local compatible, incompatible, refusedNames = 0, 0, {}
+local frame, rows, lastRows = nil, {}, nil
+local stable, framesShown, reported = 0, 0, false
+local listPos, listSize = nil, nil
+local rowSummary, wholeSummary, oldest = false, false, false
 
 local function endFrame()
 	local count = 0
 	for _ in pairs(rows) do count = count + 1 end
 	if count > 0 then framesShown = framesShown + 1 end
-	local now = count .. " rows, " .. summaries .. " summaries"
-	stable = now == shown and stable + 1 or 1
-	shown = now
-	if stable == 3 and count > 0 and compatible + incompatible == count and not reported then
+	stable = count == lastRows and stable + 1 or 1
+	lastRows = count
+	if stable >= 3 and count > 0 and compatible + incompatible == 305 and not reported then
 		reported = true
-		print("List drawn: " .. now)
+		print(string.format("Rows in view: %d", count))
+		print(string.format("List window at %d %d %d %d", listPos.x, listPos.y, listPos.x + listSize.x,
+			listPos.y + listSize.y))
 	end
 	if framesShown == 600 and not reported then
-		print("Test failure: the list did not fill in 600 frames: " .. now)
+		print("Test failure: the list did not fill in 600 frames: " .. count .. " rows")
 	end
 end
 
@@ -50,10 +67,25 @@ local function saw(text)
 	local now = ui.GetTime()
 	if now ~= frame then
 		if frame then endFrame() end
-		frame, rows, summaries = now, {}, 0
+		frame, rows = now, {}
 	end
-	for name in text:gmatch("many%-[%w%.]+") do rows[name] = true end
-	if system and text:find(system, 1, true) then summaries = summaries + 1 end
+	for name in text:gmatch("many%-[%w%.%-]+") do
+		rows[name] = true
+		listPos, listSize = ui.GetWindowPos(), ui.GetWindowSize()
+	end
+	if rows["many-000"] and not oldest then
+		oldest = true
+		print("Row drawn: many-000")
+	end
+	if text:find("^%d%d%d%d%-%d%d%-%d%d .*LLLLLLLLLL") then
+		if #text < 10000 and not rowSummary then
+			rowSummary = true
+			print(string.format("Long summary drawn: %d bytes, ending %s", #text, text:sub(-3)))
+		elseif #text >= 10000 and not wholeSummary then
+			wholeSummary = true
+			print(string.format("Whole summary shown: %d bytes", #text))
+		end
+	end
 end
 
 for _, name in ipairs({ "Text", "TextWrapped", "TextColored", "TextDisabled", "Button", "Selectable" }) do
@@ -69,12 +101,17 @@ end
 Event.Register('onSaveGameStats', function(stats)
 	if stats.compatible then
 		compatible = compatible + 1
-		system = stats.system
 	else
 		incompatible = incompatible + 1
+		refusedNames[#refusedNames + 1] = stats.filename
 	end
-	if compatible + incompatible == 302 then
+	if compatible + incompatible == 305 then
 		print(string.format("Summaries in: %d compatible, %d not", compatible, incompatible))
+		table.sort(refusedNames)
+		for _, name in ipairs(refusedNames) do
+			local ok = pcall(Game.LoadGame, name)
+			print(string.format("Load %s: %s", name, ok and "loaded" or "refused"))
+		end
 	end
 end)
 
@@ -85,9 +122,19 @@ Event.Register('onGameStart', function()
 end)
 )";
 
+// The game's save with its summary changed, as a file of the save folder.
+void WriteEdited(const std::filesystem::path& folder, const std::string& name, const std::string& save,
+                 const std::string& key, const nlohmann::json& value) {
+    nlohmann::json document = nlohmann::json::from_cbor(gzip::DecompressGZip(save.data(), save.size()));
+    document["game_info"][key] = value;
+    const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(document);
+    const std::string bytes = gzip::CompressGZip(std::string(cbor.begin(), cbor.end()), name + ".json");
+    std::ofstream(folder / name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
 } // namespace
 
-TEST(MenuLoadMany, EveryRowShowsAndEverySummaryFillsIn) {
+TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     // The module watches what the menu draws by wrapping the interface's
@@ -95,9 +142,11 @@ TEST(MenuLoadMany, EveryRowShowsAndEverySummaryFillsIn) {
     const TestUserFolder home("loadmany", ManyLoadModule, ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs("-startat"), WindowedEnv(display, home));
-    ASSERT_TRUE(WaitForLogText(run, "Saved", 0)) << run.UserFile("output.txt");
+    auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Saved", 0)) << log();
 
-    // 299 copies of the game's save, one cut short and a file of notes.
+    // 299 copies of the game's save, one cut short, a file of notes, and,
+    // newest, three saves whose summaries were edited.
     const std::filesystem::path folder = home.Path() / "Corvane/savefiles";
     const std::string save = ProgramRun::ReadFile((folder / "many-000").string());
     ASSERT_GT(save.size(), 1000u);
@@ -109,17 +158,56 @@ TEST(MenuLoadMany, EveryRowShowsAndEverySummaryFillsIn) {
     std::ofstream(folder / "many-damaged", std::ios::binary)
         .write(save.data(), std::streamsize(save.size() / 2));
     std::ofstream(folder / "many-notes.txt") << "Not a save: where the good trade routes are.\n";
+    WriteEdited(folder, "many-unknown-ship", save, "ship", "no_such_ship");
+    WriteEdited(folder, "many-numbered-system", save, "system", 7);
+    // As the game writes it for a mod's custom system of that name.
+    WriteEdited(folder, "many-long-system", save, "system", std::string(20000, 'L'));
 
     ASSERT_TRUE(WaitForLogText(run, FirstMenuFrame, 0)) << run.Stderr();
-    ASSERT_TRUE(ClickWidget(display, run, "Load")) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0)) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "List drawn: ", 0)) << run.UserFile("output.txt");
+    ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Rows in view: ", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Long summary drawn: ", 0)) << log();
+    // Under the pointer the row shows its summary whole, wrapped.
+    const std::optional<WidgetRect> longRow = WaitForWidget(run, "many-long-system##load");
+    ASSERT_TRUE(longRow.has_value()) << log();
+    ASSERT_EQ(InWindow(display, run,
+                       {"mousemove", "--window", "%1", std::to_string((longRow->x0 + longRow->x1) / 2),
+                        std::to_string((longRow->y0 + longRow->y1) / 2), "mousemove_relative", "1", "0"}),
+              0);
+    ASSERT_TRUE(WaitForLogText(run, "Whole summary shown: ", 0)) << log();
+
+    // The mouse wheel turned over the list takes it to its end.
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    ASSERT_EQ(std::sscanf(LogTextAfter(log(), "List window at ").c_str(), "%d %d %d %d", &x0, &y0, &x1, &y1),
+              4)
+        << log();
+    ASSERT_EQ(InWindow(display, run,
+                       {"mousemove", "--window", "%1", std::to_string((x0 + x1) / 2),
+                        std::to_string((y0 + y1) / 2), "click", "--repeat", "400", "--delay", "5", "5"}),
+              0);
+    EXPECT_TRUE(WaitForLogText(run, "Row drawn: many-000", 0)) << log();
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 
-    const std::string log = run.UserFile("output.txt");
-    EXPECT_EQ(LogTextAfter(log, "Summaries in: "), "300 compatible, 2 not");
-    EXPECT_EQ(LogTextAfter(log, "List drawn: "), "302 rows, 300 summaries");
-    EXPECT_EQ(log.find(TestFailureLine), std::string::npos) << log;
+    const std::string text = log();
+    EXPECT_EQ(LogTextAfter(text, "Summaries in: "), "301 compatible, 4 not");
+    for (const char* refused :
+         {"many-damaged", "many-notes.txt", "many-numbered-system", "many-unknown-ship"})
+        EXPECT_EQ(LogTextAfter(text, std::string("Load ") + refused + ": "), "refused") << refused;
+    // The rows that fit the panel, of the 305.
+    const int rows = std::stoi(LogTextAfter(text, "Rows in view: "));
+    EXPECT_GE(rows, 3);
+    EXPECT_LE(rows, 10);
+    // The long system's name shortened to the panel's width.
+    int bytes = 0;
+    char ending[8] = {};
+    ASSERT_EQ(std::sscanf(LogTextAfter(text, "Long summary drawn: ").c_str(), "%d bytes, ending %7s", &bytes,
+                          ending),
+              2)
+        << text;
+    EXPECT_LT(bytes, 200);
+    EXPECT_STREQ(ending, "\u2026");
+    EXPECT_EQ(text.find(TestFailureLine), std::string::npos) << text;
     EXPECT_EQ(run.Stderr(), "");
 }

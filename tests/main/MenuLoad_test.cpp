@@ -4,8 +4,9 @@
 // them and loads one from the menu. Every row is whole inside the list, in
 // the main menu and the game's menu, at the smallest window and at
 // 1280x720: a name too long for its button is shortened there and shown
-// whole under the pointer, its summary under it. A save damaged in between
-// is refused and leaves the menu as it was.
+// whole under the pointer, its summary under it; the list draws the rows in
+// view, the rest once scrolled to. Damaged saves are refused and leave the
+// menu as it was.
 
 #include "CutItemProbe.h"
 #include "ProgramRun.h"
@@ -16,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -39,15 +41,14 @@ const std::string CyrillicName =
 // Saved in this order before "resume": the last one's row comes right
 // under that newest save's.
 const std::string LongNames[] = {SentenceName, WideName, CyrillicName};
-// With "resume" and "Courier run round Sol and back".
-constexpr int SaveCount = 5;
-
 // A mod that marks a new game, saves it under a longer name, under the long
 // names and, last, as "resume"; in a loaded game (which starts paused) it
-// tells what it found. In the list of saves it reports how many summaries it
-// drew, once that many were drawn in three frames running, and each long
-// name drawn whole as text (under the pointer); a shortened name's button
-// under the pointer for 30 frames without its name shown whole is a failure.
+// tells what it found. In the list of saves it reports the rows it drew, in
+// order, once the same rows with their summaries were drawn in three frames
+// running ("Rows drawn: " and their buttons' labels between " | "),
+// with the list's window; and each long name drawn whole as text (under the
+// pointer); a shortened name's button under the pointer for 30 frames
+// without its name shown whole is a failure.
 std::string LoadCheckModule() {
     std::string names;
     for (const std::string& name : LongNames)
@@ -64,10 +65,11 @@ local longNames = { )" +
 local isLong = {}
 for _, name in ipairs(longNames) do isLong[name] = true end
 
--- The summaries drawn in this frame, and in how many frames running the
--- same number of them was drawn. A long name is reported when it is drawn
--- whole after a frame without it.
-local frame, previous, drawn, counted, frames = nil, nil, 0, nil, 0
+-- The rows drawn in this frame (a button's label, then whether a summary
+-- followed it), and in how many frames running the same rows were drawn. A
+-- long name is reported when it is drawn whole after a frame without it.
+local frame, rows, shown, frames, reported = nil, {}, nil, 0, nil
+local listPos, listSize = nil, nil
 local wholeNow, wholeBefore = {}, {}
 -- Whether a shortened name's button is under the pointer in this frame, and
 -- in how many frames running one was without its name drawn whole.
@@ -76,13 +78,24 @@ local function enterFrame()
 	local now = ui.GetTime()
 	if now == frame then return end
 	if frame then
-		frames = drawn == counted and frames + 1 or 1
-		counted = drawn
-		if frames == 3 and drawn > 0 then print("Summaries drawn: " .. drawn) end
+		local labels, whole = {}, #rows > 0
+		for _, row in ipairs(rows) do
+			labels[#labels + 1] = row.label
+			whole = whole and row.summary
+		end
+		local line = table.concat(labels, " | ")
+		frames = (whole and line == shown) and frames + 1 or 1
+		shown = whole and line or nil
+		if frames == 3 and line ~= reported then
+			reported = line
+			print(string.format("List window at %d %d %d %d", listPos.x, listPos.y, listPos.x + listSize.x,
+				listPos.y + listSize.y))
+			print("Rows drawn: " .. line)
+		end
 		unexplained = (hovered and not next(wholeNow)) and unexplained + 1 or 0
 		if unexplained == 30 then print("Test failure: a shortened name is not shown whole under the pointer") end
 	end
-	frame, previous, drawn, hovered = now, frame, 0, false
+	frame, rows, hovered = now, {}, false
 	wholeNow, wholeBefore = {}, wholeNow
 end
 for _, name in ipairs({ "Text", "TextWrapped" }) do
@@ -90,7 +103,7 @@ for _, name in ipairs({ "Text", "TextWrapped" }) do
 	ui[name] = function(text, ...)
 		enterFrame()
 		local result = draw(text, ...)
-		if text:find("^%d%d%d%d%-%d%d%-%d%d .*, ") then drawn = drawn + 1 end
+		if text:find("^%d%d%d%d%-%d%d%-%d%d .*, ") and #rows > 0 then rows[#rows].summary = true end
 		if isLong[text] then
 			wholeNow[text] = true
 			if not wholeBefore[text] then print("Whole name shown: " .. text) end
@@ -102,7 +115,11 @@ local button = ui.Button
 ui.Button = function(label, ...)
 	enterFrame()
 	local pressed = button(label, ...)
-	if label:find("\226\128\166##load$") and ui.IsItemHovered() then hovered = true end
+	if label:find("##load$") then
+		rows[#rows + 1] = { label = label:gsub("##load$", "") }
+		listPos, listSize = ui.GetWindowPos(), ui.GetWindowSize()
+		if label:find("\226\128\166##load$") and ui.IsItemHovered() then hovered = true end
+	end
 	return pressed
 end
 
@@ -137,73 +154,127 @@ std::vector<std::string> WindowOfSize(const std::string& mode, int width, int he
     return args;
 }
 
-// The label of the button the probe last saw for a save of that name past
-// the log's first `from` bytes; empty when it saw none.
-std::string RowLabel(const std::string& log, const std::string& name, size_t from) {
-    const std::string line = "Probe: widget ";
-    std::string label;
-    for (size_t at = log.find(line, from); at != std::string::npos; at = log.find(line, at + 1)) {
-        const size_t start = at + line.size();
-        const size_t end = log.find("##load at ", start);
-        if (end == std::string::npos || log.find('\n', start) < end)
-            continue;
-        const std::string shown = log.substr(start, end - start);
-        const std::string ellipsis = "\u2026";
-        const bool whole = shown == name;
-        const bool cut =
-            shown.size() > ellipsis.size() &&
-            shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0 &&
-            name.compare(0, shown.size() - ellipsis.size(), shown, 0, shown.size() - ellipsis.size()) == 0;
-        if (whole || cut)
-            label = shown + "##load";
-    }
-    return label;
+// Whether a label shows the name whole or shortened between two of its
+// characters with an ellipsis.
+bool ShowsName(const std::string& shown, const std::string& name) {
+    const std::string ellipsis = "\u2026";
+    if (shown == name)
+        return true;
+    if (shown.size() <= ellipsis.size() ||
+        shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis) != 0)
+        return false;
+    const size_t kept = shown.size() - ellipsis.size();
+    // Cut between two characters: what follows the kept bytes begins one.
+    return name.compare(0, kept, shown, 0, kept) == 0 && kept < name.size() &&
+           (static_cast<unsigned char>(name[kept]) & 0xC0) != 0x80;
+}
+
+// The rows of a "Rows drawn: " report: the names as their buttons show them.
+std::vector<std::string> ReportedRows(const std::string& line) {
+    std::vector<std::string> rows;
+    size_t at = 0;
+    for (size_t end; (end = line.find(" | ", at)) != std::string::npos; at = end + 3)
+        rows.push_back(line.substr(at, end - at));
+    if (at < line.size())
+        rows.push_back(line.substr(at));
+    return rows;
+}
+
+// The saves in the order the list shows them, newest first.
+std::vector<std::string> ListOrder() {
+    std::vector<std::string> order = {"resume"};
+    for (size_t i = std::size(LongNames); i-- > 0;)
+        order.push_back(LongNames[i]);
+    order.push_back("Courier run round Sol and back");
+    return order;
 }
 
 // When a game's menu has read the saves' summaries: a few small saves are
 // read within seconds, and a loaded machine draws fewer frames.
 const Due GameMenuSummariesDue{.frames = 600};
 
-// Checks that the list shows every save's row whole: each summary drawn, no
-// item cut at the list's edge, each long name shortened between its letters;
-// and the name of the row under the newest one (in view in every list, where
-// a row further down may need scrolling) shown whole under the pointer.
-// `from` is where the list's lines begin in the log; the summaries, and the
-// whole name once the pointer is on its row, are due by `due` (a game's
-// frames count, the main menu's don't).
+// The rows the list drew, in order: where they begin in the list's order
+// and the names they show, and where the list's window is.
+struct DrawnRows {
+    size_t first = 0;
+    std::vector<std::string> shown;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The last "Rows drawn: " report past `from` once there is one whose rows
+// show, whole or shortened, the saves of the list's order from one on, and
+// which `wanted` takes; nothing when none came by `due`.
+std::optional<DrawnRows> WaitForRows(const ProgramRun& run, size_t from, const Due& due,
+                                     const std::function<bool(const DrawnRows&)>& wanted) {
+    const std::vector<std::string> order = ListOrder();
+    DrawnRows drawn;
+    const bool came = WaitUntil(
+        run, "the list's rows",
+        [&] {
+            const std::string log = run.UserFile("output.txt");
+            const size_t at = log.rfind("Rows drawn: ");
+            if (at == std::string::npos || at < from)
+                return false;
+            drawn.shown = ReportedRows(LogTextAfter(log.substr(at), "Rows drawn: "));
+            const size_t window = log.rfind("List window at ", at);
+            if (drawn.shown.empty() || std::sscanf(log.c_str() + window, "List window at %d %d %d %d",
+                                                   &drawn.x0, &drawn.y0, &drawn.x1, &drawn.y1) != 4)
+                return false;
+            for (drawn.first = 0; drawn.first + drawn.shown.size() <= order.size(); ++drawn.first) {
+                bool all = true;
+                for (size_t i = 0; i < drawn.shown.size() && all; ++i)
+                    all = ShowsName(drawn.shown[i], order[drawn.first + i]);
+                if (all)
+                    return wanted(drawn);
+            }
+            return false;
+        },
+        due, from);
+    if (!came)
+        return std::nullopt;
+    return drawn;
+}
+
+// Checks that the list shows every row whole, in order, newest first: each
+// with its summary, no item cut at the list's edge, each long name
+// shortened between its letters. The list draws the rows in view: those at
+// its top, and once a click at the foot of its scrollbar took it to its
+// end, those down to the oldest; a click at the scrollbar's head takes it
+// back. The name of the row under the newest one (in view in every list) is
+// shown whole under the pointer. `from` is where the list's lines begin in
+// the log; the rows, and the whole name once the pointer is on its row, are
+// due by `due` (a game's frames count, the main menu's don't).
 void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& due) {
     auto log = [&run] { return run.UserFile("output.txt"); };
-    ASSERT_TRUE(WaitForLogText(run, "Summaries drawn: " + std::to_string(SaveCount), from, due)) << log();
-    for (const std::string& name : LongNames) {
-        SCOPED_TRACE(name);
-        const std::string label = RowLabel(log(), name, from);
-        ASSERT_NE(label, "") << log();
-        ASSERT_NE(label, name + "##load") << "not shortened";
-        // Cut between two characters: what follows the kept bytes begins one.
-        const size_t kept = label.size() - std::string("\u2026##load").size();
-        EXPECT_NE(static_cast<unsigned char>(name[kept]) & 0xC0, 0x80) << label;
-    }
-    const std::string& hovered = LongNames[std::size(LongNames) - 1];
-    const std::optional<WidgetRect> rect = WaitForWidget(run, RowLabel(log(), hovered, from), from);
+    const std::vector<std::string> order = ListOrder();
+    const auto atTop = [](const DrawnRows& rows) { return rows.first == 0 && rows.shown.size() >= 2; };
+    const std::optional<DrawnRows> top = WaitForRows(run, from, due, atTop);
+    ASSERT_TRUE(top.has_value()) << log();
+    const std::optional<WidgetRect> rect = WaitForWidget(run, top->shown[1] + "##load", from);
     ASSERT_TRUE(rect.has_value()) << log();
-    // The newest save heads the list, the one saved just before it (in the
-    // same second) right under it: both in view without scrolling.
-    const std::optional<WidgetRect> newest = WaitForWidget(run, "resume##load", from);
-    ASSERT_TRUE(newest.has_value()) << log();
-    for (const std::string& name : {std::string("Courier run round Sol and back"), SentenceName, WideName}) {
-        const std::optional<WidgetRect> other = WaitForWidget(run, RowLabel(log(), name, from), from);
-        ASSERT_TRUE(other.has_value()) << log();
-        EXPECT_LT(rect->y0, other->y0) << name << " listed above " << hovered;
-    }
-    EXPECT_LT(newest->y0, rect->y0) << log();
     // The pointer is put on the button and then moved by a pixel: the
     // program sees where the pointer is from the move.
-    const size_t before = LogSize(run);
+    size_t before = LogSize(run);
     ASSERT_EQ(InWindow(display, run,
                        {"mousemove", "--window", "%1", std::to_string((rect->x0 + rect->x1) / 2),
                         std::to_string((rect->y0 + rect->y1) / 2), "mousemove_relative", "1", "0"}),
               0);
-    ASSERT_TRUE(WaitForLogText(run, "Whole name shown: " + hovered + "\n", before, due)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Whole name shown: " + order[1] + "\n", before, due)) << log();
+
+    if (top->shown.size() < order.size()) {
+        before = LogSize(run);
+        // ImGui's scrollbar takes no click in the window's last few rows of pixels.
+        ASSERT_EQ(Click(display, run, top->x1 - 5, top->y1 - 15), 0) << log();
+        const std::optional<DrawnRows> end = WaitForRows(run, before, due, [&](const DrawnRows& rows) {
+            return rows.first + rows.shown.size() == order.size();
+        });
+        ASSERT_TRUE(end.has_value()) << log();
+        // No row left out between the two.
+        EXPECT_LE(end->first, top->shown.size()) << log();
+        before = LogSize(run);
+        ASSERT_EQ(Click(display, run, top->x1 - 5, top->y0 + 30), 0) << log();
+        ASSERT_TRUE(WaitForRows(run, before, due, atTop).has_value()) << log();
+    }
     EXPECT_EQ(log().find("Cut: ", from), std::string::npos) << log();
 }
 
