@@ -135,8 +135,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 }
 
 // The save of a new game at the path, after a few steps, in the three
-// encodings the loader reads; and as CBOR with the summaries that list and
-// load once judged apart.
+// encodings the loader reads; and as CBOR with the summaries and holds that
+// list and load once judged apart or loaded though no play makes them.
 void WriteSeeds(const std::string& folder, const char* name, const SystemPath& path) {
     const ScriptState scripts;
     new Game(path, 0.0, "courier");
@@ -157,6 +157,13 @@ void WriteSeeds(const std::string& folder, const char* name, const SystemPath& p
     };
     edited("unknown-ship", [](nlohmann::json& d) { d["game_info"]["ship"] = "no_such_ship"; });
     edited("system-number", [](nlohmann::json& d) { d["game_info"]["system"] = 7; });
+    const size_t player = document["player"].get<size_t>() - 1;
+    edited("hold-over", [player](nlohmann::json& d) {
+        d["space"]["bodies"][player]["body"]["properties"]["usedCargo"] = {"num", 1000};
+    });
+    edited("hold-negative", [player](nlohmann::json& d) {
+        d["space"]["bodies"][player]["body"]["properties"]["usedCargo"] = {"num", -100};
+    });
 }
 
 // Loads the save of that name, freeing its document in place; null when it

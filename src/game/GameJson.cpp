@@ -20,6 +20,7 @@
 #include "lua/LuaSerializer.h"
 #include "ship/Player.h"
 #include "ship/Sensors.h"
+#include "ship/ShipHold.h"
 #include "terrain/GasGiant.h"
 #include "world/HyperspaceCloud.h"
 #include "world/Space.h"
@@ -131,6 +132,16 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
         throw SavedGameCorruptException();
 }
 
+// Whether every ship of the Space has the counts of its hold that play
+// makes; the scripts' components, which hold them, are saved with these
+// ships only.
+bool ShipCountsHold(Space& space) {
+    for (Body* b : space.GetBodies())
+        if (b->IsType(OBJECT_SHIP) && !ShipHold::CountsHold(*static_cast<Ship*>(b)))
+            return false;
+    return true;
+}
+
 } // namespace
 
 void Game::ToJson(Json& document, SavedBodies& bodies) {
@@ -182,6 +193,8 @@ void Game::ToJson(Json& document, SavedBodies& bodies) {
     GameFrontEnd::Get().SaveViews(*this, document);
     if (serializer) {
         Space* space = m_space.get();
+        if (!ShipCountsHold(*space))
+            throw SavedGameUnloadableException();
         serializer->SaveComponents(bodies, [space](size_t index) -> LuaWrappable* {
             return space->GetBodyByIndex(uint32_t(index));
         });
@@ -288,6 +301,8 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
                 [space](size_t index) {
                     LuaObject<Body>::PushToLua(space->GetBodyByIndex(uint32_t(index)));
                 });
+            if (!ShipCountsHold(*space))
+                throw SavedGameCorruptException();
             serializer->LoadModules(document);
             tableRefs = false;
             serializer->UninitTableRefs();

@@ -8,7 +8,7 @@
 #include "core/EnumTables.h"
 #include "core/JsonForms.h"
 #include "core/SaveReaders.h"
-#include "core/SavedGameCorruptException.h"
+#include "core/SavedGameExceptions.h"
 #include "lua/LuaEvent.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/NavLights.h"
@@ -19,6 +19,7 @@
 #include "ship/Sensors.h"
 #include "ship/Ship.h"
 #include "ship/ShipController.h"
+#include "ship/ShipHold.h"
 #include "ship/SpaceStation.h"
 #include "world/ShieldsComponent.h"
 #include "world/Space.h"
@@ -26,6 +27,8 @@
 using nlohmann::json;
 
 void Ship::SaveToJson(json& obj, Space* space) {
+    if (!ShipHold::FiguresHold(*this))
+        throw SavedGameUnloadableException();
     DynamicBody::SaveToJson(obj, space);
     json s = json::object();
     m_propulsion->SaveToJson(s);
@@ -78,6 +81,8 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (!type)
             throw SavedGameCorruptException();
         SetShipTypeFields(*type, true);
+        if (!ShipHold::FiguresHold(*this))
+            throw SavedGameCorruptException();
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());

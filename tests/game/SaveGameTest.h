@@ -92,6 +92,15 @@ protected:
         Cv::game = nullptr;
         Cv::player = nullptr;
     }
+    // The game is not saved under the name, as no load would take it back:
+    // the old save of the name, whose bytes are given, is kept as it was,
+    // and no temporary file is left.
+    void ExpectNotSaved(Game* game, const std::string& name, const std::string& old) {
+        EXPECT_THROW(SaveGameManager::SaveGame(name, game), SavedGameUnloadableException);
+        EXPECT_EQ(Bytes(name), old);
+        EXPECT_FALSE(Leftovers());
+    }
+
     // Each document, saved as CBOR, is refused as damaged and leaves no game.
     void ExpectRefused(const std::vector<std::pair<std::string, Json>>& cases) {
         for (const auto& [what, document] : cases) {

@@ -202,9 +202,7 @@ TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
     for (const auto& [what, breakIt] : breaks) {
         SCOPED_TRACE(what);
         breakIt();
-        EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), SavedGameUnloadableException);
-        EXPECT_EQ(Bytes(Name("kept")), old);
-        EXPECT_FALSE(Leftovers());
+        ExpectNotSaved(Cv::game, Name("kept"), old);
         player->SetPosition(pos);
         player->SetOrient(orient);
         player->SetVelocity(vector3d(0.0));
@@ -217,9 +215,7 @@ TEST_F(SaveGameTest, StatesNoLoadTakesBackAreNotSaved) {
     delete cloud->EvictShip();
     cloud->SetFrame(player->GetFrame());
     Cv::game->GetSpace()->AddBody(cloud);
-    EXPECT_THROW(SaveGameManager::SaveGame(Name("kept"), Cv::game), SavedGameUnloadableException);
-    EXPECT_EQ(Bytes(Name("kept")), old);
-    EXPECT_FALSE(Leftovers());
+    ExpectNotSaved(Cv::game, Name("kept"), old);
     Cv::game->GetSpace()->KillBody(cloud);
     Cv::game->TimeStep(1.0f / 60.0f);
     SaveGameManager::SaveGame(Name("kept"), Cv::game);
@@ -400,7 +396,5 @@ TEST_F(SaveGameTest, PlayAtTheEndsOfItsRangesSavesAndLoads) {
     const std::string old = Bytes(Name("ends"));
     loaded->TimeStep(1.0f / 60.0f);
     ASSERT_GT(loaded->GetTime(), Time::kGameTimeLimit);
-    EXPECT_THROW(SaveGameManager::SaveGame(Name("ends"), loaded), SavedGameUnloadableException);
-    EXPECT_EQ(Bytes(Name("ends")), old);
-    EXPECT_FALSE(Leftovers());
+    ExpectNotSaved(loaded, Name("ends"), old);
 }

@@ -290,9 +290,11 @@ Event.Register('onGameStart', function()
 end)
 
 Event.Register('onEnterMainMenu', function()
-	for attempt = 1, 2 do
-		local ok, err = pcall(Game.LoadGame, "damaged")
-		print(string.format("Load %d: %s", attempt, ok and "loaded" or tostring(err)))
+	for _, save in ipairs(Game.ListSaves()) do
+		for attempt = 1, 2 do
+			local ok, err = pcall(Game.LoadGame, save.name)
+			print(string.format("Load %s %d: %s", save.name, attempt, ok and "loaded" or tostring(err)))
+		end
 	end
 	Engine.Quit()
 end)
@@ -352,8 +354,9 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
 
 // Damaged saves are refused, a second time too (no half-loaded game is left
 // running), and the program then ends normally: one whose scripts' state
-// names a table by a NaN identity, and one of indefinite-length strings
-// nested two million deep, which the reader would take by recursion.
+// names a table by a NaN identity, one of indefinite-length strings nested
+// two million deep, which the reader would take by recursion, and ones whose
+// hold no play makes (the scoop would find room it lacks, or none at all).
 TEST(MenuLoad, DamagedSavesAreRefusedAtTheMenu) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
@@ -366,26 +369,47 @@ TEST(MenuLoad, DamagedSavesAreRefusedAtTheMenu) {
         ASSERT_NE(first.UserFile("output.txt").find("Saved"), std::string::npos)
             << first.UserFile("output.txt");
     }
-    // The game's own save, its modules' table named by NaN, stored as CBOR.
-    const std::filesystem::path save = home.Path() / "Corvane/savefiles/damaged";
-    const std::string gz = ProgramRun::ReadFile(save.string());
-    nlohmann::json document = nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
-    ASSERT_TRUE(document["lua_modules_json"].contains("ref"));
-    document["lua_modules_json"]["ref"] = std::numeric_limits<double>::quiet_NaN();
-    const std::vector<std::uint8_t> nanRef = nlohmann::json::to_cbor(document);
-    const std::pair<const char*, std::string> damaged[] = {
-        {"a NaN table identity", std::string(nanRef.begin(), nanRef.end())},
-        {"nested strings", gzip::CompressGZip(std::string(2 << 20, '\x7F'), "damaged.json")},
+    // The game's own save, edited and stored as CBOR.
+    const std::filesystem::path folder = home.Path() / "Corvane/savefiles";
+    const std::string gz = ProgramRun::ReadFile((folder / "damaged").string());
+    std::filesystem::remove(folder / "damaged");
+    const nlohmann::json saved = nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
+    ASSERT_TRUE(saved["lua_modules_json"].contains("ref"));
+    const size_t playerAt = saved["player"].get<size_t>() - 1;
+    const auto edited = [&](const std::function<void(nlohmann::json&)>& edit) {
+        nlohmann::json document = saved;
+        edit(document);
+        const std::vector<std::uint8_t> cbor = nlohmann::json::to_cbor(document);
+        return std::string(cbor.begin(), cbor.end());
     };
+    // The player's hold: the used count, and the count of ore by name.
+    const auto hold = [&](const nlohmann::json& used, const nlohmann::json& ore) {
+        return edited([&](nlohmann::json& d) {
+            nlohmann::json& player = d["space"]["bodies"][playerAt];
+            player["body"]["properties"]["usedCargo"] = {"num", used};
+            if (!ore.is_null())
+                player["lua_components"]["cargo"] = {{"ref", 1},
+                                                     {"table", nlohmann::json::array({"metal_ore", ore})}};
+        });
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<const char*, std::string> damaged[] = {
+        {"a NaN table identity", edited([nan](nlohmann::json& d) { d["lua_modules_json"]["ref"] = nan; })},
+        {"nested strings", gzip::CompressGZip(std::string(2 << 20, '\x7F'), "damaged.json")},
+        {"1000 t in the courier's hold", hold(1000, 1000)},
+        {"a used count of -100", hold(-100, nullptr)},
+        {"a count of NaN", hold(10, nan)},
+        {"a count that is a text", hold(10, "ten")},
+    };
+    for (const auto& [what, bytes] : damaged)
+        std::ofstream(folder / what, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 
-    for (const auto& [what, bytes] : damaged) {
-        std::ofstream(save, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        std::filesystem::remove(home.Path() / "Corvane/output.txt");
-        ProgramRun run(WindowedGameArgs(), env);
-        EXPECT_EQ(run.Wait(), 0) << what << ": " << run.Stderr();
-        const std::string log = run.UserFile("output.txt");
-        const std::string refusal = "This saved game is damaged and cannot be loaded.";
-        EXPECT_EQ(LogTextAfter(log, "Load 1: "), refusal) << what << ": " << log;
-        EXPECT_EQ(LogTextAfter(log, "Load 2: "), refusal) << what << ": " << log;
-    }
+    ProgramRun run(WindowedGameArgs(), env);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    const std::string refusal = "This saved game is damaged and cannot be loaded.";
+    for (const auto& [what, bytes] : damaged)
+        for (const char* attempt : {" 1: ", " 2: "})
+            EXPECT_EQ(LogTextAfter(log, std::string("Load ") + what + attempt), refusal)
+                << what << ": " << log;
 }
