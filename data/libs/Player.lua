@@ -102,24 +102,24 @@ local function commodityName(id)
 	return commodities.get(commodities, text:upper()) or text
 end
 
--- Containers whose scoop the hold refused, told once each, however often
--- they bump into the ship.
-local refused = setmetatable({}, { __mode = "k" })
+-- The room a ship's hold had when the player was last told it was full:
+-- told again only once it has more, however many containers bump into the
+-- ship meanwhile.
+local toldFullAt = setmetatable({}, { __mode = "k" })
 
 -- Takes a scooped container as every ship does, and tells the player what
 -- is in the hold now, or that the hold has no room for it.
 function Player:OnScoopCargo(cargo, quantity)
 	local taken = Ship.OnScoopCargo(self, cargo, quantity)
-	if Game.AddCommsLogLine and (taken or not refused[cargo]) then
-		local tonnes = quantity * Ship.cargoUnitMass
-		local free = ((tonumber(self.totalCargo) or 0) - (tonumber(self.usedCargo) or 0)) * Ship.cargoUnitMass
-		local name = commodityName(cargo:GetName())
-		if taken then
-			Game.AddCommsLogLine(string.format("%d t of %s scooped into the hold (%d t free)", tonnes, name, free))
-		else
-			refused[cargo] = true
-			Game.AddCommsLogLine(string.format("Cargo hold full: no room for %d t of %s (%d t free)", tonnes, name, free))
-		end
+	if not Game.AddCommsLogLine then return taken end
+	local tonnes = quantity * Ship.cargoUnitMass
+	local free = ((tonumber(self.totalCargo) or 0) - (tonumber(self.usedCargo) or 0)) * Ship.cargoUnitMass
+	local name = commodityName(cargo:GetName())
+	if taken then
+		Game.AddCommsLogLine(string.format("%d t of %s scooped into the hold (%d t free)", tonnes, name, free))
+	elseif not toldFullAt[self] or free > toldFullAt[self] then
+		toldFullAt[self] = free
+		Game.AddCommsLogLine(string.format("Cargo hold full: no room for %d t of %s (%d t free)", tonnes, name, free))
 	end
 	return taken
 end

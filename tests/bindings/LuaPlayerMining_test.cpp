@@ -126,3 +126,27 @@ TEST_F(LuaPlayerMining, AScoopedContainerGoesIntoTheHoldAndAFullHoldLeavesItInSp
     Cv::game->GetSpace()->FinishStep();
     EXPECT_EQ(seen("onCargoDestroyed"), 2);
 }
+
+// Three hundred containers that reach a full hold in one step: the player is
+// told once that it is full, and the line of the one it took stays in the
+// comms log; told again only once the hold has more room than then.
+TEST_F(LuaPlayerMining, AFullHoldIsToldOnceUntilItHasRoomAgain) {
+    Start();
+    LuaLang::Register(L);
+    ASSERT_EQ(Run("Player = require 'Player' CargoValue = require 'CargoValue' Game = require 'Game' "
+                  "told = {} Game.AddCommsLogLine = function(text) told[#told + 1] = text end "
+                  "player:setprop('usedCargo', 15) "
+                  "function scoop(n, tonnes) "
+                  "  for i = 1, n do player:OnScoopCargo(CargoValue.New('metal_ore'), tonnes) end "
+                  "end"),
+              "");
+    ASSERT_EQ(Run("scoop(300, 1)"), "");
+    EXPECT_EQ(Eval("#told, told[1]"), "2 1 t of Metal ore scooped into the hold (0 t free)");
+    EXPECT_EQ(Eval("told[2]"), "Cargo hold full: no room for 1 t of Metal ore (0 t free)");
+    // The same room: still told once.
+    ASSERT_EQ(Run("scoop(300, 2)"), "");
+    EXPECT_EQ(Eval("#told"), "2");
+    // More room than when told, though not enough.
+    ASSERT_EQ(Run("player:setprop('usedCargo', 13) scoop(300, 5)"), "");
+    EXPECT_EQ(Eval("#told, told[3]"), "3 Cargo hold full: no room for 5 t of Metal ore (3 t free)");
+}
