@@ -97,8 +97,8 @@ local function drawRow(save, width)
 	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
 		ui.BeginTooltip()
 		ui.PushTextWrapPos(math.max(width, Engine.cvgui.screen_width * 0.4))
-		ui.Text(save.name)
-		if line ~= summary then ui.Text(summary) end
+		ui.TextWrapped(save.name)
+		if line ~= summary then ui.TextWrapped(summary) end
 		ui.PopTextWrapPos()
 		ui.EndTooltip()
 	end

@@ -30,20 +30,29 @@ namespace {
 // drew the same rows in three frames running, how many rows it drew and
 // where its window is: a row is a save's name in any text or label drawn.
 // It reports the summary drawn for the save of the long system's name, in
-// its row and whole (under the pointer), and the oldest save's row once it
-// is drawn. Each save shown as not compatible
-// it tries to load. A list that has not filled 600 frames after it first
-// showed a row is a test failure.
+// its row and, once drawn in three frames running, whole (under the
+// pointer), and the oldest save's row once it is drawn. Each save shown as
+// not compatible it tries to load. Test failures: a list that has not
+// filled 600 frames after it first showed a row, one reported without its
+// long summary, the long row under the pointer for 30 frames without its
+// summary whole, and 300 frames of a wheel turned over the list without the
+// oldest row.
 const char* const ManyLoadModule = R"(
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
 
 local compatible, incompatible, refusedNames = 0, 0, {}
-local frame, rows, lastRows = nil, {}, nil
+local frame, previousFrame, rows, lastRows = nil, nil, {}, nil
 local stable, framesShown, reported = 0, 0, false
 local listPos, listSize = nil, nil
-local rowSummary, wholeSummary, oldest = false, false, false
+local rowSummary, oldest = false, false
+-- The frame the whole long summary was last drawn in, and in how many
+-- frames running it was (a tooltip shows from its second frame).
+local wholeFrame, wholeFrames = nil, 0
+-- Frames the long row's button was under the pointer, and since the wheel
+-- first turned over the list.
+local longHovered, wheelFrames = 0, nil
 
 local function endFrame()
 	local count = 0
@@ -56,7 +65,14 @@ local function endFrame()
 		print(string.format("Rows in view: %d", count))
 		print(string.format("List window at %d %d %d %d", listPos.x, listPos.y, listPos.x + listSize.x,
 			listPos.y + listSize.y))
+		if not rowSummary then print("Test failure: the long system's row drew no summary") end
 	end
+	if longHovered == 30 and wholeFrames < 3 then
+		print("Test failure: the long system's summary is not shown whole under the pointer")
+	end
+	if reported and not wheelFrames and ui.GetMouseWheel() ~= 0 then wheelFrames = 0 end
+	wheelFrames = wheelFrames and wheelFrames + 1
+	if wheelFrames == 300 and not oldest then print("Test failure: the oldest row is not drawn") end
 	if framesShown == 600 and not reported then
 		print("Test failure: the list did not fill in 600 frames: " .. count .. " rows")
 	end
@@ -67,7 +83,7 @@ local function saw(text)
 	local now = ui.GetTime()
 	if now ~= frame then
 		if frame then endFrame() end
-		frame, rows = now, {}
+		frame, previousFrame, rows = now, frame, {}
 	end
 	for name in text:gmatch("many%-[%w%.%-]+") do
 		rows[name] = true
@@ -81,9 +97,10 @@ local function saw(text)
 		if #text < 10000 and not rowSummary then
 			rowSummary = true
 			print(string.format("Long summary drawn: %d bytes, ending %s", #text, text:sub(-3)))
-		elseif #text >= 10000 and not wholeSummary then
-			wholeSummary = true
-			print(string.format("Whole summary shown: %d bytes", #text))
+		elseif #text >= 10000 and wholeFrame ~= frame then
+			wholeFrames = wholeFrame == previousFrame and wholeFrames + 1 or 1
+			wholeFrame = frame
+			if wholeFrames == 3 then print(string.format("Whole summary shown: %d bytes", #text)) end
 		end
 	end
 end
@@ -93,7 +110,11 @@ for _, name in ipairs({ "Text", "TextWrapped", "TextColored", "TextDisabled", "B
 	if draw then
 		ui[name] = function(first, second, ...)
 			saw(name == "TextColored" and second or first)
-			return draw(first, second, ...)
+			local result = draw(first, second, ...)
+			if name == "Button" and first == "many-long-system##load" and ui.IsItemHovered() then
+				longHovered = longHovered + 1
+			end
+			return result
 		end
 	end
 end
