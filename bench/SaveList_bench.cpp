@@ -75,6 +75,12 @@ fs::path Stored(ListKind kind) {
     return UserFolder() / (kind == SmallSaves ? "bench-small-saves" : "bench-large-saves");
 }
 
+// "save-" and the number in that many digits.
+std::string SaveName(int number, size_t digits) {
+    const std::string text = std::to_string(number);
+    return "save-" + std::string(digits - text.size(), '0') + text;
+}
+
 // Writes the game's save once and copies it to fill the folder of its kind.
 void FillFolder(ListKind kind, int extraShips, int count) {
     NewMarsGame(extraShips);
@@ -82,11 +88,8 @@ void FillFolder(ListKind kind, int extraShips, int count) {
     const fs::path folder = UserFolder() / "savefiles";
     fs::create_directories(Stored(kind));
     fs::rename(folder / "save-00000", Stored(kind) / "save-00000");
-    for (int i = 1; i < count; ++i) {
-        std::string name = std::to_string(i);
-        name = "save-" + std::string(5 - name.size(), '0') + name;
-        fs::copy_file(Stored(kind) / "save-00000", Stored(kind) / name);
-    }
+    for (int i = 1; i < count; ++i)
+        fs::copy_file(Stored(kind) / "save-00000", Stored(kind) / SaveName(i, 5));
 }
 
 // Makes both folders with the game, then ends the game's script state: the
@@ -129,17 +132,15 @@ struct ListedSaves {
     fs::path stored;
 };
 
-// A save folder of that many links to the new game's save while it lives.
+// A save folder of that many links to the copies of the new game's save
+// while it lives (a file takes some 65 000 links).
 struct LinkedSaves {
     explicit LinkedSaves(int count) {
         const fs::path folder = UserFolder() / "savefiles";
-        const fs::path save = Stored(SmallSaves) / "save-00000";
         fs::remove(folder);
         fs::create_directory(folder);
-        for (int i = 0; i < count; ++i) {
-            std::string name = std::to_string(i);
-            fs::create_hard_link(save, folder / ("save-" + std::string(6 - name.size(), '0') + name));
-        }
+        for (int i = 0; i < count; ++i)
+            fs::create_hard_link(Stored(SmallSaves) / SaveName(i % 10000, 5), folder / SaveName(i, 6));
     }
     ~LinkedSaves() {
         std::error_code ignored;
