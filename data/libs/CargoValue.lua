@@ -2,6 +2,7 @@
 -- tells its name (GetName, which becomes the container's label) and saves
 -- with the game.
 
+local ArgChecks = require 'ArgChecks'
 local Serializer = require 'Serializer'
 
 local CargoValue = {}
@@ -11,7 +12,7 @@ local meta = { class = "CargoValue", __index = CargoValue }
 
 -- A value named `name` (a string).
 function CargoValue.New(name)
-	assert(type(name) == "string", "cargo name must be a string")
+	ArgChecks.Check("New", 1, name, "string")
 	return setmetatable({ name = name }, meta)
 end
 

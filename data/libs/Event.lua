@@ -2,14 +2,16 @@
 -- n = argument count} to this module's array part; _Emit delivers them to the
 -- handlers registered for each name, in the order they were queued.
 
+local ArgChecks = require 'ArgChecks'
+
 local function newQueue()
 	local queue = {}
 	local handlers = {}
 
 	-- Registers a handler for an event name; a handler is called once per event.
 	function queue.Register(name, handler)
-		assert(type(name) == "string", "event name must be a string")
-		assert(type(handler) == "function", "event handler must be a function")
+		ArgChecks.Check("Register", 1, name, "string")
+		ArgChecks.Check("Register", 2, handler, "function")
 		handlers[name] = handlers[name] or {}
 		table.insert(handlers[name], handler)
 	end

@@ -9,6 +9,7 @@
 -- to last. Player.StockMissiles fills it.
 
 local Player = package.core.Player
+local ArgChecks = require 'ArgChecks'
 local Event = require 'Event'
 local Game = require 'Game'
 local Ship = require 'Ship'
@@ -49,7 +50,12 @@ end)
 
 -- Adds count missiles of the named Weapons table to the ship's stock.
 function Player.StockMissiles(ship, name, count)
-	assert(Weapons[name] and Weapons[name].shipType, "no missile named " .. tostring(name))
+	ArgChecks.Check("StockMissiles", 1, ship, "Ship")
+	ArgChecks.Check("StockMissiles", 2, name, "string")
+	ArgChecks.Check("StockMissiles", 3, count, "integer")
+	if not (Weapons[name] and Weapons[name].shipType) then
+		ArgChecks.Refuse("StockMissiles", 2, "no missile named " .. name)
+	end
 	local stock = ship:GetComponent("missiles") or {}
 	for _ = 1, count do
 		stock[#stock + 1] = name

@@ -1,4 +1,5 @@
 -- What the player owns besides the ship: the money, saved with the game.
+local ArgChecks = require 'ArgChecks'
 local Serializer = require 'Serializer'
 
 local PlayerState = {}
@@ -10,12 +11,17 @@ function PlayerState.GetMoney()
 end
 
 function PlayerState.SetMoney(amount)
-	assert(type(amount) == "number", "money must be a number")
+	ArgChecks.Check("SetMoney", 1, amount, "finite")
 	state.money = amount
 end
 
 function PlayerState.AddMoney(amount)
-	PlayerState.SetMoney(state.money + amount)
+	ArgChecks.Check("AddMoney", 1, amount, "finite")
+	local money = state.money + amount
+	if money == math.huge or money == -math.huge then
+		ArgChecks.Refuse("AddMoney", 1, "the money would pass every number")
+	end
+	state.money = money
 end
 
 Serializer:Register("PlayerState",

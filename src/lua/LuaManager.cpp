@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "core/Log.h"
+#include "lua/LuaArgChecks.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaConstants.h"
 #include "lua/LuaDebug.h"
@@ -72,6 +73,7 @@ void Init(JobQueue* scriptJobs, const GameBindings& bindings) {
     LuaVector3::Register(L);
     LuaVector2::Register(L);
     LuaColor::Register(L);
+    LuaArgChecks::Register(L);
     bindings.RegisterStartupModules(L);
     cv_lua_dofile_path(manager->GetLuaState(), "libs/autoload.lua", 0);
 }

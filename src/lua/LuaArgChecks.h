@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string_view>
+
+#include <lua.hpp>
+
+// Checks of the values script functions are given, for functions that keep
+// what they are given for other code to read later (trusted code that would
+// otherwise fail there, far from the caller's mistake). A refused value is a
+// Lua error naming the function, the argument and the line of the script that
+// called the function, found above any engine function in between (the
+// wrappers through which untrusted scripts call trusted ones). Main thread,
+// inside Lua calls.
+namespace LuaArgChecks {
+
+// Whether the value at index is of the kind: "nil", "boolean", "number",
+// "finite" (a finite number), "integer" (a number with an integral value),
+// "string", "table", "function", or the name of an engine class (a live
+// object of it or of a class derived from it). A kind ending in "?" also
+// takes nil.
+bool Matches(lua_State* L, int index, std::string_view kind);
+// Pushes the kind in words, for messages: "Body or nil", "finite number".
+void PushDescription(lua_State* L, std::string_view kind);
+
+// The level of the script that called the function running at level 1 (the
+// first Lua function from level 2 up), or -1 when the engine called it.
+int CallerLevel(lua_State* L);
+// Whether that script comes from a trusted file source; true when the engine
+// called the function.
+bool CallerIsTrusted(lua_State* L);
+
+// Pushes "<kind in words> expected, got <type of the value at index>".
+void PushExpected(lua_State* L, int index, std::string_view kind);
+// Raises "<place>: bad argument #<argument> to '<function>' (<message>)",
+// the message taken from the top of the stack, with the place of
+// CallerLevel.
+int ArgError(lua_State* L, int argument, const char* function);
+
+// Publishes the scripts' checker as "CoreImports.ArgChecks": its function
+// Check(function name, argument number, value, kind) raises ArgError for a
+// value not of the kind, or answers nothing; Refuse(function name, argument
+// number, message) raises ArgError with the message.
+void Register(lua_State* L);
+
+} // namespace LuaArgChecks
