@@ -73,8 +73,11 @@ function Player:FireMissileAt(which, target)
 		return nil
 	end
 	for i, name in ipairs(stock) do
-		if which == "any" or which == name then
-			local missile = self:SpawnMissile(Weapons[name], target)
+		-- The stock is a component any script may set: what is no missile's
+		-- name is passed over.
+		local def = type(name) == "string" and Weapons[name]
+		if def and def.shipType and (which == "any" or which == name) then
+			local missile = self:SpawnMissile(def, target)
 			if not missile then
 				return nil
 			end

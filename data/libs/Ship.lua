@@ -3,6 +3,7 @@
 -- type. Other scripts require 'Ship' for the class with these methods.
 
 local Ship = package.core.Ship
+local ArgChecks = require 'ArgChecks'
 
 -- Light years a drive of class 1 takes one tonne; the range falls with the
 -- mass the drive must carry and grows with the square of the drive's class.
@@ -35,13 +36,23 @@ Ship.cargoUnitMass = 1
 -- in the ship's "cargo" component, and their mass joins the ship's, which
 -- changes its range. Answers whether the container was taken.
 function Ship:OnScoopCargo(cargo, quantity)
+	ArgChecks.Check("OnScoopCargo", 2, quantity, "integer")
+	if quantity < 0 then
+		ArgChecks.Refuse("OnScoopCargo", 2, "a quantity of at least 0 expected")
+	end
+	local name = type(cargo) == "table" and type(cargo.GetName) == "function" and cargo:GetName()
+	if type(name) ~= "string" then
+		ArgChecks.Refuse("OnScoopCargo", 1, "a cargo value whose GetName answers a string expected")
+	end
 	local used = number(self.usedCargo)
 	if quantity > number(self.totalCargo) - used then
 		return false
 	end
+	-- The hold is a component any script may set: what is no count is
+	-- counted as none.
 	local hold = self:GetComponent("cargo") or {}
-	local name = cargo:GetName()
-	hold[name] = (hold[name] or 0) + quantity
+	local count = hold[name]
+	hold[name] = (type(count) == "number" and count or 0) + quantity
 	self:SetComponent("cargo", hold)
 	self:setprop("usedCargo", used + quantity)
 	self:setprop("mass_cap", number(self.mass_cap) + quantity * Ship.cargoUnitMass)

@@ -4,9 +4,13 @@
 
 #include "LuaPlayerTest.h"
 
+#include <string>
+#include <vector>
+
 #include "../app/InputTestSupport.h"
 #include "bindings/LuaMissile.h"
 #include "lua/LuaEvent.h"
+#include "lua/LuaRun.h"
 #include "ship/AICmdKamikaze.h"
 #include "ship/Missile.h"
 
@@ -78,4 +82,21 @@ TEST_F(LuaPlayerMissiles, TheFireKeyLaunchesFromTheStockArmsAndHits) {
     for (int i = 0; i < 60 * 120 && Eval("#hits") == "0"; ++i)
         Step();
     EXPECT_EQ(Eval("hits[1]"), "Enemy");
+}
+
+// The stock is a component any script may set: the key passes over what is
+// no missile's name in it and fires the missile after.
+TEST_F(LuaPlayerMissiles, TheKeyPassesOverWhatIsNoMissileInTheStock) {
+    ::Player* player = Start();
+    ASSERT_EQ(player->GetFlightState(), ShipFlightState::FLYING);
+    ASSERT_EQ(Run("enemy = Space.SpawnShipNear('freighter', player, 3, 3) player:SetCombatTarget(enemy)"),
+              "");
+    ASSERT_EQ(Run("player:SetComponent('missiles', {42, 'pulse_laser', {}, 'missile_launcher'})"), "");
+    static std::vector<std::string> fatal;
+    Lua::SetFatalHandler([](const std::string& message) { fatal.push_back(message); });
+    PressFire();
+    Lua::SetFatalHandler(nullptr);
+    EXPECT_TRUE(fatal.empty()) << fatal.front();
+    EXPECT_EQ(Missiles().size(), 1u);
+    EXPECT_EQ(Eval("#player:GetComponent('missiles')"), "3");
 }

@@ -190,6 +190,38 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     EXPECT_EQ(Eval("ship.totalCargo, ship:GetShipType()"), "500 Freighter");
 }
 
+// A script's scoop of values of the wrong kind is refused at its call, and
+// a hold a script set with what is no count takes the engine's scoop all the
+// same (the fixture's end finds no fatal error).
+TEST_F(LuaShipTest, ScoopingTakesNoModsBadValue) {
+    Ship* ship = Add("courier");
+    Global("ship", ship);
+    ASSERT_EQ(Run("ship:setprop('cargo_scoop_cap', 1)"), "");
+    const std::pair<const char*, const char*> refused[] = {
+        {"ship:OnScoopCargo({}, 1)",
+         "bad argument #1 to 'OnScoopCargo' (a cargo value whose GetName answers a string expected)"},
+        {"ship:OnScoopCargo(CargoValue.New('ore'), 0/0)",
+         "bad argument #2 to 'OnScoopCargo' (integer expected, got number)"},
+        {"ship:OnScoopCargo(CargoValue.New('ore'), -3)",
+         "bad argument #2 to 'OnScoopCargo' (a quantity of at least 0 expected)"},
+    };
+    for (const auto& [code, error] : refused)
+        EXPECT_EQ(Run(code), std::string("test:1: ") + error);
+    EXPECT_EQ(Eval("ship.usedCargo or 0"), "0");
+
+    ASSERT_EQ(Run("ship:SetComponent('cargo', {ice = 'lots'})"), "");
+    ASSERT_EQ(Run("value = CargoValue.New('ice')"), "");
+    lua_getglobal(L, "value");
+    LuaRef value(L, -1);
+    lua_pop(L, 1);
+    auto* cargo = new CargoBody(value, 0, 6);
+    cargo->SetFrame(m_space->GetRootFrame());
+    cargo->SetPosition(vector3d(0, 0, 50));
+    m_space->AddBody(cargo);
+    EXPECT_TRUE(ship->OnCollision(cargo, 0, 1));
+    EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ice"), "6 6");
+}
+
 TEST_F(LuaShipTest, AutopilotFlightControlsAndTripTimes) {
     Ship* ship = Add("courier");
     Ship* other = Add("freighter", vector3d(0, 0, 5000));
