@@ -320,12 +320,12 @@ BENCHMARK(BM_ModuleCallsUntrustedFile);
 
 void BM_QueueAndDeliver10000Events(benchmark::State& state) {
     Runtime runtime;
-    runtime.Load("delivered = 0 require('Event').Register('onBench', function(ship, n) delivered = delivered "
-                 "+ n end)");
+    runtime.Load("delivered = 0 require('Event').Register('onShipScoopFuel', function(ship, body, n) "
+                 "delivered = delivered + n end)");
     BenchShip ship;
     for (auto _ : state) {
         for (int i = 0; i < 10000; ++i)
-            LuaEvent::Queue("onBench", &ship, 1);
+            LuaEvent::Queue("onShipScoopFuel", &ship, &ship, 1);
         LuaEvent::Emit();
     }
     state.SetItemsProcessed(state.iterations() * 10000);

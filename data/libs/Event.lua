@@ -3,6 +3,7 @@
 -- handlers registered for each name, in the order they were queued.
 
 local ArgChecks = require 'ArgChecks'
+local EngineEvents = require 'EngineEvents'
 
 local function newQueue()
 	local queue = {}
@@ -24,8 +25,10 @@ local function newQueue()
 		end
 	end
 
-	-- Queues an event from a script, delivered with the engine's events.
+	-- Queues an event from a script, delivered with the engine's events; an
+	-- untrusted script gives the engine's events what the engine gives them.
 	function queue.Queue(name, ...)
+		EngineEvents.CheckQueued(name, ...)
 		queue[#queue + 1] = { name = name, n = select("#", ...), ... }
 	end
 

@@ -99,13 +99,7 @@ void OnSaveGameStats(const std::string& name, const Json& document) {
     lua_pushlstring(L, name.data(), name.size());
     lua_setfield(L, -2, "filename");
     FillStats(L, document);
-    LuaRef& queue = LuaEvent::GetEventQueue();
-    if (queue.IsValid()) {
-        LuaEvent::Detail::BeginRecord(L, "onSaveGameStats");
-        lua_pushvalue(L, -2);
-        lua_rawseti(L, -2, 1);
-        LuaEvent::Detail::EndRecord(L, queue, 1);
-    }
+    LuaEvent::Queue("onSaveGameStats", LuaEvent::TableAt{lua_gettop(L)});
     lua_settop(L, top);
     LuaEvent::Emit();
 }

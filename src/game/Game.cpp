@@ -186,7 +186,8 @@ void Game::TimeStep(float step) {
 }
 
 void Game::EmitPauseState(bool paused) {
-    const char* name = paused ? "onGamePaused" : "onGameResumed";
+    const LuaEvent::EventName<> name =
+        paused ? LuaEvent::EventName<>("onGamePaused") : LuaEvent::EventName<>("onGameResumed");
     LuaEvent::Queue(name);
     GameFrontEnd::Get().QueueUiEvent(name);
     LuaEvent::Emit();

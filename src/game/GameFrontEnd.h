@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/Game.h"
+#include "lua/LuaEvent.h"
 
 class Space;
 struct lua_State;
@@ -41,7 +42,7 @@ public:
     virtual bool SetViewByName(const std::string& name) = 0;
 
     // Queues an event without arguments for the UI's scripts.
-    virtual void QueueUiEvent(const char* name) = 0;
+    virtual void QueueUiEvent(LuaEvent::EventName<> name) = 0;
     // Runs the UI scripts' handler of that name (a view's own UI) with the
     // frame time; nothing when the scripts set none.
     virtual void RunUiHandler(float frameTime, const std::string& name) = 0;

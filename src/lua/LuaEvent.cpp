@@ -1,12 +1,49 @@
 #include "lua/LuaEvent.h"
 
+#include <algorithm>
+
 #include "core/Log.h"
+#include "lua/LuaArgChecks.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
 
 namespace {
 
 LuaRef s_eventQueue;
+
+// EngineEvents.CheckQueued(name, ...), run by the queueing of a script: the
+// arguments 2.. are the event's.
+int l_check_queued(lua_State* L) {
+    if (lua_type(L, 1) != LUA_TSTRING) {
+        LuaArgChecks::PushExpected(L, 1, "string");
+        return LuaArgChecks::ArgError(L, 1, "Queue");
+    }
+    const int found = LuaEngineEvents::Find(lua_tostring(L, 1));
+    if (found < 0 || LuaArgChecks::CallerIsTrusted(L))
+        return 0;
+    const LuaEngineEvents::Declaration& declaration = LuaEngineEvents::kDeclarations[found];
+    const int count = int(declaration.Count());
+    if (lua_gettop(L) - 1 > count) {
+        lua_pushfstring(L, "event '%s' takes %d arguments", lua_tostring(L, 1), count);
+        return LuaArgChecks::ArgError(L, count + 2, "Queue");
+    }
+    for (int i = 0; i < count; ++i) {
+        const std::string_view kind = declaration.kinds[i];
+        // The engine builds these tables from what only it reads.
+        if (kind == "table") {
+            lua_pushfstring(L, "event '%s' is raised by the game alone", lua_tostring(L, 1));
+            return LuaArgChecks::ArgError(L, 1, "Queue");
+        }
+        if (!LuaArgChecks::Matches(L, i + 2, kind)) {
+            lua_settop(L, std::max(lua_gettop(L), i + 2));
+            lua_pushfstring(L, "event '%s': ", lua_tostring(L, 1));
+            LuaArgChecks::PushExpected(L, i + 2, kind);
+            lua_concat(L, 2);
+            return LuaArgChecks::ArgError(L, i + 2, "Queue");
+        }
+    }
+    return 0;
+}
 
 void CallQueueFunction(const char* name) {
     if (!s_eventQueue.IsValid())
@@ -49,6 +86,15 @@ void Emit() {
 }
 void Clear() {
     CallQueueFunction("_Clear");
+}
+
+void RegisterChecks(lua_State* L) {
+    const int top = lua_gettop(L);
+    Lua::GetOrCreateCoreImport(L, "EngineEvents");
+    const luaL_Reg functions[] = {{"CheckQueued", l_check_queued}, {nullptr, nullptr}};
+    luaL_newlib(L, functions);
+    lua_rawset(L, -3);
+    lua_settop(L, top);
 }
 
 namespace Detail {

@@ -74,6 +74,7 @@ void Init(JobQueue* scriptJobs, const GameBindings& bindings) {
     LuaVector2::Register(L);
     LuaColor::Register(L);
     LuaArgChecks::Register(L);
+    LuaEvent::RegisterChecks(L);
     bindings.RegisterStartupModules(L);
     cv_lua_dofile_path(manager->GetLuaState(), "libs/autoload.lua", 0);
 }

@@ -281,7 +281,8 @@ void App::HandleRequests() {
 void App::OnFocusChange(bool gained) {
     LuaRef queue = CvGui::GetEventQueue();
     if (queue.IsValid())
-        LuaEvent::Queue(queue, gained ? "onFocusGained" : "onFocusLost");
+        LuaEvent::Queue(queue, gained ? LuaEvent::EventName<>("onFocusGained")
+                                      : LuaEvent::EventName<>("onFocusLost"));
 }
 
 void Init(const std::map<std::string, std::string>& overrides, bool headless) {

@@ -7,7 +7,7 @@
 #include "ui/CvGuiLua.h"
 
 // Pausing and resuming reach the UI's scripts too.
-void ProgramFrontEnd::QueueUiEvent(const char* name) {
+void ProgramFrontEnd::QueueUiEvent(LuaEvent::EventName<> name) {
     LuaRef queue = CvGui::GetEventQueue();
     LuaEvent::Queue(queue, name);
 }

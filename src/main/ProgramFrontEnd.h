@@ -6,7 +6,7 @@
 // handlers, the player's script object and the switch to the game loop. Registered once at start-up.
 class ProgramFrontEnd final : public GameViewsFrontEnd {
 public:
-    void QueueUiEvent(const char* name) override;
+    void QueueUiEvent(LuaEvent::EventName<> name) override;
     void RunUiHandler(float frameTime, const std::string& name) override;
     void PushPlayer(lua_State* L) override;
     void StartGame(Game* game) override;

@@ -1,10 +1,12 @@
 // What the game's script functions that keep a caller's values for later
 // readers make of values of the wrong kind: the checker's kinds, and the
-// functions that use it. Each refusal names the function, the argument and
-// the line of the mod's call, found above the wrappers a mod's calls of
-// trusted functions pass through.
+// event queue, which holds a mod to the arguments the engine gives its own
+// events. Each refusal names the function, the argument and the line of the
+// mod's call, found above the wrappers a mod's calls of trusted functions
+// pass through.
 
 #include "LuaTestEnvironment.h"
+#include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 
 struct CheckedBody : DeleteEmitter {};
@@ -78,9 +80,49 @@ TEST_F(LuaArgChecksTest, AModsBadValueIsRefusedAtItsOwnLine) {
          "mod.lua:2: bad argument #2 to 'Register' (function expected, got number)"},
         {"local Event = require 'Event'\n\nEvent.Register(Event, print)",
          "mod.lua:3: bad argument #1 to 'Register' (string expected, got userdata)"},
+        {"require('Event').Queue(42)", "mod.lua:1: bad argument #1 to 'Queue' (string expected, got number)"},
     };
     for (const auto& [code, error] : calls)
         EXPECT_EQ(Run(code, false, "mod.lua"), error);
+}
+
+// The engine's own events, queued by a mod: arguments of the kinds the
+// engine gives pass, others are refused and nothing is queued; the mod's own
+// events take anything, and trusted code is not held to the declarations.
+TEST_F(LuaArgChecksTest, AModQueuesTheEnginesEventsWithTheEnginesKindsOnly) {
+    const struct {
+        const char* queue;
+        const char* error; // empty: queued
+    } cases[] = {
+        {"'onShipHit', ship, body, 'Pulse laser', nil", ""},
+        {"'onShipHit', ship, nil, 'Pulse laser'", ""},
+        {"'onShipHit', ship, 42",
+         "bad argument #3 to 'Queue' (event 'onShipHit': Body or nil expected, got number)"},
+        {"'onShipHit', body, nil, 'x'",
+         "bad argument #2 to 'Queue' (event 'onShipHit': Ship expected, got userdata)"},
+        {"'onShipHit', ship, nil, {}",
+         "bad argument #4 to 'Queue' (event 'onShipHit': string expected, got table)"},
+        {"'onShipHit', ship, nil, 'x', nil, 5",
+         "bad argument #6 to 'Queue' (event 'onShipHit' takes 4 arguments)"},
+        {"'onShipHit', gone, nil, 'x'",
+         "bad argument #2 to 'Queue' (event 'onShipHit': Ship expected, got userdata)"},
+        {"'onShipScoopFuel', ship, body, 2.5",
+         "bad argument #4 to 'Queue' (event 'onShipScoopFuel': integer expected, got number)"},
+        {"'onGameStart', 1", "bad argument #2 to 'Queue' (event 'onGameStart' takes 0 arguments)"},
+        {"'onGameStart'", ""},
+        {"'onSaveGameStats', {filename = 'x'}",
+         "bad argument #1 to 'Queue' (event 'onSaveGameStats' is raised by the game alone)"},
+        {"'onMine', 42, {}, print", ""},
+    };
+    int queued = 0;
+    for (const auto& c : cases) {
+        const std::string error =
+            Run(std::string("require('Event').Queue(") + c.queue + ")", false, "mod.lua");
+        EXPECT_EQ(error, std::string(c.error).empty() ? "" : std::string("mod.lua:1: ") + c.error) << c.queue;
+        queued += error.empty() ? 1 : 0;
+    }
+    EXPECT_EQ(Eval("#require('Event')"), std::to_string(queued));
+    EXPECT_EQ(Run("require('Event').Queue('onShipHit', ship, 42)"), "");
 }
 
 namespace {

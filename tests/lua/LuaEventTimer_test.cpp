@@ -87,7 +87,7 @@ TEST_F(LuaModulesTest, EventKeepsReferenceCountedArgumentsAlive) {
     ASSERT_EQ(Run("Event.Register('onSystemExplored', function(system) kept = system end)"), "");
     {
         RefCountedPtr<EventSystem> system(new EventSystem(&alive));
-        LuaEvent::Queue("onSystemExplored", system.Get(), std::string("text"));
+        LuaEvent::Queue("onSystemExplored", system.Get());
     }
     EXPECT_TRUE(alive);
     LuaEvent::Emit();
@@ -99,7 +99,7 @@ TEST_F(LuaModulesTest, EventKeepsReferenceCountedArgumentsAlive) {
 TEST_F(LuaModulesTest, WithoutAnEventQueueNothingIsQueuedOrDelivered) {
     LuaEvent::Uninit();
     EventShip ship;
-    LuaEvent::Queue("onShipDestroyed", &ship);
+    LuaEvent::Queue("onShipDestroyed", &ship, &ship);
     LuaEvent::Emit();
     LuaEvent::Clear();
     EXPECT_EQ(Eval("#Event"), "0");
@@ -232,9 +232,9 @@ TEST_F(LuaModulesTest, AYieldWhereTheEngineCalledNamesTheScriptLine) {
          "require('Serializer'):Register('yielder',\n function() coroutine.yield() end, print)", saveModules},
         {"a module's load",
          "require('Serializer'):Register('yielder', print,\n function() coroutine.yield() end)", loadModules},
-        {"an event handler", "require('Event').Register('onYield', function()\n coroutine.yield() end)",
+        {"an event handler", "require('Event').Register('onGameEnd', function()\n coroutine.yield() end)",
          [] {
-             LuaEvent::Queue("onYield");
+             LuaEvent::Queue("onGameEnd");
              LuaEvent::Emit();
          }},
         {"a timer", "require('Timer'):CallAt(100.5,\n function() coroutine.yield() end)",

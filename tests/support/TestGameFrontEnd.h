@@ -41,7 +41,7 @@ public:
         viewsAsked.push_back(name);
         return true;
     }
-    void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void QueueUiEvent(LuaEvent::EventName<> name) override { uiEvents.push_back(name.Name()); }
     void RunUiHandler(float, const std::string& name) override { uiHandlers.push_back(name); }
     void PushPlayer(lua_State* L) override {
         if (pushPlayer)

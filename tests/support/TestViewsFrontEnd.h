@@ -18,7 +18,7 @@ public:
     TestViewsFrontEnd(const TestViewsFrontEnd&) = delete;
     TestViewsFrontEnd& operator=(const TestViewsFrontEnd&) = delete;
 
-    void QueueUiEvent(const char* name) override { uiEvents.push_back(name); }
+    void QueueUiEvent(LuaEvent::EventName<> name) override { uiEvents.push_back(name.Name()); }
     void RunUiHandler(float, const std::string& name) override { uiHandlers.push_back(name); }
     void PushPlayer(lua_State* L) override { lua_pushnil(L); }
     void StartGame(Game* game) override { started.push_back(game); }
