@@ -7,6 +7,7 @@
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
+#include "ui/CvGuiHandlers.h"
 #include "ui/ImGuiStack.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
@@ -148,7 +149,7 @@ void Lua::Init(const UiGame& game) {
     lua_State* L = State();
     RegisterFlagTables(L);
 
-    lua_newtable(L);
+    PushHandlerTable(L);
     handlers = LuaRef(L, -1);
     lua_newtable(L);
     themes = LuaRef(L, -1);

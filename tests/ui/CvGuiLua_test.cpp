@@ -56,6 +56,31 @@ TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
     EXPECT_EQ(lua_gettop(L), 0);
 }
 
+// The handlers hold functions only: anything else is refused where a script
+// assigns it, naming the handler and the script's line, and the handler
+// already there stays; nothing reaches past the table to its store.
+TEST_F(CvGuiLuaTest, HandlersAreFunctionsOrNothing) {
+    ASSERT_EQ(Run("handlers.game = function() end kept = handlers.game"), "");
+    const std::pair<const char*, const char*> refused[] = {
+        {"handlers.game = 42", "mod.lua:1: handler 'game' must be a function or nil, got number"},
+        {"local h = handlers\nh.game = {}", "mod.lua:2: handler 'game' must be a function or nil, got table"},
+        {"handlers[1] = print", "mod.lua:1: handler names are strings, got number"},
+        {"rawset(handlers, 'game', 42)", "rawset' (table expected, got userdata)"},
+        {"local _, store = pairs(handlers) rawset(store, 'game', 42)",
+         "rawset' (table expected, got userdata)"},
+    };
+    for (const auto& [code, error] : refused) {
+        EXPECT_NE(Run(code, false, "mod.lua").find(error), std::string::npos)
+            << code << ": " << Run(code, false, "mod.lua");
+        EXPECT_EQ(Eval("rawequal(handlers.game, kept)"), "true") << code;
+    }
+    ASSERT_EQ(Run("handlers.other = print handlers.game = nil", false, "mod.lua"), "");
+    EXPECT_EQ(
+        Eval("(function() local names = {} for name, f in pairs(handlers) do names[#names + 1] = name .. "
+             "(type(f) == 'function' and '' or '!') end return table.concat(names) end)()"),
+        "other");
+}
+
 TEST_F(CvGuiLuaTest, FailingHandlerIsReportedAndLeavesImGuiBalanced) {
     ASSERT_EQ(Run("handlers.game = function() ui.Begin('w') ui.PushColor('Button') ui.PushColor('TextLink') "
                   "ui.BeginGroup() error('handler broke') end"),
@@ -169,7 +194,7 @@ TEST_F(CvGuiLuaTest, EntryPackageNeedsTheEngineModule) {
     ASSERT_EQ(FatalMessages().size(), 1u);
     EXPECT_NE(FatalMessages()[0].find("could not load module 'Engine'"), std::string::npos)
         << FatalMessages()[0];
-    EXPECT_EQ(Run("assert(next(handlers) == nil)"), "");
+    EXPECT_EQ(Run("for name in pairs(handlers) do error(name) end"), "");
 }
 
 } // namespace
