@@ -187,6 +187,19 @@ int ImportFunction(lua_State* L) {
     return HandOut<untrusted>(L);
 }
 
+// Whether the module file at the path (with its leading "/") comes from a
+// trusted file source.
+bool IsTrustedFile(const std::string& path) {
+    try {
+        const FileSystem::FileInfo info = FileSystem::gameDataFiles.Lookup(path.substr(1));
+        return info.IsFile() && info.GetSource() && info.GetSource()->IsTrusted();
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+// An untrusted script runs no file of the game's own again: the engine and
+// the game's scripts keep what its first run made.
 template <bool untrusted>
 int ReimportFunction(lua_State* L) {
     std::string name;
@@ -200,6 +213,10 @@ int ReimportFunction(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "ImportPaths");
     lua_getfield(L, -1, name.c_str());
     if (lua_isstring(L, -1)) {
+        if (untrusted && IsTrustedFile(lua_tostring(L, -1)))
+            return Lua::PushError(
+                L, "bad argument #1 to 'reimport' (module '%s' is the game's own, which runs once)",
+                name.c_str());
         lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
         lua_pushvalue(L, -2);
         lua_pushnil(L);

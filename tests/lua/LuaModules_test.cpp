@@ -66,6 +66,20 @@ TEST_F(LuaTest, ReimportRunsTheModuleFileAgain) {
     EXPECT_EQ(Eval("rawequal(require('libs.Self'), second)"), "true");
 }
 
+// A mod runs no file of the game's own again, under any of its names, while
+// its own modules still reload.
+TEST_F(LuaTest, AnUntrustedReimportRunsNoTrustedFileAgain) {
+    ASSERT_EQ(Eval("require('Alpha').name .. require('libs.Alpha').name"), "AlphaAlpha");
+    for (const char* name : {"Alpha", "libs.Alpha"})
+        EXPECT_EQ(Run(std::string("package.reimport('") + name + "')", false, "mod.lua"),
+                  std::string("mod.lua:1: bad argument #1 to 'reimport' (module '") + name +
+                      "' is the game's own, which runs once)");
+    EXPECT_EQ(Eval("alphaRuns"), "1");
+    EXPECT_EQ(Eval("rawequal(require('Alpha'), require('libs.Alpha'))"), "true");
+    ASSERT_EQ(Run("own = require('untrusted_own') own.count = 5", false), "");
+    EXPECT_EQ(Eval("package.reimport('untrusted_own').count", false), "0");
+}
+
 TEST_F(LuaTest, ImportDirectoryRequiresModulesBreadthFirst) {
     // A folder of its own: the game data's "modules" holds the game's scripts.
     Lua::ImportDirectory(L, "fixturemodules");
