@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaFunctionNames.h"
 #include "lua/LuaMemoryLimit.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptWatch.h"
@@ -285,6 +286,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
 }
 
 int cv_lua_traceback_handler(lua_State* L) {
+    LuaFunctionNames::NameArgumentError(L, 1, 1);
     const std::string message = LuaErrorMessage(L, 1);
     Log::Debug("{}\n", message);
     Log::Debug("{}", LuaDebug::DumpStack(L, 1));
@@ -293,6 +295,7 @@ int cv_lua_traceback_handler(lua_State* L) {
 }
 
 int cv_lua_panic(lua_State* L) {
+    LuaFunctionNames::NameArgumentError(L, -1, 1);
     luaL_where(L, 0);
     std::string text = lua_tostring(L, -1);
     lua_pop(L, 1);

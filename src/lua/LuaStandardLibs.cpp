@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaFileSystem.h"
+#include "lua/LuaFunctionNames.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
@@ -223,6 +224,9 @@ void Lua::OpenStandardLibs(lua_State* L) {
     lua_register(L, "logWarning", l_logWarning);
     lua_register(L, "logVerbose", l_logVerbose);
     LuaSetMetatable::Install(L);
+    lua_pushglobaltable(L);
+    LuaFunctionNames::Install(L);
+    lua_pop(L, 1);
 
     lua_getglobal(L, LUA_IOLIBNAME);
     SandboxIo(L);
