@@ -444,4 +444,5 @@
     X(CANT_SAVE_UNLOADABLE_STATE)                                                                            \
     X(CANT_SAVE_TOO_LARGE)                                                                                   \
     X(CANT_SAVE_TOO_MANY_VALUES)                                                                             \
-    X(CANT_SAVE_NESTED_TOO_DEEPLY)
+    X(CANT_SAVE_NESTED_TOO_DEEPLY)                                                                           \
+    X(CANT_SAVE_SCRIPT_VALUE)

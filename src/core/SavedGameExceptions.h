@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <string>
 
 // Raised when a save names a galaxy generator name or version that does not exist.
 struct SavedGameWrongVersionException : std::exception {
@@ -26,4 +27,17 @@ struct SavedGamePastBoundException : SavedGameUnloadableException {
     const char* what() const noexcept override { return "the saved game would pass a bound of its load"; }
     Bound bound;
     std::size_t limit;
+};
+
+// Raised while a save is made when the scripts' state holds a value no save
+// holds (a function, a coroutine, an engine value of a class without a saved
+// form): where the scripts keep it ("BodyComponent.w.fire") and what it is.
+// The save is refused before the old one of its name is replaced, rather
+// than written without the value.
+struct SavedGameUnsavableValueException : SavedGameUnloadableException {
+    SavedGameUnsavableValueException(std::string path, std::string kind)
+        : path(std::move(path)), kind(std::move(kind)) {}
+    const char* what() const noexcept override { return "the scripts keep a value a saved game cannot hold"; }
+    std::string path;
+    std::string kind;
 };

@@ -210,6 +210,12 @@ void SaveGame(const std::string& name, Game* game) {
 }
 
 std::string UnloadableText(const SavedGameUnloadableException& refusal) {
+    if (const auto* value = dynamic_cast<const SavedGameUnsavableValueException*>(&refusal)) {
+        FormatArgT<const char*> kind("kind", value->kind.c_str());
+        FormatArgT<const char*> path("path", value->path.c_str());
+        FormatArg* args[] = {&kind, &path};
+        return FormatString(Lang::CANT_SAVE_SCRIPT_VALUE, 2, args);
+    }
     const auto* tooLarge = dynamic_cast<const SavedGamePastBoundException*>(&refusal);
     if (!tooLarge)
         return Lang::CANT_SAVE_UNLOADABLE_STATE;

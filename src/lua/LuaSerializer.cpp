@@ -11,6 +11,7 @@
 #include "core/SavedGameExceptions.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
 
 LuaSerializer* Cv::luaSerializer = nullptr;
 
@@ -48,6 +49,87 @@ std::string KeyText(lua_State* L, int index) {
     default:
         return std::string("<") + luaL_typename(L, index) + ">";
     }
+}
+
+void Pickle(lua_State* L, int index, Json& out, const std::string& path, int depth);
+
+// What a value no save holds is, for the refusal: an engine value's class, a
+// coroutine, or its Lua type.
+std::string KindText(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TTHREAD)
+        return "coroutine";
+    if (lua_type(L, index) == LUA_TUSERDATA && lua_getmetatable(L, index)) {
+        lua_pushliteral(L, "type");
+        lua_rawget(L, -2);
+        std::string type = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "";
+        lua_pop(L, 2);
+        if (!type.empty())
+            return type;
+    }
+    return luaL_typename(L, index);
+}
+
+// Writes the entries of the table at `table` under the identity of the value
+// at `identityOf` (the table itself, a class instance whose Serialize made
+// it, or the read-only view it is seen through). The entries of a viewed
+// table are taken as the view hands them out, so that the tables it shares
+// are written as copies of their own, never as the tables trusted code keeps.
+void PickleTable(lua_State* L, int identityOf, int table, Json& out, const std::string& path, int depth,
+                 bool viewed) {
+    const int64_t identity = int64_t(reinterpret_cast<intptr_t>(lua_topointer(L, identityOf)));
+    if (!out.is_object())
+        out = Json::object();
+    out["ref"] = identity;
+    PushRegistryTable(L, "CvSerializerTableRefs");
+    lua_pushnumber(L, lua_Number(identity));
+    lua_rawget(L, -2);
+    const bool seen = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    if (seen) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushnumber(L, lua_Number(identity));
+    lua_pushvalue(L, identityOf);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+
+    Json entries = Json::array();
+    lua_pushnil(L);
+    while (lua_next(L, table)) {
+        const std::string entryPath = path + "." + KeyText(L, -2);
+        const int keyIndex = lua_absindex(L, -2);
+        lua_pushvalue(L, keyIndex);
+        if (viewed)
+            LuaSharedTables::HandOut(L);
+        lua_pushvalue(L, keyIndex + 1);
+        if (viewed)
+            LuaSharedTables::HandOutEntry(L, table, keyIndex);
+        Json key, entry;
+        Pickle(L, -2, key, entryPath, depth + 1);
+        Pickle(L, -1, entry, entryPath, depth + 1);
+        entries.push_back(std::move(key));
+        entries.push_back(std::move(entry));
+        lua_pop(L, 3);
+    }
+    out["table"] = std::move(entries);
+}
+
+// Writes an engine value through its class's serializer; a handle of an
+// engine object that is gone is written as nil, as it reads as gone.
+void PickleUserdata(lua_State* L, int value, Json& out, const std::string& path) {
+    LuaObjectBase* wrapper = LuaObjectBase::ToWrapper(L, value);
+    if (wrapper && !wrapper->GetObject()) {
+        out = nullptr;
+        return;
+    }
+    lua_pushvalue(L, value);
+    Json object = Json::object();
+    const bool written = LuaObjectBase::SerializeComponent(L, object);
+    lua_pop(L, 1);
+    if (!written)
+        throw SavedGameUnsavableValueException(path, KindText(L, value));
+    out = std::move(object);
 }
 
 void Pickle(lua_State* L, int index, Json& out, const std::string& path, int depth) {
@@ -101,51 +183,21 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
         out = std::string(text, len);
         break;
     }
-    case LUA_TTABLE: {
-        const int64_t identity = int64_t(reinterpret_cast<intptr_t>(lua_topointer(L, given)));
-        if (!out.is_object())
-            out = Json::object();
-        out["ref"] = identity;
-        PushRegistryTable(L, "CvSerializerTableRefs");
-        lua_pushnumber(L, lua_Number(identity));
-        lua_rawget(L, -2);
-        const bool seen = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (seen)
-            break;
-        lua_pushnumber(L, lua_Number(identity));
-        lua_pushvalue(L, given);
-        lua_rawset(L, -3);
-        lua_pop(L, 1);
-
-        Json entries = Json::array();
-        lua_pushnil(L);
-        while (lua_next(L, value)) {
-            const std::string entryPath = path + "." + KeyText(L, -2);
-            Json key, entry;
-            Pickle(L, -2, key, entryPath, depth + 1);
-            Pickle(L, -1, entry, entryPath, depth + 1);
-            entries.push_back(std::move(key));
-            entries.push_back(std::move(entry));
-            lua_pop(L, 1);
-        }
-        out["table"] = std::move(entries);
+    case LUA_TTABLE:
+        PickleTable(L, given, value, out, path, depth, false);
         break;
-    }
-    case LUA_TUSERDATA: {
-        lua_pushvalue(L, value);
-        Json object = Json::object();
-        if (LuaObjectBase::SerializeComponent(L, object))
-            out = std::move(object);
+    case LUA_TUSERDATA:
+        // A view of a table trusted code shares is written as a copy of the
+        // table, which loads back as a plain table of the script's own.
+        if (LuaSharedTables::PushViewed(L, value))
+            PickleTable(L, value, lua_gettop(L), out, path, depth, true);
         else
-            Log::Error(
-                "Lua serializer '{}' tried to serialize an invalid object\nThe save file may be invalid.\n",
-                path);
+            PickleUserdata(L, value, out, path);
         break;
-    }
     default:
-        Log::Error("Lua serializer '{}' tried to serialize {} value", path, luaL_typename(L, value));
-        break;
+        // Functions, coroutines and light userdata: the save is refused
+        // rather than written without them.
+        throw SavedGameUnsavableValueException(path, KindText(L, value));
     }
     lua_settop(L, top);
 }
@@ -467,7 +519,7 @@ bool SaveBodyComponents(lua_State* L, LuaWrappable* body, Json& out) {
     for (const std::string& key : keys) {
         lua_pushlstring(L, key.data(), key.size());
         lua_rawget(L, -2);
-        LuaSerializer::pickle(L, -1, out[key], "BodyComponent");
+        LuaSerializer::pickle(L, -1, out[key], "BodyComponent." + key);
         lua_pop(L, 1);
     }
     lua_pop(L, 1);

@@ -1,4 +1,4 @@
-#include "LuaTestEnvironment.h"
+#include "LuaSerializerTest.h"
 
 #include "../support/SaveFiles.h"
 #include "core/PropertyMap.h"
@@ -6,68 +6,6 @@
 #include "lua/LuaMetaType.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaSerializer.h"
-
-using Json = nlohmann::json;
-
-namespace {
-
-class LuaSerializerTest : public LuaTest {
-protected:
-    void SetUp() override {
-        LuaTest::SetUp();
-        Lua::InitModules();
-        ASSERT_EQ(Run("Serializer = require 'Serializer'"), "");
-    }
-    void TearDown() override {
-        Lua::UninitModules();
-        LuaTest::TearDown();
-    }
-
-    Json Pickle(const std::string& expression) {
-        const std::string code = "return " + expression;
-        EXPECT_EQ(Lua::LoadChunk(L, code.data(), code.size(), "value.lua", true), LUA_OK);
-        EXPECT_EQ(lua_pcall(L, 0, 1, 0), LUA_OK);
-        Json out;
-        Cv::luaSerializer->InitTableRefs();
-        LuaSerializer::pickle(L, -1, out, "");
-        Cv::luaSerializer->UninitTableRefs();
-        lua_pop(L, 1);
-        return out;
-    }
-
-    // Unpickles into the global "restored"; answers whether the save was corrupt.
-    bool Unpickle(const Json& value) {
-        Cv::luaSerializer->InitTableRefs();
-        bool corrupt = false;
-        try {
-            LuaSerializer::unpickle(L, value);
-            lua_setglobal(L, "restored");
-        } catch (const SavedGameCorruptException&) {
-            corrupt = true;
-        }
-        Cv::luaSerializer->UninitTableRefs();
-        return corrupt;
-    }
-
-    Json SaveAll() {
-        Json save = Json::object();
-        Cv::luaSerializer->InitTableRefs();
-        Cv::luaSerializer->SavePersistentObjects(save);
-        Cv::luaSerializer->SaveModules(save);
-        Cv::luaSerializer->UninitTableRefs();
-        return save;
-    }
-
-    void LoadAll(const Json& save) {
-        Cv::luaSerializer->InitTableRefs();
-        Cv::luaSerializer->LoadPersistentObjects(save);
-        Cv::luaSerializer->LoadModules(save);
-        Cv::luaSerializer->UninitTableRefs();
-    }
-};
-
-} // namespace
 
 TEST_F(LuaSerializerTest, PickledFormsOfPlainValues) {
     EXPECT_EQ(Pickle("nil"), Json(nullptr));
@@ -91,15 +29,31 @@ TEST_F(LuaSerializerTest, KeysKeepTheirTypes) {
     EXPECT_EQ(Eval("restored[1] .. restored['1'] .. restored[true]"), "numberstringbool");
 }
 
-TEST_F(LuaSerializerTest, UnstorableValuesAreLoggedAndDropped) {
-    ASSERT_EQ(
-        Run("Serializer:Register('M', function() return {cb = print, n = 1} end, function(d) got = d end)"),
-        "");
-    const Json save = SaveAll();
-    EXPECT_TRUE(Logged(Log::Severity::Error, "Lua serializer '.M.cb' tried to serialize function value"));
-    LoadAll(save);
-    EXPECT_EQ(Eval("got.cb"), "nil");
-    EXPECT_EQ(Eval("got.n"), "1");
+// A value no save holds refuses the save, naming where the scripts keep it
+// and what it is, rather than writing a save that loads without it.
+TEST_F(LuaSerializerTest, UnstorableValuesRefuseTheSave) {
+    const struct {
+        const char* state;
+        const char* path;
+        const char* kind;
+    } cases[] = {
+        {"{cb = print, n = 1}", ".M.cb", "function"},
+        {"{n = 1, deep = {deeper = {f = function() end}}}", ".M.deep.deeper.f", "function"},
+        {"{[type] = 1}", ".M.<function>", "function"},
+        {"{co = coroutine.create(print)}", ".M.co", "coroutine"},
+        {"{null = debug.makenull()}", ".M.null", "userdata"},
+        {"{file = io.open('data://files/lines.txt')}", ".M.file", "userdata"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(Run(std::string("local state = ") + c.state +
+                      " Serializer:Register('M', function() return state end, function(d) end)"),
+                  "");
+        const auto refusal = SaveRefusal();
+        ASSERT_TRUE(refusal) << c.state;
+        EXPECT_EQ(refusal->path, c.path);
+        EXPECT_EQ(refusal->kind, c.kind) << c.state;
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(LuaSerializerTest, ClassesSaveThroughTheirMethods) {
@@ -401,10 +355,28 @@ TEST_F(LuaComponentsTest, BodyComponentsAndValueTypesRoundTrip) {
     lua_settop(L, 0);
 }
 
-TEST_F(LuaComponentsTest, UnknownEngineValuesAreLoggedAsInvalid) {
-    ASSERT_EQ(Run("Serializer:Register('M', function() return {io.open('data://files/lines.txt')} end, "
-                  "function(d) end)"),
+// An engine value of a class without a saved form refuses the save with its
+// class; a handle of an object that is gone reads as gone, and saves as nil.
+TEST_F(LuaComponentsTest, EngineValuesWithoutASavedFormRefuseTheSave) {
+    LuaObject<SaveBody>::PushToLua(&m_bodies[0]);
+    lua_setglobal(L, "b1");
+    ASSERT_EQ(Run("state = {n = 1, body = b1} Serializer:Register('M', function() return state end, "
+                  "function(d) got = d end)"),
               "");
-    SaveAll();
-    EXPECT_TRUE(Logged(Log::Severity::Error, "Lua serializer '.M.1' tried to serialize an invalid object"));
+    const auto refusal = SaveRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(refusal->path, ".M.body");
+    EXPECT_EQ(refusal->kind, "SaveBody");
+
+    {
+        SaveBody gone;
+        LuaObject<SaveBody>::PushToLua(&gone);
+        lua_setglobal(L, "gone");
+    }
+    ASSERT_EQ(Run("state.body = gone"), "");
+    ASSERT_EQ(Eval("gone:exists()"), "false");
+    const Json save = SaveAll();
+    LoadAll(save);
+    EXPECT_EQ(Eval("got.n"), "1");
+    EXPECT_EQ(Eval("got.body"), "nil");
 }
