@@ -71,9 +71,9 @@ std::string KindText(lua_State* L, int index) {
 
 // Writes the entries of the table at `table` under the identity of the value
 // at `identityOf` (the table itself, a class instance whose Serialize made
-// it, or the read-only view it is seen through). The entries of a viewed
-// table are taken as the view hands them out, so that the tables it shares
-// are written as copies of their own, never as the tables trusted code keeps.
+// it, or the view it is seen through). The entries of a viewed table are
+// taken as the view hands them out, so that the tables it shares are written
+// as copies of their own, never as the tables trusted code keeps.
 void PickleTable(lua_State* L, int identityOf, int table, Json& out, const std::string& path, int depth,
                  bool viewed) {
     const int64_t identity = int64_t(reinterpret_cast<intptr_t>(lua_topointer(L, identityOf)));
@@ -140,8 +140,15 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     const int given = lua_absindex(L, index);
     const int top = lua_gettop(L);
     int value = given;
+    // A view is saved as what it shows: its table (a class instance with its
+    // class), under the view's own identity, with the entries as the view
+    // hands them out. It loads back as the script's own value, never as a
+    // table trusted code keeps.
+    const bool viewed = LuaSharedTables::PushViewed(L, given);
+    if (viewed)
+        value = lua_gettop(L);
 
-    if (lua_getmetatable(L, given)) {
+    if (lua_getmetatable(L, value)) {
         lua_getfield(L, -1, "class");
         if (!lua_isnil(L, -1)) {
             const std::string className = KeyText(L, -1);
@@ -152,6 +159,7 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
             lua_getfield(L, -1, "Serialize");
             if (lua_isnil(L, -1))
                 throw PickleError("No Serialize method found for class '" + className + "'\n");
+            // A view goes to Serialize as it is: the class may be a mod's.
             lua_pushvalue(L, given);
             cv_lua_checked_call(L, 1, 1);
             if (lua_isnil(L, -1)) {
@@ -184,11 +192,10 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
         break;
     }
     case LUA_TTABLE:
-        PickleTable(L, given, value, out, path, depth, false);
+        PickleTable(L, given, value, out, path, depth, viewed);
         break;
     case LUA_TUSERDATA:
-        // A view of a table trusted code shares is written as a copy of the
-        // table, which loads back as a plain table of the script's own.
+        // A Serialize method may answer a view.
         if (LuaSharedTables::PushViewed(L, value))
             PickleTable(L, value, lua_gettop(L), out, path, depth, true);
         else
