@@ -97,18 +97,8 @@ LuaRef GameWorldServices::MiningCargo(SystemBody* asteroid) {
         return LuaRef();
     lua_State* L = Lua::manager->GetLuaState();
     const int top = lua_gettop(L);
-    // Looked up in a protected call: a script object without the method's
-    // class raises on indexing.
-    lua_pushcfunction(L, [](lua_State* l) -> int {
-        lua_getfield(l, 1, "SpawnMiningContainer");
-        return 1;
-    });
-    LuaObject<Ship>::PushToLua(L, Cv::player);
-    if (Lua::WatchedPcall(L, 1, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
-        lua_settop(L, top);
+    if (!Cv::player->PushScriptMethod("SpawnMiningContainer"))
         return LuaRef();
-    }
-    LuaObject<Ship>::PushToLua(L, Cv::player);
     LuaObject<SystemBody>::PushToLua(L, asteroid);
     cv_lua_checked_call(L, 2, 1);
     LuaRef cargo(L, -1);

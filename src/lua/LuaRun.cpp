@@ -238,6 +238,23 @@ int WatchedPcall(lua_State* L, int nargs, int nresults, int handler) {
     return lua_pcall(L, nargs, nresults, handler);
 }
 
+bool PushEngineMember(lua_State* L, int index, const char* name) {
+    index = lua_absindex(L, index);
+    if (!luaL_getmetafield(L, index, "__index"))
+        return false;
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_pushvalue(L, index);
+    lua_pushstring(L, name);
+    if (WatchedPcall(L, 2, 1, 0) != LUA_OK) {
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
 bool IsTableKey(lua_State* L, int index) {
     if (lua_isnil(L, index))
         return false;

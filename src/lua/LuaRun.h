@@ -45,6 +45,13 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
 // engine into scripts goes through it or through cv_lua_checked_call, so no
 // script can keep the program from drawing frames or from ending.
 int WatchedPcall(lua_State* L, int nargs, int nresults, int handler);
+// Pushes the member `name` of the engine object at index as the engine reads
+// it: its metatable's __index is itself the protected function, with no C
+// function of the engine's below it, so that the read counts as trusted
+// code's and a method scripts added to the class comes as the function
+// itself, whose results are the engine's as they are. False, with nothing
+// pushed, when the object has no __index function or the read raises.
+bool PushEngineMember(lua_State* L, int index, const char* name);
 
 } // namespace Lua
 

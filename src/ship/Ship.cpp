@@ -237,18 +237,11 @@ bool Ship::PushScriptMethod(const char* name) {
     lua_State* L = Lua::manager->GetLuaState();
     LuaObject<Ship>::PushToLua(L, this);
     // Without a script class the ship has no methods to index.
-    if (!lua_getmetatable(L, -1)) {
+    if (!Lua::PushEngineMember(L, -1, name)) {
         lua_pop(L, 1);
         return false;
     }
-    lua_pop(L, 1);
-    lua_pushcfunction(L, [](lua_State* l) -> int {
-        lua_gettable(l, 1);
-        return 1;
-    });
-    lua_pushvalue(L, -2);
-    lua_pushstring(L, name);
-    if (Lua::WatchedPcall(L, 2, 1, 0) != LUA_OK || !lua_isfunction(L, -1)) {
+    if (!lua_isfunction(L, -1)) {
         lua_pop(L, 2);
         return false;
     }

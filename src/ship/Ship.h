@@ -267,6 +267,9 @@ public:
 
     // A property as a number: absent or not a number gives 0.
     double PropertyNumber(const char* name) const;
+    // Pushes the method scripts define on the ship's class, as trusted code
+    // holds it, and the ship above it; false (nothing pushed) without one.
+    bool PushScriptMethod(const char* name);
 
     sigc::signal<void()> onDock;
     sigc::signal<void()> onUndock;
@@ -278,9 +281,6 @@ protected:
     // fatal. Leaves nresults values on the Lua stack when the method ran and
     // answers true; false (nothing pushed) without a method or a Lua state.
     bool CallScriptMethod(const char* name, int nresults);
-    // Pushes the script method and the ship below it; false (nothing
-    // pushed) without one.
-    bool PushScriptMethod(const char* name);
     // Makes type the ship's and names it in the property "shipId". The hold
     // the scripts fill, the property "totalCargo" (units of cargo), becomes
     // the type's cargo space, unless keepHold and the ship has one already:

@@ -47,6 +47,13 @@ TEST_F(LuaPlayerMining, AMiningHitGivesAContainerOfThePlayersCargo) {
     const std::vector<CargoBody*> containers = Containers();
     ASSERT_EQ(containers.size(), 1u);
     EXPECT_EQ(containers[0]->GetLabel(), "metal_ore");
+    // The engine gets the cargo as the game's scripts made it, the table
+    // itself, which it hands their scoop.
+    ASSERT_TRUE(player->PushScriptMethod("SpawnMiningContainer"));
+    LuaObject<SystemBody>::PushToLua(L, rock);
+    lua_call(L, 2, 1);
+    EXPECT_STREQ(luaL_typename(L, -1), "table");
+    lua_pop(L, 1);
 }
 
 namespace {
