@@ -1,7 +1,6 @@
 #include "lua/LuaArgChecks.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
@@ -56,7 +55,7 @@ int l_check(lua_State* L) {
     return LuaArgChecks::ArgError(L, argument, function);
 }
 
-int l_refuse(lua_State* L) {
+int l_refuse_argument(lua_State* L) {
     const char* function = luaL_checkstring(L, 1);
     const int argument = int(luaL_checkinteger(L, 2));
     luaL_checkstring(L, 3);
@@ -86,26 +85,6 @@ void PushDescription(lua_State* L, std::string_view kind) {
     }
 }
 
-int CallerLevel(lua_State* L) {
-    lua_Debug ar;
-    for (int level = 2; lua_getstack(L, level, &ar); ++level) {
-        lua_getinfo(L, "S", &ar);
-        if (std::strcmp(ar.what, "C") != 0)
-            return level;
-    }
-    return -1;
-}
-
-bool CallerIsTrusted(lua_State* L) {
-    const int level = CallerLevel(L);
-    if (level < 0)
-        return true;
-    lua_Debug ar;
-    lua_getstack(L, level, &ar);
-    lua_getinfo(L, "S", &ar);
-    return Lua::IsTrustedSource(ar.source);
-}
-
 void PushExpected(lua_State* L, int index, std::string_view kind) {
     index = lua_absindex(L, index);
     PushDescription(L, kind);
@@ -114,7 +93,8 @@ void PushExpected(lua_State* L, int index, std::string_view kind) {
 }
 
 int ArgError(lua_State* L, int argument, const char* function) {
-    const int level = CallerLevel(L);
+    lua_Debug ar;
+    const int level = Lua::ScriptLevel(L, 2, ar);
     if (level >= 0)
         luaL_where(L, level);
     else
@@ -128,7 +108,7 @@ int ArgError(lua_State* L, int argument, const char* function) {
 void Register(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "ArgChecks");
-    const luaL_Reg functions[] = {{"Check", l_check}, {"Refuse", l_refuse}, {nullptr, nullptr}};
+    const luaL_Reg functions[] = {{"Check", l_check}, {"Refuse", l_refuse_argument}, {nullptr, nullptr}};
     luaL_newlib(L, functions);
     lua_rawset(L, -3);
     lua_settop(L, top);

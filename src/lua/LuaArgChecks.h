@@ -22,18 +22,12 @@ bool Matches(lua_State* L, int index, std::string_view kind);
 // Pushes the kind in words, for messages: "Body or nil", "finite number".
 void PushDescription(lua_State* L, std::string_view kind);
 
-// The level of the script that called the function running at level 1 (the
-// first Lua function from level 2 up), or -1 when the engine called it.
-int CallerLevel(lua_State* L);
-// Whether that script comes from a trusted file source; true when the engine
-// called the function.
-bool CallerIsTrusted(lua_State* L);
-
 // Pushes "<kind in words> expected, got <type of the value at index>".
 void PushExpected(lua_State* L, int index, std::string_view kind);
 // Raises "<place>: bad argument #<argument> to '<function>' (<message>)",
-// the message taken from the top of the stack, with the place of
-// CallerLevel.
+// the message taken from the top of the stack, with the place of the script
+// that called the function running at level 1 (the first script level from
+// level 2 up).
 int ArgError(lua_State* L, int argument, const char* function);
 
 // Publishes the scripts' checker as "CoreImports.ArgChecks": its function

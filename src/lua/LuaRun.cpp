@@ -145,21 +145,26 @@ bool IsTrustedSource(const char* source) {
     return source && std::strncmp(source, TRUSTED_PREFIX, TRUSTED_PREFIX_LEN) == 0;
 }
 
-bool CallerIsTrusted(lua_State* L) {
-    lua_Debug ar;
-    for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
+    for (; lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "S", &ar);
-        if (std::strcmp(ar.what, "C") == 0)
-            continue;
-        return IsTrustedSource(ar.source);
+        if (std::strcmp(ar.what, "C") != 0)
+            return level;
     }
+    return -1;
+}
+
+bool CallerIsTrusted(lua_State* L, int level) {
+    lua_Debug ar;
+    if (ScriptLevel(L, level, ar) >= 0)
+        return IsTrustedSource(ar.source);
     // No Lua code on the stack. Only a direct call from the engine counts as
     // trusted: on the main thread with nothing below the protected function.
     // A coroutine made by a script (coroutine.wrap(f)()) has no Lua level
     // either and is refused.
     const bool mainThread = lua_pushthread(L) == 1;
     lua_pop(L, 1);
-    return mainThread && !lua_getstack(L, 1, &ar);
+    return mainThread && !lua_getstack(L, level, &ar);
 }
 
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {

@@ -22,9 +22,14 @@ void Fatal(const std::string& message);
 // and the answer is false.
 bool GetOrCreateCoreImport(lua_State* L, const char* dottedName);
 
+// The first level from `level` up that runs script code (not a C function),
+// its source in ar; -1 when there is none.
+int ScriptLevel(lua_State* L, int level, lua_Debug& ar);
 // Whether the Lua code that called the running C function comes from a
-// trusted file source, or the call comes straight from the engine.
-bool CallerIsTrusted(lua_State* L);
+// trusted file source, or the call comes straight from the engine. From
+// level 2, the same for the caller of the script function that called the
+// running C function (a trusted script function that asks who called it).
+bool CallerIsTrusted(lua_State* L, int level = 1);
 
 // The chunk name of a script file: trusted files carry a mark that no
 // untrusted path can produce.

@@ -121,6 +121,9 @@ TEST_F(LuaArgChecksTest, AModQueuesTheEnginesEventsWithTheEnginesKindsOnly) {
         EXPECT_EQ(error, std::string(c.error).empty() ? "" : std::string("mod.lua:1: ") + c.error) << c.queue;
         queued += error.empty() ? 1 : 0;
     }
+    // Nor from a coroutine of its own, where no script line is above the call.
+    EXPECT_EQ(Run("coroutine.wrap(require('Event').Queue)('onShipHit', ship, 42)", false, "mod.lua"),
+              "mod.lua:1: bad argument #3 to 'Queue' (event 'onShipHit': Body or nil expected, got number)");
     EXPECT_EQ(Eval("#require('Event')"), std::to_string(queued));
     EXPECT_EQ(Run("require('Event').Queue('onShipHit', ship, 42)"), "");
 }
