@@ -318,6 +318,32 @@ void BM_ModuleCallsUntrustedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleCallsUntrustedFile);
 
+// A protected call of an empty function, which names the engine's functions
+// in the argument errors it catches; a plain call beside it.
+const char* const ProtectedCalls =
+    "local f = function() end return function() for i = 1, 2000 do pcall(f) end end";
+void BM_ProtectedCalls(benchmark::State& state) {
+    FileLoop(state, ProtectedCalls, true);
+}
+BENCHMARK(BM_ProtectedCalls);
+void BM_PlainCalls(benchmark::State& state) {
+    FileLoop(state, "local f = function() end return function() for i = 1, 2000 do f() end end", true);
+}
+BENCHMARK(BM_PlainCalls);
+
+// One of the engine's events queued by a script, which the queue checks
+// against its declaration when the script is untrusted.
+const char* const ScriptQueues = "local Event = require 'Event' return function() "
+                                 "for i = 1, 2000 do Event.Queue('onGameStart') end Event._Clear() end";
+void BM_ScriptQueuesTrustedFile(benchmark::State& state) {
+    FileLoop(state, ScriptQueues, true);
+}
+BENCHMARK(BM_ScriptQueuesTrustedFile);
+void BM_ScriptQueuesUntrustedFile(benchmark::State& state) {
+    FileLoop(state, ScriptQueues, false);
+}
+BENCHMARK(BM_ScriptQueuesUntrustedFile);
+
 void BM_QueueAndDeliver10000Events(benchmark::State& state) {
     Runtime runtime;
     runtime.Load("delivered = 0 require('Event').Register('onShipScoopFuel', function(ship, body, n) "
