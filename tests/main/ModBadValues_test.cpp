@@ -23,10 +23,10 @@ namespace {
 
 // The mod. Without the save "views" it starts a game in orbit round Mars and
 // tries each bad value in a protected call, one line each, which logs what
-// came of it; then it keeps tables of the game's in its ship's component
-// and its saved state, saves, adds the core language texts (whose table
-// holds a function) and saves again under the same name. With the save, it
-// loads it and tells what it finds.
+// came of it; then it keeps tables of the game's (and a cargo value the
+// game's scripts made) in its ship's component and its saved state, saves, adds the core language texts
+// (whose table holds a function) and saves again under the same name. With the save, it loads it and tells
+// what it finds.
 std::string BadValuesModule() {
     return R"(
 local Engine = require 'Engine'
@@ -75,6 +75,7 @@ local function save()
 	local mine = { w = Weapons.pulse_laser, again = Weapons.pulse_laser, [Weapons.mining_laser] = 'key' }
 	Game.player:SetComponent('mine', mine)
 	state.laser, state.attempt = Weapons.pulse_laser, 1
+	state.cargo = require('CargoValue').New('ice')
 	try('saving views', pcall(Game.SaveGame, 'views'))
 	mine.texts, state.attempt = Lang.GetResource('core'), 2
 	try('saving the core texts', pcall(Game.SaveGame, 'views'))
@@ -88,8 +89,8 @@ local function tellLoaded()
 	for k, v in pairs(mine) do
 		if type(k) == 'table' then print('Mod: loaded key ' .. k.name .. ' ' .. v) end
 	end
-	print(string.format('Mod: loaded state %s, attempt %d, texts %s', state.laser.name, state.attempt,
-		tostring(mine.texts)))
+	print(string.format('Mod: loaded state %s, attempt %d, texts %s, cargo %s %s', state.laser.name,
+		state.attempt, tostring(mine.texts), type(state.cargo), state.cargo:GetName()))
 	mine.w.rpm = 6000
 	print('Mod: the game\'s laser rate ' .. Weapons.pulse_laser.rpm)
 end
@@ -175,6 +176,7 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
     EXPECT_EQ(LogTextAfter(log, "Mod: loading: "), "done") << log;
     EXPECT_EQ(LogTextAfter(log, "Mod: loaded w "), "table Pulse laser, one copy true, rate 120") << log;
     EXPECT_EQ(LogTextAfter(log, "Mod: loaded key "), "Mining laser key") << log;
-    EXPECT_EQ(LogTextAfter(log, "Mod: loaded state "), "Pulse laser, attempt 1, texts nil") << log;
+    EXPECT_EQ(LogTextAfter(log, "Mod: loaded state "), "Pulse laser, attempt 1, texts nil, cargo table ice")
+        << log;
     EXPECT_EQ(LogTextAfter(log, "Mod: the game's laser rate "), "120") << log;
 }
