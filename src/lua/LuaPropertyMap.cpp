@@ -135,16 +135,18 @@ int l_len(lua_State* L) {
     return 1;
 }
 
-// Iteration state: the map's slot to continue from; its user value is the map's
-// userdata, which keeps the map alive while a loop runs.
+// Iteration state: the map and the slot to continue from. The iterator
+// pairs hands out is a closure over it (upvalue 1) and over the map's
+// userdata (upvalue 2), which keeps the map alive while a loop runs; it reads
+// no argument, so no value a script passes it is taken for its state.
 struct PairsState {
     PropertyMap* map;
     uint32_t slot;
 };
 
 int l_pairs_step(lua_State* L) {
-    auto* state = static_cast<PairsState*>(lua_touserdata(L, 1));
-    if (!state || !state->map || state->slot > state->map->SlotCount())
+    auto* state = static_cast<PairsState*>(lua_touserdata(L, lua_upvalueindex(1)));
+    if (state->slot > state->map->SlotCount())
         return 0;
     const PropertyMap* map = state->map;
     const PropertyMap::Iterator current(map, state->slot);
@@ -162,13 +164,12 @@ int l_pairs_step(lua_State* L) {
 
 int l_pairs(lua_State* L) {
     PropertyMap* map = CheckMap(L, "__pairs");
-    lua_pushcfunction(L, l_pairs_step);
     auto* state = static_cast<PairsState*>(lua_newuserdata(L, sizeof(PairsState)));
     state->map = map;
     state->slot = 0;
     lua_pushvalue(L, 1);
-    lua_setuservalue(L, -2);
-    return 2;
+    lua_pushcclosure(L, l_pairs_step, 2);
+    return 1;
 }
 
 } // namespace

@@ -92,3 +92,25 @@ TEST_F(LuaPropertyMapTest, PairsKeepsItsMapAlive) {
               "");
     EXPECT_EQ(Eval("seen"), "3");
 }
+
+// The iterator pairs hands out reads its map from itself, whatever a script
+// passes it: another map, a vector (whose bytes once were taken for the
+// iteration's state), a string of bytes, nothing at all.
+TEST_F(LuaPropertyMapTest, PairsIteratorTakesNoStateFromItsArguments) {
+    ASSERT_EQ(Run("m.only = 4"), "");
+    const char* arguments[] = {
+        "",
+        "5",
+        "Vec(1, 2, 3)",
+        "'\\1\\0\\0\\0\\0\\0\\0\\0\\1\\0\\0\\0\\0\\0\\0\\0'",
+        "m, nil",
+        "debug.makenull(), 'only'",
+        "{}",
+    };
+    for (const char* argument : arguments) {
+        const std::string call = std::string("(function() local step = pairs(m) local k, v = step(") +
+                                 argument + ") return k .. '=' .. v .. ' ' .. select('#', step(" + argument +
+                                 ")) end)()";
+        EXPECT_EQ(Eval(call), "only=4 0") << argument;
+    }
+}
