@@ -236,13 +236,20 @@ int l_body_rings(lua_State* L) {
     return ReturnSelf(L);
 }
 
-// Deletes the object a script object still owns.
+// Finalisers: delete the object a script object still owns.
 template <typename T>
-int l_gc_owned(lua_State* L) {
-    T** slot = static_cast<T**>(lua_touserdata(L, 1));
+int DeleteOwned(T** slot) {
     delete *slot;
     *slot = nullptr;
     return 0;
+}
+
+int l_body_gc(lua_State* L) {
+    return DeleteOwned(Slot<CustomSystemBody>(L, 1, BODY));
+}
+
+int l_system_gc(lua_State* L) {
+    return DeleteOwned(Slot<CustomSystem>(L, 1, SYSTEM));
 }
 
 int l_system_new(lua_State* L) {
@@ -500,7 +507,6 @@ const luaL_Reg bodyMethods[] = {
     {"space_station_type", l_body_space_station_type},
     {"life", l_body_life},
     {"rings", l_body_rings},
-    {"__gc", l_gc_owned<CustomSystemBody>},
     {nullptr, nullptr},
 };
 
@@ -516,17 +522,8 @@ const luaL_Reg systemMethods[] = {
     {"bodies", l_system_bodies},
     {"other_names", l_system_other_names},
     {"add_to_sector", l_system_add_to_sector},
-    {"__gc", l_gc_owned<CustomSystem>},
     {nullptr, nullptr},
 };
-
-void RegisterClass(lua_State* L, const char* name, const luaL_Reg* methods) {
-    luaL_newmetatable(L, name);
-    luaL_setfuncs(L, methods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_setglobal(L, name);
-}
 
 fixed DrawAngle(Random& rng) {
     return fixed::FromDouble(double(rng.Int32()) * (1.0 / 4294967296.0) * TWO_PI);
@@ -548,8 +545,8 @@ lua_State* CustomSystemRegistry::CreateLuaState() {
     lua_getfield(L, -1, "New");
     lua_setglobal(L, "v");
     lua_pop(L, 1);
-    RegisterClass(L, SYSTEM, systemMethods);
-    RegisterClass(L, BODY, bodyMethods);
+    DefinitionScripts::RegisterClass(L, SYSTEM, systemMethods, l_system_gc);
+    DefinitionScripts::RegisterClass(L, BODY, bodyMethods, l_body_gc);
     return L;
 }
 

@@ -77,3 +77,18 @@ int DefinitionScripts::ReturnSelf(lua_State* L) {
     lua_settop(L, 1);
     return 1;
 }
+
+void DefinitionScripts::RegisterClass(lua_State* L, const char* name, const luaL_Reg* methods,
+                                      lua_CFunction finaliser) {
+    luaL_newmetatable(L, name);
+    lua_newtable(L);
+    luaL_setfuncs(L, methods, 0);
+    lua_pushvalue(L, -1);
+    lua_setglobal(L, name);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, finaliser);
+    lua_setfield(L, -2, "__gc");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+    lua_pop(L, 1);
+}

@@ -2,7 +2,7 @@
 
 #include <string>
 
-struct lua_State;
+#include <lua.hpp>
 
 // Running the galaxy's definition scripts (custom systems, factions) in the
 // short-lived state of their loader. A script that raises an error is
@@ -16,4 +16,9 @@ bool RunString(lua_State* L, const std::string& code, const std::string& chunkNa
 // Setters return the object, so calls chain; so do the setters that refuse
 // a value with a warning, or the next call of a chain would fail.
 int ReturnSelf(lua_State* L);
+// Publishes a class as the global of its name: the table of its methods
+// (null-terminated). Its objects' metatable, the registry's entry of that
+// name, is another table, which scripts cannot reach: it holds the finaliser,
+// which takes only an object of the class.
+void RegisterClass(lua_State* L, const char* name, const luaL_Reg* methods, lua_CFunction finaliser);
 } // namespace DefinitionScripts

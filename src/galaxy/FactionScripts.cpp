@@ -189,7 +189,7 @@ int l_claim(lua_State* L) {
 }
 
 int l_gc(lua_State* L) {
-    Definition* d = static_cast<Definition*>(lua_touserdata(L, 1));
+    Definition* d = static_cast<Definition*>(luaL_checkudata(L, 1, FACTION));
     if (!d->registered)
         delete d->faction;
     d->faction = nullptr;
@@ -211,7 +211,6 @@ const luaL_Reg methods[] = {
     {"colour", l_colour},
     {"add_to_factions", l_add_to_factions},
     {"claim", l_claim},
-    {"__gc", l_gc},
     {nullptr, nullptr},
 };
 
@@ -221,11 +220,7 @@ lua_State* FactionRegistry::CreateLuaState() {
     lua_State* L = LuaMemoryLimit::NewState();
     Lua::OpenStandardLibs(L);
     LuaConstants::Register(L);
-    luaL_newmetatable(L, FACTION);
-    luaL_setfuncs(L, methods, 0);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, -2, "__index");
-    lua_setglobal(L, FACTION);
+    DefinitionScripts::RegisterClass(L, FACTION, methods, l_gc);
     return L;
 }
 

@@ -13,6 +13,9 @@
 #include <lua.hpp>
 #include <nlohmann/json.hpp>
 
+#include <utility>
+#include <vector>
+
 using nlohmann::json;
 
 namespace {
@@ -162,6 +165,65 @@ TEST_F(CustomSystemScriptTest, RunawayAndGreedyDefinitionsAreSkipped) {
     }
     LuaMemoryLimit::SetLimit(memoryLimit);
     LuaScriptWatch::SetLimit(limit);
+}
+
+namespace {
+
+using Refusal = std::pair<const char*, const char*>;
+
+// Each script of cases fails with a warning holding its text; the finaliser
+// of each class named, called on a number in a new state of the loader
+// (createState), is refused with "<class> expected, got number".
+template <typename RunScript>
+void ExpectRefused(RunScript run, const std::vector<Refusal>& cases, lua_State* (*createState)(),
+                   const std::vector<const char*>& classes) {
+    std::string warnings;
+    ScopedConnection log(
+        Log::GetLog().listeners.connect([&](Time::DateTime, Log::Severity level, std::string_view text) {
+            if (level == Log::Severity::Warning)
+                warnings += text;
+        }));
+    for (const auto& [code, expected] : cases) {
+        warnings.clear();
+        EXPECT_FALSE(run(code)) << code;
+        EXPECT_NE(warnings.find(expected), std::string::npos) << code << ": " << warnings;
+    }
+    lua_State* L = createState();
+    for (const char* name : classes) {
+        luaL_getmetatable(L, name);
+        lua_getfield(L, -1, "__gc");
+        lua_pushnumber(L, 5);
+        EXPECT_EQ(lua_pcall(L, 1, 0, 0), LUA_ERRRUN) << name;
+        EXPECT_NE(std::string(lua_tostring(L, -1)).find(std::string(name) + " expected, got number"),
+                  std::string::npos);
+        lua_settop(L, 0);
+    }
+    lua_close(L);
+}
+
+} // namespace
+
+// The finalisers are no methods of the classes, whose tables scripts hold,
+// and each takes only an object of its class; so does every method as self.
+// A value of another kind (a vector whose bytes hold an address, a number)
+// is the script's Lua error, never taken for an object to delete or fill.
+TEST_F(CustomSystemScriptTest, OnlyObjectsOfTheClassAreTakenForThem) {
+    const std::vector<Refusal> cases = {
+        {"CustomSystem.__gc(v(1, 2, 3))", "attempt to call field '__gc' (a nil value)"},
+        {"CustomSystemBody.__gc(5)", "attempt to call field '__gc' (a nil value)"},
+        {"getmetatable(CustomSystemBody:new('B', 'PLANET_TERRESTRIAL')).__gc(5)",
+         "attempt to index a boolean"},
+        {"CustomSystemBody.radius(v(1, 2, 3), 1)",
+         "bad argument #1 to 'radius' (CustomSystemBody expected, got userdata)"},
+        {"CustomSystem.seed(f(1, 2), 3)", "bad argument #1 to 'seed' (CustomSystem expected, got userdata)"},
+        {"CustomSystem.bodies(CustomSystemBody:new('S', 'STAR_G'), CustomSystemBody:new('S', 'STAR_G'), {})",
+         "bad argument #1 to 'bodies' (CustomSystem expected, got userdata)"},
+        {"CustomSystem.add_to_sector('\\0\\0\\0\\0\\0\\0\\0\\0', 0, 0, 0, v(0, 0, 0))",
+         "bad argument #1 to 'add_to_sector' (CustomSystem expected, got string)"},
+    };
+    ExpectRefused([this](const char* code) { return Run(code); }, cases, CustomSystemRegistry::CreateLuaState,
+                  {"CustomSystem", "CustomSystemBody"});
+    EXPECT_TRUE(Sector000().empty());
 }
 
 TEST_F(CustomSystemScriptTest, SameNameReplacesOnlyWithBodies) {
@@ -319,6 +381,22 @@ TEST_F(FactionScriptTest, WarningsKeepTheChainGoing) {
     EXPECT_EQ(a.legality.count(Economy::GetCommodityId("water")), 0u);
     EXPECT_EQ(factions->FindByName("B")->foundingDate, 3000.0);
     EXPECT_EQ(factions->FindByName("Dropped")->id, Faction::NoFactionId);
+}
+
+// As for the custom systems' classes: a faction's finaliser is no method,
+// takes only a faction, and no method takes a value of another kind as self.
+TEST_F(FactionScriptTest, OnlyFactionsAreTakenForFactions) {
+    const std::vector<Refusal> cases = {
+        {"Faction.__gc(5)", "attempt to call field '__gc' (a nil value)"},
+        {"getmetatable(Faction:new('X')).__gc(5)", "attempt to index a boolean"},
+        {"Faction.description(5, 'x')", "bad argument #1 to 'description' (Faction expected, got number)"},
+        {"Faction.add_to_factions('\\0\\0\\0\\0\\0\\0\\0\\0')",
+         "bad argument #1 to 'add_to_factions' (Faction expected, got string)"},
+        {"Faction.claim({}, 1, 2, 3)", "bad argument #1 to 'claim' (Faction expected, got table)"},
+    };
+    ExpectRefused([this](const char* code) { return Run(code); }, cases, FactionRegistry::CreateLuaState,
+                  {"Faction"});
+    EXPECT_TRUE(factions->GetFactions().empty());
 }
 
 TEST_F(FactionScriptTest, HomeworldsAndOwnership) {
