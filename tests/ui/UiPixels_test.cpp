@@ -177,6 +177,56 @@ TEST_F(UiPixelsTest, FacesRepeatTheirPixelsForTheirSeed) {
 
 namespace {
 
+// Textures are values of a kind of their own: every function that draws one
+// refuses any other value (a number, the null light userdata every script
+// gets, a vector, the image itself) with an argument error, and a face that
+// a handler drew and dropped is drawn whole after a collection (its texture
+// value holds it until the frame has been drawn).
+TEST_F(UiPixelsTest, TexturesAreValuesOfTheirOwnKind) {
+    Cv::renderer = s_renderer;
+    ASSERT_NO_FATAL_FAILURE(LoadGameFaceParts());
+    ASSERT_EQ(Run(R"(
+Image = require 'CvGui.Modules.Image' Face = require 'CvGui.Modules.Face'
+img = Image.New('images/red.png')
+assert(type(img.id) == 'userdata' and tostring(img.id):match('^texture: '))
+assert(Image.New('images/red.png').id == img.id)
+white, v = Color(255, 255, 255, 255), Vector2(4, 4)
+calls = {
+  Image = function(t) ui.Image(t, v, v, v, white) end,
+  ImageButton = function(t) ui.ImageButton('b', t, v, v, v, 0, white, white) end,
+  ButtonImageSized = function(t) ui.ButtonImageSized(t, v, v, v, v, 1, white, white) end,
+  AddImage = function(t) ui.AddImage(t, v, v, v, v, white) end,
+  AddImageQuad = function(t) ui.AddImageQuad(t, v, v, v, v, v, v, v, v, white) end,
+  RadialMenu = function(t) ui.RadialMenu(v, 'r', 0, {{id = t, uv0 = v, uv1 = v}}, {}, {}, 8, 1) end,
+}
+errors, refused = {}, 0
+handlers.game = function()
+  ui.Begin('textures')
+  for name, call in pairs(calls) do
+    for _, value in ipairs({5, debug.makenull(), v, img, 'texture'}) do
+      local ok, e = pcall(call, value)
+      refused = refused + (ok and 0 or 1)
+      if ok then errors[#errors + 1] = name .. ' took ' .. tostring(value)
+      elseif not (e:find('texture expected') or e:find('needs a texture')) then
+        errors[#errors + 1] = e end
+    end
+    call(img.id)
+  end
+  ui.Image(Face.New(nil, 7).textureId, Vector2(59, 57), Vector2(0, 0), Vector2(1, 1), white)
+  collectgarbage() collectgarbage()
+  ui.End()
+end
+)"),
+              "");
+    for (int frame = 0; frame < 2; frame++)
+        Frame([] { CvGui::RunHandler(0.1, "game"); });
+    EXPECT_EQ(Eval("table.concat(errors, '; ')"), "");
+    EXPECT_EQ(Eval("refused"), "60");
+    EXPECT_TRUE(FatalMessages().empty());
+    FaceParts::Uninit();
+    Cv::renderer = nullptr;
+}
+
 // The contacts of two stations, each face drawn from the seed of its name
 // with every feature left to the seed, as the station screen does: the two
 // faces differ over much of their area, and each shows a face (skin-coloured

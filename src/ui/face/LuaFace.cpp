@@ -59,7 +59,7 @@ int l_face_new(lua_State* L) {
 }
 
 int attr_texture_id(lua_State* L) {
-    lua_pushlightuserdata(L, LuaObject<Face>::CheckFromLua(L, 1)->GetTexture());
+    CvGui::LuaArgs::PushTexture(L, LuaObject<Face>::CheckFromLua(L, 1)->GetTexture(), 1);
     return 1;
 }
 

@@ -6,12 +6,68 @@
 #include <imgui_internal.h>
 
 #include "core/FileSystem.h"
-#include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaVector2.h"
 #include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
 #include "ui/LuaFlags.h"
+
+namespace {
+
+// Registry keys: the metatable of texture values; texture -> its value
+// (weak values); the values named by the current frame's draw calls.
+const char TEXTURE[] = "CvGui.Texture";
+const char TEXTURE_VALUES[] = "CvGui.TextureValues";
+const char TEXTURES_DRAWN[] = "CvGui.TexturesDrawn";
+
+int l_texture_tostring(lua_State* L) {
+    lua_pushfstring(L, "texture: %p", *static_cast<void**>(luaL_checkudata(L, 1, TEXTURE)));
+    return 1;
+}
+
+void PushTextureMetatable(lua_State* L) {
+    if (!luaL_newmetatable(L, TEXTURE))
+        return;
+    lua_pushcfunction(L, l_texture_tostring);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushboolean(L, 0);
+    lua_setfield(L, -2, "__metatable");
+}
+
+void PushWeakValued(lua_State* L, const char* key) {
+    if (luaL_getsubtable(L, LUA_REGISTRYINDEX, key))
+        return;
+    lua_createtable(L, 0, 1);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+}
+
+// Keeps the texture value at index until a later frame names a texture:
+// the frame that names it draws it after its scripts ran, when a script may
+// have dropped the value and with it the texture's owner.
+void KeepUntilDrawn(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    const int frame = ImGui::GetCurrentContext() ? ImGui::GetFrameCount() : -1;
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, TEXTURES_DRAWN);
+    lua_getfield(L, -1, "frame");
+    const bool sameFrame = lua_type(L, -1) == LUA_TNUMBER && lua_tointeger(L, -1) == frame;
+    lua_pop(L, 1);
+    if (!sameFrame) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushinteger(L, frame);
+        lua_setfield(L, -2, "frame");
+        lua_pushvalue(L, -1);
+        lua_setfield(L, LUA_REGISTRYINDEX, TEXTURES_DRAWN);
+    }
+    lua_pushvalue(L, index);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+} // namespace
 
 namespace CvGui::LuaArgs {
 
@@ -107,11 +163,38 @@ lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue) {
     return IsPresent(L, index) ? luaL_checkinteger(L, index) : defaultValue;
 }
 
+void PushTexture(lua_State* L, Graphics::Texture* texture, int owner) {
+    owner = owner ? lua_absindex(L, owner) : 0;
+    PushWeakValued(L, TEXTURE_VALUES);
+    lua_rawgetp(L, -1, texture);
+    if (lua_isnil(L, -1)) {
+        lua_pop(L, 1);
+        *static_cast<Graphics::Texture**>(lua_newuserdata(L, sizeof(Graphics::Texture*))) = texture;
+        PushTextureMetatable(L);
+        lua_setmetatable(L, -2);
+        if (owner) {
+            lua_createtable(L, 1, 0);
+            lua_pushvalue(L, owner);
+            lua_rawseti(L, -2, 1);
+            lua_setuservalue(L, -2);
+        }
+        lua_pushvalue(L, -1);
+        lua_rawsetp(L, -3, texture);
+    }
+    lua_remove(L, -2);
+}
+
+ImTextureID TestTexture(lua_State* L, int index) {
+    auto* value = static_cast<Graphics::Texture**>(luaL_testudata(L, index, TEXTURE));
+    return value ? *value : nullptr;
+}
+
 ImTextureID CheckTexture(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TLIGHTUSERDATA)
-        Log::FatalPrintf("Expected light user data at index %d, but got %s.\n", index,
-                         luaL_typename(L, index));
-    return lua_touserdata(L, index);
+    const ImTextureID texture = TestTexture(L, index);
+    if (!texture)
+        luaL_argerror(L, index, lua_pushfstring(L, "texture expected, got %s", luaL_typename(L, index)));
+    KeepUntilDrawn(L, index);
+    return texture;
 }
 
 ImGuiCol CheckStyleColor(lua_State* L, int index) {

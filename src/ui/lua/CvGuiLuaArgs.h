@@ -9,6 +9,10 @@
 
 #include <string>
 
+namespace Graphics {
+class Texture;
+}
+
 namespace CvGui::LuaArgs {
 
 // An argument counts as present when the stack holds it and it is not nil.
@@ -50,7 +54,18 @@ void PushColor(lua_State* L, const ImVec4& color);
 float OptNumber(lua_State* L, int index, float defaultValue);
 lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue);
 
-// A light userdata taken as a texture id; anything else is fatal.
+// Textures reach scripts as values of a kind of their own, which only
+// PushTexture makes, so that no other value (a light userdata, an engine
+// object) is ever drawn as a texture. One value per texture while it lives;
+// it keeps its texture's owner alive.
+// Pushes the texture's value; owner is the stack index of the value that
+// keeps the texture alive (0: it lives as long as the UI instance).
+void PushTexture(lua_State* L, Graphics::Texture* texture, int owner);
+// The texture of the texture value at index, or null for any other value.
+ImTextureID TestTexture(lua_State* L, int index);
+// The same, else the argument error "texture expected, got <type>". ImGui
+// draws a frame after its scripts ran, so the value (and with it the
+// texture) is kept until the next frame's first texture argument.
 ImTextureID CheckTexture(lua_State* L, int index);
 
 // An integer in [min, max], else the Lua error "<what> <n> is out of range".

@@ -200,7 +200,7 @@ int l_load_texture_from_svg(lua_State* L) {
     Graphics::Texture* texture = LoadSvgTexture(path, width, height);
     if (!texture)
         return luaL_error(L, "LoadTextureFromSVG: error loading file %s", path);
-    lua_pushlightuserdata(L, texture);
+    LuaArgs::PushTexture(L, texture, 0);
     return 1;
 }
 

@@ -496,13 +496,18 @@ int l_radial_menu(lua_State* L) {
             Log::InfoPrintf("element of icons not a table %i\n", i);
             break;
         }
-        lua_getfield(L, -1, "id");
-        const ImTextureID texture = CheckTexture(L, lua_gettop(L));
-        lua_getfield(L, -2, "uv0");
-        lua_getfield(L, -3, "uv1");
-        const vector2d* uv0 = LuaVector2::GetFromLua(L, -2);
-        const vector2d* uv1 = LuaVector2::GetFromLua(L, -1);
+        // Read raw: no script runs (nor raises an error) while the vectors live.
+        const int icon = lua_gettop(L);
+        for (const char* field : {"id", "uv0", "uv1"}) {
+            lua_pushstring(L, field);
+            lua_rawget(L, icon);
+        }
+        const ImTextureID texture = TestTexture(L, icon + 1) ? CheckTexture(L, icon + 1) : nullptr;
+        const vector2d* uv0 = LuaVector2::GetFromLua(L, icon + 2);
+        const vector2d* uv1 = LuaVector2::GetFromLua(L, icon + 3);
         lua_pop(L, 4);
+        if (!texture)
+            return ::Lua::PushError(L, "RadialMenu: icon %d needs a texture as its field id", i);
         if (!uv0 || !uv1)
             return ::Lua::PushError(L, "RadialMenu: icon %d needs the Vector2 fields uv0 and uv1", i);
         textures.push_back(texture);

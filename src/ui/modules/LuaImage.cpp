@@ -44,7 +44,7 @@ int l_image_new(lua_State* L) {
 }
 
 int attr_id(lua_State* L) {
-    lua_pushlightuserdata(L, LuaObject<Image>::CheckFromLua(L, 1)->GetTexture());
+    CvGui::LuaArgs::PushTexture(L, LuaObject<Image>::CheckFromLua(L, 1)->GetTexture(), 1);
     return 1;
 }
 
