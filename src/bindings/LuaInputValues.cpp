@@ -68,7 +68,8 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
         lua_setfield(L, -2, m->name);
         lua_pop(L, 1);
     }
-    lua_pushcfunction(L, gc);
+    lua_pushstring(L, type);
+    lua_pushcclosure(L, gc, 1);
     lua_setfield(L, meta, "__gc");
     lua_settop(L, meta - 1);
 }

@@ -78,13 +78,19 @@ struct Member {
     bool property;
 };
 // Creates the metatype with its members (in order) and a __gc that runs
-// T's destructor.
+// T's destructor (gc: Collect<T>, a closure over the type's name).
 void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_CFunction gc);
 
+// Finalises a value of the type named by upvalue 1, once; any other value
+// is refused, so that no other memory is taken for a T.
 template <typename T>
 int Collect(lua_State* L) {
-    if (void* memory = lua_touserdata(L, 1))
-        static_cast<T*>(memory)->~T();
+    T* value = static_cast<T*>(Test(L, 1, lua_tostring(L, lua_upvalueindex(1))));
+    if (!value)
+        return luaL_argerror(L, 1, "a value of the type expected");
+    value->~T();
+    lua_pushnil(L);
+    lua_setmetatable(L, 1);
     return 0;
 }
 

@@ -108,9 +108,11 @@ Member LookupMemberHere(lua_State* L, int meta) {
         lua_settop(L, meta);
         return Member::None;
     }
+    // A getter's error (a dead object, a value of another kind) is the
+    // caller's, as a method's is: its pcall sees it.
     if (lua_isfunction(L, -1)) {
         lua_pushvalue(L, 1);
-        cv_lua_checked_call(L, 1, 1);
+        lua_call(L, 1, 1);
     }
     return Member::Attribute;
 }
@@ -273,7 +275,7 @@ int LuaMetaType::l_newindex(lua_State* L) {
         if (lua_isfunction(L, -1)) {
             lua_pushvalue(L, 1);
             lua_pushvalue(L, 3);
-            cv_lua_checked_call(L, 2, 0);
+            lua_call(L, 2, 0);
             return 0;
         }
         lua_settop(L, 4);

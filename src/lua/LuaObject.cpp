@@ -507,7 +507,9 @@ PropertiedObject* LuaObjectBase::GetPropertiedObject(lua_State* L, int index) {
 }
 
 int LuaObjectBase::l_gc(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TUSERDATA);
-    static_cast<LuaObjectBase*>(lua_touserdata(L, 1))->~LuaObjectBase();
+    CheckWrapper(L, 1)->~LuaObjectBase();
+    // Finalised once: a wrapper without its metatable is no wrapper.
+    lua_pushnil(L);
+    lua_setmetatable(L, 1);
     return 0;
 }

@@ -1,21 +1,8 @@
 #include "ui/LuaFlags.h"
 
-#include "core/Log.h"
-
 #include <algorithm>
 #include <bit>
 #include <stdexcept>
-
-namespace {
-
-[[noreturn]] void FatalWithTraceback(lua_State* L, const char* format, int index) {
-    luaL_traceback(L, L, nullptr, 1);
-    const std::string traceback = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    Log::FatalPrintf(format, luaL_typename(L, index), traceback.c_str());
-}
-
-} // namespace
 
 template <typename T>
 void LuaFlags<T>::Register(lua_State* L, const char* typeName) {
@@ -99,7 +86,10 @@ T LuaFlags<T>::CheckFlags(lua_State* L, int index, T defaultValue) const {
     case LUA_TSTRING:
         return LookupEnum(L, index);
     default:
-        FatalWithTraceback(L, "Expected a table, string, or integer, got %s.\n%s\n", index);
+        luaL_argerror(L, index,
+                      lua_pushfstring(L, "%s expected (a table, string or integer), got %s",
+                                      m_typeName.c_str(), luaL_typename(L, index)));
+        return defaultValue;
     }
 }
 
@@ -109,7 +99,10 @@ T LuaFlags<T>::CheckEnum(lua_State* L, int index) const {
         return T(lua_tointeger(L, index));
     if (lua_type(L, index) == LUA_TSTRING)
         return LookupEnum(L, index);
-    FatalWithTraceback(L, "Expected a string or integer, got %s.\n%s\n", index);
+    luaL_argerror(L, index,
+                  lua_pushfstring(L, "%s expected (a string or integer), got %s", m_typeName.c_str(),
+                                  luaL_typename(L, index)));
+    return T(0);
 }
 
 template <typename T>

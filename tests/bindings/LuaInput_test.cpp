@@ -94,14 +94,11 @@ TEST_F(LuaInputTest, BindingTablesReadAndWriteBack) {
         EXPECT_EQ(Eval("axis(ax.axis)"), expected) << value;
     }
     // A field the kind needs is missing: the integer argument error, raised
-    // inside a property assignment and so a script error.
+    // inside a property assignment and so the assigning script's own error.
     for (const char* code :
          {"act.binding = {activator = {button = 1}}", "ax.axis = {joystick = 0, axis = 1}"}) {
-        FatalMessages().clear();
-        Run(code);
-        ASSERT_EQ(FatalMessages().size(), 1u) << code;
-        EXPECT_NE(FatalMessages()[0].find("number expected, got nil"), std::string::npos)
-            << FatalMessages()[0];
+        EXPECT_NE(Run(code).find("number expected, got nil"), std::string::npos) << code;
+        EXPECT_TRUE(FatalMessages().empty()) << code;
     }
 }
 
@@ -287,7 +284,7 @@ TEST_F(LuaInputTest, ArgumentAndMemberErrors) {
         const std::string error = Run(code);
         EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
     }
-    // Assignments run their setter as a checked call: a script error.
+    // A setter's error is the assigning script's own, which its pcall sees.
     const std::pair<const char*, const char*> assignments[] = {
         {"act.type = 'x'", "Attempt to call undefined setter for property LuaInputAction.type"},
         {"fr.id = 'x'", "Attempt to call undefined setter for property LuaInputFrame.id"},
@@ -295,11 +292,9 @@ TEST_F(LuaInputTest, ArgumentAndMemberErrors) {
         {"Input.GetJoystick = 1 ax.negative = {activator = {hat = 1}}", "number expected, got nil"},
     };
     for (const auto& [code, message] : assignments) {
-        FatalMessages().clear();
-        Run(code);
-        ASSERT_EQ(FatalMessages().size(), 1u) << code;
-        EXPECT_NE(FatalMessages()[0].find(message), std::string::npos)
-            << code << " -> " << FatalMessages()[0];
+        const std::string error = Run(code);
+        EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
+        EXPECT_TRUE(FatalMessages().empty()) << code;
     }
 }
 
@@ -368,12 +363,13 @@ TEST_F(LuaInputTest, JoysticksByIndex) {
         EXPECT_NE(error.find(message), std::string::npos) << code << " -> " << error;
     }
 
-    FatalMessages().clear();
-    Run("j.numAxes = 4");
-    ASSERT_EQ(FatalMessages().size(), 1u);
+    // A setter's refusal is the script's own Lua error, which its pcall sees.
     EXPECT_NE(
-        FatalMessages()[0].find("Attempt to call undefined setter for property LuaJoystickInfo.numAxes"),
+        Run("j.numAxes = 4").find("Attempt to call undefined setter for property LuaJoystickInfo.numAxes"),
         std::string::npos);
+    EXPECT_EQ(Eval("select(2, pcall(function() j.numAxes = 4 end)):match('undefined setter') ~= nil"),
+              "true");
+    EXPECT_TRUE(FatalMessages().empty());
 
     stick.Detach();
     ::InputTest::Deliver(*m_input);

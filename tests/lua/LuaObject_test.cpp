@@ -303,6 +303,28 @@ TEST_F(LuaObjectTest, SharedOwnedAndCopiedWrappersReleaseTheirObjects) {
     lua_pop(L, 1);
 }
 
+// The wrappers' finaliser (a metamethod trusted code can reach) destroys
+// only a wrapper, and each one once: any other value (a vector whose bytes
+// hold an address) is the caller's argument error.
+TEST_F(LuaObjectTest, TheFinaliserTakesOnlyWrappersAndEachOnce) {
+    int deleted = 0;
+    SetGlobal<FakeSystemBody>("sb", new FakeSystemBody(&deleted));
+    ASSERT_TRUE(LuaMetaType::GetMetatableFromName(L, "SystemBody"));
+    lua_getfield(L, -1, "__gc");
+    lua_setglobal(L, "finalise");
+    lua_pop(L, 1);
+    for (const char* value :
+         {"5", "'\\1\\2\\3\\4\\5\\6\\7\\8'", "Vector3(1, 2, 3)", "{}", "debug.makenull()", "nil"}) {
+        const std::string error = Run(std::string("finalise(") + value + ")");
+        EXPECT_NE(error.find("bad argument #1 to 'finalise' ("), std::string::npos) << value << ": " << error;
+    }
+    EXPECT_EQ(Run("finalise(sb)"), "");
+    EXPECT_EQ(deleted, 1);
+    EXPECT_NE(Run("finalise(sb)"), "");
+    ASSERT_EQ(Run("sb = nil collectgarbage() collectgarbage()"), "");
+    EXPECT_EQ(deleted, 1);
+}
+
 TEST_F(LuaObjectTest, ModuleObjectsReadAttributesThroughGetters) {
     const luaL_Reg attrs[] = {{"answer",
                                [](lua_State* L) {

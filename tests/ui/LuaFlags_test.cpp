@@ -2,8 +2,6 @@
 
 #include "ui/LuaFlags.h"
 
-#include <stdexcept>
-
 namespace {
 
 int CheckWindowFlags(lua_State* L) {
@@ -59,25 +57,23 @@ TEST_F(LuaFlagsTest, ArgumentsGiveValues) {
         EXPECT_EQ(Eval(expression), expected) << expression;
 }
 
-TEST_F(LuaFlagsTest, WrongArgumentTypesAreFatal) {
-    Log::SetFatalHandler([](const std::string& message) { throw std::runtime_error(message); });
-    lua_pushnil(L);
-    EXPECT_THROW(
-        {
-            try {
-                CheckCond(L);
-            } catch (const std::runtime_error& e) {
-                EXPECT_NE(std::string(e.what()).find("Expected a string or integer, got nil."),
-                          std::string::npos);
-                throw;
-            }
-        },
-        std::runtime_error);
-    lua_settop(L, 0);
-    lua_pushboolean(L, 1);
-    EXPECT_THROW(CheckWindowFlags(L), std::runtime_error);
-    lua_settop(L, 0);
-    Log::SetFatalHandler(nullptr);
+// A value of another kind is the caller's Lua error, which its pcall sees.
+TEST_F(LuaFlagsTest, WrongArgumentKindsAreLuaErrors) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"cond(nil)", "bad argument #1 to 'cond' (ImGuiCond expected (a string or integer), got nil)"},
+        {"cond({})", "bad argument #1 to 'cond' (ImGuiCond expected (a string or integer), got table)"},
+        {"cond(debug.makenull())",
+         "bad argument #1 to 'cond' (ImGuiCond expected (a string or integer), got userdata)"},
+        {"windowFlags(true)",
+         "bad argument #1 to 'windowFlags' (ImGuiWindowFlags expected (a table, string or integer), got "
+         "boolean)"},
+        {"windowFlags(coroutine.create(print))",
+         "bad argument #1 to 'windowFlags' (ImGuiWindowFlags expected (a table, string or integer), got "
+         "thread)"},
+    };
+    for (const auto& [expression, expected] : cases)
+        EXPECT_EQ(Eval(expression), std::string("error: eval:1: ") + expected) << expression;
+    EXPECT_TRUE(FatalMessages().empty());
 }
 
 TEST_F(LuaFlagsTest, SecondRegistrationThrows) {

@@ -72,13 +72,11 @@ TEST_F(RadarWidgetTest, ScriptSurface) {
                   "r.size = Vector2(100, 60) assert(r.radius.x == 48 and r.radius.y == 18) "
                   "r.maxZoom = 2.5 assert(r.maxZoom == 2.5)"),
               "");
-    // Attribute errors are fatal script errors.
-    EXPECT_EQ(Run("r.radius = Vector2(1, 1)"), "");
-    ASSERT_EQ(FatalMessages().size(), 1u);
-    EXPECT_NE(FatalMessages()[0].find("Attempt to call undefined setter for property radius"),
+    // Attribute errors are the assigning script's own errors.
+    EXPECT_NE(Run("r.radius = Vector2(1, 1)").find("Attempt to call undefined setter for property radius"),
               std::string::npos);
-    EXPECT_EQ(Run("r.size = 5"), "");
-    EXPECT_EQ(FatalMessages().size(), 2u);
+    EXPECT_NE(Run("r.size = 5"), "");
+    EXPECT_TRUE(FatalMessages().empty());
     DrawVertices("1000");
     ASSERT_EQ(Run("assert(radar.center.x == 108 and radar.center.y == 83)"), "");
 }
