@@ -1,0 +1,133 @@
+#include "ScriptApiProgram.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "app/AppRequests.h"
+#include "app/CvGlobals.h"
+#include "core/Log.h"
+#include "core/MessageBox.h"
+#include "galaxy/SystemPath.h"
+#include "game/Game.h"
+#include "main/CvApp.h"
+#include "main/GameLoop.h"
+#include "main/MainMenu.h"
+#include "ship/Player.h"
+
+namespace {
+
+// Frames the program may take to reach a state it is brought to: its menu
+// after loading, a game's first frame, the menu after a game's end.
+constexpr int kStateFrames = 20000;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "script-API fuzz target: %s\n", what);
+    std::abort();
+}
+
+void RunOneFrame() {
+    if (!Cv::app->RunFrames(1))
+        Fail("the program ended");
+}
+
+template <typename T>
+void RunUntil(const RefCountedPtr<T>& lifecycle, const char* failure) {
+    for (int frame = 0; Cv::app->GetCurrentLifecycle() != lifecycle; frame++) {
+        if (frame == kStateFrames)
+            Fail(failure);
+        RunOneFrame();
+    }
+}
+
+bool Playing() {
+    return Cv::app->GetCurrentLifecycle() == Cv::app->gameLoop && Cv::game && Cv::player &&
+           !Cv::player->IsDead();
+}
+
+// A new game at the Sun, from the main menu.
+void StartGame() {
+    RunUntil(Cv::app->mainMenu, "the main menu never came");
+    Cv::StartGame(new Game(SystemPath(0, 0, 0, 0, 0), 0.0, "courier"));
+    RunUntil(Cv::app->gameLoop, "the game did not start");
+}
+
+std::string& UserFolder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveUserFolder() {
+    std::error_code ignored;
+    if (!UserFolder().empty())
+        std::filesystem::remove_all(UserFolder(), ignored);
+}
+
+bool& Stopped() {
+    static bool stopped = false;
+    return stopped;
+}
+
+// libFuzzer ends a run that found nothing with exit(0) (a finding ends it
+// through its own handlers), with the program still running: by then its
+// thread-local parts are gone and its static ones go next, so it is left at
+// once.
+void LeaveAtExit() {
+    RemoveUserFolder();
+    if (Stopped())
+        return;
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+} // namespace
+
+void ScriptApiProgram::Start() {
+    // A fatal error, a script's included, ends the run with the input kept.
+    Log::SetFatalHandler([](const std::string&) { std::abort(); });
+    MessageBox::SetHeadless(true);
+    std::string& home = UserFolder();
+    home = (std::filesystem::temp_directory_path() / "corvane-scriptapi-XXXXXX").string();
+    if (!mkdtemp(home.data()))
+        Fail("no user folder");
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // Few background stars: their making is most of a start-up's time in
+    // a sanitizer build.
+    Cv::Init({{"DisableSound", "1"},
+              {"ScrWidth", "640"},
+              {"ScrHeight", "480"},
+              {"AmountOfBackgroundStars", "0.01"}},
+             false);
+    // Scripts' requests reach the program as they do in play, but a quit:
+    // Engine.Quit ends the program at the next frame, which is what it is for.
+    Cv::SetAppRequestHandler([](Cv::AppRequest request) {
+        if (request != Cv::AppRequest::Quit)
+            Cv::app->requests.push_back(int(request));
+    });
+    StartGame();
+    // After the start-up's own exit handlers, so that it runs before them.
+    std::atexit(LeaveAtExit);
+}
+
+void ScriptApiProgram::RunFrame() {
+    RunOneFrame();
+    if (Playing())
+        return;
+    // As a script ends a game; the player's death ends it too, after a while.
+    if (Cv::app->GetCurrentLifecycle() == Cv::app->gameLoop)
+        Cv::Request(Cv::AppRequest::EndGame);
+    StartGame();
+}
+
+void ScriptApiProgram::Stop() {
+    Cv::app->RequestQuit();
+    Cv::app->RunFrames(1);
+    Cv::Uninit();
+    Stopped() = true;
+    RemoveUserFolder();
+}
