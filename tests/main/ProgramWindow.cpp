@@ -392,6 +392,13 @@ TestUserFolder::~TestUserFolder() {
         std::filesystem::remove_all(m_path);
 }
 
+void AddModFile(const TestUserFolder& home, const std::string& mod, const std::string& path,
+                const std::string& text) {
+    const std::filesystem::path file = home.Path() / "Corvane/mods" / mod / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << text;
+}
+
 ProgramRun::EnvChanges UserFolderEnv(const TestUserFolder& home) {
     ProgramRun::EnvChanges env = WindowedRun;
     env["XDG_DATA_HOME"] = home.Path().string();

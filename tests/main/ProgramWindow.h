@@ -148,6 +148,11 @@ private:
     std::filesystem::path m_path;
 };
 
+// Writes a file of the mod beside its module, at a path inside the mod
+// ("factions/x.lua").
+void AddModFile(const TestUserFolder& home, const std::string& mod, const std::string& path,
+                const std::string& text);
+
 // The environment of a run with that user folder whose window, if any, is on
 // the test's display; and of one whose window is on a display of its own.
 ProgramRun::EnvChanges UserFolderEnv(const TestUserFolder& home);

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <utility>
 
@@ -17,14 +16,6 @@ namespace {
 // The watch stops a call after 10 s of its thread's processor time: one
 // still running after half as long again will not be stopped.
 constexpr double kWatchedSeconds = 15;
-
-// A mod file beside the mod's module.
-void AddModFile(const TestUserFolder& home, const std::string& mod, const std::string& path,
-                const std::string& text) {
-    const std::filesystem::path file = home.Path() / "Corvane/mods" / mod / path;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
 
 } // namespace
 
