@@ -28,21 +28,10 @@ local hasEngine, Engine = pcall(require, 'Engine')
 -- manager, a program of its own.
 local excluded = {}
 if hasEngine then excluded[Engine.OpenBrowseUserFolder] = true end
--- LOCAL ONLY: the views' iterators (engineer A's) and bad values that reach
--- trusted scripts (engineer C's), until their fixes land.
+-- Their arguments reach the game's own scripts, which do not check them yet.
 if hasEngine then
-	excluded[pairs(require 'Game')] = true
-	excluded[ipairs(require 'Game')] = true
-	excluded[pairs(package.core.ShipDef)] = true
-	excluded[ipairs(package.core.ShipDef)] = true
 	excluded[require('Game').AddCommsLogLine] = true
 	excluded[require('Event').Queue] = true
-end
-for _, shared in ipairs({Constants or false, Faction or false, CustomSystem or false}) do
-	if shared then
-		excluded[pairs(shared)] = true
-		excluded[ipairs(shared)] = true
-	end
 end
 
 -- Operators reach the metamethods of engine objects and views, which a mod
@@ -170,7 +159,7 @@ local function walk(modules, members)
 	for _, v in ipairs(valueTypes(madeValues())) do visit(v, 'made') end
 	visit(_G, '_G')
 	visit(package, 'package')
-	for _, module in ipairs({}) do -- LOCAL ONLY
+	for _, module in ipairs(modules) do
 		local ok, value = pcall(require, module)
 		if ok then visit(value, module) end
 	end
