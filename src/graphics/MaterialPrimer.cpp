@@ -1,12 +1,13 @@
 #include "graphics/MaterialPrimer.h"
 
+#include "core/TerminateSignal.h"
 #include "graphics/Renderer.h"
 #include "graphics/VertexArray.h"
 
 namespace Graphics {
 
 void PrimeMaterial(Renderer* renderer, Material* material, uint32_t attributes) {
-    if (!renderer || !material)
+    if (!renderer || !material || TerminateSignal::Requested().load())
         return;
     VertexArray triangle(attributes | POSITION, 3);
     triangle.position.assign(3, vector3f(0.0f, 0.0f, 0.0f));

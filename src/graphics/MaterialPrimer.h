@@ -13,7 +13,8 @@ class Renderer;
 // bound and the current render target (a quarter to half a second each
 // without its disk cache), in this draw rather than in the first frame that
 // shows the material. attributes: the vertex attributes of the meshes the
-// material draws. Flushes the draw.
+// material draws. Flushes the draw. Draws nothing once a terminate signal
+// came: no frame will use it, and the program's end would wait for it.
 void PrimeMaterial(Renderer* renderer, Material* material, uint32_t attributes);
 
 } // namespace Graphics

@@ -8,6 +8,7 @@
 #include "app/InputManager.h"
 #include "core/Log.h"
 #include "core/OS.h"
+#include "core/TerminateSignal.h"
 #include "game/Game.h"
 #include "game/GameAmbience.h"
 #include "game/views/Background.h"
@@ -45,6 +46,15 @@ bool SoundEnabled() {
 
 bool PlayerAlive() {
     return Cv::player && !Cv::player->IsDead();
+}
+
+// A terminate signal came: the frame under way is the program's last and
+// nobody sees it, so what is left of its drawing is skipped. It would only
+// hold the ordered end up: a game's first frame has a software renderer build
+// the shaders of the whole system, seconds of the main thread that the
+// signal's grace counts.
+bool Ending() {
+    return TerminateSignal::Requested().load();
 }
 
 } // namespace
@@ -175,11 +185,11 @@ void GameLoop::Update(float deltaTime) {
         if (Frame* root = Frame::GetFrame(space->GetRootFrame()))
             root->UpdateInterpTransform(Cv::gameTickAlpha);
     }
-    if (!m_hiddenWorldDrawn) {
+    if (!m_hiddenWorldDrawn && !Ending()) {
         m_hiddenWorldDrawn = true;
         DrawHiddenWorldOnce(renderer);
     }
-    if (View* view = Cv::currentView) {
+    if (View* view = Cv::currentView; view && !Ending()) {
         view->Update();
         view->Draw3D();
     }
@@ -238,7 +248,7 @@ void GameLoop::DrawHiddenWorldOnce(Graphics::Renderer* renderer) {
 
 void GameLoop::DrawUi(float deltaTime) {
     CvGui::Instance* gui = m_app->GetGui();
-    if (!gui) {
+    if (!gui || Ending()) {
         m_app->DispatchEvents();
         return;
     }

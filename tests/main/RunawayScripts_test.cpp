@@ -97,13 +97,21 @@ const char* const kLoopingNameGen = "local NameGen, calls = {}, 0\n"
 
 class LoopingNameScript : public testing::Test {
 protected:
-    LoopingNameScript()
-        : m_home("namer", StartDockedAtMarsModule() +
-                              "Event.Register('onGameStart', function() print('Game: started') end)\n") {
+    // What the mod does when the game starts, after saying so.
+    explicit LoopingNameScript(const std::string& onGameStart = "")
+        : m_home("namer", StartDockedAtMarsModule() + "Event.Register('onGameStart', function()\n" +
+                              "  print('Game: started')\n" + onGameStart + "end)\n") {
         AddModFile(m_home, "namer", "namegen/NameGen.lua", kLoopingNameGen);
     }
 
     TestUserFolder m_home;
+};
+
+// The mod holds the game's start until the script watch stops it, which it
+// does once the program is asked to end: the game's first frame comes after.
+class LoopingNameScriptHoldingTheStart : public LoopingNameScript {
+protected:
+    LoopingNameScriptHoldingTheStart() : LoopingNameScript("  while true do end\n") {}
 };
 
 } // namespace
@@ -146,4 +154,25 @@ TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
             .find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
         std::string::npos)
         << run.UserFile("output.txt");
+}
+
+// A terminate signal before the game's first frame, whose drawing has a
+// software renderer build the shaders of the whole system (seconds of the
+// main thread under the sanitizers, more than the signal's grace on a loaded
+// machine): that frame draws nothing, and the program ends in order while the
+// worker still spins.
+TEST_F(LoopingNameScriptHoldingTheStart, ATerminateSignalBeforeTheFirstFrameEndsItInOrderUndrawn) {
+    ASSERT_FALSE(m_home.Path().empty());
+    ProgramRun run({}, UserFolderEnv(m_home));
+    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
+    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string log = run.UserFile("output.txt");
+    EXPECT_NE(
+        log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
+        std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("World view drawn unseen"), std::string::npos) << log;
+    EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
 }

@@ -2,8 +2,12 @@
 
 #include "../scenegraph/SceneGraphTest.h"
 #include "../support/TestWorldGame.h"
+#include "core/TerminateSignal.h"
 #include "galaxy/SystemBody.h"
 #include "world/Star.h"
+
+#include <csignal>
+#include <cstdlib>
 
 namespace {
 
@@ -72,4 +76,25 @@ TEST_F(StarTest, PrimingDrawsTheGlowsMaterialWhereNothingShows) {
     dwarf.Render(s_renderer, nullptr, vector3d(0, 0, -5000), matrix4x4d::Identity);
     ASSERT_EQ(s_renderer->draws.size(), 1u);
     EXPECT_EQ(s_renderer->draws[0].material, s_renderer->arrays[0].material);
+}
+
+// Once a terminate signal came no frame will use a primed material: nothing
+// is drawn, as the driver building its shader would hold the ordered end up.
+// In a process of its own, which the signal is for; its status is the count
+// of primings drawn, one star's before the signal and one's after.
+TEST_F(StarTest, NothingIsPrimedOnceATerminateSignalCame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TerminateSignal::Catch({std::chrono::minutes(10), std::chrono::minutes(10)});
+            RefCountedPtr<SystemBody> g = MakeStar(SystemBodyType::STAR_M, Color4ub(255, 160, 120, 255));
+            Star before(g.Get());
+            Star after(g.Get());
+            s_renderer->arrays.clear();
+            before.PrimeHalo(s_renderer);
+            ::raise(SIGTERM);
+            after.PrimeHalo(s_renderer);
+            std::_Exit(int(s_renderer->arrays.size()));
+        },
+        testing::ExitedWithCode(1), "");
 }
