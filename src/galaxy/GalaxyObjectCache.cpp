@@ -23,11 +23,12 @@ JobQueue* GalaxyCacheJobs::GetQueue() {
     return s_cacheJobQueue;
 }
 
-// Generates one batch of addresses on a worker thread; the results are
-// handed to the slave on the main thread. The objects are made for the
-// master, and their keys are taken while they are at hand: the main thread
-// adopts them without reading what the worker wrote (a duplicate of a live
-// object, dropped instead, finds no entry of its own to forget).
+// Generates one batch of addresses on a worker thread, stopping between
+// objects once given up; the results are handed to the slave on the main
+// thread. The objects are made for the master, and their keys are taken
+// while they are at hand: the main thread adopts them without reading what
+// the worker wrote (a duplicate of a live object, dropped instead, finds no
+// entry of its own to forget).
 template <typename T, typename CompareT>
 class GalaxyObjectCache<T, CompareT>::CacheJob : public Job {
 public:
@@ -40,11 +41,16 @@ public:
     }
 
     void OnRun() override {
-        for (const SystemPath& path : *m_paths)
+        for (const SystemPath& path : *m_paths) {
+            // Given up (its slave is gone with the game): the rest would be
+            // dropped, and the program's end waits for the workers.
+            if (IsCancelled())
+                return;
             if (RefCountedPtr<T> object = Build(m_generator.Get(), m_galaxy, path, m_master)) {
                 m_keys.push_back(object->GetPath());
                 m_objects.push_back(std::move(object));
             }
+        }
     }
 
     void OnFinish() override {

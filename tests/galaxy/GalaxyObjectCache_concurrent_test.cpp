@@ -2,14 +2,19 @@
 
 #include "core/Job.h"
 #include "core/TaskGraph.h"
+#include "galaxy/BodyNameGenerator.h"
 #include "galaxy/Sector.h"
+#include "galaxy/StarSystem.h"
 
 #include <gtest/gtest.h>
 
 #include "../support/WaitableJobQueue.h"
 #include "../support/Watchdog.h"
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -264,4 +269,56 @@ TEST_F(GalaxyObjectCacheTest, WorkersLookUpSectorsWhileTheyDie) {
         t.join();
     EXPECT_FALSE(Cache().FindLive(paths[0]));
     EXPECT_FALSE(Cache().FindLive(paths[1]));
+}
+
+// A fill given up while its job runs (the game ended) stops after the object
+// under way: the rest would be dropped, and the program's end waits for its
+// worker. The name generator holds the job in its first system until the
+// slave is gone; the batch is of systems whose bodies it is asked to name.
+TEST_F(GalaxyObjectCacheTest, AGivenUpFillStopsAfterTheObjectUnderWay) {
+    const FoodEconomyTables economy;
+    std::set<SystemPath> named;
+    BodyNameGenerator::SetGenerator([&named](const SystemBody& body, Random&) {
+        named.insert(body.GetPath().SystemOnly());
+        return std::string("Named");
+    });
+    RefCountedPtr<GalaxyGenerator> generator = m_galaxy->GetGenerator();
+    for (int x = 6; x <= 8; x++) {
+        const RefCountedPtr<Sector> sector = Cache().GetOrGenerate(SystemPath(x, 0, 0));
+        for (const Sector::SystemRecord& record : sector->systems)
+            generator->BuildStarSystem(m_galaxy, record.GetPath(), nullptr);
+    }
+    const std::vector<SystemPath> inhabited(named.begin(), named.end());
+    ASSERT_GT(inhabited.size(), 2u);
+    ASSERT_LE(inhabited.size(), 100u); // one job
+
+    named.clear();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = true;
+    BodyNameGenerator::SetGenerator([&](const SystemBody& body, Random&) {
+        std::unique_lock hold(lock);
+        named.insert(body.GetPath().SystemOnly());
+        changed.notify_all();
+        changed.wait(hold, [&] { return !held; });
+        return std::string("Named");
+    });
+    // The graph's own queue, which cancels the job itself.
+    GalaxyCacheJobs::SetQueue(m_graph->GetJobQueue());
+    RefCountedPtr<Galaxy::StarSystemCache::Slave> slave = m_galaxy->GetStarSystemCache().CreateSlave();
+    slave->QueueFill(inhabited, nullptr);
+    {
+        std::unique_lock wait(lock);
+        changed.wait(wait, [&] { return !named.empty(); });
+    }
+    slave.Reset();
+    {
+        std::lock_guard release(lock);
+        held = false;
+    }
+    changed.notify_all();
+    // As at the program's end: the workers stop once their jobs have.
+    Stop();
+    EXPECT_EQ(named.size(), 1u);
+    BodyNameGenerator::SetGenerator(nullptr);
 }

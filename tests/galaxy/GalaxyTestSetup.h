@@ -2,6 +2,7 @@
 
 #include "core/EnumStrings.h"
 #include "core/FileSystem.h"
+#include "galaxy/Economy.h"
 #include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 
@@ -29,3 +30,21 @@ inline RefCountedPtr<Galaxy> TestGalaxy() {
     GalaxyGenerator::Init("legacy", -1);
     return GalaxyGenerator::GetGalaxy();
 }
+
+// One economy making one food, while the object lives: without affinities
+// its output does not hang on a world's life or metals, so the rocky worlds
+// of explored systems are inhabited, and their bodies named.
+class FoodEconomyTables {
+public:
+    FoodEconomyTables() {
+        Economy::EconomyType economy;
+        economy.id = 1;
+        Economy::Commodity food;
+        food.id = 1;
+        food.producer = 1;
+        Economy::SetTables({food}, {economy}, {});
+    }
+    ~FoodEconomyTables() { Economy::SetTables({}, {}, {}); }
+    FoodEconomyTables(const FoodEconomyTables&) = delete;
+    FoodEconomyTables& operator=(const FoodEconomyTables&) = delete;
+};

@@ -3,7 +3,6 @@
 #include "core/Random.h"
 #include "core/TaskGraph.h"
 #include "galaxy/BodyNameGenerator.h"
-#include "galaxy/Economy.h"
 #include "galaxy/StarSystem.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +30,7 @@ std::string DumpOf(const StarSystem& system) {
 TEST(StarSystemGenerationConcurrent, WorkersBuildTheSameSystems) {
     EnumStrings::Init();
     RefCountedPtr<Galaxy> galaxy = TestGalaxy();
-    Economy::EconomyType economy;
-    economy.id = 1;
-    economy.affinity.agricultural = fixed::FromInt(1);
-    Economy::Commodity food;
-    food.id = 1;
-    food.producer = 1;
-    Economy::SetTables({food}, {economy}, {});
+    const FoodEconomyTables economy;
     BodyNameGenerator::SetGenerator([](const SystemBody& body, Random& rng) {
         return body.name + " " + std::to_string(rng.Int32() % 1000);
     });
@@ -72,7 +65,6 @@ TEST(StarSystemGenerationConcurrent, WorkersBuildTheSameSystems) {
             EXPECT_EQ(results[t][i], expected[(i + size_t(t) * 3) % paths.size()]);
 
     BodyNameGenerator::SetGenerator(nullptr);
-    Economy::SetTables({}, {}, {});
 }
 } // namespace
 
