@@ -24,9 +24,11 @@ std::chrono::nanoseconds ScriptWatchNow() {
 // script even in a sanitizer build.
 constexpr int kScriptWatchInstructions = 100000;
 constexpr std::chrono::milliseconds kScriptWatchDefaultLimit{10000};
-// How long a call may still run once the program is asked to end: an
-// ordinary call finishes well within it and the program then ends in order,
-// without an error from a script that was merely busy at the time.
+// How long a call on the main thread may still run once the program is asked
+// to end: an ordinary call finishes well within it and the program then ends
+// in order, without an error from a script that was merely busy at the time.
+// A call on another thread (the name generator's, for the galaxy's workers)
+// has none: the end waits for the workers and drops what they make.
 constexpr std::chrono::milliseconds kScriptWatchQuitGrace{1000};
 
 // Per thread: the name generator's state runs on worker threads.
@@ -78,7 +80,8 @@ bool LuaScriptWatch::Overdue() {
     if (s_watchDepth == 0)
         return false;
     const std::chrono::nanoseconds ran = ScriptWatchNow() - s_watchStart;
-    s_quitting = ran > kScriptWatchQuitGrace && LuaScriptWatch::ProgramEnding();
+    const bool graceOver = ran > kScriptWatchQuitGrace || std::this_thread::get_id() != s_watchMainThread;
+    s_quitting = graceOver && LuaScriptWatch::ProgramEnding();
     return s_quitting || ran > s_watchLimit.load();
 }
 

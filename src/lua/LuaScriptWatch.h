@@ -7,9 +7,10 @@
 // Bounds one call from the engine into scripts. While a watched call runs,
 // an instruction-count hook raises a Lua error naming the running script
 // when the call has run past the limit, or past a second while the program
-// has been asked to end (a terminate signal or a closed window): the error
-// then takes the caller's ordinary error path instead of leaving the program
-// hung in a loop. Nested watched calls share the outermost call's clock.
+// has been asked to end (a terminate signal or a closed window; off the main
+// thread at once, as the end waits for the workers): the error then takes
+// the caller's ordinary error path instead of leaving the program hung in a
+// loop. Nested watched calls share the outermost call's clock.
 // Watched calls are counted per thread, each on its thread's processor time:
 // the name generator's state runs on worker threads.
 class LuaScriptWatch {

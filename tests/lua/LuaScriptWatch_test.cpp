@@ -3,8 +3,11 @@
 #include "../support/StepDeadline.h"
 #include "LuaTestEnvironment.h"
 #include "lua/LuaDebug.h"
+#include "lua/LuaMemoryLimit.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaScriptWatch.h"
+
+#include <thread>
 
 namespace {
 
@@ -74,6 +77,32 @@ TEST_F(LuaScriptWatchTest, AQuitRequestStopsARunningScript) {
     SDL_FlushEvent(SDL_QUIT);
     // Once the program is not ending, a script's error is fatal again.
     EXPECT_NE(CallChecked(L, "error('late')", "late.lua").find("late.lua:1: late"), std::string::npos);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
+// Off the main thread (the name generator's state, on the galaxy's workers)
+// a call has no grace once the program is asked to end: the end waits for
+// the workers and drops what they make. The busy call that runs to its end on
+// the main thread is stopped there.
+TEST_F(LuaScriptWatchTest, AQuitRequestStopsACallOnAWorkerAtOnce) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    LuaScriptWatch::SetLimit(std::chrono::hours(1));
+    const StepDeadline deadline("a script call under the watch on a worker", 20);
+    std::string error;
+    std::thread worker([&error] {
+        lua_State* W = LuaMemoryLimit::NewState();
+        const std::string code = "local n = 0 for i = 1, 300000 do n = n + i end";
+        if (luaL_loadbuffer(W, code.data(), code.size(), "@busy.lua") == LUA_OK &&
+            Lua::WatchedPcall(W, 0, 0, 0) != LUA_OK && lua_isstring(W, -1))
+            error = lua_tostring(W, -1);
+        lua_close(W);
+    });
+    worker.join();
+    EXPECT_EQ(error, "busy.lua:1: script stopped: the program is ending");
+    SDL_FlushEvent(SDL_QUIT);
     SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
