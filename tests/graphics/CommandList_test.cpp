@@ -8,8 +8,11 @@
 
 #include "GLTestContext.h"
 #include "core/FileSystem.h"
+#include "core/TerminateSignal.h"
 
 #include <array>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 
 using namespace Graphics;
@@ -129,6 +132,29 @@ TEST_F(CommandListGL, QueuedDrawsReachTheTarget) {
     EXPECT_EQ(ReadPixel(4, 28), RED);
     EXPECT_EQ(ReadPixel(24, 4), GREEN);
     EXPECT_EQ(ReadPixel(24, 28), BLUE);
+}
+
+// Once a terminate signal came nothing queued is drawn: no frame is shown
+// again, and the driver building a shader would hold the ordered end up. In
+// a process of its own, which the signal is for; its status tells which
+// quads reached the target: the one flushed before the signal (1), the one
+// after (2).
+TEST_F(CommandListGL, NothingIsDrawnOnceATerminateSignalCame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TerminateSignal::Catch({std::chrono::minutes(10), std::chrono::minutes(10)});
+            BeginTargetFrame();
+            VertexArray before = Quad(0, 0, 16, 32, Color4ub(255, 0, 0));
+            VertexArray after = Quad(16, 0, 32, 32, Color4ub(0, 255, 0));
+            s_renderer->DrawBuffer(&before, m_material.Get());
+            s_renderer->FlushCommandBuffers();
+            s_renderer->DrawBuffer(&after, m_material.Get());
+            ::raise(SIGTERM);
+            s_renderer->FlushCommandBuffers();
+            std::_Exit((ReadPixel(4, 4) == RED ? 1 : 0) | (ReadPixel(24, 4) == GREEN ? 2 : 0));
+        },
+        testing::ExitedWithCode(1), "");
 }
 
 TEST_F(CommandListGL, ADrawKeepsTheTransformItWasQueuedWith) {

@@ -1,6 +1,7 @@
 #include "graphics/opengl/CommandList.h"
 
 #include "core/Log.h"
+#include "core/TerminateSignal.h"
 #include "graphics/opengl/GLErrors.h"
 #include "graphics/opengl/MaterialGL.h"
 #include "graphics/opengl/Program.h"
@@ -302,6 +303,8 @@ void CommandList::ExecuteBlitRenderTargetCmd(const BlitRenderTargetCmd& cmd) {
 
 void CommandList::Execute() {
     for (const Command& command : m_commands) {
+        if (TerminateSignal::Requested().load(std::memory_order_relaxed))
+            return;
         std::visit(
             [this](const auto& cmd) {
                 using T = std::decay_t<decltype(cmd)>;

@@ -114,7 +114,10 @@ public:
     // the window. `boundAtStart` tells whether it is bound before the first entry.
     void ForgetRenderTarget(Graphics::RenderTarget* target, bool boundAtStart);
 
-    // Runs every entry in queue order.
+    // Runs every entry in queue order, those left once a terminate signal
+    // came excepted: no frame is shown again, and a software renderer builds
+    // a shader at its first draw, seconds of the main thread that the
+    // signal's grace counts.
     void Execute();
     // Empties the list and rewinds the data blocks, keeping their memory.
     void Reset();
