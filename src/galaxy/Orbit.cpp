@@ -204,7 +204,9 @@ Orbit Orbit::FromPositionAndVelocity(const vector3d& position, const vector3d& v
     if (e < 1.0 && a < pLen * 0.5)
         a = pLen * 0.5;
 
-    const double x = std::clamp((ShapeFactor(e, false) * a - pLen) / (pLen * e), -1.0, 1.0);
+    // A circle (e exactly 0) has no periapsis of its own: the start point is
+    // taken as one, where the form below would divide 0 by 0.
+    const double x = e > 0.0 ? std::clamp((ShapeFactor(e, false) * a - pLen) / (pLen * e), -1.0, 1.0) : 1.0;
     // At an apsis p.v is 0 and either sign gives the same point; take +1.
     const double pv = p.Dot(v);
     const double sign = pv < 0.0 ? -1.0 : 1.0;

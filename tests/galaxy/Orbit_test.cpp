@@ -72,8 +72,12 @@ struct MotionCase {
 TEST(Orbit, FollowsIntegratedMotion) {
     const double r = 7.0e6;
     const double vc = std::sqrt(Orbit::G * EARTH_MASS / r);
+    const double far = 1e7, vFar = std::sqrt(Orbit::G * EARTH_MASS / far);
     const MotionCase cases[] = {
         {"circular", {r, 0, 0}, {0, vc, 0}, 3000.0, 1e-7},
+        // Its eccentricity rounds to exactly 0 and its axis to the start
+        // distance: a circle with no periapsis of its own.
+        {"circular, eccentricity 0", {far, 0, 0}, {0, vFar, 0}, 3000.0, 1e-7},
         {"eccentric", {r, 0, 0}, {0.3 * vc, 1.2 * vc, 0.1 * vc}, 4000.0, 1e-7},
         {"nearly parabolic", {r, 0, 0}, {0.05 * vc, 1.4 * vc, 0}, 2000.0, 1e-5},
         {"retrograde inclined", {0, r, 0}, {0.8 * vc, 0, -0.6 * vc}, 3000.0, 1e-7},
