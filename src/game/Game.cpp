@@ -155,7 +155,7 @@ void Game::DeleteClouds() {
     m_hyperspaceClouds.clear();
 }
 
-void Game::TimeStep(float step) {
+float Game::TimeStep(float step) {
     m_time += step;
     if (m_state == State::HYPERSPACE && m_time >= m_hyperspaceEndTime)
         m_time = m_hyperspaceEndTime;
@@ -176,13 +176,18 @@ void Game::TimeStep(float step) {
         if (m_time >= m_hyperspaceEndTime) {
             SwitchToNormalSpace();
             m_player->EnterSystem();
+            // Normal space at 1x from the next step on, not from the next
+            // frame: a step at the hyperspace rate would fly the new system
+            // for half an hour of game time.
             RequestTimeAccel(TIMEACCEL_1X);
+            SetTimeAccel(TIMEACCEL_1X);
         } else {
             m_hyperspaceProgress += step;
         }
     } else if (m_wantHyperspace) {
         SwitchToHyperspace();
     }
+    return GetTimeAccelRate();
 }
 
 void Game::EmitPauseState(bool paused) {

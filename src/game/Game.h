@@ -62,8 +62,10 @@ public:
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    // One physics step of `step` game seconds.
-    void TimeStep(float step);
+    // One physics step of `step` game seconds; answers the rate the next
+    // step runs at, which this one may have changed (a hyperspace arrival or
+    // a docking drops it to 1x at once).
+    float TimeStep(float step);
     // Queues "onGamePaused" or "onGameResumed" for the scripts and the UI
     // and delivers them at once.
     void EmitPauseState(bool paused);

@@ -24,12 +24,16 @@ public:
     void Drop() { m_accumulator = 0.0; }
 
     // Adds a frame of dt real seconds at the rate and calls step(length)
-    // for each step due. Answers the steps counted: those run, and a refused
-    // one that dropped the backlog. Nothing runs while paused (rate 0).
+    // for each step due; step answers the rate the game runs at after it.
+    // When a step changed the rate (a hyperspace arrival, a docking), the
+    // frame's time not yet stepped is carried over to the new rate and the
+    // later steps take its length: none runs at the old one. Answers the
+    // steps counted: those run, and a refused one that dropped the backlog.
+    // Nothing runs while paused (rate 0).
     template <typename Step>
     int Advance(float dt, float rate, Step&& step) {
         m_accumulator += float(dt * rate);
-        const float length = float(rate * kPhysicsStep);
+        float length = float(rate * kPhysicsStep);
         if (!(length > 0.0f))
             return 0;
         int n = 0;
@@ -38,8 +42,17 @@ public:
                 m_accumulator = 0.0;
                 break;
             }
-            step(length);
+            const float next = step(length);
             m_accumulator -= length;
+            if (next != rate) {
+                if (!(next > 0.0f)) {
+                    m_accumulator = m_alpha = 0.0;
+                    return n;
+                }
+                m_accumulator = m_accumulator / rate * next;
+                rate = next;
+                length = float(rate * kPhysicsStep);
+            }
         }
         m_alpha = m_accumulator / length;
         return n;

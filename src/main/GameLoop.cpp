@@ -116,9 +116,10 @@ int GameLoop::StepPhysics(float deltaTime) {
     if (rate > 0.0f) {
         m_pausedTerrainSettled.reset();
         steps = m_clock.Advance(deltaTime, rate, [game](float step) {
-            game->TimeStep(step);
+            const float next = game->TimeStep(step);
             BaseSphere::UpdateAllBaseSphereDerivatives(step);
             Sound::RecordStep();
+            return next;
         });
         const Ship::FlightState state = game->GetPlayer()->GetFlightState();
         Cv::gameTickAlpha = state == Ship::FlightState::DOCKING || state == Ship::FlightState::UNDOCKING ||

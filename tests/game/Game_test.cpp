@@ -1,9 +1,11 @@
 #include "GameTest.h"
 
 #include <cmath>
+#include <vector>
 
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "game/StepClock.h"
 #include "ship/TransferPlanner.h"
 #include "world/Frame.h"
 #include "world/HyperspaceCloud.h"
@@ -165,6 +167,37 @@ TEST_F(GameTest, HyperjumpCarriesCloudsBoundForTheSameSystem) {
     EXPECT_EQ(fellow->GetFlightState(), Ship::FlightState::FLYING);
     LuaEvent::Emit();
     EXPECT_EQ(Seen(), (std::vector<std::string>{"onEnterSystem"}));
+}
+
+// An arrival in the middle of a frame's steps at the hyperspace rate leaves
+// the frame's later steps at 1x: the game time the frame had left carries
+// over as real time, so none of them flies the new system for 1667 s.
+TEST_F(GameTest, ArrivalMidFrameRunsTheLaterStepsAt1x) {
+    Game* game = NewGame();
+    PlayerHyperspace::Of(Player()).dest = NearbySystem();
+    PlayerHyperspace::Of(Player()).duration = 1000.0;
+    game->WantHyperspace();
+    game->TimeStep(1.0f / 60.0f);
+    ASSERT_TRUE(game->IsHyperspace());
+    game->SetTimeAccel(Game::TIMEACCEL_HYPERSPACE);
+    const double end = game->GetHyperspaceEndTime();
+
+    // A frame of 0.09 s at 100000x: 9000 game seconds due. The first step
+    // (1666.7 s) arrives; the 7333.3 s left are 0.0733 real seconds, four
+    // steps of 1/60 s.
+    StepClock clock(121);
+    std::vector<float> steps;
+    clock.Advance(0.09f, game->GetTimeAccelRate(), [&](float step) {
+        steps.push_back(step);
+        return game->TimeStep(step);
+    });
+    ASSERT_FALSE(game->IsHyperspace());
+    ASSERT_EQ(steps.size(), 5u);
+    EXPECT_NEAR(steps[0], 100000.0 / 60.0, 1e-3);
+    for (size_t i = 1; i < steps.size(); ++i)
+        EXPECT_NEAR(steps[i], 1.0 / 60.0, 1e-7) << i;
+    EXPECT_EQ(game->GetTimeAccel(), Game::TIMEACCEL_1X);
+    EXPECT_NEAR(game->GetTime(), end + 4.0 / 60.0, 1e-5);
 }
 
 // A burn planned in one system means nothing in the next: the jump drops it.
