@@ -24,7 +24,7 @@ namespace {
 // control (straight up, the ship's up at launch); once the spaceport's ring
 // leads its group clear of the HUD, the cruise speed goes to nought and,
 // with the ship still, the ring's window pixels are reported until something
-// is targeted.
+// is targeted, which ends the hold.
 const char* const DockReportModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -60,7 +60,7 @@ local function clearOfTheHud(at)
 	return at.x > width * 0.3 and at.x < width * 0.8 and at.y > height * 0.25 and at.y < height * 0.8
 end
 
-local climb = nil -- "wanted", "climbing", "stopping", "holding"
+local climb = nil -- "wanted", "climbing", "stopping", "holding", "done"
 local ringless = 0 -- polls while holding without the spaceport's ring
 
 -- Each ring on screen: its main body's label, where it is and how many
@@ -99,9 +99,12 @@ local function poll()
 	report("command", tostring(player:GetCurrentAICommand()))
 	local ring = Game.CurrentView() == "WorldView" and spaceportRing()
 	fly(player, ring)
-	if ring and climb == "holding" and not nav then
+	if climb ~= "holding" then return end
+	if nav then
+		climb = "done"
+	elseif ring then
 		report("ring at", string.format("%d %d", math.floor(ring.x + 0.5), math.floor(ring.y + 0.5)))
-	elseif climb == "holding" and not nav then
+	else
 		ringless = ringless + 1
 		if ringless == 40 then
 			print("Test failure: holding for 10 s with no ring of its own for the spaceport; on screen: " ..
@@ -137,7 +140,9 @@ bool ReportedRing(const ProgramRun& run, size_t from, int& x, int& y) {
 
 // Reports in the log what the player did: views, undocking, in flight the
 // landing gear and the navigation and hyperspace targets (checked four times
-// a game second), departures, arrivals, loading and resuming.
+// a game second), departures, arrivals, loading and resuming. Game time runs
+// at 1x in flight here: two checks in a row that lie far apart mean the game
+// stepped the system at another rate, as after an arrival from hyperspace.
 const char* const JourneyModule = R"(
 local Event = require 'Event'
 local Game = require 'Game'
@@ -151,10 +156,20 @@ local function report(key, value)
 	end
 end
 
+local lastFlying = nil -- the game time of the last check in flight
+
 local function poll()
 	local player = Game.player
 	if not player then return true end
-	if player:GetFlightState() ~= "FLYING" then return end
+	if player:GetFlightState() ~= "FLYING" then
+		lastFlying = nil
+		return
+	end
+	if lastFlying and Game.time - lastFlying > 60 then
+		print(string.format("Test failure: %.0f game seconds between two checks in flight at 1x in %s",
+			Game.time - lastFlying, Game.system.name))
+	end
+	lastFlying = Game.time
 	local nav = player:GetNavTarget()
 	report("gear", player:GetWheelState() > 0 and "down" or "up")
 	report("navigation", nav and nav:GetLabel() or "none")
@@ -167,7 +182,7 @@ local function poll()
 end
 
 Event.Register("onGameStart", function()
-	last = {}
+	last, lastFlying = {}, nil
 	if Game.paused then print("Journey: loaded in " .. Game.system.name) end
 	Timer:CallEvery(0.25, poll)
 end)
