@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "../game/GameTest.h"
+#include "../support/HeapPeak.h"
 #include "../support/LuaText.h"
 #include "../support/SaveFiles.h"
 #include "bindings/LuaBody.h"
@@ -205,6 +206,21 @@ protected:
     const std::string m_prefix = "stats-test-" + std::to_string(::getpid()) + "-";
 };
 
+// A ship as a save holds it among its bodies, with figures of its own.
+nlohmann::json SavedShip(int i) {
+    const double x = i * 1234.5;
+    return {
+        {"body",
+         {{"label", "Ship " + std::to_string(i)},
+          {"index_for_frame", 1},
+          {"pos", {x, -x / 3, x / 7}},
+          {"orient", {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0}}}},
+        {"dynamic_body",
+         {{"vel", {i * 0.5, 2.0, -i * 0.25}}, {"ang_vel", {0.0, i * 1e-3, 0.0}}, {"mass", 20000 + i}}},
+        {"model_body", {{"model_name", "courier_hull"}}},
+        {"ship", {{"hull_mass_left", 100 - i % 100}, {"cargo", {{"metal_ore", i % 7}, {"water", i % 5}}}}}};
+}
+
 } // namespace
 
 // Each summary as the list of saves receives it: its fields, sorted, as
@@ -280,4 +296,38 @@ TEST_F(LuaGameStatsTest, SummariesArriveAsEvents) {
         EXPECT_EQ(EvalLua(L, "stats['" + m_prefix + name + "'].filename"), m_prefix + name);
     }
     EXPECT_EQ(EvalLua(L, "stats['../escaping'].compatible"), "false");
+}
+
+// The summary of a save of thousands of ships is read without building its
+// document: the heap grows by the stored file (read whole) and less than a
+// megabyte more (the reading's buffers, a quarter of one), where the whole
+// document takes many times that.
+TEST_F(LuaGameStatsTest, ASummaryOfABigSaveBuildsOnlyTheSummary) {
+    nlohmann::json bodies = nlohmann::json::array();
+    for (int i = 0; i < 5000; ++i)
+        bodies.push_back(SavedShip(i));
+    const nlohmann::json info = {
+        {"system", "Sol"}, {"ship", "courier"}, {"credits", 100}, {"flight_state", "flying"}};
+    const std::string name = m_prefix + "big";
+    const std::string file = HandMadeSaveFile(
+        {{"version", 92}, {"time", 5.0}, {"game_info", info}, {"space", {{"bodies", std::move(bodies)}}}},
+        name);
+    SaveFile(name, file);
+    const size_t bound = file.size() + (size_t(1) << 20);
+
+    size_t whole = 0;
+    {
+        const HeapPeak peak;
+        const nlohmann::json document = SaveGameManager::LoadGameToJson(name);
+        ASSERT_TRUE(document.is_object());
+        whole = peak.Peak();
+    }
+    EXPECT_GT(whole, 4 * bound) << "a save too small to tell";
+
+    const HeapPeak peak;
+    ASSERT_EQ(RunLua(L, "Game.SaveGameStats('" + name + "')"), "");
+    Collect(1);
+    EXPECT_LT(peak.Peak(), bound) << "of " << file.size() << " bytes stored, " << whole << " as a document";
+    EXPECT_EQ(EvalLua(L, "stats['" + name + "'].ship .. ' ' .. tostring(stats['" + name + "'].compatible)"),
+              "courier true");
 }
