@@ -135,32 +135,41 @@ end)
 )";
 }
 
-// Hull left after losses from 100 % near the halves of whole percents, and
-// what the HUD's figure and the hit notice's loss read then (by hand: the
-// nearest whole percent, and the figure's fall from 100).
+// The hull the game starts with: short of 100 %, which the HUD's figure
+// still shows, so that a loss rounded by itself tells a different figure
+// from the figure's fall.
+constexpr const char* kStartHull = "99.6";
+
+// Hull left after losses from kStartHull near the halves of whole percents,
+// and what the HUD's figure and the hit notice's loss read then (by hand:
+// the nearest whole percent, and the figure's fall from 100; the loss
+// rounded by itself would read "<1", "1" and "10" in the second, third and
+// last cases).
 struct HullCase {
     const char *hull, *figure, *notice;
 };
 constexpr HullCase kHullCases[] = {
-    {"99.7", "100", "<1"}, {"99.45", "99", "1"},  {"90.55", "91", "9"},
-    {"89.6", "90", "10"},  {"89.45", "89", "11"},
+    {"99.55", "100", "<1"}, {"99.45", "99", "1"}, {"98.4", "98", "2"},
+    {"90.55", "91", "9"},   {"89.6", "90", "10"}, {"89.45", "89", "11"},
 };
 
-// From the world view's tenth frame, sets the player's hull to each case's
-// figure in turn, with a frame at 100 % between them; what the HUD shows
-// after each is reported anew, after a line "Hull case <n>". Whether the
-// losses join one hit notice or each starts its own (a notice ends after
-// seconds of the program's clock), the notice tells a loss from 100 %.
+// Starts the game at kStartHull; from the world view's tenth frame, sets
+// the player's hull to each case's figure in turn, with a frame at
+// kStartHull between them; what the HUD shows after each is reported anew,
+// after a line "Hull case <n>". Whether the losses join one hit notice or
+// each starts its own (a notice ends after seconds of the program's clock),
+// the notice tells a loss from kStartHull.
 std::string HullCasesModule() {
     std::string hulls;
     for (const HullCase& c : kHullCases)
         hulls += std::string(c.hull) + ", ";
-    return "do\n\tlocal hullCases = { " + hulls + R"(}
+    return "do\n\tlocal startHull, hullCases = " + std::string(kStartHull) + ", { " + hulls + R"(}
 	local Engine = require 'Engine'
 	local Event = require 'Event'
 	local Game = require 'Game'
 	local handlers = Engine.cvgui.handlers
 	Event.Register('onGameStart', function()
+		Game.player:SetHullPercent(startHull)
 		local world = handlers.WorldView
 		local frames, case, lost = 0, 0, false
 		handlers.WorldView = function(dt)
@@ -168,7 +177,7 @@ std::string HullCasesModule() {
 			frames = frames + 1
 			if frames < 10 or case > #hullCases then return end
 			if lost then
-				Game.player:SetHullPercent(100)
+				Game.player:SetHullPercent(startHull)
 				lost = false
 				return
 			end
@@ -218,7 +227,8 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The HUD's hull figure and the hit notice's loss round alike: the
-    // notice says what the figure went down by, "<1" while it reads 100.
+    // notice says what the figure went down by, "<1" while it still reads
+    // 100.
     ASSERT_TRUE(WaitForLogText(run, "Hull cases done", 0, Due{.frames = 60})) << log();
     const std::string shown = log();
     for (int n = 1; n <= int(std::size(kHullCases)); ++n) {
