@@ -1,6 +1,7 @@
 // The Lua console in the running program: its field keeps the keyboard
 // after commands and after a click in the console's text, the console's key
-// closes it, also right after such a click, and opens it again.
+// closes it, also right after such a click, and opens it again, also after
+// it was let go while the field had the keyboard.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -102,6 +103,17 @@ bool ClickConsoleText(const OwnDisplay& display, const ProgramRun& run) {
     return InWindow(display, run, {"mousemove", "--window", "%1", "480", "200", "click", "1"}) == 0;
 }
 
+// Closes the console with Escape, which it takes as the key is let go:
+// held for half a game second, so that the console has seen it down; true
+// once the log shows the text the game's interface writes next.
+bool CloseWithEscape(const OwnDisplay& display, const ProgramRun& run, const std::string& text) {
+    const size_t from = LogSize(run);
+    if (InWindow(display, run, {"keydown", "Escape"}) != 0)
+        return false;
+    const bool held = WaitHalfAGameSecond(run);
+    return InWindow(display, run, {"keyup", "Escape"}) == 0 && held && WaitForLogText(run, text, from, 60);
+}
+
 // Types a console command and runs it with Return, half a game second after
 // what came before: the field takes the keyboard back in the frame after a
 // Return, and what is typed before it has is lost.
@@ -136,12 +148,12 @@ TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 4\n")) << log();
 
     // The key held until the console has opened is let go while the field
-    // has the keyboard: the game sees it go up all the same, and takes its
-    // next press once the console is closed.
+    // has the keyboard, and Escape closes the console: the game saw the key
+    // go up all the same, and takes its next press.
     ASSERT_TRUE(WaitHalfAGameSecond(run)) << log();
     ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Console settled\n")) << log();
     ASSERT_TRUE(RunConsoleCommand(display, run, 5)) << log();
-    ASSERT_TRUE(HoldKeyUntil(display, run, "grave", "Interface drawn after command 5\n")) << log();
+    ASSERT_TRUE(CloseWithEscape(display, run, "Interface drawn after command 5\n")) << log();
     ASSERT_TRUE(OpenConsole(display, run)) << log();
 
     run.Signal(SIGTERM);
