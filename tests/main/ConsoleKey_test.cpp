@@ -65,6 +65,30 @@ std::string Command(int n) {
     return "_G.consoleCommands = " + number + " print('Console command " + number + "')";
 }
 
+// The module's clock: a line every quarter of a game second, console open
+// or not.
+const char* const ConsoleTick = "Console tick\n";
+
+// Due once the module's clock has ticked that often past the log's first
+// `from` bytes. What a key or a command brings comes within a few frames, a
+// small part of a game second even at four physics steps a frame.
+Due TicksPast(const ProgramRun& run, size_t from, int ticks) {
+    return {.passed = [&run, from, ticks] {
+        const std::string log = run.UserFile("output.txt");
+        int counted = 0;
+        for (size_t at = log.find(ConsoleTick, from); at != std::string::npos && counted < ticks;
+             at = log.find(ConsoleTick, at + 1))
+            ++counted;
+        return counted >= ticks;
+    }};
+}
+
+// Waits for the text past the log's first `from` bytes, due two game seconds
+// after the wait began.
+bool WaitForConsoleLine(const ProgramRun& run, const std::string& text, size_t from) {
+    return WaitForLogText(run, text, from, TicksPast(run, LogSize(run), 8));
+}
+
 // Holds the key down until the log shows the text past its present end (the
 // program took the key), then lets it go; the UI sees only keys held over a
 // frame's start.
@@ -73,15 +97,15 @@ bool HoldKeyUntil(const OwnDisplay& display, const ProgramRun& run, const std::s
     const size_t from = LogSize(run);
     if (InWindow(display, run, {"keydown", key}) != 0)
         return false;
-    const bool shown = WaitForLogText(run, text, from, 60);
+    const bool shown = WaitForConsoleLine(run, text, from);
     return InWindow(display, run, {"keyup", key}) == 0 && shown;
 }
 
 // Waits for half a game second (eight frames at least): what the console
 // does in the frames after an action is done by then.
 bool WaitHalfAGameSecond(const ProgramRun& run) {
-    return WaitForLogText(run, "Console tick\n", LogSize(run), 60) &&
-           WaitForLogText(run, "Console tick\n", LogSize(run), 60);
+    return WaitForConsoleLine(run, ConsoleTick, LogSize(run)) &&
+           WaitForConsoleLine(run, ConsoleTick, LogSize(run));
 }
 
 // Opens the console with a tap of its key (held, the key would repeat into
@@ -93,7 +117,7 @@ bool OpenConsole(const OwnDisplay& display, const ProgramRun& run) {
         return false;
     const size_t from = LogSize(run);
     return InWindow(display, run, {"key", "grave"}) == 0 &&
-           WaitForLogText(run, "Console settled\n", from, 60);
+           WaitForConsoleLine(run, "Console settled\n", from);
 }
 
 // Clicks the console's text above its field. No script runs in the console's
@@ -111,7 +135,7 @@ bool CloseWithEscape(const OwnDisplay& display, const ProgramRun& run, const std
     if (InWindow(display, run, {"keydown", "Escape"}) != 0)
         return false;
     const bool held = WaitHalfAGameSecond(run);
-    return InWindow(display, run, {"keyup", "Escape"}) == 0 && held && WaitForLogText(run, text, from, 60);
+    return InWindow(display, run, {"keyup", "Escape"}) == 0 && held && WaitForConsoleLine(run, text, from);
 }
 
 // Types a console command and runs it with Return, half a game second after
