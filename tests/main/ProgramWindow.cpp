@@ -334,7 +334,7 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
     const size_t from = LogSize(run);
     if (InWindow(display, run, {"keydown", key}) != 0)
         return false;
-    const bool taken = WaitForLogText(run, ProbeKeyLine + name + " down\n", from);
+    const bool taken = WaitForLogText(run, ProbeKeyLine + name + " down\n", from, Due{.frames = 60});
     return InWindow(display, run, {"keyup", key}) == 0 && taken;
 }
 

@@ -116,7 +116,8 @@ bool ClickWidget(const OwnDisplay& display, const ProgramRun& run, const std::st
 // Presses a key in a running game (xdotool's name; the probe watches the
 // keys of the scripts' Input.keys) and lets it go once the program took it
 // while it was held: the world view's bindings and the scripts' UI both see
-// it then. False when the program never took it.
+// it then. False when the program did not take it within 60 frames of a
+// game's interface (it takes a key at its next frame).
 bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::string& key);
 
 // Types text into the field that has the keyboard.
