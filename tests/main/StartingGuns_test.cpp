@@ -236,28 +236,28 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
         EXPECT_EQ(hull.figure, kHullCases[n - 1].figure) << "hull " << kHullCases[n - 1].hull;
         EXPECT_EQ(hull.notice, kHullCases[n - 1].notice) << "hull " << kHullCases[n - 1].hull;
     }
+    ASSERT_FALSE(HasFailure()) << "the hull's figures";
 
     // The HUD names the gun at the front, the pulse laser, then what B
     // brought there; Space fires the mining laser into the rock below
-    // until the HUD announces the container it knocked off, within the
-    // 20 s a bolt flies.
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", 0, Due{.frames = 60})) << log();
+    // until the HUD announces the container it knocked off. A bolt flies
+    // for 20 s, and the first to strike the rock knocks one off.
+    ASSERT_TRUE(WaitForLogText(run, "HUD text: Guns: Pulse laser, heat 0%", 0, Due{.frames = 60})) << log();
     const size_t before = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "b")) << log();
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Guns: Mining laser, heat 0%", before, Due{.frames = 60}))
+    ASSERT_TRUE(WaitForLogText(run, "HUD text: Guns: Mining laser, heat 0%", before, Due{.frames = 60}))
         << log();
     const size_t pressed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
-    const bool fired = WaitUntil(
+    ASSERT_TRUE(WaitUntil(
         run, "bolts in flight", [&] { return LastBolts(run, pressed).flying > 0; },
-        {.gameSeconds = kFiredSeconds}, pressed);
+        {.gameSeconds = kFiredSeconds}, pressed))
+        << log();
     const size_t firing = LogSize(run);
-    const bool mined = fired && WaitForLogText(run, "HUD text: Metal ore container released from Phobos",
-                                               firing, Due{.gameSeconds = 40});
+    ASSERT_TRUE(WaitForLogText(run, "HUD text: Metal ore container released from Phobos", firing,
+                               Due{.gameSeconds = 30}))
+        << log();
     ASSERT_EQ(InWindow(display, run, {"keyup", "space"}), 0);
-    EXPECT_TRUE(fired) << log();
-    EXPECT_TRUE(mined) << log();
-
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
