@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 class DiskAudio {
@@ -43,17 +44,22 @@ public:
     }
     // The integrated loudness in LUFS of the frames from byte `from` to byte
     // `to` (the end by default); minus infinity for silence or under 400 ms.
-    double LoudnessFrom(size_t from, size_t to = SIZE_MAX) const {
+    double LoudnessFrom(size_t from, size_t to = SIZE_MAX) const { return LoudnessOver({{from, to}}); }
+    // The same of the frames of the spans of bytes (from, to) taken one after
+    // another, as if they were one recording.
+    double LoudnessOver(const std::vector<std::pair<size_t, size_t>>& spans) const {
         LoudnessMeter meter;
-        int16_t left = 0;
-        bool haveLeft = false;
-        ForEachSample(from & ~size_t(3), to, [&](int sample) {
-            if (haveLeft)
-                meter.AddFrame(left, int16_t(sample));
-            else
-                left = int16_t(sample);
-            haveLeft = !haveLeft;
-        });
+        for (const auto& [from, to] : spans) {
+            int16_t left = 0;
+            bool haveLeft = false;
+            ForEachSample(from & ~size_t(3), to, [&](int sample) {
+                if (haveLeft)
+                    meter.AddFrame(left, int16_t(sample));
+                else
+                    left = int16_t(sample);
+                haveLeft = !haveLeft;
+            });
+        }
         return meter.Integrated();
     }
     // Whether the recording holds that many seconds of sound past byte

@@ -29,25 +29,56 @@ namespace {
 // Starts in orbit round Phobos with shields and a new game's pulse laser. A
 // courier with the same gun, spawned 0.9 to 1 km away without a label, and
 // the player (invulnerable), both flown by their autopilots, fight each other
-// for twenty seconds of game time as a player and a courier do, closing in
-// and passing. On F6, once the guns are quiet: the player loses its shields
-// and invulnerability until the courier's next hit; then a courier off screen
-// becomes the combat target; it explodes (F6), and another 1.4 km away (F6),
-// and with the master and effects volumes turned up to full another near
-// (F6); then the arrival message, and the game quits. The fight starts after
-// three seconds of the engines and ambience alone, heard from six game
-// seconds into the game, once the background's loops have faded in: a fixed
-// game time, so the same sound however fast the frames came.
+// as a player and a courier do, closing in and passing, until they have
+// spent twenty seconds of game time within the range the fight's sound is
+// judged over (reported span by span, looked at every tenth of a game
+// second), or ninety seconds in all. On F6, once the guns are quiet: the
+// player loses its shields and invulnerability until the courier's next
+// hit; then a courier off screen becomes the combat target; it explodes
+// (F6), and another 1.4 km away (F6), and with the master and effects
+// volumes turned up to full another near (F6); then the arrival message,
+// and the game quits. The fight starts after three seconds of the engines
+// and ambience alone, heard from six game seconds into the game, once the
+// background's loops have faded in: a fixed game time, so the same sound
+// however fast the frames came.
 const char* const FeedbackModule = R"(
+local Timer = require 'Timer'
 state = 'starting'
 local frames, attacker, target, since, started = 0, nil, nil, nil, nil
-local distances = {}
+-- The range the fight's sound is judged over, in metres: fights in play run
+-- 140 to 1130 m apart, most of the time a few hundred metres; how long the
+-- autopilots keep the ships there varies from run to run. The game time
+-- spent within it, and when the span the ships are in now began.
+local nearest, farthest = 300, 1130
+local withinRange, rangeFrom = 0, nil
 
 -- A pulse laser on the left gun mount and nothing on the right: the one gun
 -- of a new game that fires at a ship.
 local function armWithPulseLaser(ship)
 	Weapons.FitGuns(ship, Weapons.pulse_laser)
 	ship:GetComponent('GunManager'):UnmountWeapon(Weapons.mounts[2].id)
+end
+
+-- Every tenth of a game second of the fight: the spans within range, and
+-- the fight's end. True once it is over.
+local function watchFight()
+	local player, now = Game.player, Game.time
+	local distance = player:DistanceTo(attacker)
+	local open = rangeFrom and now - rangeFrom or 0
+	local over = withinRange + open >= 20 or now > since + 90
+	if distance >= nearest and distance <= farthest and not over then
+		rangeFrom = rangeFrom or now
+	elseif rangeFrom then
+		print(string.format('Feedback: within range from %.4f to %.4f', rangeFrom, now))
+		withinRange, rangeFrom = withinRange + open, nil
+	end
+	if not over then return false end
+	attacker:CancelAI()
+	player:CancelAI()
+	attacker:SetInvulnerable(false)
+	print(string.format('Feedback: fight over at %.4f, %.1f s within range', now, withinRange))
+	state = 'over'
+	return true
 end
 
 local steps = {}
@@ -67,18 +98,7 @@ function steps.starting(player)
 	since = Game.time
 	print(string.format('Feedback: fight started at %.4f', since))
 	state = 'fighting'
-end
-function steps.fighting(player)
-	distances[#distances + 1] = player:DistanceTo(attacker)
-	if Game.time > since + 20 then
-		attacker:CancelAI()
-		player:CancelAI()
-		attacker:SetInvulnerable(false)
-		table.sort(distances)
-		print(string.format('Feedback: fight over at %.4f, %.0f to %.0f m apart, half the time within %.0f m',
-			since + 20, distances[1], distances[#distances], distances[math.floor((#distances + 1) / 2)]))
-		state = 'over'
-	end
+	Timer:CallEvery(0.1, watchFight)
 end
 -- Quiet once the bolts are gone and the last hit's sound has ended.
 function steps.quieting()
@@ -201,6 +221,27 @@ double ReportedTime(const std::string& log, const std::string& what) {
     return time;
 }
 
+// The spans of the recording (game time `start` at its first byte) in which
+// the ships were within the range the fight is judged over, as the module
+// reported them, and the game seconds they make up.
+struct RangeSpans {
+    std::vector<std::pair<size_t, size_t>> bytes;
+    double seconds = 0;
+};
+RangeSpans SpansWithinRange(const std::string& log, double start) {
+    RangeSpans spans;
+    const std::string line = "Feedback: within range from ";
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        double from = 0, to = 0;
+        if (std::sscanf(log.c_str() + at + line.size(), "%lf to %lf", &from, &to) != 2)
+            continue;
+        spans.bytes.emplace_back(DiskAudio::ByteAtGameTime(start, from),
+                                 DiskAudio::ByteAtGameTime(start, to));
+        spans.seconds += to - from;
+    }
+    return spans;
+}
+
 // The loudest sample of the two game seconds from the time the module
 // reports on the line that starts with `what` (game time `start` at the
 // recording's first byte), once the recording holds them.
@@ -236,25 +277,19 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const size_t fightTo = DiskAudio::ByteAtGameTime(start, ReportedTime(text, over));
     ASSERT_GT(fightTo, fightFrom) << text;
     ASSERT_TRUE(run.WaitFor("the fight recorded", [&] { return audio.Size() >= fightTo; }));
+    // The ships fought as a player and a courier do: where the autopilots
+    // take them varies from run to run, so the fight's loudness is judged
+    // over the spans they were a few hundred metres apart, which the fight
+    // lasts until they make twenty seconds.
+    const RangeSpans spans = SpansWithinRange(text, start);
+    ASSERT_GE(spans.seconds, 19.9) << "the ships were a few hundred metres apart for only " << spans.seconds
+                                   << " s of the fight";
     const double ambience = audio.LoudnessFrom(listenFrom, fightFrom);
     const int quiet = audio.PeakFrom(0, fightFrom);
     const int guns = audio.PeakFrom(fightFrom, fightTo);
-    const double fight = audio.LoudnessFrom(fightFrom, fightTo);
+    const double fight = audio.LoudnessOver(spans.bytes);
     EXPECT_EQ(audio.ClippedFrom(fightFrom, fightTo), 0u) << "of " << (fightTo - fightFrom) / 2 << " samples";
     EXPECT_GT(guns, std::max(3 * quiet, 1000)) << "the guns were not heard over the engines and ambience";
-    // The ships fought as a player and a courier do: apart by a few hundred
-    // metres most of the time, closing in and drawing off (fights recorded in
-    // play ran 140 to 1130 m apart; where the autopilots take them varies
-    // from run to run).
-    double nearest = 0, farthest = 0, median = 0;
-    ASSERT_EQ(std::sscanf(text.c_str() + text.find(over),
-                          "Feedback: fight over at %*f, %lf to %lf m apart, "
-                          "half the time within %lf m",
-                          &nearest, &farthest, &median),
-              3)
-        << text;
-    EXPECT_GT(median, 300) << text;
-    EXPECT_LT(median, 1130) << text;
     EXPECT_NE(text.find("HUD text: Hit by Courier"), std::string::npos) << text;
     EXPECT_NE(text.find("HUD text: Shields: "), std::string::npos) << text;
     EXPECT_NE(text.find("HUD text: Combat: "), std::string::npos) << text;
@@ -290,9 +325,10 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
     const int full = PeakAfter(run, audio, start, "Feedback: exploded at full volume");
     std::printf(
-        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %.0f to %.0f m apart (median %.0f m) %d "
-        "(%.1f LUFS), explosion near %d, 1.4 km %d, near at full volume %d\n",
-        quiet, ambience, nearest, farthest, median, guns, fight, near, far, full);
+        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %d over %.0f s, %.1f LUFS over the "
+        "%.0f s within range, explosion near %d, 1.4 km %d, near at full volume %d\n",
+        quiet, ambience, guns, ReportedTime(text, over) - ReportedTime(text, "Feedback: fight started"),
+        fight, spans.seconds, near, far, full);
     // The fight at the loudness players set their volume for, the engines
     // and ambience heard well under it.
     EXPECT_NEAR(fight, -23.0, 3.0);
