@@ -33,14 +33,15 @@ namespace {
 // spent twenty seconds of game time within the range the fight's sound is
 // judged over (reported span by span, looked at every tenth of a game
 // second), or ninety seconds in all. On F6, once the guns are quiet: the
-// player loses its shields and invulnerability until the courier's next
-// hit; then a courier off screen becomes the combat target; it explodes
-// (F6), and another 1.4 km away (F6), and with the master and effects
-// volumes turned up to full another near (F6); then the arrival message,
-// and the game quits. The fight starts after three seconds of the engines
-// and ambience alone, heard from six game seconds into the game, once the
-// background's loops have faded in: a fixed game time, so the same sound
-// however fast the frames came.
+// player loses its shields and invulnerability until the next hit of a
+// courier with the same gun, spawned a few hundred metres away; then a
+// courier off screen becomes the combat target; it explodes (F6), and
+// another 1.4 km away (F6), and with the master and effects volumes turned
+// up to full another near (F6); then the arrival message, and the game
+// quits. The fight starts after three seconds of the engines and ambience
+// alone, heard from six game seconds into the game, once the background's
+// loops have faded in: a fixed game time, so the same sound however fast
+// the frames came.
 const char* const FeedbackModule = R"(
 local Timer = require 'Timer'
 state = 'starting'
@@ -120,7 +121,7 @@ function steps.aiming(player)
 		end
 	end
 	frames = frames + 1
-	if frames > 100 then print('Feedback: no ship off screen') state = 'failed' return end
+	if frames > 100 then print('Test failure: no ship off screen') state = 'failed' return end
 	target = Space.SpawnShipNear('courier', player, 0.2, 0.3)
 end
 function steps.exploding()
@@ -158,6 +159,10 @@ function advance.quiet()
 	player:setprop('shield_cap', 0)
 	player:UpdateEquipStats()
 	player:SetInvulnerable(false)
+	-- Fresh and a few hundred metres away, wherever the first flew off: it
+	-- fires on its first pass.
+	attacker = Space.SpawnShipNear('courier', player, 0.4, 0.5)
+	armWithPulseLaser(attacker)
 	attacker:AIKill(player)
 	state = 'wounding'
 end
@@ -207,9 +212,8 @@ Event.Register('onGameStart', function()
 end)
 )";
 
-// Seconds for the HUD to show what a step brought: a few frames, however
-// slowly they come.
-constexpr int kShown = 60;
+// What the HUD shows of a step is due a few frames after it.
+const Due kShown{.frames = 60};
 
 // The game time the module reports on the line that starts with `what` ("...
 // at <time>"), NaN when there is none.
@@ -244,16 +248,19 @@ RangeSpans SpansWithinRange(const std::string& log, double start) {
 
 // The loudest sample of the two game seconds from the time the module
 // reports on the line that starts with `what` (game time `start` at the
-// recording's first byte), once the recording holds them.
-int PeakAfter(const ProgramRun& run, const DiskAudio& audio, double start, const std::string& what) {
-    if (!WaitForLogText(run, what + " at ", 0))
+// recording's first byte), once the recording holds them; due a few game
+// seconds after `from`, where the step that brings it was taken.
+int PeakAfter(const ProgramRun& run, const DiskAudio& audio, double start, const std::string& what,
+              size_t from) {
+    if (!WaitForLogText(run, what + " at ", from, Due{.gameSeconds = 5}))
         return -1;
     const double time = ReportedTime(run.UserFile("output.txt"), what);
-    const size_t from = DiskAudio::ByteAtGameTime(start, time - 0.05);
-    const size_t to = DiskAudio::ByteAtGameTime(start, time + 2);
-    if (!run.WaitFor("the sound recorded", [&] { return audio.Size() >= to; }))
+    const size_t first = DiskAudio::ByteAtGameTime(start, time - 0.05);
+    const size_t last = DiskAudio::ByteAtGameTime(start, time + 2);
+    if (!WaitUntil(
+            run, "the sound recorded", [&] { return audio.Size() >= last; }, Due{.gameSeconds = 5}, from))
         return -1;
-    return audio.PeakFrom(from, to);
+    return audio.PeakFrom(first, last);
 }
 
 TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
@@ -267,16 +274,19 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The fight, measured over the game times the module reports: the same
-    // steps of sound however fast the game ran. Nothing reaches full scale.
+    // steps of sound however fast the game ran. It ends within 90 game
+    // seconds of its start, nine into the game. Nothing reaches full scale.
     const std::string over = "Feedback: fight over";
-    ASSERT_TRUE(WaitForLogText(run, over, 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, over, 0, Due{.gameSeconds = 110})) << log();
     std::string text = log();
     const double start = ReportedTime(text, "Feedback: game started");
     const size_t listenFrom = DiskAudio::ByteAtGameTime(start, ReportedTime(text, "Feedback: listening"));
     const size_t fightFrom = DiskAudio::ByteAtGameTime(start, ReportedTime(text, "Feedback: fight started"));
     const size_t fightTo = DiskAudio::ByteAtGameTime(start, ReportedTime(text, over));
     ASSERT_GT(fightTo, fightFrom) << text;
-    ASSERT_TRUE(run.WaitFor("the fight recorded", [&] { return audio.Size() >= fightTo; }));
+    ASSERT_TRUE(WaitUntil(
+        run, "the fight recorded", [&] { return audio.Size() >= fightTo; }, Due{.gameSeconds = 5},
+        LogSize(run)));
     // The ships fought as a player and a courier do: where the autopilots
     // take them varies from run to run, so the fight's loudness is judged
     // over the spans they were a few hundred metres apart, which the fight
@@ -288,26 +298,43 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const int quiet = audio.PeakFrom(0, fightFrom);
     const int guns = audio.PeakFrom(fightFrom, fightTo);
     const double fight = audio.LoudnessOver(spans.bytes);
+    std::printf(
+        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %d over %.0f s, %.1f LUFS over the "
+        "%.0f s within range\n",
+        quiet, ambience, guns, ReportedTime(text, over) - ReportedTime(text, "Feedback: fight started"),
+        fight, spans.seconds);
     EXPECT_EQ(audio.ClippedFrom(fightFrom, fightTo), 0u) << "of " << (fightTo - fightFrom) / 2 << " samples";
     EXPECT_GT(guns, std::max(3 * quiet, 1000)) << "the guns were not heard over the engines and ambience";
+    // The fight at the loudness players set their volume for, the engines
+    // and ambience heard well under it.
+    ASSERT_NEAR(fight, -23.0, 3.0);
+    ASSERT_LT(ambience, fight - 10);
+    ASSERT_GT(ambience, fight - 20);
     EXPECT_NE(text.find("HUD text: Hit by Courier"), std::string::npos) << text;
     EXPECT_NE(text.find("HUD text: Shields: "), std::string::npos) << text;
     EXPECT_NE(text.find("HUD text: Combat: "), std::string::npos) << text;
 
-    // Without shields, a hit costs hull, and the notice says how much.
+    // Without shields, a hit costs hull, and the notice says how much. The
+    // guns are quiet a few seconds after the fight (a bolt flies for 8), and
+    // a courier a few hundred metres away hits within its first pass (12 to
+    // 20 game seconds).
+    size_t from = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Feedback: quiet", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: quiet", from, Due{.gameSeconds = 30})) << log();
+    from = LogSize(run);
     ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Feedback: player wounded", 0)) << log();
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Hit by Courier: hull damage ", 0, kShown)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: player wounded", from, Due{.gameSeconds = 45})) << log();
+    const size_t wounded = log().find("Feedback: player wounded", from);
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Hit by Courier: hull damage ", from, kShown, wounded))
+        << log();
 
     // The combat target off screen: its name on the HUD's combat line, an
-    // arrow on the side of the screen it lies towards.
-    ASSERT_TRUE(WaitForLogText(run, "Feedback: target off screen", 0)) << log();
-    EXPECT_EQ(log().find("Feedback: no ship off screen"), std::string::npos);
-    const size_t aimed = log().rfind("Feedback: target off screen");
+    // arrow on the side of the screen it lies towards. A ship off screen is
+    // found within a hundred frames.
+    ASSERT_TRUE(WaitForLogText(run, "Feedback: target off screen", wounded, Due{.frames = 150})) << log();
+    const size_t aimed = log().find("Feedback: target off screen", wounded);
     ASSERT_TRUE(WaitForLogText(run, "HUD arrow at ", aimed, kShown)) << log();
-    ASSERT_TRUE(WaitForLogText(run, "HUD text: Combat: Courier", 0, kShown)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "HUD text: Combat: Courier", 0, kShown, aimed)) << log();
     text = log();
     double dx = 0, dy = 0;
     int x = 0, y = 0;
@@ -318,22 +345,17 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
 
     // The explosions: near, 1.4 km away, and near at full volume, each heard
     // over the two game seconds from the time it went off.
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int near = PeakAfter(run, audio, start, "Feedback: exploded nearby");
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int far = PeakAfter(run, audio, start, "Feedback: exploded far");
-    ASSERT_TRUE(PressKey(display, run, "F6")) << log();
-    const int full = PeakAfter(run, audio, start, "Feedback: exploded at full volume");
-    std::printf(
-        "FightFeedback: engines and ambience %d (%.1f LUFS), fight %d over %.0f s, %.1f LUFS over the "
-        "%.0f s within range, explosion near %d, 1.4 km %d, near at full volume %d\n",
-        quiet, ambience, guns, ReportedTime(text, over) - ReportedTime(text, "Feedback: fight started"),
-        fight, spans.seconds, near, far, full);
-    // The fight at the loudness players set their volume for, the engines
-    // and ambience heard well under it.
-    EXPECT_NEAR(fight, -23.0, 3.0);
-    EXPECT_LT(ambience, fight - 10);
-    EXPECT_GT(ambience, fight - 20);
+    int peaks[3] = {};
+    const char* const explosions[] = {"Feedback: exploded nearby", "Feedback: exploded far",
+                                      "Feedback: exploded at full volume"};
+    for (int i = 0; i < 3; ++i) {
+        from = LogSize(run);
+        ASSERT_TRUE(PressKey(display, run, "F6")) << log();
+        peaks[i] = PeakAfter(run, audio, start, explosions[i], from);
+        ASSERT_GE(peaks[i], 0) << log();
+    }
+    const auto [near, far, full] = peaks;
+    std::printf("FightFeedback: explosion near %d, 1.4 km %d, near at full volume %d\n", near, far, full);
     // Within 5 dB of full scale (18427) and above the loudest moment of the
     // fight, and 12 dB over the engines and ambience from 1.4 km. Turned up
     // to full, the limiter holds it at -1 dBFS (29204), nowhere at full scale.
@@ -346,7 +368,8 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
 
     // The arrival in the comms log, shown on the HUD; no ship named by the
     // engine's placeholder anywhere on it.
-    EXPECT_TRUE(WaitForLogText(run, "HUD text: Arrived in Sol", 0, kShown)) << log();
+    const size_t arrived = log().find("Feedback: exploded at full volume", from);
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Arrived in Sol", arrived, kShown)) << log();
     text = log();
     for (size_t at = text.find("HUD text: "); at != std::string::npos; at = text.find("HUD text: ", at + 1)) {
         const std::string line = text.substr(at, text.find('\n', at) - at);

@@ -310,7 +310,12 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 }
 
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due) {
-    return PollLog(run, "\"" + text + "\" in the log", from, due, ProgramDeadlineSeconds,
+    return WaitForLogText(run, text, from, due, from);
+}
+
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due,
+                    size_t dueFrom) {
+    return PollLog(run, "\"" + text + "\" in the log", dueFrom, due, ProgramDeadlineSeconds,
                    [&](const std::string& log) { return log.find(text, from) != std::string::npos; });
 }
 

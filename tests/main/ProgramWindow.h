@@ -87,6 +87,11 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
                     int seconds = ProgramDeadlineSeconds);
 // The same, giving up once the state is past due.
 bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due);
+// The same, with the due point counted from the log's first `dueFrom` bytes:
+// for a text that may have come before the step that makes it due (the HUD's
+// probe reports each text once).
+bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from, const Due& due,
+                    size_t dueFrom);
 
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
