@@ -35,8 +35,9 @@ TEST_F(AIAttackRun, StepsExactlyAsRecorded) {
     for (const Start& s : starts) {
         StationShip* ship = AddShip(s.type, station, s.offset);
         ship->SetVelocity(target->GetVelocity() + station->GetOrient() * s.velocity);
-        if (s.gun)
+        if (s.gun) {
             ASSERT_NE(MountLaser(ship), nullptr);
+        }
         ship->AIKill(target);
         attackers.push_back(ship);
     }
