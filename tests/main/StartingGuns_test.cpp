@@ -71,6 +71,10 @@ Bolts LastBolts(const ProgramRun& run, size_t from) {
 // A gun fires within a few game seconds of its key, and is heard within as
 // many seconds of recorded sound.
 constexpr double kFiredSeconds = 10;
+// The shot of a key held down is due once those game seconds and a few of
+// the program's frames have passed: the key is taken at a frame, and on a
+// loaded machine one frame can span seconds of game time.
+const Due kFired{.gameSeconds = kFiredSeconds, .frames = 60};
 
 TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     const OwnDisplay display;
@@ -110,8 +114,7 @@ TEST(StartingGuns, ANewGameListsItsGunKeysAndFiresItsLaserHeardAndSeen) {
     const size_t heardFrom = audio.Size();
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     const bool seen = WaitUntil(
-        run, "bolts on the screen", [&] { return LastBolts(run, flying).shown > 0; },
-        {.gameSeconds = kFiredSeconds}, flying);
+        run, "bolts on the screen", [&] { return LastBolts(run, flying).shown > 0; }, kFired, flying);
     const bool heard = WaitUntil(
         run, "the laser's sound", [&] { return audio.PeakFrom(heardFrom) > std::max(2 * quiet, 2000); },
         HeardWithin(audio, audio.Size(), kFiredSeconds));
@@ -250,8 +253,7 @@ TEST(StartingGuns, ANewGameSwitchesToItsMiningLaserAndMinesPhobos) {
     const size_t pressed = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"keydown", "space"}), 0);
     ASSERT_TRUE(WaitUntil(
-        run, "bolts in flight", [&] { return LastBolts(run, pressed).flying > 0; },
-        {.gameSeconds = kFiredSeconds}, pressed))
+        run, "bolts in flight", [&] { return LastBolts(run, pressed).flying > 0; }, kFired, pressed))
         << log();
     const size_t firing = LogSize(run);
     ASSERT_TRUE(WaitForLogText(run, "HUD text: Metal ore container released from Phobos", firing,
