@@ -248,17 +248,20 @@ RangeSpans SpansWithinRange(const std::string& log, double start) {
 
 // The loudest sample of the two game seconds from the time the module
 // reports on the line that starts with `what` (game time `start` at the
-// recording's first byte), once the recording holds them; due a few game
-// seconds after `from`, where the step that brings it was taken.
+// recording's first byte), once the recording holds them; due five game
+// seconds and twenty frames after `from`, where the key that brings it was
+// pressed: the key is taken at a frame, the module's two seconds end at a
+// later one, and on a loaded machine one frame can span seconds of game time.
 int PeakAfter(const ProgramRun& run, const DiskAudio& audio, double start, const std::string& what,
               size_t from) {
-    if (!WaitForLogText(run, what + " at ", from, Due{.gameSeconds = 5}))
+    const Due due{.gameSeconds = 5, .frames = 20};
+    if (!WaitForLogText(run, what + " at ", from, due))
         return -1;
     const double time = ReportedTime(run.UserFile("output.txt"), what);
     const size_t first = DiskAudio::ByteAtGameTime(start, time - 0.05);
     const size_t last = DiskAudio::ByteAtGameTime(start, time + 2);
     if (!WaitUntil(
-            run, "the sound recorded", [&] { return audio.Size() >= last; }, Due{.gameSeconds = 5}, from))
+            run, "the sound recorded", [&] { return audio.Size() >= last; }, due, from))
         return -1;
     return audio.PeakFrom(first, last);
 }
