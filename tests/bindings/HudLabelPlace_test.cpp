@@ -272,4 +272,38 @@ TEST_F(HudLabelPlaceTest, TheArrowsNameMovesOffTheRings) {
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;
 }
 
+// The arrow itself (data/cvgui/combatarrow.lua) with a 160 x 14 name among
+// rings of the layout. Pointing right (1, 0): its tip on the ellipse 40 px
+// inside the edges at 760 300, its name's box (164 x 16) centred 18 + 6 +
+// 82 = 106 px behind the tip at 654 300. A ring under the name's front
+// moves it two rows aside (18 px each), below first; a ring there too, above.
+// Pointing up and right (0.6, -0.8): the tip at 616 92, the name centred
+// 18 + 6 + 0.6 * 82 + 0.8 * 8 = 79.6 px behind it at 568.24 155.68; a ring
+// there moves it two steps of 20 px further back, to 544.24 187.68.
+TEST_F(HudLabelPlaceTest, TheArrowsNameKeepsOffTheRingsUnderIt) {
+    ASSERT_EQ(Run("combatarrow = require 'cvgui.combatarrow' "
+                  "function arrow(dx, dy, rings) "
+                  "  local layout = lp.New(Vector2(800, 600), { radar }) "
+                  "  for _, r in ipairs(rings or {}) do layout:AddRing(Vector2(r[1], r[2]), 9.25) end "
+                  "  local a = combatarrow.Place(Vector2(dx, dy), { text = 'Pirate', w = 160, h = 14 }, "
+                  "    Vector2(800, 600), radar[1], layout) "
+                  "  return string.format('tip %d %d name %d %d', math.floor(a.triangle[1].x + 0.5), "
+                  "    math.floor(a.triangle[1].y + 0.5), math.floor(a.name.min.x + 0.5), "
+                  "    math.floor(a.name.min.y + 0.5)) "
+                  "end"),
+              "");
+    struct Case {
+        const char *call, *expected;
+    };
+    const Case cases[] = {
+        {"arrow(1, 0)", "tip 760 300 name 572 292"},
+        {"arrow(1, 0, { {700, 300} })", "tip 760 300 name 572 328"},
+        {"arrow(1, 0, { {700, 300}, {700, 336} })", "tip 760 300 name 572 256"},
+        {"arrow(0.6, -0.8)", "tip 616 92 name 486 148"},
+        {"arrow(0.6, -0.8, { {568.24, 155.68} })", "tip 616 92 name 462 180"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
 } // namespace
