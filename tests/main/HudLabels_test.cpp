@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,7 +38,9 @@ namespace {
 // frames; a courier off screen right of the ship, then one below in front
 // of it, then one below behind it, each the combat target for 4 frames, the
 // arrow's tip and its name's box reported ("Arrow below: tip x y label x0
-// y0 x1 y1"); from outside the ship, a courier right of the ship and one
+// y0 x1 y1"), and the first again with a courier whose ring lies under
+// where the name was ("Arrow right over a ring at x y: label x0 y0 x1 y1");
+// from outside the ship, a courier right of the ship and one
 // right of it and behind, picked by where they lie in the ship's axes, the
 // arrow's tip and the middle of its base reported ("Arrow outside right:
 // tip x y base x y"); a courier attacks the player and, once a shot of its
@@ -58,6 +61,8 @@ local handlers = Engine.cvgui.handlers
 
 local state, frames, since, tries = 'crowding', 0, nil, 0
 local crowd, target, arrow, label = {}, nil, nil, nil
+-- The courier whose ring lies under the arrow's name as it was first placed.
+local ringed
 local cases = { 'right', 'below', 'behind' }
 -- Five containers of five goods, spawned 1.2 km away and 4 to 10 m apart.
 local goods = { 'carbon_ore', 'chemicals', 'computers', 'consumer_goods', 'air_processors' }
@@ -197,12 +202,51 @@ function steps.pointing(player)
 		return
 	end
 	if not arrow or not label then print('Test failure: no arrow with a name') state = 'done' return end
+	if ringed then
+		local _, pos = Engine.GetBodyProjectedScreenPosition(ringed)
+		print(string.format('Arrow right over a ring at %d %d: label %d %d %d %d', pos.x, pos.y, label.min.x,
+			label.min.y, label.max.x, label.max.y))
+	end
 	print(string.format('Arrow %s: tip %d %d label %d %d %d %d', cases[1], arrow[1].x, arrow[1].y,
 		label.min.x, label.min.y, label.max.x, label.max.y))
+	if cases[1] == 'right' and not ringed then
+		state = 'ringing'
+		return
+	end
+	if ringed then ringed:Explode() end
+	ringed = nil
 	player:SetCombatTarget(nil)
 	target = nil
 	table.remove(cases, 1)
 	state = #cases > 0 and 'aiming' or 'outsideSpawning'
+end
+-- A courier whose ring lies under the arrow's name where it was placed: each
+-- spawned near the one whose ring came nearest the name's middle so far, at
+-- distances that shrink as it comes nearer, the others exploding at once.
+function steps.ringing(player)
+	local box = label
+	local middle = (box.min + box.max) * 0.5
+	local best, off
+	for _ = 1, 300 do
+		local near, from, to = player, 0.3, 0.5
+		if best then near, from, to = best, off > 100 and 0.1 or 0.04, off > 100 and 0.15 or 0.06 end
+		local ship = Space.SpawnShipNear('courier', near, from, to)
+		local onScreen, pos = Engine.ProjectRelPosition(ship:GetPositionRelTo(player))
+		if onScreen and pos.x > box.min.x and pos.x < box.max.x and pos.y > box.min.y and pos.y < box.max.y then
+			if best then best:Explode() end
+			ringed = ship
+			break
+		elseif onScreen and (not best or (pos - middle):length() < off) then
+			if best then best:Explode() end
+			best, off = ship, (pos - middle):length()
+		else
+			ship:Explode()
+		end
+	end
+	if not ringed then print('Test failure: no courier under the arrow\'s name') state = 'done' return end
+	ringed:SetLabel('Under the name')
+	arrow, label, frames = nil, nil, 0
+	state = 'pointing'
 end
 -- Couriers spawned all round; a physics step later the ship's near targets
 -- tell where each lies in its axes.
@@ -416,6 +460,12 @@ bool MeetsRadar(int x0, int y0, int x1, int y1) {
     return x0 < kRadarX1 && kRadarX0 < x1 && y0 < kRadarY1 && kRadarY0 < y1;
 }
 
+// How far the point lies from the box (0 inside it).
+double BoxDistance(int x, int y, int x0, int y0, int x1, int y1) {
+    const int dx = std::max({x0 - x, 0, x - x1}), dy = std::max({y0 - y, 0, y - y1});
+    return std::sqrt(double(dx * dx + dy * dy));
+}
+
 // The groups reported in a line "<text>: at most N groups".
 int GroupsReported(const std::string& log, const std::string& text) {
     const size_t at = log.find(text + ": at most ");
@@ -519,6 +569,17 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         if (which == "right") {
             EXPECT_GT(tx, 800);
             EXPECT_LT(lx1, tx) << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
+            // A ring where the name was: the name keeps off it (further than a
+            // ring's reach and 8 px), the ring still under where it was.
+            const std::string ringLine = "Arrow right over a ring at ";
+            ASSERT_TRUE(next(ringLine, {.frames = 30})) << run.Report();
+            int rx = 0, ry = 0, mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
+            ASSERT_TRUE(
+                Reported(log(), ringLine, "%d %d: label %d %d %d %d", &rx, &ry, &mx0, &my0, &mx1, &my1));
+            EXPECT_LT(BoxDistance(rx, ry, lx0, ly0, lx1, ly1), 9) << "ring at " << rx << " " << ry;
+            EXPECT_GT(BoxDistance(rx, ry, mx0, my0, mx1, my1), 17)
+                << "ring at " << rx << " " << ry << ", name at " << mx0 << " " << my0 << " " << mx1 << " "
+                << my1;
             continue;
         }
         EXPECT_GT(ty, 300);
