@@ -11,6 +11,7 @@
 
 #include "HudMarkCheck.h"
 #include "HudTextProbe.h"
+#include "OutsideArrow.h"
 #include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramScreenshot.h"
@@ -40,10 +41,7 @@ namespace {
 // arrow's tip and its name's box reported ("Arrow below: tip x y label x0
 // y0 x1 y1"), and the first again with a courier whose ring lies under
 // where the name was ("Arrow right over a ring at x y: label x0 y0 x1 y1");
-// from outside the ship, a courier right of the ship and one
-// right of it and behind, picked by where they lie in the ship's axes, the
-// arrow's tip and the middle of its base reported ("Arrow outside right:
-// tip x y base x y"); a courier attacks the player and, once a shot of its
+// the arrow from outside the ship (OutsideArrow.h); a courier attacks the player and, once a shot of its
 // has hit, explodes as it fires the next, and the first hit after is
 // reported; a courier 60 to 80 m away launches a missile at the player and
 // explodes at once, and the missile's hit is reported (its launcher's loss
@@ -116,17 +114,10 @@ local lies = {
 		return below(onScreen, pos, direction) and behind
 	end,
 }
--- Where a courier lies in the ship's axes (x right, y up, z back): right of
--- the ship and no further ahead (so that from outside, 200 m behind the
--- ship, it is off screen too), and right of it and behind.
-local outside = {
-	{ 'right', function(p) return p.x > 0.85 * p:length() and p.z > 0 end },
-	{ 'right behind', function(p) return p.x > 0.5 * p:length() and p.z > 0.5 * p:length() end },
-}
 
 local steps = {}
 -- The states in which the HUD's marks are checked each frame.
-local checked = { crowding = true, loading = true, pointing = true, outsidePointing = true }
+local checked = { crowding = true, loading = true, pointing = true }
 function steps.crowding(player)
 	frames = frames + 1
 	if frames == 1 then
@@ -218,7 +209,7 @@ function steps.pointing(player)
 	player:SetCombatTarget(nil)
 	target = nil
 	table.remove(cases, 1)
-	state = #cases > 0 and 'aiming' or 'outsideSpawning'
+	state = #cases > 0 and 'aiming' or 'outside'
 end
 -- A courier whose ring lies under the arrow's name where it was placed: each
 -- spawned near the one whose ring came nearest the name's middle so far, at
@@ -248,43 +239,9 @@ function steps.ringing(player)
 	arrow, label, frames = nil, nil, 0
 	state = 'pointing'
 end
--- Couriers spawned all round; a physics step later the ship's near targets
--- tell where each lies in its axes.
-local spawned
-function steps.outsideSpawning(player)
-	Game.SetWorldCamType('external')
-	spawned = {}
-	for i = 1, 200 do spawned[i] = Space.SpawnShipNear('courier', player, 0.3, 0.5) end
-	state, frames = 'outsidePicking', 0
-end
-function steps.outsidePicking(player)
-	frames = frames + 1
-	if frames < 3 then return end
-	local where = {}
-	for _, contact in pairs(ui.GetTargetsNearby(1000)) do where[contact.body] = contact.rel_position end
-	for _, ship in ipairs(spawned) do
-		if not target and where[ship] and outside[1][2](where[ship]) then target = ship else ship:Explode() end
-	end
-	if not target then print('Test failure: no courier ' .. outside[1][1] .. ' of the ship') state = 'done' return end
-	player:SetCombatTarget(target)
-	arrow, frames = nil, 0
-	state = 'outsidePointing'
-end
-function steps.outsidePointing(player)
-	frames = frames + 1
-	if frames < 4 then
-		arrow = nil
-		return
-	end
-	if not arrow then print('Test failure: no arrow from outside') state = 'done' return end
-	local base = (arrow[2] + arrow[3]) * 0.5
-	print(string.format('Arrow outside %s: tip %d %d base %d %d', outside[1][1], arrow[1].x, arrow[1].y, base.x, base.y))
-	player:SetCombatTarget(nil)
-	target:Explode()
-	target = nil
-	table.remove(outside, 1)
-	state = #outside > 0 and 'outsideSpawning' or 'attacking'
-	if state == 'attacking' then Game.SetWorldCamType('internal') end
+function steps.outside(player)
+	local result = outsideArrow.Step(player)
+	if result == 'failed' then state = 'done' elseif result == 'done' then state = 'attacking' end
 end
 function steps.attacking(player)
 	tries = tries + 1
@@ -393,8 +350,42 @@ Event.Register('onGameStart', function()
 			for _, r in ipairs(painted) do ui.AddRectFilled(r.min, r.max, Color(255, 0, 0, 255), 0, 0) end
 			ui.End()
 		end
-		if checked[state] then markCheck.Frame() else markCheck.Forget() end
+		if checked[state] or state == 'outside' and outsideArrow.Pointing() then
+			markCheck.Frame()
+		else
+			markCheck.Forget()
+		end
 		if steps[state] then steps[state](player) end
+	end
+end)
+)";
+
+// Docked at Ares Highport at the start: the ship launches ("Launching"),
+// and 20 frames after it flies on its own ("Out of Ares Highport") shows the arrow from
+// outside, then the game quits.
+const char* const AresSteps = R"(
+local state, frames = 'docked', 0
+Event.Register('onGameStart', function()
+	local player = Game.player
+	player:SetInvulnerable(true)
+	local handlers = Engine.cvgui.handlers
+	local game = handlers.game
+	handlers.game = function(dt)
+		game(dt)
+		if state == 'docked' and player:GetFlightState() == 'DOCKED' then
+			player:Undock()
+			print('Launching')
+			state = 'launching'
+		elseif state == 'launching' and player:GetFlightState() == 'FLYING' then
+			frames = frames + 1
+			if frames == 20 then
+				print('Out of Ares Highport')
+				state = 'outside'
+			end
+		elseif state == 'outside' and outsideArrow.Step(player) then
+			Engine.Quit()
+			state = 'done'
+		end
 	end
 end)
 )";
@@ -497,15 +488,34 @@ Painted CountPainted(const Image& image, int x0, int y0, int x1, int y1) {
     return counted;
 }
 
+// From outside the ship, a target right of it, and right of it and behind,
+// reported past `from` (OutsideArrow.h): the arrow on the right half,
+// pointing right. Moves `from` past the last report.
+void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
+    for (const std::string which : {"right", "right behind"}) {
+        SCOPED_TRACE(which);
+        const std::string line = "Arrow outside " + which + ": ";
+        ASSERT_TRUE(WaitForLogText(run, line, from, Due{.frames = 40})) << run.Report();
+        const std::string log = run.UserFile("output.txt");
+        from = log.find(line, from);
+        int tx = 0, ty = 0, bx = 0, by = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + from + line.size(), "tip %d %d base %d %d", &tx, &ty, &bx, &by),
+                  4);
+        EXPECT_GT(tx, 680);
+        EXPECT_GT(tx, bx + 10) << "tip " << tx << " " << ty << ", base " << bx << " " << by;
+    }
+}
+
 // Each state is waited for where it is due, counted in the game's frames
 // and time from the one before; the module's checks end the test at their
 // first fault.
 TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
-    const TestUserFolder home(
-        "hudlabels", StartInOrbitModule("Phobos") + HudTextProbeModule + HudMarkCheckModule + PhobosSteps,
-        ModuleSource::Game);
+    const TestUserFolder home("hudlabels",
+                              StartInOrbitModule("Phobos") + HudTextProbeModule + HudMarkCheckModule +
+                                  OutsideArrowModule + PhobosSteps,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
@@ -587,17 +597,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         EXPECT_FALSE(MeetsRadar(lx0, ly0, lx1, ly1))
             << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
     }
-    // From outside the ship, a target right of it, and right of it and
-    // behind: the arrow on the right half, pointing right.
-    for (const std::string which : {"right", "right behind"}) {
-        SCOPED_TRACE(which);
-        const std::string line = "Arrow outside " + which + ": ";
-        ASSERT_TRUE(next(line, {.frames = 40})) << run.Report();
-        int tx = 0, ty = 0, bx = 0, by = 0;
-        ASSERT_TRUE(Reported(log(), line, "tip %d %d base %d %d", &tx, &ty, &bx, &by));
-        EXPECT_GT(tx, 680);
-        EXPECT_GT(tx, bx + 10) << "tip " << tx << " " << ty << ", base " << bx << " " << by;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
 
     // The hit of a bolt or a missile after the courier that fired it
     // exploded names it.
@@ -651,6 +651,25 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         EXPECT_EQ(covered, 0) << "a name at the dot " << dot.x0 << " " << dot.y0 << " " << dot.x1 << " "
                               << dot.y1;
     }
+}
+
+// Leaving Ares Highport, whose ships fly in the station's frame: from
+// outside the ship, the combat arrow points the way to the target.
+TEST(HudLabels, TheArrowFromOutsidePointsAtTheTargetLeavingAresHighport) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("hudares", StartInOrbitModule("Ares Highport") + OutsideArrowModule + AresSteps,
+                              ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    ASSERT_TRUE(WaitForLogText(run, "Launching", 0)) << run.Report();
+    const size_t launched = run.UserFile("output.txt").find("Launching");
+    ASSERT_TRUE(WaitForLogText(run, "Out of Ares Highport", launched, Due{.gameSeconds = 120}))
+        << run.Report();
+    size_t from = run.UserFile("output.txt").find("Out of Ares Highport");
+    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.UserFile("output.txt").find(TestFailureLine), std::string::npos) << run.Report();
 }
 
 } // namespace
