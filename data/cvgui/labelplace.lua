@@ -5,10 +5,12 @@
 -- straight joining line from the ring, the shortest line first. A label
 -- keeps on screen, clear of what it must not cover (the HUD's windows, the
 -- radar, the combat arrow and its name) and of the labels and lines placed
--- before it, off every ring and further still off any ring but its own, so
--- that it is never as near another ring; a joining line crosses no ring but
--- its own, no label and no other line. Labels that fit beside their rings
--- are placed before any that need a line.
+-- before it, off every ring and further still off any ring but its own and
+-- those its own overlaps (a container's on the rock it is seen against,
+-- which no name beside the pair can keep apart from), so that it is never
+-- as near another ring; a joining line crosses no ring but its own (or one
+-- its own overlaps), no label and no other line. Labels that fit beside
+-- their rings are placed before any that need a line.
 local labelplace = {}
 
 -- Between a ring and a label beside it; between a label and any other
@@ -92,6 +94,12 @@ function Layout:File(cells, item, x0, y0, x1, y1)
 	end
 end
 
+-- Whether the two rings overlap.
+local function overlap(a, b)
+	local dx, dy, reach = a.x - b.x, a.y - b.y, a.r + b.r
+	return dx * dx + dy * dy < reach * reach
+end
+
 -- The items filed in the squares the rectangle meets, each once, into the
 -- layout's scratch list; gives the list and its length.
 function Layout:Near(cells, x0, y0, x1, y1)
@@ -159,8 +167,8 @@ local function segmentEntry(x, y, dx, dy, x0, y0, x1, y1)
 end
 
 -- Whether the box from (x0, y0) to (x1, y1) lies on the screen, meets no
--- ring and keeps apart from every ring but `own`, and meets no rectangle,
--- label or line of the layout.
+-- ring and keeps apart from every ring but `own` and those it overlaps, and
+-- meets no rectangle, label or line of the layout.
 function Layout:BoxClear(x0, y0, x1, y1, own)
 	if x0 < 0 or y0 < 0 or x1 > self.w or y1 > self.h then return false end
 	local far = self.reach + apart
@@ -169,7 +177,7 @@ function Layout:BoxClear(x0, y0, x1, y1, own)
 		local r = near[i]
 		local dx = r.x < x0 and x0 - r.x or r.x > x1 and r.x - x1 or 0
 		local dy = r.y < y0 and y0 - r.y or r.y > y1 and r.y - y1 or 0
-		local keep = r == own and r.r or r.r + apart
+		local keep = (r == own or own and overlap(r, own)) and r.r or r.r + apart
 		if dx * dx + dy * dy < keep * keep then return false end
 	end
 	near, n = self:Near(self.boxCells, x0, y0, x1, y1)
@@ -188,12 +196,13 @@ end
 
 -- How far a line from (x, y) along the unit vector (ux, uy) may run, at
 -- most `most` pixels, before it comes within the clearance of a ring other
--- than `own`, meets a rectangle or label, or crosses a line. A rectangle the
--- line starts in (the radar or a window over the ring) it may leave.
+-- than `own` and those it overlaps, meets a rectangle or label, or crosses a
+-- line. A rectangle the line starts in (the radar or a window over the
+-- ring) it may leave.
 function Layout:LineReach(x, y, ux, uy, most, own)
 	local reach = most
 	for _, r in ipairs(self.rings) do
-		if r ~= own then
+		if r ~= own and not (own and overlap(r, own)) then
 			local cx, cy, radius = r.x - x, r.y - y, r.r + clearance
 			local along = cx * ux + cy * uy
 			local c = cx * cx + cy * cy - radius * radius

@@ -67,6 +67,10 @@ TEST_F(HudLabelPlaceTest, BesideItsRingWhereThereIsRoom) {
         {"place(790, 300)", "716 293"},                               // right off screen: left
         {"place(400, 405)", "370 378"},                               // beside would reach the radar: above
         {"place(250, 420)", "176 413"},                               // left of the radar: left
+        // A ring overlapping it 2 px below (a ship's on the rock it is seen
+        // against): above, away from it, 14 px from its centre, which no
+        // name beside the pair can keep apart from by a ring's reach and 8 px.
+        {"place(400, 300, { {400, 302} })", "370 273"},
         // The four sides taken, the upper right corner free: the box's
         // lower left corner 12 px up and right (8.49 px each way).
         {"place(400, 300, {}, { {411, 292.5, 480, 310}, {320, 290, 389, 310}, {366, 270, 400, 289}, "

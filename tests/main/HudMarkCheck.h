@@ -14,8 +14,9 @@
 // name, which names no ring). Each ring has one label, of a body whose ring
 // it is (its projection at the ring's centre), beside the ring or at the end
 // of a line from the ring's edge; no label meets a ring, the arrow or
-// another label, nor comes as near another ring as a label beside its own;
-// no line passes another ring, crosses another line or runs under a label.
+// another label, nor comes as near another ring as a label beside its own
+// (but one its own overlaps); no line passes another ring (but one its own
+// overlaps), crosses another line or runs under a label.
 // The first fault of each kind ends the test ("Test failure: ..."), the
 // marks of its frame logged before it ("Marks: ..."). `markCheck.groups` is
 // the most groups of bodies in view of a frame (as the markers group them
@@ -139,9 +140,20 @@ do
 			local candidates = not b.arrow and bodies[nameOf(b.text)]
 			local own = b.line and b.line.ring
 			if candidates and not own then
+				-- The nearest ring, or the nearest of a body of that name where
+				-- the label is beside it (a ring it overlaps may be as near).
+				local nearest, byName
 				for _, r in ipairs(rings) do
-					if not own or markGeometry.toBox(r, b) < markGeometry.toBox(own, b) then own = r end
+					local d = markGeometry.toBox(r, b)
+					if not nearest or d < markGeometry.toBox(nearest, b) then nearest = r end
+					local at = false
+					for _, body in ipairs(candidates) do
+						local _, pos = Engine.GetBodyProjectedScreenPosition(body)
+						at = at or (pos - Vector2(r.x, r.y)):length() < 1
+					end
+					if at and (not byName or d < markGeometry.toBox(byName, b)) then byName = r end
 				end
+				own = byName and markGeometry.toBox(byName, b) <= byName.r + 5 and byName or nearest
 				if own and markGeometry.toBox(own, b) > own.r + 5 then
 					fail('label apart from its ring without a line', string.format('%s (%d %d %d %d, the nearest ring %d %d)', b.text,
 						b[1], b[2], b[3], b[4], own.x, own.y))
@@ -160,7 +172,9 @@ do
 			for _, r in ipairs(rings) do
 				local d = markGeometry.toBox(r, b)
 				if d < r.r then fail('label over a ring', b.text) end
-				if r ~= own and d < r.r + 8 then fail('label next to a ring not its own', b.text) end
+				if r ~= own and not (own and markGeometry.ringsOverlap(r, own)) and d < r.r + 8 then
+					fail('label next to a ring not its own', b.text)
+				end
 			end
 			for _, t in ipairs(drawn.arrows) do
 				if arrowMeets(t, b) then fail('label over the arrow', b.text) end
@@ -177,7 +191,10 @@ do
 		end
 		for i, l in ipairs(lines) do
 			for _, r in ipairs(rings) do
-				if r ~= l.ring and markGeometry.ringNearLine(r, l, 0.5) then fail('line over a ring', l.box and l.box.text or '?') end
+				if r ~= l.ring and not (l.ring and markGeometry.ringsOverlap(r, l.ring)) and
+					markGeometry.ringNearLine(r, l, 0.5) then
+					fail('line over a ring', l.box and l.box.text or '?')
+				end
 			end
 			for _, b in ipairs(boxes) do
 				if b ~= l.box and markGeometry.lineUnderBox(l, b) then fail('line under a label', b.text) end

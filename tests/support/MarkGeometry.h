@@ -14,6 +14,10 @@ function markGeometry.toBox(r, b)
 	local x, y = math.max(b[1], math.min(b[3], r.x)), math.max(b[2], math.min(b[4], r.y))
 	return math.sqrt((x - r.x) ^ 2 + (y - r.y) ^ 2)
 end
+-- Whether the two rings overlap.
+function markGeometry.ringsOverlap(a, b)
+	return (a.x - b.x) ^ 2 + (a.y - b.y) ^ 2 < (a.r + b.r) ^ 2
+end
 -- Whether the line comes within the ring's reach and `margin` of its centre.
 function markGeometry.ringNearLine(r, l, margin)
 	local dx, dy = l[3] - l[1], l[4] - l[2]
