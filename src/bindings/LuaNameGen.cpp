@@ -91,11 +91,17 @@ std::string BodyName(const SystemBody& body, Random& rng) {
         if (lua_type(L, -1) == LUA_TSTRING)
             name = lua_tostring(L, -1);
     } else {
-        Log::Warning("NameGen.BodyName failed: {}\n", FailureText(L, status));
+        // A call cut short because the program is ending is no fault of the
+        // script: the names are dropped with the galaxy, and a clean end warns
+        // of nothing.
+        const Log::Severity severity =
+            LuaScriptWatch::ProgramEnding() ? Log::Severity::Info : Log::Severity::Warning;
+        const std::string failure = FailureText(L, status);
+        Log::LogV(severity, "NameGen.BodyName failed: {}\n", fmt::make_format_args(failure));
         if (status == LUA_ERRMEM || LuaScriptWatch::Stopped()) {
             s_retired = true;
-            Log::Warning("NameGen.BodyName is not called again: later bodies are named \"{}\"\n",
-                         BodyNameGenerator::FALLBACK_NAME);
+            Log::LogV(severity, "NameGen.BodyName is not called again: later bodies are named \"{}\"\n",
+                      fmt::make_format_args(BodyNameGenerator::FALLBACK_NAME));
         }
     }
     lua_settop(L, top);

@@ -12,6 +12,8 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaScriptWatch.h"
 
+#include <SDL.h>
+
 #include <map>
 #include <thread>
 
@@ -230,8 +232,19 @@ namespace {
 
 // A mod's name script that never returns, called on a worker as the galaxy's
 // builds call it: the watch stops it with the script named, the body gets
-// the fallback name, and the script is not called again.
+// the fallback name, and the script is not called again. Stopped past its
+// limit it is warned of; stopped because the program is ending, it is only
+// told in the log, as a clean end warns of nothing.
 TEST_F(LuaGalaxyClassesTest, ALoopingNameScriptIsStoppedOnAWorkerAndNotCalledAgain) {
+    struct Case {
+        bool ending;
+        Log::Severity severity;
+        const char* stop;
+    };
+    const Case cases[] = {
+        {false, Log::Severity::Warning, "one call ran longer than 200 ms"},
+        {true, Log::Severity::Info, "the program is ending"},
+    };
     TempFolder mod;
     mod.Write("namegen/NameGen.lua", "local NameGen = {}\n"
                                      "function NameGen.BodyName(body, rand)\n"
@@ -239,36 +252,49 @@ TEST_F(LuaGalaxyClassesTest, ALoopingNameScriptIsStoppedOnAWorkerAndNotCalledAga
                                      "  while true do end\n"
                                      "end\n"
                                      "return NameGen\n");
-    FileSystem::FileSourceFS modFiles(mod.Path().string());
-    FileSystem::gameDataFiles.PrependSource(&modFiles);
-    LuaNameGen::Init();
-    FileSystem::gameDataFiles.RemoveSource(&modFiles);
-    ASSERT_TRUE(BodyNameGenerator::HasGenerator());
     RefCountedPtr<StarSystem> sol =
         GalaxyGenerator::GetGalaxy()->GetStarSystemCache().GetOrGenerate(SystemPath(0, 0, 0, 0));
     const SystemBody& port = *sol->GetBodies()[17];
-    const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
-    Random rng(42u);
-    std::vector<std::string> names;
-    {
-        const StepDeadline deadline("three names from a looping script on a worker", 20);
-        std::thread worker([&] {
-            for (int i = 0; i < 3; ++i)
-                names.push_back(BodyNameGenerator::BodyName(port, rng));
-        });
-        worker.join();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stop);
+        m_logLines.clear();
+        FileSystem::FileSourceFS modFiles(mod.Path().string());
+        FileSystem::gameDataFiles.PrependSource(&modFiles);
+        LuaNameGen::Init();
+        FileSystem::gameDataFiles.RemoveSource(&modFiles);
+        ASSERT_TRUE(BodyNameGenerator::HasGenerator());
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+        if (c.ending) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            ASSERT_EQ(SDL_PushEvent(&quit), 1);
+        }
+        const std::chrono::milliseconds limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+        Random rng(42u);
+        std::vector<std::string> names;
+        {
+            const StepDeadline deadline("three names from a looping script on a worker", 20);
+            std::thread worker([&] {
+                for (int i = 0; i < 3; ++i)
+                    names.push_back(BodyNameGenerator::BodyName(port, rng));
+            });
+            worker.join();
+        }
+        LuaScriptWatch::SetLimit(limit);
+        LuaNameGen::Uninit();
+        SDL_FlushEvent(SDL_QUIT);
+        SDL_QuitSubSystem(SDL_INIT_EVENTS);
+        EXPECT_EQ(names, std::vector<std::string>(3, BodyNameGenerator::FALLBACK_NAME));
+        EXPECT_TRUE(Logged(c.severity, std::string("NameGen.BodyName failed: namegen/NameGen.lua:4: "
+                                                   "script stopped: ") +
+                                           c.stop));
+        EXPECT_TRUE(Logged(c.severity, "NameGen.BodyName is not called again"));
+        EXPECT_FALSE(c.ending && Logged(Log::Severity::Warning, "NameGen.BodyName"));
+        // The script ran once: one draw.
+        Random once(42u);
+        once.NextUnit();
+        EXPECT_EQ(rng.Int32(), once.Int32());
     }
-    LuaScriptWatch::SetLimit(limit);
-    LuaNameGen::Uninit();
-    EXPECT_EQ(names, std::vector<std::string>(3, BodyNameGenerator::FALLBACK_NAME));
-    EXPECT_TRUE(Logged(Log::Severity::Warning,
-                       "NameGen.BodyName failed: namegen/NameGen.lua:4: script stopped: "
-                       "one call ran longer than 200 ms"));
-    EXPECT_TRUE(Logged(Log::Severity::Warning, "NameGen.BodyName is not called again"));
-    // The script ran once: one draw.
-    Random once(42u);
-    once.NextUnit();
-    EXPECT_EQ(rng.Int32(), once.Int32());
 }
 
 } // namespace
