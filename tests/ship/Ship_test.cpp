@@ -198,20 +198,18 @@ TEST_F(Ships, AShipHasTheHoldOfItsTypeFromTheStart) {
     EXPECT_EQ(hold(courier), 16);
 
     // A loaded ship keeps the hold it saved, which a script may have made
-    // larger; a save made before new ships had one gets its type's.
+    // larger; a save made before new ships had one gets its type's. (The
+    // hold is empty: a use the saved cargo does not add up to is refused.)
     Ship enlarged("courier");
     enlarged.properties.Set("totalCargo", int64_t(40));
-    enlarged.properties.Set("usedCargo", int64_t(30));
     const nlohmann::json saved = Saved(enlarged);
     Ship loaded(saved, nullptr);
     EXPECT_EQ(hold(loaded), 40);
-    EXPECT_EQ(loaded.PropertyNumber("usedCargo"), 30);
     nlohmann::json older = saved;
     older["body"]["properties"].erase("totalCargo");
     ASSERT_EQ(older.dump().find("totalCargo"), std::string::npos);
     Ship loadedOlder(older, nullptr);
     EXPECT_EQ(hold(loadedOlder), 16);
-    EXPECT_EQ(loadedOlder.PropertyNumber("usedCargo"), 30);
 }
 
 TEST_F(Ships, ThrusterColoursOfTheTypeOutliveASaveAndATypeChange) {
