@@ -35,7 +35,7 @@ local menus = 0
 Event.Register('onEnterMainMenu', function()
 	menus = menus + 1
 	if menus == 1 then
-		Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), util.standardGameStartTime(), 'courier')
+		Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), START, 'courier')
 	else
 		print('Main menu after the death')
 		Engine.Quit()
@@ -91,10 +91,18 @@ Event.Register('onGameStart', function()
 end)
 )";
 
-std::string WithAccel(std::string module, const std::string& accel) {
-    for (size_t at = module.find("ACCEL"); at != std::string::npos; at = module.find("ACCEL", at))
-        module.replace(at, 5, accel);
+// The module with each of its words `word` replaced by `text`.
+std::string Replaced(std::string module, const std::string& word, const std::string& text) {
+    for (size_t at = module.find(word); at != std::string::npos; at = module.find(word, at + text.size()))
+        module.replace(at, word.size(), text);
     return module;
+}
+
+// The module at a time acceleration, starting when a new game starts (the
+// clock's time) unless a start is given.
+std::string WithAccel(const std::string& module, const std::string& accel,
+                      const std::string& start = "util.standardGameStartTime()") {
+    return Replaced(Replaced(module, "ACCEL", accel), "START", start);
 }
 
 // Paused (as a loaded game starts), and a rate whose request would outlive
@@ -133,7 +141,9 @@ INSTANTIATE_TEST_SUITE_P(Accel, DeathFrom, testing::Values("paused", "10000x"),
 TEST(Death, TheGroundShowsAroundAWreckOnAPlanet) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
-    const TestUserFolder home("grounddeath", WithAccel(DeathModule, "1x"));
+    // A fixed hour, when the sun is up at the port: at night its ground is dark.
+    const TestUserFolder home(
+        "grounddeath", WithAccel(DeathModule, "1x", "util.timePartsToGameTime(2026, 12, 16, 7, 1, 20)"));
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     for (std::string& arg : args)
