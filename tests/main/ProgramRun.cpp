@@ -77,6 +77,10 @@ ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& e
     vars["CORVANE_HEADLESS"] = "1";
     // Test machines have no sound card: the audio device is SDL's dummy.
     vars.emplace("SDL_AUDIODRIVER", "dummy");
+    // A desktop session's runtime folder, which the test's own folder stands
+    // for: without one, a display library looking for a Wayland server says
+    // so on standard error, and a clean run writes nothing there.
+    vars.emplace("XDG_RUNTIME_DIR", m_dir);
     // Mesa's software renderer draws with one thread of its own beside the
     // program's rather than one per processor in every run: the suite runs
     // programs side by side, where those threads only contend for the same
