@@ -2,47 +2,24 @@
 // real ship near the home system's orbital station: fly to the station,
 // destroy a ship waiting there, then dock in a bay.
 
-#include "LuaShipTest.h"
+#include "LuaStationTest.h"
 
 #include "bindings/LuaGunManager.h"
-#include "bindings/LuaSpaceStation.h"
 #include "ship/GunManager.h"
-#include "ship/SpaceStation.h"
 
 namespace {
 
-class LuaShipOrders : public LuaShipTest {
+class LuaShipOrders : public LuaStationTest {
 protected:
     void SetUp() override {
-        bindings.classes.push_back(LuaSpaceStation::Register);
         bindings.classes.push_back(LuaGunManager::Register);
-        LuaShipTest::SetUp();
-        // Stations need their types: the home system's Space again, now
-        // with its starports.
-        m_space.reset();
-        SpaceStation::Init();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
-    }
-    void TearDown() override {
-        LuaShipTest::TearDown();
-        SpaceStationType::stationTypes.clear();
-        SpaceStationType::surfaceTypes.clear();
-        SpaceStationType::orbitalTypes.clear();
-        SpaceStationType::loaded = false;
+        LuaStationTest::SetUp();
     }
     SpaceStation* OrbitalStation() {
         for (Body* body : m_space->GetBodies())
             if (body->IsType(OBJECT_SPACESTATION) && !static_cast<SpaceStation*>(body)->IsGroundStation())
                 return static_cast<SpaceStation*>(body);
         return nullptr;
-    }
-    // A ship beside the station, moving with it.
-    Ship* AddNear(const char* type, const Body* station, const vector3d& offset) {
-        Ship* ship = Add(type);
-        ship->SetFrame(station->GetFrame());
-        ship->SetPosition(station->GetPosition() + offset);
-        ship->SetVelocity(station->GetVelocityRelTo(station->GetFrame()));
-        return ship;
     }
 };
 

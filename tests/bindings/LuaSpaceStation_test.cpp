@@ -1,44 +1,20 @@
 // The script class "SpaceStation" over the shipped stations in the home
 // system's Space.
 
-#include "LuaShipTest.h"
+#include "LuaStationTest.h"
 
-#include "bindings/LuaSpaceStation.h"
-#include "ship/SpaceStation.h"
 #include "world/HyperspaceCloud.h"
 
 namespace {
 
-class LuaSpaceStationTest : public LuaShipTest {
+class LuaSpaceStationTest : public LuaStationTest {
 protected:
-    void SetUp() override {
-        bindings.classes.push_back(LuaSpaceStation::Register);
-        LuaShipTest::SetUp();
-        // Stations need their types, which need the model cache: a Space of
-        // the home system again, now with its starports.
-        m_space.reset();
-        SpaceStation::Init();
-        m_space = std::make_unique<Space>(nullptr, TestGalaxy(), SystemPath(0, 0, 0, 0), 0.0);
-    }
-    void TearDown() override {
-        LuaShipTest::TearDown();
-        SpaceStationType::stationTypes.clear();
-        SpaceStationType::surfaceTypes.clear();
-        SpaceStationType::orbitalTypes.clear();
-        SpaceStationType::loaded = false;
-    }
     SpaceStation* StationOfType(const std::string& type) {
         for (Body* body : m_space->GetBodies())
             if (body->IsType(OBJECT_SPACESTATION) &&
                 static_cast<SpaceStation*>(body)->GetStationType()->id == type)
                 return static_cast<SpaceStation*>(body);
         return nullptr;
-    }
-    Ship* AddNear(const char* type, const Body* station, const vector3d& offset) {
-        Ship* ship = Add(type);
-        ship->SetFrame(station->GetFrame());
-        ship->SetPosition(station->GetPosition() + offset);
-        return ship;
     }
 };
 

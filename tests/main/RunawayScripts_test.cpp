@@ -104,6 +104,23 @@ protected:
         AddModFile(m_home, "namer", "namegen/NameGen.lua", kLoopingNameGen);
     }
 
+    // Starts the program, sends it a terminate signal once the game has
+    // started and a worker spins, and answers its log once it has ended in
+    // order, its stop of the name script told there.
+    std::string TerminatedWhileSpinning() {
+        ProgramRun run({}, UserFolderEnv(m_home));
+        EXPECT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
+        EXPECT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+        const std::string log = run.UserFile("output.txt");
+        EXPECT_NE(
+            log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
+            std::string::npos)
+            << log;
+        return log;
+    }
+
     TestUserFolder m_home;
 };
 
@@ -144,16 +161,7 @@ TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
 // by its watchdog.
 TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
     ASSERT_FALSE(m_home.Path().empty());
-    ProgramRun run({}, UserFolderEnv(m_home));
-    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    EXPECT_NE(
-        run.UserFile("output.txt")
-            .find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
-        std::string::npos)
-        << run.UserFile("output.txt");
+    TerminatedWhileSpinning();
 }
 
 // A terminate signal before the game's first frame, whose drawing has a
@@ -163,16 +171,7 @@ TEST_F(LoopingNameScript, ATerminateSignalStopsItAndTheProgramEndsInOrder) {
 // worker still spins.
 TEST_F(LoopingNameScriptHoldingTheStart, ATerminateSignalBeforeTheFirstFrameEndsItInOrderUndrawn) {
     ASSERT_FALSE(m_home.Path().empty());
-    ProgramRun run({}, UserFolderEnv(m_home));
-    ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
-    ASSERT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
-    run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-    EXPECT_NE(
-        log.find("NameGen.BodyName failed: namegen/NameGen.lua:6: script stopped: the program is ending"),
-        std::string::npos)
-        << log;
+    const std::string log = TerminatedWhileSpinning();
     EXPECT_EQ(log.find("World view drawn unseen"), std::string::npos) << log;
     EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
 }
