@@ -121,6 +121,51 @@ TEST_F(LuaSerializerTest, ClassValuesThatCantBeRestoredMakeTheSaveDamaged) {
     }
 }
 
+// A name the game's scripts registered for saving stays theirs: a mod that
+// registers it is refused, naming it, and the game's registration of a name a
+// mod took first takes it back; a mod keeps registering names of its own.
+TEST_F(LuaSerializerTest, AModCannotTakeTheGamesRegisteredNames) {
+    const struct {
+        const char* call;
+        const char* refusal;
+    } cases[] = {
+        {"Register('%s', function() return {} end, function() end)",
+         "bad argument #1 to 'Register' (the module '%s' is the game's own: a mod can't replace it)"},
+        {"RegisterClass('%s', {Serialize = print, Unserialize = print})",
+         "bad argument #1 to 'RegisterClass' (the class '%s' is the game's own: a mod can't replace it)"},
+        {"RegisterPersistent('%s', {})",
+         "bad argument #1 to 'RegisterPersistent' (the persistent object '%s' is the game's own: a mod can't "
+         "replace it)"},
+    };
+    const auto with = [](const char* format, const char* name) {
+        std::string text = format;
+        text.replace(text.find("%s"), 2, name);
+        return text;
+    };
+    for (const auto& c : cases) {
+        const std::string mod = "local Serializer = require 'Serializer' Serializer:";
+        // The game's first, then the mod's.
+        ASSERT_EQ(Run("Serializer:" + with(c.call, "Game")), "") << c.call;
+        EXPECT_EQ(Run(mod + with(c.call, "Game"), false, "mods/m/modules/m.lua"),
+                  "mods/m/modules/m.lua:1: " + with(c.refusal, "Game"));
+        // The mod's first: the game takes the name back, and keeps it.
+        ASSERT_EQ(Run(mod + with(c.call, "Early"), false), "") << c.call;
+        ASSERT_EQ(Run("Serializer:" + with(c.call, "Early")), "") << c.call;
+        EXPECT_TRUE(Logged(Log::Severity::Warning, "registered under its name")) << c.call;
+        EXPECT_NE(Run(mod + with(c.call, "Early"), false).find(with(c.refusal, "Early")), std::string::npos);
+        // Its own names, again and again.
+        EXPECT_EQ(Run(mod + with(c.call, "Mine") + " Serializer:" + with(c.call, "Mine"), false), "");
+    }
+    // What the game saves under its names is the game's.
+    ASSERT_EQ(Run("Serializer:Register('Kept', function() return {v = 'game'} end, function(d) got = d end)"),
+              "");
+    EXPECT_NE(Run("require('Serializer'):Register('Kept', function() return {v = 'mod'} end, function() end)",
+                  false),
+              "");
+    LoadAll(SaveAll());
+    EXPECT_EQ(Eval("got.v"), "game");
+}
+
 TEST_F(LuaSerializerTest, PersistentObjectsResolveToTheLiveTable) {
     ASSERT_EQ(Run("live = {name = 'old'} Serializer:RegisterPersistent('Live', live)\n"
                   "Serializer:Register('M', function() return {ptr = live} end, function(d) got = d end)"),

@@ -1,5 +1,6 @@
 // A mod that hands the game values of the wrong kind where the game's own
-// scripts would read them later: each is refused at the mod's own call,
+// scripts would read them later, or takes a name the game saves its values
+// under: each is refused at the mod's own call,
 // naming the function, the argument and the mod's line, and the game runs
 // on with the HUD drawn and its events delivered, and ends in order. A
 // mod's saved state holding the game's shared tables comes back whole, as
@@ -69,6 +70,7 @@ local function tryBadValues()
 	again.Register('onBadValuesCheck', function(n) print('Mod: own event delivered ' .. n) end)
 	again.Queue('onBadValuesCheck', 7)
 	try('a cargo of a number', pcall(Space.SpawnCargoNear, 42, Game.player, 100, 200))
+	try('the game\'s cargo class', pcall(function() Serializer:RegisterClass('CargoValue', { Serialize = print, Unserialize = print }) end))
 end
 
 local function save()
@@ -147,6 +149,9 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
             {"running GameEvents again", "package.reimport('modules.GameEvents')",
              "bad argument #1 to 'reimport' (module 'modules.GameEvents' is the game's own, which runs "
              "once)"},
+            {"the game's cargo class", "Serializer:RegisterClass('CargoValue'",
+             "bad argument #1 to 'RegisterClass' (the class 'CargoValue' is the game's own: a mod can't "
+             "replace it)"},
         };
         for (const auto& t : tries)
             EXPECT_EQ(LogTextAfter(log, std::string("Mod: ") + t.what + ": "),
