@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <string>
 
 #include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaShip.h"
@@ -137,19 +138,6 @@ int l_get_gun_temperature(lua_State* L) {
     return 1;
 }
 
-// Whether the cargo value at index names itself, as a container needs.
-bool HasWorkingName(lua_State* L, int index) {
-    lua_getfield(L, index, "GetName");
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushvalue(L, index);
-    const bool named = lua_pcall(L, 1, 1, 0) == LUA_OK && lua_isstring(L, -1);
-    lua_pop(L, 1);
-    return named;
-}
-
 int l_spawn_cargo(lua_State* L) {
     Ship* s = CheckShip(L);
     if (!lua_istable(L, 2)) {
@@ -161,8 +149,15 @@ int l_spawn_cargo(lua_State* L) {
     const float lifetime = lua_isnoneornil(L, 3) ? 86400.0f : LuaFiniteArgs::CheckFloat(L, 3, "lifetime");
     const lua_Integer quantity = lua_isnoneornil(L, 4) ? 1 : luaL_checkinteger(L, 4);
     luaL_argcheck(L, quantity >= 1 && quantity <= 255, 4, "quantity 1 to 255 expected");
-    if (!HasWorkingName(L, 2))
-        return luaL_argerror(L, 2, "cargo without a working GetName");
+    bool named = false;
+    {
+        std::string why;
+        named = CargoBody::NameOf(L, 2, why);
+        if (!named)
+            lua_pushfstring(L, "cargo without a working GetName: the value %s", why.c_str());
+    }
+    if (!named)
+        return luaL_argerror(L, 2, lua_tostring(L, -1));
     // The model name stays alive in the table while the body is made.
     auto* cargo = new CargoBody(model, LuaRef(L, 2), lifetime, uint8_t(quantity));
     lua_pushboolean(L, s->SpawnCargo(cargo));

@@ -1,6 +1,7 @@
 // The scripts' module "Space": the ship and cargo spawners.
 
 #include <cmath>
+#include <string>
 
 #include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaSpace.h"
@@ -275,12 +276,20 @@ int l_spawn_cargo_near(lua_State* L) {
             : 86400.0f;
     if (minDist > maxDist)
         return luaL_error(L, "min_dist must not be larger than max_dist");
-    // The cargo body asks the value for its name: one without that method
-    // is refused here rather than ending the program there.
-    lua_getfield(L, 1, "GetName");
-    if (!lua_isfunction(L, -1))
-        return luaL_error(L, "Space.SpawnCargoNear: the cargo value has no GetName method");
-    lua_pop(L, 1);
+    // The cargo body asks the value for its name: one that names itself no
+    // text is refused here, at the script's call.
+    bool namesItself = false;
+    {
+        std::string why;
+        namesItself = CargoBody::NameOf(L, 1, why);
+        if (!namesItself) {
+            luaL_where(L, 1);
+            lua_pushfstring(L, "Space.SpawnCargoNear: the cargo value %s", why.c_str());
+            lua_concat(L, 2);
+        }
+    }
+    if (!namesItself)
+        return lua_error(L);
     lua_getfield(L, 1, "model_name");
     const bool named = lua_type(L, -1) == LUA_TSTRING;
     const std::string model = named ? lua_tostring(L, -1) : "cargo";

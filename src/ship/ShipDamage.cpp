@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <string>
 
 #include "collision/CollisionContact.h"
+#include "core/Log.h"
 #include "core/Random.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaManager.h"
@@ -64,6 +66,17 @@ bool Ship::ScoopCargo(CargoBody* cargo) {
         return false;
     lua_State* L = Lua::manager->GetLuaState();
     const int top = lua_gettop(L);
+    // The scripts count what they take by the cargo value's name. A mod's
+    // value that names itself no text now (its GetName changed since the
+    // container was made) is left floating rather than failing the scripts.
+    cargo->GetCargo().PushCopyToStack();
+    std::string why;
+    if (!CargoBody::NameOf(L, -1, why)) {
+        lua_settop(L, top);
+        Log::Error("A ship left a container unscooped, as its cargo value {}", why);
+        return false;
+    }
+    lua_pop(L, 1);
     if (!PushScriptMethod("OnScoopCargo"))
         return false;
     cargo->GetCargo().PushCopyToStack();

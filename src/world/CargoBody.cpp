@@ -17,7 +17,7 @@ CargoBody::CargoBody(const char* modelName, const LuaRef& cargo, float selfDestr
     : m_cargo(cargo), m_quantity(quantity) {
     SetModel(modelName);
     if (!Init())
-        Log::Fatal("The cargo value has no working GetName");
+        Log::Fatal("The cargo value is no table");
     SetMass(1.0);
     m_selfDestructTimer = selfDestructTimer;
 }
@@ -48,31 +48,75 @@ CargoBody::CargoBody(const nlohmann::json& obj, Space* space) : DynamicBody(obj,
     }
 }
 
-bool CargoBody::Init() {
-    m_hitpoints = 1.0f;
-    // The label comes from the cargo value's GetName. A value without one
-    // (a broken mod, a corrupt save) is refused rather than ending the game.
-    if (!m_cargo.IsValid())
-        return false;
-    lua_State* L = m_cargo.GetLua();
+const char* const CargoBody::FALLBACK_LABEL = "Cargo";
+
+namespace {
+
+// Calls the GetName of the value at 1: answers false when it has none, or
+// true and the name. Protected by its caller: the value's metatable may
+// raise on the read.
+int CallGetName(lua_State* L) {
+    lua_settop(L, 1);
+    lua_getfield(L, 1, "GetName");
+    if (!lua_isfunction(L, -1)) {
+        lua_pushboolean(L, false);
+        return 1;
+    }
+    lua_pushboolean(L, true);
+    lua_insert(L, -2);
+    lua_pushvalue(L, 1);
+    lua_call(L, 1, 1);
+    return 2;
+}
+
+} // namespace
+
+bool CargoBody::NameOf(lua_State* L, int index, std::string& name) {
+    index = lua_absindex(L, index);
     const int top = lua_gettop(L);
-    m_cargo.PushCopyToStack();
     bool named = false;
-    if (lua_istable(L, -1) || lua_isuserdata(L, -1)) {
-        lua_getfield(L, -1, "GetName");
-        if (lua_isfunction(L, -1)) {
-            lua_pushvalue(L, -2);
-            if (Lua::WatchedPcall(L, 1, 1, 0) == LUA_OK && lua_isstring(L, -1)) {
-                SetLabel(lua_tostring(L, -1));
-                named = true;
-            } else if (lua_isstring(L, -1)) {
-                Log::Warning("Cargo GetName failed: {}\n", lua_tostring(L, -1));
-            }
+    if (!lua_checkstack(L, 4)) {
+        name = "GetName failed: not enough memory";
+    } else {
+        lua_pushcfunction(L, CallGetName);
+        lua_pushvalue(L, index);
+        if (Lua::WatchedPcall(L, 1, 2, 0) != LUA_OK) {
+            const char* error = lua_tostring(L, -1);
+            name = std::string("GetName failed: ") + (error ? error : luaL_typename(L, -1));
+        } else if (!lua_toboolean(L, -2)) {
+            name = "has no GetName method";
+        } else if (lua_type(L, -1) != LUA_TSTRING) {
+            name = std::string("GetName answered a ") + luaL_typename(L, -1);
+        } else {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, -1, &length);
+            name.assign(text, length);
+            named = true;
         }
     }
     lua_settop(L, top);
-    if (!named)
+    return named;
+}
+
+bool CargoBody::Init() {
+    m_hitpoints = 1.0f;
+    if (!m_cargo.IsValid())
         return false;
+    lua_State* L = m_cargo.GetLua();
+    m_cargo.PushCopyToStack();
+    const bool cargo = lua_istable(L, -1) || lua_isuserdata(L, -1);
+    std::string name;
+    const bool named = cargo && NameOf(L, -1, name);
+    lua_pop(L, 1);
+    if (!cargo)
+        return false;
+    // A mod's cargo value that names itself no text costs it its name, not
+    // the game: the container is labelled all the same.
+    if (!named) {
+        Log::Error("A cargo container's value {}: it is labelled \"{}\"", name, FALLBACK_LABEL);
+        name = FALLBACK_LABEL;
+    }
+    SetLabel(name);
     SetMassDistributionFromModel();
     if (SceneGraph::Model* model = GetModel()) {
         const std::vector<Color4ub> colors = {Color4ub(255, 198, 64, 255), Color4ub(0, 222, 255, 255),

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "lua/LuaRef.h"
 #include "world/DynamicBody.h"
 
 // A floating cargo container of mass 1: carries a script value describing
-// its contents, whose "GetName" gives the label. Destroyed by damage (hit
-// points 1, damage counted in thousandths), when its self-destruct timer
-// runs out or when a ship scoops it, announcing "onCargoDestroyed" once.
+// its contents, whose "GetName" gives the label (FALLBACK_LABEL, with an
+// error in the log, when a mod's value names itself no text). Destroyed by
+// damage (hit points 1, damage counted in thousandths), when its
+// self-destruct timer runs out or when a ship scoops it, announcing
+// "onCargoDestroyed" once.
 // Main thread only.
 class CargoBody : public DynamicBody {
 public:
@@ -16,9 +19,17 @@ public:
               uint8_t quantity = 1);
     // The container of the model "cargo".
     explicit CargoBody(const LuaRef& cargo, float selfDestructTimer = 0.0f, uint8_t quantity = 1);
-    // SavedGameCorruptException also for a cargo value whose "GetName" is
-    // missing or fails.
+    // SavedGameCorruptException also for a cargo value that is no table or
+    // userdata.
     CargoBody(const nlohmann::json& obj, Space* space);
+
+    // The label of a container whose cargo value names itself no text.
+    static const char* const FALLBACK_LABEL;
+    // Reads the name the cargo value at index gives through its "GetName",
+    // in a protected call under the script watch. False, with the reason in
+    // `name` ("has no GetName method", "GetName failed: <error>", "GetName
+    // answered a <type>"), when the value names itself no text.
+    static bool NameOf(lua_State* L, int index, std::string& name);
 
     PhysicsObjectType GetType() const override { return OBJECT_CARGOBODY; }
     bool IsType(PhysicsObjectType t) const override {
@@ -43,7 +54,7 @@ public:
 
 private:
     // Label from the cargo's name, mass distribution and paint. Returns
-    // false when the cargo value has no working "GetName".
+    // false when there is no cargo value that could name itself.
     bool Init();
     void Destroy(Body* attacker);
 

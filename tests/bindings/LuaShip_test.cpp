@@ -3,6 +3,11 @@
 
 #include "LuaShipTest.h"
 
+#include <chrono>
+#include <memory>
+
+#include "lua/LuaScriptWatch.h"
+
 namespace {
 
 TEST_F(LuaShipTest, FlightStateMotionAndCondition) {
@@ -220,6 +225,58 @@ TEST_F(LuaShipTest, ScoopingTakesNoModsBadValue) {
     m_space->AddBody(cargo);
     EXPECT_TRUE(ship->OnCollision(cargo, 0, 1));
     EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ice"), "6 6");
+}
+
+// A mod's cargo value whose GetName raises, runs away or answers no text is
+// refused where a script makes a container of it. A container whose value
+// names itself no text (changed since, or so in a save) is labelled "Cargo"
+// with an error in the log, and no ship takes it aboard: nothing ends the
+// game (the fixture's end finds no fatal error).
+TEST_F(LuaShipTest, CargoThatNamesItselfNoTextCostsItsNameNotTheGame) {
+    const auto limit = LuaScriptWatch::SetLimit(std::chrono::milliseconds(200));
+    Ship* ship = Add("courier");
+    Global("ship", ship);
+    ASSERT_EQ(Run("ship:setprop('cargo_scoop_cap', 1)"), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"function() error('no name', 0) end", "GetName failed: no name"},
+        {"function() error({}) end", "GetName failed: table"},
+        {"function() while true do end end",
+         "GetName failed: test:1: script stopped: one call ran longer than 200 ms"},
+        {"function() return 42 end", "GetName answered a number"},
+        {"'ice'", "has no GetName method"},
+        {"nil", "has no GetName method"},
+    };
+    for (const auto& [getName, reason] : cases) {
+        ASSERT_EQ(Run(std::string("bad = ") + getName), "") << getName;
+        ASSERT_EQ(Run("value = {GetName = function() return 'ice' end}"), "");
+        EXPECT_EQ(Run("ship:SpawnCargo({GetName = bad})"),
+                  std::string("test:1: bad argument #1 to 'SpawnCargo' (cargo without a working GetName: the "
+                              "value ") +
+                      reason + ")");
+        lua_getglobal(L, "value");
+        LuaRef value(L, -1);
+        lua_pop(L, 1);
+        auto* cargo = new CargoBody(value);
+        cargo->SetFrame(m_space->GetRootFrame());
+        cargo->SetPosition(vector3d(0, 0, 50));
+        m_space->AddBody(cargo);
+        EXPECT_EQ(cargo->GetLabel(), "ice");
+        ASSERT_EQ(Run("value.GetName = bad"), "");
+        ship->OnCollision(cargo, 0, 1);
+        EXPECT_FALSE(cargo->IsDead()) << getName;
+        EXPECT_TRUE(
+            m_log.Contains(std::string("A ship left a container unscooped, as its cargo value ") + reason,
+                           Log::Severity::Error))
+            << getName;
+        const std::unique_ptr<CargoBody> unnamed(new CargoBody(value));
+        EXPECT_EQ(unnamed->GetLabel(), "Cargo") << getName;
+        EXPECT_TRUE(
+            m_log.Contains(std::string("A cargo container's value ") + reason + ": it is labelled \"Cargo\"",
+                           Log::Severity::Error))
+            << getName;
+    }
+    EXPECT_EQ(Eval("ship.usedCargo or 0"), "0");
+    LuaScriptWatch::SetLimit(limit);
 }
 
 TEST_F(LuaShipTest, AutopilotFlightControlsAndTripTimes) {

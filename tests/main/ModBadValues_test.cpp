@@ -70,6 +70,7 @@ local function tryBadValues()
 	again.Register('onBadValuesCheck', function(n) print('Mod: own event delivered ' .. n) end)
 	again.Queue('onBadValuesCheck', 7)
 	try('a cargo of a number', pcall(Space.SpawnCargoNear, 42, Game.player, 100, 200))
+	try('a nameless cargo', pcall(Space.SpawnCargoNear, { GetName = function() error('nameless') end }, Game.player, 100, 200))
 	try('the game\'s cargo class', pcall(function() Serializer:RegisterClass('CargoValue', { Serialize = print, Unserialize = print }) end))
 end
 
@@ -159,6 +160,9 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
                 << log;
         EXPECT_EQ(LogTextAfter(log, "Mod: a cargo of a number: "),
                   "bad argument #1 to 'Space.SpawnCargoNear' (table expected, got number)");
+        EXPECT_EQ(LogTextAfter(log, "Mod: a nameless cargo: "),
+                  "Space.SpawnCargoNear: the cargo value GetName failed: " + place +
+                      LineOf(module, "error('nameless')") + ": nameless");
         for (const char* done : {"a comms line", "a handler", "saving views"})
             EXPECT_EQ(LogTextAfter(log, std::string("Mod: ") + done + ": "), "done") << done << "\n" << log;
         EXPECT_EQ(
