@@ -28,11 +28,6 @@ local hasEngine, Engine = pcall(require, 'Engine')
 -- manager, a program of its own.
 local excluded = {}
 if hasEngine then excluded[Engine.OpenBrowseUserFolder] = true end
--- Their arguments reach the game's own scripts, which do not check them yet.
-if hasEngine then
-	excluded[require('Game').AddCommsLogLine] = true
-	excluded[require('Event').Queue] = true
-end
 
 -- Operators reach the metamethods of engine objects and views, which a mod
 -- cannot hold as values.
