@@ -98,7 +98,7 @@ void GameLoop::Start() {
     m_hiddenWorldDrawn = false;
     m_pausedTerrainSettled.reset();
     m_clock.Reset(Cv::game->GetTimeAccelRate());
-    m_deathTime = 0;
+    m_death.Reset();
     m_clock.SetMaxCycles(Cv::config->Int("MaxPhysicsCyclesPerRender", 0));
     Cv::gameTickAlpha = 0;
     if (Cv::app)
@@ -157,14 +157,18 @@ void GameLoop::HandleDeath() {
         Cv::game->SetTimeAccel(Game::TIMEACCEL_1X);
         m_clock.Drop();
     }
-    if (!(m_deathTime > 0.0)) {
+    switch (m_death.Next(Cv::game->GetTime())) {
+    case DeathSteps::Step::ShowView:
         if (Cv::luaConsole)
             Cv::luaConsole->Close();
         GameViews::ShowDeathView();
-        m_deathTime = Cv::game->GetTime();
-    } else if (Cv::game->GetTime() - m_deathTime > 8.0) {
+        break;
+    case DeathSteps::Step::ShowTombstone:
         next = RefCountedPtr<Application::Lifecycle>(new TombstoneLoop(m_app));
         endRequested = true;
+        break;
+    case DeathSteps::Step::Wait:
+        break;
     }
 }
 

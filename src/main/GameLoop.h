@@ -12,6 +12,7 @@
 #include "app/Application.h"
 #include "game/StepClock.h"
 #include "game/views/Cutscene.h"
+#include "main/DeathSteps.h"
 #include "sigc++/connection.h"
 
 class Game;
@@ -49,7 +50,7 @@ private:
 
     GuiApplication* m_app;
     StepClock m_clock;
-    double m_deathTime = 0;
+    DeathSteps m_death;
     // Whether this game's first frame has drawn the world unseen.
     bool m_hiddenWorldDrawn = false;
     // While paused: whether the terrain was complete at the last frame.
