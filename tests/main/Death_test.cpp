@@ -16,34 +16,36 @@
 
 namespace {
 
-// A mod's module: the first main menu starts a game docked at Mars; the
-// station screen's and the world view's handlers undock, sets the time acceleration given as ACCEL
-// (forced) once in flight, and destroys the player's ship once the game
-// runs at it, reporting a second of game time into the death. The next main
-// menu ends the program. While the player is dead only the performance
-// window's script tab runs each frame: it is shown until the game time
-// moves on, which it must within twenty frames of the death.
+// The rest of a mod's module whose start has docked the game at Mars: the
+// station screen's and the world view's handlers undock, set the time acceleration given as ACCEL
+// (forced) once in flight, and destroy the player's ship once the game
+// runs at it, reporting a second of game time into the death. The death
+// screen is due eight game seconds after the death view is shown (at 1x),
+// and twenty fail the test. The next main menu ends the program. While the player is dead only the
+// performance window's script tab runs each frame: it is shown until the game time moves on, which it must
+// within twenty frames of the death.
 const char* const DeathModule = R"(
-local Engine = require 'Engine'
-local Event = require 'Event'
-local Game = require 'Game'
-local SystemPath = require 'SystemPath'
 local Timer = require 'Timer'
 local handlers = Engine.cvgui.handlers
 
 local menus = 0
 Event.Register('onEnterMainMenu', function()
 	menus = menus + 1
-	if menus == 1 then
-		Game.StartGame(SystemPath.New(0, 0, 0, 0, 18), START, 'courier')
-	else
+	if menus == 2 then
 		print('Main menu after the death')
 		Engine.Quit()
 	end
 end)
 
+local deathScreenDue = false
 Event.Register('onViewChanged', function(new)
-	if new == 'DeathView' then print('Death view shown') end
+	if new ~= 'DeathView' then return end
+	print('Death view shown')
+	if deathScreenDue then return end
+	deathScreenDue = true
+	Timer:CallAt(Game.time + 20, function()
+		print('Test failure: the death screen did not come within 20 game seconds of the death view')
+	end)
 end)
 
 local deathTime, deathFrames = nil, 0
@@ -91,27 +93,29 @@ Event.Register('onGameStart', function()
 end)
 )";
 
-// The module with each of its words `word` replaced by `text`.
-std::string Replaced(std::string module, const std::string& word, const std::string& text) {
-    for (size_t at = module.find(word); at != std::string::npos; at = module.find(word, at + text.size()))
-        module.replace(at, word.size(), text);
-    return module;
-}
-
-// The module at a time acceleration, starting when a new game starts (the
-// clock's time) unless a start is given.
-std::string WithAccel(const std::string& module, const std::string& accel,
-                      const std::string& start = "util.standardGameStartTime()") {
-    return Replaced(Replaced(module, "ACCEL", accel), "START", start);
+// The module of a game docked at Mars from the start given, at a time
+// acceleration.
+std::string DeathAt(const std::string& start, const std::string& accel) {
+    std::string module = DeathModule;
+    for (size_t at = module.find("ACCEL"); at != std::string::npos; at = module.find("ACCEL", at))
+        module.replace(at, 5, accel);
+    return StartDockedAtMarsModule(start) + module;
 }
 
 // Paused (as a loaded game starts), and a rate whose request would outlive
-// the death's own 1x: one program run each, so each is a test of its own.
-class DeathFrom : public testing::TestWithParam<const char*> {};
+// the death's own 1x, in a game started at the clock's time; and at 1x in a
+// game a script started before the calendar's start, at a negative game
+// time. One program run each, so each is a test of its own.
+struct DeathCase {
+    const char* name;
+    const char* accel;
+    std::string start;
+};
+class DeathFrom : public testing::TestWithParam<DeathCase> {};
 
 TEST_P(DeathFrom, TimeAccelerationReachesTheMainMenu) {
-    const std::string accel = GetParam();
-    const TestUserFolder home("death", WithAccel(DeathModule, accel));
+    const std::string accel = GetParam().accel;
+    const TestUserFolder home("death", DeathAt(GetParam().start, accel));
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
     ASSERT_TRUE(WaitForLogText(run, "A second into the death", 0)) << run.UserFile("output.txt");
@@ -127,10 +131,12 @@ TEST_P(DeathFrom, TimeAccelerationReachesTheMainMenu) {
     EXPECT_NE(log.find("Main menu after the death", ended), std::string::npos) << log;
 }
 
-INSTANTIATE_TEST_SUITE_P(Accel, DeathFrom, testing::Values("paused", "10000x"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param[0] == 'p' ? "Paused" : "Rate10000");
-                         });
+INSTANTIATE_TEST_SUITE_P(Accel, DeathFrom,
+                         testing::Values(DeathCase{"Paused", "paused", ClockGameStart},
+                                         DeathCase{"Rate10000", "10000x", ClockGameStart},
+                                         DeathCase{"BeforeTheCalendar", "1x",
+                                                   "util.timePartsToGameTime(2026, 12, 16, 7, 1, 20)"}),
+                         [](const testing::TestParamInfo<DeathCase>& info) { return info.param.name; });
 
 // Destroyed just after the launch from Tharsis Spaceport, the wreck lies
 // near Mars's ground, and the death view shows that ground around the port.
@@ -142,8 +148,7 @@ TEST(Death, TheGroundShowsAroundAWreckOnAPlanet) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
     // A fixed hour, when the sun is up at the port: at night its ground is dark.
-    const TestUserFolder home(
-        "grounddeath", WithAccel(DeathModule, "1x", "util.timePartsToGameTime(2026, 12, 16, 7, 1, 20)"));
+    const TestUserFolder home("grounddeath", DeathAt(GameStartAt(2026, 12, 16, 7, 1, 20), "1x"));
     ASSERT_FALSE(home.Path().empty());
     std::vector<std::string> args = WindowedGameArgs();
     for (std::string& arg : args)

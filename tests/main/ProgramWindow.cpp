@@ -421,7 +421,13 @@ std::vector<std::string> WindowedGameArgs(const std::string& mode) {
             "MaxPhysicsCyclesPerRender=121"};
 }
 
-std::string StartGameModule(const std::string& path) {
+std::string GameStartAt(int year, int month, int day, int hour, int minute, int second) {
+    return "(util.timePartsToGameTime(" + std::to_string(year + 1200) + ", " + std::to_string(month) + ", " +
+           std::to_string(day) + ", " + std::to_string(hour) + ", " + std::to_string(minute) + ", " +
+           std::to_string(second) + ") + 1)";
+}
+
+std::string StartGameModule(const std::string& path, const std::string& start) {
     return R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -433,7 +439,7 @@ Event.Register('onEnterMainMenu', function()
 	started = true
 	local SystemPath = require 'SystemPath'
 	Game.StartGame()" +
-           path + R"(, util.standardGameStartTime(), 'courier')
+           path + ", " + start + R"(, 'courier')
 end)
 )";
 }
@@ -451,6 +457,6 @@ std::string StartInOrbitModule(const std::string& body) {
     return StartGameModule(SolBodyPath(body));
 }
 
-std::string StartDockedAtMarsModule() {
-    return StartGameModule("SystemPath.New(0, 0, 0, 0, 18)");
+std::string StartDockedAtMarsModule(const std::string& start) {
+    return StartGameModule("SystemPath.New(0, 0, 0, 0, 18)", start);
 }

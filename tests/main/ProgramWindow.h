@@ -172,15 +172,25 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 // a second (the steps stay as long, so ships fly the same).
 std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");
 
+// A Lua expression for the game time a new game starts at, as the main
+// menu's new game does: the clock's, so where the planets, moons and the sun
+// stand depends on the date and hour of the run.
+inline const char* const ClockGameStart = "util.standardGameStartTime()";
+// The game time a new game begun at that UTC date and time of the clock
+// starts at (its date 1200 years on, and a second more), as a Lua
+// expression: for a test whose scene holds only at some hours, as daylight
+// at a port.
+std::string GameStartAt(int year, int month, int day, int hour, int minute, int second);
+
 // The beginning of a mod's module that starts a game with a courier at the
 // first main menu, at the path a Lua expression gives (the SystemPath module
-// is in scope there). It leaves the modules Engine, Event and Game in locals
-// of those names for the rest.
-std::string StartGameModule(const std::string& path);
+// is in scope there) and at the game time another gives. It leaves the
+// modules Engine, Event and Game in locals of those names for the rest.
+std::string StartGameModule(const std::string& path, const std::string& start = ClockGameStart);
 // The same, in orbit round the named body of Sol.
 std::string StartInOrbitModule(const std::string& body);
 // A Lua expression for the path of the named body of Sol, where the module
 // SystemPath is in scope.
 std::string SolBodyPath(const std::string& body);
 // The same, docked at Mars's starport.
-std::string StartDockedAtMarsModule();
+std::string StartDockedAtMarsModule(const std::string& start = ClockGameStart);
