@@ -5,7 +5,9 @@
 // on with the HUD drawn and its events delivered, and ends in order. A
 // mod's saved state holding the game's shared tables comes back whole, as
 // copies of its own, in a fresh program; a state holding what no save holds
-// is refused, naming where it is kept, and the earlier save stays.
+// is refused, naming where it is kept, and the earlier save stays; a
+// container of the mod's cargo, which no longer names itself when the save
+// is loaded, is labelled "Cargo" with an error in the log.
 
 #include "HudTextProbe.h"
 #include "ProgramRun.h"
@@ -45,11 +47,24 @@ end
 local state = {}
 Serializer:Register('BadValues', function() return state end, function(data) state = data end)
 
+-- A cargo of the mod's own class, which names itself until the mod's next run.
+local nameless = false
+local Flaky = {}
+local flakyMeta = { class = 'BadValuesFlaky', __index = Flaky }
+function Flaky:GetName()
+	if nameless then error('nameless now') end
+	return 'flaky ice'
+end
+function Flaky.Serialize() return {} end
+function Flaky.Unserialize(data) return setmetatable(data, flakyMeta) end
+Serializer:RegisterClass('BadValuesFlaky', Flaky)
+
 local started = false
 Event.Register('onEnterMainMenu', function()
 	if started then return end
 	started = true
 	if Game.CanLoadGame('views') then
+		nameless = true
 		try('loading', pcall(Game.LoadGame, 'views'))
 		return
 	end
@@ -79,6 +94,7 @@ local function save()
 	Game.player:SetComponent('mine', mine)
 	state.laser, state.attempt = Weapons.pulse_laser, 1
 	state.cargo = require('CargoValue').New('ice')
+	Space.SpawnCargoNear(setmetatable({}, flakyMeta), Game.player, 5000, 6000, 0)
 	try('saving views', pcall(Game.SaveGame, 'views'))
 	mine.texts, state.attempt = Lang.GetResource('core'), 2
 	try('saving the core texts', pcall(Game.SaveGame, 'views'))
@@ -94,6 +110,9 @@ local function tellLoaded()
 	end
 	print(string.format('Mod: loaded state %s, attempt %d, texts %s, cargo %s %s', state.laser.name,
 		state.attempt, tostring(mine.texts), type(state.cargo), state.cargo:GetName()))
+	for _, container in ipairs(Space.GetBodies('CargoBody')) do
+		print('Mod: loaded container ' .. container:GetLabel())
+	end
 	mine.w.rpm = 6000
 	print('Mod: the game\'s laser rate ' .. Weapons.pulse_laser.rpm)
 end
@@ -176,11 +195,14 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
     EXPECT_TRUE(std::filesystem::is_regular_file(saves / "views"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(saves), {}), 1);
 
-    // A fresh program loads the save the refused one left.
+    // A fresh program loads the save the refused one left, the mod's
+    // container in it labelled "Cargo", as its value names itself no more.
     std::filesystem::remove(home.Path() / "Corvane/output.txt");
     ProgramRun fresh(WindowedGameArgs(), UserFolderEnv(home));
     EXPECT_EQ(fresh.Wait(), 0) << fresh.Stderr();
-    EXPECT_EQ(fresh.Stderr(), "");
+    EXPECT_EQ(fresh.Stderr(), "Error: A cargo container's value GetName failed: " + place +
+                                  LineOf(module, "error('nameless now')") +
+                                  ": nameless now: it is labelled \"Cargo\"\n");
     const std::string log = fresh.UserFile("output.txt");
     EXPECT_EQ(LogTextAfter(log, "Mod: loading: "), "done") << log;
     EXPECT_EQ(LogTextAfter(log, "Mod: loaded w "), "table Pulse laser, one copy true, rate 120") << log;
@@ -188,4 +210,5 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
     EXPECT_EQ(LogTextAfter(log, "Mod: loaded state "), "Pulse laser, attempt 1, texts nil, cargo table ice")
         << log;
     EXPECT_EQ(LogTextAfter(log, "Mod: the game's laser rate "), "120") << log;
+    EXPECT_EQ(LogTextAfter(log, "Mod: loaded container "), "Cargo") << log;
 }
