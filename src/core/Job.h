@@ -56,11 +56,16 @@ public:
     bool IsCancelled() const { return m_cancelled.load(std::memory_order_acquire); }
 
 private:
+    friend class TaskGraph;
     friend class TaskGraphJobQueueImpl;
     friend class SyncJobQueue;
     // Marks the job cancelled and lets go of its handle without telling the
     // client (the handle is the one giving the job up).
     void MarkCancelled();
+    // Marks the job cancelled by its queue, which will not run it: the
+    // handle stays linked until the job's cancel callback, so its client
+    // hears that the job is gone.
+    void MarkNotRun() { m_cancelled.store(true, std::memory_order_release); }
 
     std::atomic<bool> m_cancelled{false};
     std::atomic<Handle*> m_handle{nullptr};

@@ -256,8 +256,7 @@ TaskGraph::Ran TaskGraph::TryRunTask(ThreadData* thread, bool allowJobs) {
     if (!allowJobs || !thread->isWorker)
         return Ran::Nothing;
     if (Job* job = static_cast<Job*>(m_jobs->Pop())) {
-        if (!job->IsCancelled())
-            job->OnRun();
+        RunJob(job);
         m_finishedJobs->Push(job);
         return Ran::Job;
     }
@@ -374,12 +373,18 @@ void TaskGraph::QueueJob(Job* job) {
     m_taskCompleted.Signal(1);
 }
 
+void TaskGraph::RunJob(Job* job) {
+    if (m_stop && m_stop->load(std::memory_order_acquire))
+        job->MarkNotRun();
+    if (!job->IsCancelled())
+        job->OnRun();
+}
+
 void TaskGraph::RunQueuedJobHere(bool onMainThread) {
     Job* job = static_cast<Job*>(m_jobs->Pop());
     if (!job)
         return;
-    if (!job->IsCancelled())
-        job->OnRun();
+    RunJob(job);
     // The main thread keeps its results aside; another thread waits for room
     // that the main thread makes each frame.
     if (onMainThread)

@@ -193,6 +193,11 @@ public:
 
     // The asynchronous job queue: jobs run on the workers.
     JobQueue* GetJobQueue();
+    // Once the flag is set (the program was asked to end) workers start no
+    // queued job: each is given up as if cancelled, so the ending does not
+    // wait behind background work whose result nobody will see. Main thread,
+    // before the workers start; the flag must outlive the graph.
+    void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
 
     // Any thread; the graph takes ownership.
     void QueueTask(Task* task);
@@ -226,6 +231,8 @@ private:
 
     // Used by the asynchronous job queue, main thread.
     void QueueJob(Job* job);
+    // Runs a queued job's work unless it was cancelled or the graph stops.
+    void RunJob(Job* job);
     // Without workers nothing empties a full job ring: the queuing thread
     // runs the oldest job itself.
     void RunQueuedJobHere(bool onMainThread);
@@ -246,6 +253,7 @@ private:
     // while it waited to queue a job (main thread only).
     std::deque<Job*> m_finishedOverflow;
     std::atomic<bool> m_running{true};
+    const std::atomic<bool>* m_stop = nullptr;
     std::atomic<int32_t> m_threadCount{0};
     // Apart from the flags every spinning worker reads.
     alignas(64) Semaphore m_workAvailable;

@@ -204,6 +204,37 @@ TEST(AsyncJobQueue, ShutdownCancelsLeftoverJobsAndTellsTheirClients) {
     EXPECT_FALSE(client.handles[0].HasJob());
 }
 
+// Once the program is asked to end, the job under way finishes but the
+// queued ones are given up unrun: the ending does not wait behind them, and
+// their clients still hear that they are gone.
+TEST(AsyncJobQueue, StopFlagGivesUpQueuedJobsAndLetsTheRunningOneFinish) {
+    JobLog runningLog, queuedLogs[3];
+    Gate gate;
+    RecordingClient client;
+    std::atomic<bool> stop{false};
+    TaskGraph graph;
+    graph.SetStopFlag(&stop);
+    graph.SetWorkerThreads(1);
+    client.queue = graph.GetJobQueue();
+    client.Order(new LoggedJob(runningLog, gate.Hold()));
+    gate.entered.wait(); // the only worker is busy
+    for (JobLog& log : queuedLogs)
+        client.Order(new LoggedJob(log));
+    stop = true;
+    gate.open.release();
+    const unsigned finished = FinishUntil(client.queue, [&] { return client.removed.size() == 4; });
+    EXPECT_EQ(finished, 1u);
+    EXPECT_EQ(runningLog.finishes, 1);
+    for (JobLog& log : queuedLogs) {
+        EXPECT_EQ(log.runs.load(), 0);
+        EXPECT_EQ(log.finishes, 0);
+        EXPECT_EQ(log.cancels, 1);
+        EXPECT_EQ(log.destroyed, 1);
+    }
+    for (const Job::Handle& handle : client.handles)
+        EXPECT_FALSE(handle.HasJob());
+}
+
 // With the finished-job ring full and the main thread still queuing, the
 // worker and the main thread would each wait for the other.
 TEST(AsyncJobQueue, QueuingMoreJobsThanTheRingsHoldDoesNotDeadlock) {
