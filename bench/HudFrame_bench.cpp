@@ -11,8 +11,10 @@
 // uiShareOfCpu its part of the main thread's processor time (the UI's wall
 // time against it: an upper bound).
 // BM_HudUiParts runs the UI alone, between frames of the same game: the
-// handlers with ImGui's widget building, then ImGui's render and the
-// renderer bridge.
+// handlers with ImGui's widget building (also as the main thread's
+// processor time, which a loaded machine changes less), then ImGui's render
+// and the renderer bridge; with the argument 31, also with a crowd of 31 ships of
+// long names 1.5 km ahead, which the markers must ring and name.
 
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -148,22 +150,61 @@ void BM_InGameFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_InGameFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A crowd of that many ships 0.05 to 0.3 km round one in view 1.5 km away,
+// each with a long name, the game run on until the ships the search for a
+// place in view refused have exploded and gone.
+void AddCrowd(int ships) {
+    RunScript(("local Engine, Game, Space = require 'Engine', require 'Game', require 'Space' "
+               "local middle "
+               "for _ = 1, 400 do "
+               "  local ship = Space.SpawnShipNear('courier', Game.player, 1.5, 1.5) "
+               "  local onScreen, pos = Engine.ProjectRelPosition(ship:GetPositionRelTo(Game.player)) "
+               "  if onScreen and pos.x > 400 and pos.x < 880 and pos.y > 200 and pos.y < 480 then middle = "
+               "ship break end "
+               "  ship:Explode() "
+               "end "
+               "if not middle then error('no ship in view') end "
+               "middle:SetLabel('Long Haul Freighter Number 01 of the Guild') "
+               "for i = 2, " +
+               std::to_string(ships) +
+               " do "
+               "  Space.SpawnShipNear('courier', middle, 0.05, 0.3)"
+               ":SetLabel(string.format('Long Haul Freighter Number %02d of the Guild', i)) "
+               "end")
+                  .c_str());
+    const double start = Cv::game->GetTime();
+    while (Cv::game->GetTime() < start + 6.0)
+        RunFrame();
+}
+
 void BM_HudUiParts(benchmark::State& state) {
     std::string error;
     if (!StartProgram(error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    static bool crowded = false;
+    if (state.range(0) > 0 && !crowded) {
+        try {
+            AddCrowd(int(state.range(0)));
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        crowded = true;
+    }
     CvGui::Instance* gui = Cv::gui;
     Graphics::Renderer* renderer = Cv::renderer;
-    double scripts = 0.0, render = 0.0;
+    double scripts = 0.0, scriptsCpu = 0.0, render = 0.0;
     for (auto _ : state) {
         // What the game loop's UI does, in two parts.
         const auto start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         gui->NewFrame();
         Cv::currentView->DrawCvGui();
         CvGui::EmitEvents();
         CvGui::RunHandler(0.016, "game");
+        scriptsCpu += ThreadCpuMs() - cpuStart;
         const auto built = Clock::now();
         renderer->ClearDepthBuffer();
         gui->Render();
@@ -174,11 +215,12 @@ void BM_HudUiParts(benchmark::State& state) {
     }
     const double n = double(state.iterations());
     state.counters["scripts_ms"] = scripts / n;
+    state.counters["scripts_cpu_ms"] = scriptsCpu / n;
     state.counters["render_ms"] = render / n;
     state.counters["vertices"] = double(ImGui::GetDrawData()->TotalVtxCount);
     state.counters["drawLists"] = double(ImGui::GetDrawData()->CmdListsCount);
 }
-BENCHMARK(BM_HudUiParts)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HudUiParts)->Arg(0)->Arg(31)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -1,51 +1,310 @@
-// Where the HUD's ring labels go (data/cvgui/labelplace.lua): the first of
-// right, left, above, below that is on screen and clear of what they must
-// not cover, such as the radar at the bottom of the screen; asked for a
-// stack, the clear row nearest the ring over or under it, 17 px apart, or
-// in a column a label's width (and 8 px) to its right or left.
+// Where the HUD's ring labels go (data/cvgui/labelplace.lua): beside the
+// ring where there is room (right, left, above, below, then the corners),
+// on screen and clear of what they must not cover, such as the radar at the
+// bottom of the screen, and further from any other ring than from their
+// own; else further out, joined to the ring by a straight line that crosses
+// no other ring, line or label, so that in a crowd each name can be followed
+// to its ring. The combat arrow's name goes behind the arrow, or nearby
+// where a ring lies there. The expected places are worked out by hand in
+// the comments.
 
+#include "../support/MarkGeometry.h"
 #include "BindingsTest.h"
+
+#include <string>
 
 namespace {
 
-class HudLabelPlaceTest : public BindingsTest {};
+class HudLabelPlaceTest : public BindingsTest {
+protected:
+    void SetUp() override {
+        BindingsTest::SetUp();
+        // An 800 x 600 screen whose radar (260 x 180, 10 px over the bottom,
+        // centred) covers 270..530 by 410..590; rings reach 8 px from their
+        // centres. place(x, y, others, avoid, hint) places a 60 x 14 text (a
+        // box of 64 x 16 round it) at a ring at (x, y) among rings at
+        // `others`, clear of the radar and the rectangles `avoid`, and tells
+        // where the text goes and where its line runs, if it has one.
+        ASSERT_EQ(Run("lp = require 'cvgui.labelplace' "
+                      "radar = { { min = Vector2(270, 410), max = Vector2(530, 590) } } "
+                      "function rects(list) "
+                      "  local out = {} "
+                      "  for i, r in ipairs(list) do out[i] = { min = Vector2(r[1], r[2]), max = "
+                      "Vector2(r[3], r[4]) } end "
+                      "  return out "
+                      "end "
+                      "function show(p) "
+                      "  if not p then return 'none' end "
+                      "  local s = string.format('%d %d', math.floor(p.at.x), math.floor(p.at.y)) "
+                      "  if p.line then "
+                      "    s = s .. string.format(' line %d %d %d %d', math.floor(p.line.from.x + 0.5), "
+                      "      math.floor(p.line.from.y + 0.5), math.floor(p.line.to.x + 0.5), "
+                      "math.floor(p.line.to.y + 0.5)) "
+                      "  end "
+                      "  return s "
+                      "end "
+                      "function place(x, y, others, avoid, hint) "
+                      "  local layout = lp.New(Vector2(800, 600), { radar, rects(avoid or {}) }) "
+                      "  for _, o in ipairs(others or {}) do layout:AddRing(Vector2(o[1], o[2]), 8) end "
+                      "  local ring = layout:AddRing(Vector2(x, y), 8) "
+                      "  last = layout:Place({ { ring = ring, texts = { { text = 'name', w = 60, h = 14 } }, "
+                      "hint = hint } })[1] "
+                      "  return show(last) "
+                      "end"),
+                  "");
+    }
+};
 
-TEST_F(HudLabelPlaceTest, HudLabelsKeepOffTheRadarAndEachOther) {
-    // An 800 x 600 screen whose radar (260 x 180, 10 px over the bottom,
-    // centred) covers 270..530 by 410..590; a 60 x 14 label round an 8 px
-    // ring sits 12 px from its centre.
-    ASSERT_EQ(Run("lp = require 'cvgui.labelplace' "
-                  "radar = { { min = Vector2(270, 410), max = Vector2(530, 590) } } "
-                  "function place(x, y, placed, stack) "
-                  "  local at = lp.Find(Vector2(x, y), Vector2(60, 14), 8, Vector2(800, 600), { radar, "
-                  "placed }, stack) "
-                  "  return at and string.format('%d %d', at.x, at.y) or 'none' "
-                  "end "
-                  "aside = { { min = Vector2(405, 280), max = Vector2(480, 320) } } "
-                  "round = { { min = Vector2(330, 270), max = Vector2(480, 330) } } "
-                  "column = { { min = Vector2(366, 0), max = Vector2(434, 600) } } "
-                  "edge = { { min = Vector2(706, 0), max = Vector2(780, 600) } }"),
+TEST_F(HudLabelPlaceTest, BesideItsRingWhereThereIsRoom) {
+    struct Case {
+        const char *call, *expected;
+    };
+    // A box's near side or corner 12 px from the ring's centre (its reach
+    // and 4 px), the text 2 px inside the box across and 1 px down.
+    const Case cases[] = {
+        {"place(400, 300)", "414 293"},                               // free: to the right
+        {"place(400, 300, {}, { {405, 280, 480, 320} })", "326 293"}, // right taken: left
+        {"place(790, 300)", "716 293"},                               // right off screen: left
+        {"place(400, 405)", "370 378"},                               // beside would reach the radar: above
+        {"place(250, 420)", "176 413"},                               // left of the radar: left
+        // A ring overlapping it 2 px below (a ship's on the rock it is seen
+        // against): above, away from it, 14 px from its centre, which no
+        // name beside the pair can keep apart from by a ring's reach and 8 px.
+        {"place(400, 300, { {400, 302} })", "370 273"},
+        // The four sides taken, the upper right corner free: the box's
+        // lower left corner 12 px up and right (8.49 px each way).
+        {"place(400, 300, {}, { {411, 292.5, 480, 310}, {320, 290, 389, 310}, {366, 270, 400, 289}, "
+         "{366, 311, 434, 330} })",
+         "410 276"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+TEST_F(HudLabelPlaceTest, JoinedByALineThatCrossesNoRingWhereNoPlaceBesideIsClear) {
+    struct Case {
+        const char *call, *expected;
+    };
+    const Case cases[] = {
+        // A ring over the radar: the line leaves it straight up, from the
+        // ring's edge at 492 to the first place over the radar in 8 px steps
+        // from a 12 px line (84 px: the box's bottom at 408).
+        {"place(400, 500)", "370 393 line 400 492 400 408"},
+        // Rings 20 px away on all four sides: every place beside is as near
+        // one of them (none keeps 8 px more from it), and the straight lines
+        // that way meet them; the line up and right passes between two, and
+        // at 20 px long (its end 28 px out: 19.8 px each way) the box at its
+        // end keeps 16 px from both.
+        {"place(400, 300, { {420, 300}, {380, 300}, {400, 280}, {400, 320} })",
+         "421 265 line 406 294 420 280"},
+        // Walled in by rings all round but below, where a rectangle lies
+        // 30 px under the ring: no box fits between them and no line gets
+        // past the rectangle, so the label has no place.
+        {"place(400, 300, { {420, 300}, {380, 300}, {400, 280}, {420, 280}, {380, 280}, {420, 320}, {380, "
+         "320} }, "
+         "{ {300, 330, 500, 600} })",
+         "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+// A label keeps the place it had in the last frame while that place is
+// clear, even where it would take another first; where it is taken, the
+// label takes the first clear place as any other.
+TEST_F(HudLabelPlaceTest, ALabelKeepsItsPlaceFromFrameToFrame) {
+    ASSERT_EQ(Eval("place(400, 300)"), "414 293");
+    ASSERT_EQ(Run("right = last.how place(400, 300, {}, { {405, 280, 480, 320} }) left = last.how"), "");
+    EXPECT_EQ(Eval("place(400, 300, {}, {}, left)"), "326 293");
+    EXPECT_EQ(Eval("place(400, 300, {}, { {320, 280, 395, 320} }, left)"), "414 293");
+    // Joined: the same line while it is clear.
+    ASSERT_EQ(Eval("place(400, 500)"), "370 393 line 400 492 400 408");
+    ASSERT_EQ(Run("up = last.how"), "");
+    EXPECT_EQ(Eval("place(400, 500, {}, {}, up)"), "370 393 line 400 492 400 408");
+    EXPECT_EQ(Eval("place(400, 300, {}, {}, up)"), "414 293");
+}
+
+// What a player must be able to follow in a crowd, checked from the
+// placements alone: every label on screen, clear of the HUD's window, the
+// radar, every ring, every other label, and further than 7 px from any
+// ring but its own; each line from its own ring's edge to its own label's
+// edge, clear of every other ring (by more than a pixel), label and line.
+// `crowd(n, seed, width, height)` lays n rings at least 24 px apart (as
+// rings closer merge) in a patch of that size in the middle of a 1280 x
+// 720 screen, each with a name of 300 px or, without its distance, 240;
+// `check()` answers the first fault it finds, or "".
+const std::string CrowdCheck = std::string(MarkGeometryLua) + R"(
+W, H = 1280, 720
+hud, radarBox = { 10, 10, 260, 200 }, { 510, 530, 770, 710 }
+function crowd(n, seed, width, height)
+	local rings, state = {}, seed
+	local function random()
+		state = (state * 1103515245 + 12345) % 2147483648
+		return state / 2147483648
+	end
+	while #rings < n do
+		local x, y = 640 - width / 2 + random() * width, 360 - height / 2 + random() * height
+		local apart = true
+		for _, r in ipairs(rings) do apart = apart and (r.x - x) ^ 2 + (r.y - y) ^ 2 >= 24 * 24 end
+		if apart then table.insert(rings, { x = x, y = y, r = 9.25 }) end
+	end
+	return rings
+end
+function layOut(rings)
+	local layout = lp.New(Vector2(W, H), { rects({ hud, radarBox }) })
+	local labels = {}
+	for i, r in ipairs(rings) do
+		labels[i] = { ring = layout:AddRing(Vector2(r.x, r.y), r.r),
+			texts = { { text = 'full ' .. i, w = 300, h = 14 }, { text = 'name ' .. i, w = 240, h = 14 } } }
+	end
+	return layout:Place(labels)
+end
+function check(rings, placed)
+	local boxes, lines = {}, {}
+	for i, r in ipairs(rings) do
+		local p = placed[i]
+		if p then
+			boxes[i] = { p.min.x, p.min.y, p.max.x, p.max.y }
+			if p.line then
+				lines[i] = { p.line.from.x, p.line.from.y, p.line.to.x, p.line.to.y }
+				local from = math.sqrt((lines[i][1] - r.x) ^ 2 + (lines[i][2] - r.y) ^ 2)
+				if math.abs(from - r.r) > 0.01 then return 'line ' .. i .. ' not from its ring' end
+				if not markGeometry.onEdge(lines[i][3], lines[i][4], boxes[i], 0.01) then return 'line ' .. i .. ' not to its label' end
+				if markGeometry.lineUnderBox(lines[i], boxes[i]) then return 'line ' .. i .. ' through its own label' end
+			elseif markGeometry.toBox(r, boxes[i]) > r.r + 4.01 then
+				return 'label ' .. i .. ' apart from its ring without a line'
+			end
+		end
+	end
+	for i, b in pairs(boxes) do
+		if b[1] < 0 or b[2] < 0 or b[3] > W or b[4] > H then return 'label ' .. i .. ' off screen' end
+		if markGeometry.boxesMeet(b, hud) or markGeometry.boxesMeet(b, radarBox) then return 'label ' .. i .. ' over the HUD' end
+		for j, r in ipairs(rings) do
+			local d = markGeometry.toBox(r, b)
+			if d < r.r then return 'label ' .. i .. ' over ring ' .. j end
+			if j ~= i and d < r.r + 7 then return 'label ' .. i .. ' next to ring ' .. j end
+		end
+		for j, o in pairs(boxes) do
+			if j ~= i and markGeometry.boxesMeet(b, o) then return 'label ' .. i .. ' over label ' .. j end
+		end
+	end
+	for i, l in pairs(lines) do
+		for j, r in ipairs(rings) do
+			if j ~= i and markGeometry.ringNearLine(r, l, 1) then return 'line ' .. i .. ' over ring ' .. j end
+		end
+		for j, b in pairs(boxes) do
+			if j ~= i and markGeometry.lineUnderBox(l, b) then return 'line ' .. i .. ' under label ' .. j end
+		end
+		for j, o in pairs(lines) do
+			if j ~= i and markGeometry.linesCross(l, o) then return 'line ' .. i .. ' across line ' .. j end
+		end
+	end
+	return ''
+end
+-- The labels placed, and those of them with lines.
+function counts(placed)
+	local named, lined = 0, 0
+	for _, p in pairs(placed) do
+		named = named + 1
+		if p.line then lined = lined + 1 end
+	end
+	return named, lined
+end
+)";
+
+TEST_F(HudLabelPlaceTest, ACrowdsNamesCanEachBeFollowedToTheirRings) {
+    ASSERT_EQ(Run(CrowdCheck), "");
+    // Crowds of rings as 21 and 31 ships 1.5 km away, 50 to 300 m apart,
+    // make, and denser ones: most names find room (the markers join the
+    // rings of the others to their neighbours), many of them beside their
+    // rings, the others joined to them by lines.
+    struct Case {
+        const char* crowd;
+        int named, beside;
+    };
+    const Case cases[] = {
+        {"13, seed, 140, 140", 11, 5},
+        {"21, seed, 200, 170", 14, 5},
+        {"31, seed, 360, 260", 19, 6},
+        {"31, seed, 240, 200", 16, 4},
+    };
+    for (const Case& c : cases)
+        for (int seed = 1; seed <= 10; seed++) {
+            SCOPED_TRACE(std::string(c.crowd) + ", seed " + std::to_string(seed));
+            ASSERT_EQ(Run("seed = " + std::to_string(seed) + " rings = crowd(" + c.crowd +
+                          ") placed = layOut(rings) named, lined = counts(placed)"),
+                      "");
+            EXPECT_EQ(Eval("check(rings, placed)"), "");
+            EXPECT_GE(std::stoi(Eval("named")), c.named);
+            EXPECT_GE(std::stoi(Eval("named - lined")), c.beside);
+        }
+}
+
+// The combat arrow's name: centred behind the arrow (here pointing right,
+// its name centred 100 px behind the arrow at 800 300, or further), or,
+// where a ring lies there, moved further behind a ring's width (20 px) at a
+// time or aside a row (18 px) at a time, the fewest steps first, to where
+// its box keeps further from every ring than a ring's reach and 8 px
+// (17.25 px).
+TEST_F(HudLabelPlaceTest, TheArrowsNameMovesOffTheRings) {
+    ASSERT_EQ(Run("function arrowName(w, rings) "
+                  "  local layout = lp.New(Vector2(800, 600), { radar }) "
+                  "  for _, r in ipairs(rings or {}) do layout:AddRing(Vector2(r[1], r[2]), 9.25) end "
+                  "  local p = layout:PlaceNear(Vector2(700 - w / 2, 300), Vector2(-20, 0), Vector2(0, 18), "
+                  "    { { text = 'Pirate', w = w, h = 14 } }) "
+                  "  return string.format('%d %d', math.floor(p.min.x + 0.5), math.floor(p.min.y + 0.5)) "
+                  "end"),
               "");
     struct Case {
         const char *call, *expected;
     };
     const Case cases[] = {
-        {"place(400, 300, {})", "412 293"},    // free: to the right
-        {"place(400, 300, aside)", "328 293"}, // right taken by a label: left
-        {"place(790, 300, {})", "718 293"},    // right off screen: left
-        {"place(400, 405, {})", "370 379"},    // beside would reach the radar: above
-        {"place(400, 500, {})", "none"},       // ring over the radar: no place beside it
-        {"place(250, 420, {})", "178 413"},    // left of the radar: left
-        // Stacked: rows from 26 px over the ring's centre up and 12 px
-        // under it down, each 17 px on.
-        {"place(400, 500, {}, true)", "370 389"},    // over the radar: the first clear row, above it
-        {"place(400, 300, round, true)", "370 240"}, // all four sides taken: the third row up
-        {"place(790, 300, {}, true)", "738 274"},    // at the right edge: kept on screen
-        {"place(400, 10, {}, true)", "370 22"},      // at the top: below
-        // The column over and under the ring taken: the nearest row of the
-        // column to its right, 68 px on.
-        {"place(400, 300, column, true)", "438 274"},
-        {"place(740, 300, edge, true)", "642 274"}, // no room on the right: left
+        // Nothing there: a 160 x 14 name's box (164 x 16) centred at 620 300.
+        {"arrowName(160)", "538 292"},
+        // A ring under the name's front: two steps behind (the box's right
+        // edge 28 px from it); one step behind or a row aside leaves the box
+        // 8 and 10 px from it.
+        {"arrowName(160, { {690, 300} })", "498 292"},
+        // A long name (500 px, centred at 450) over a ring 50 px behind its
+        // centre: no step of the twelve behind clears it, two rows aside
+        // (36 px: the box's edge 28 px from the ring) do, the row below first.
+        {"arrowName(500, { {400, 300} })", "198 328"},
+        // A ring there too: the rows above.
+        {"arrowName(500, { {400, 300}, {400, 336} })", "198 256"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+// The arrow itself (data/cvgui/combatarrow.lua) with a 160 x 14 name among
+// rings of the layout. Pointing right (1, 0): its tip on the ellipse 40 px
+// inside the edges at 760 300, its name's box (164 x 16) centred 18 + 6 +
+// 82 = 106 px behind the tip at 654 300. A ring under the name's front
+// moves it two rows aside (18 px each), below first; a ring there too, above.
+// Pointing up and right (0.6, -0.8): the tip at 616 92, the name centred
+// 18 + 6 + 0.6 * 82 + 0.8 * 8 = 79.6 px behind it at 568.24 155.68; a ring
+// there moves it two steps of 20 px further back, to 544.24 187.68.
+TEST_F(HudLabelPlaceTest, TheArrowsNameKeepsOffTheRingsUnderIt) {
+    ASSERT_EQ(Run("combatarrow = require 'cvgui.combatarrow' "
+                  "function arrow(dx, dy, rings) "
+                  "  local layout = lp.New(Vector2(800, 600), { radar }) "
+                  "  for _, r in ipairs(rings or {}) do layout:AddRing(Vector2(r[1], r[2]), 9.25) end "
+                  "  local a = combatarrow.Place(Vector2(dx, dy), { text = 'Pirate', w = 160, h = 14 }, "
+                  "    Vector2(800, 600), radar[1], layout) "
+                  "  return string.format('tip %d %d name %d %d', math.floor(a.triangle[1].x + 0.5), "
+                  "    math.floor(a.triangle[1].y + 0.5), math.floor(a.name.min.x + 0.5), "
+                  "    math.floor(a.name.min.y + 0.5)) "
+                  "end"),
+              "");
+    struct Case {
+        const char *call, *expected;
+    };
+    const Case cases[] = {
+        {"arrow(1, 0)", "tip 760 300 name 572 292"},
+        {"arrow(1, 0, { {700, 300} })", "tip 760 300 name 572 328"},
+        {"arrow(1, 0, { {700, 300}, {700, 336} })", "tip 760 300 name 572 256"},
+        {"arrow(0.6, -0.8)", "tip 616 92 name 486 148"},
+        {"arrow(0.6, -0.8, { {568.24, 155.68} })", "tip 616 92 name 462 180"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;

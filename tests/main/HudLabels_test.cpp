@@ -1,13 +1,17 @@
 // What the HUD and the sector map name for a player in the running program,
-// read off their drawing by a mod's module and off screenshots: every
-// ring's name placed, clear of every ring, arrow and other name, while a
-// crowd of ships is in view, five containers of five goods close together
-// under one ring, the combat target's arrow with its name behind it, clear
-// of the radar when the target lies below or behind, a hit notice of a bolt
-// or a missile that names the shooter after it is gone, and star names on
-// the sector map that no star's dot covers.
+// read off their drawing by a mod's module and off screenshots: in a crowd
+// of ships seen from inside the ship and from outside, every ring named,
+// each name paired with its ring (beside it or joined by a line that
+// crosses no ring, line or name); the HUD's text over what the markers
+// draw; five containers of five goods close together under one ring; the
+// combat target's arrow pointing its way with its name behind it, clear of
+// the radar when the target lies below or behind; a hit notice of a bolt or
+// a missile that names the shooter after it is gone; and star names on the
+// sector map that no star's dot covers.
 
+#include "HudMarkCheck.h"
 #include "HudTextProbe.h"
+#include "OutsideArrow.h"
 #include "PngImage.h"
 #include "ProgramRun.h"
 #include "ProgramScreenshot.h"
@@ -16,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,167 +29,51 @@
 
 namespace {
 
-// Checks, after each frame's HUD, that every ring the markers drew has the
-// name of one of its bodies drawn too: "Ring unnamed: <name>" once per
-// body, and `ringCheck.most`, the most rings drawn in one frame. Put after
-// the text probe.
-const char* const RingCheck = R"(
-local ui = require 'CvGui'
-local bodyName = require 'cvgui.bodyname'
-local ringCheck = { texts = {}, frames = 0, most = 0, reported = {} }
-do
-	local addText = ui.AddText
-	ui.AddText = function(p, c, t, ...)
-		if type(t) == 'string' then table.insert(ringCheck.texts, t) end
-		return addText(p, c, t, ...)
-	end
-end
-local function named(body)
-	local name = bodyName(body)
-	for _, t in ipairs(ringCheck.texts) do
-		if t:sub(1, #name) == name then return true end
-	end
-	return false
-end
--- Called once the HUD of the frame is drawn.
-function ringCheck.Frame()
-	local groups = ui.GetProjectedBodiesGrouped(24, 1e6)
-	ringCheck.frames, ringCheck.most = ringCheck.frames + 1, math.max(ringCheck.most, #groups)
-	for _, group in ipairs(groups) do
-		local any = false
-		for _, body in ipairs(group.bodies) do any = any or named(body) end
-		local name = bodyName(group.mainBody)
-		if not any and not ringCheck.reported[name] then
-			ringCheck.reported[name] = true
-			print('Ring unnamed: ' .. name)
-		end
-	end
-	ringCheck.texts = {}
-end
-)";
-
-// Checks, after each frame's HUD, that no label the markers drew (a filled
-// box behind a text) meets a ring, an arrow or another label, each read from
-// what was drawn: "Label over ring: <text>" (or "arrow", "label") once per
-// text, and `labelCheck.labels`, the labels checked. Put after the text
-// probe.
-const char* const LabelCheck = R"(
-local labelCheck = { rings = {}, arrows = {}, boxes = {}, labels = 0, reported = {} }
-do
-	local circle, triangle, rect, text = ui.AddCircle, ui.AddTriangleFilled, ui.AddRectFilled, ui.AddText
-	local box
-	ui.AddCircle = function(c, r, colour, segments, thickness, ...)
-		table.insert(labelCheck.rings, { c = c, r = r + (thickness or 1) * 0.5 })
-		return circle(c, r, colour, segments, thickness, ...)
-	end
-	ui.AddTriangleFilled = function(a, b, c, ...)
-		table.insert(labelCheck.arrows, { a, b, c })
-		return triangle(a, b, c, ...)
-	end
-	ui.AddRectFilled = function(min, max, ...)
-		box = { min = min, max = max }
-		return rect(min, max, ...)
-	end
-	ui.AddText = function(p, c, t, ...)
-		if box and type(t) == 'string' then
-			box.text = t
-			table.insert(labelCheck.boxes, box)
-		end
-		box = nil
-		return text(p, c, t, ...)
-	end
-end
-local function ringMeets(ring, b)
-	local x = math.max(b.min.x, math.min(b.max.x, ring.c.x))
-	local y = math.max(b.min.y, math.min(b.max.y, ring.c.y))
-	return (x - ring.c.x) ^ 2 + (y - ring.c.y) ^ 2 < ring.r ^ 2
-end
--- Whether the triangle and the box overlap: no axis of the box's sides or
--- the triangle's edges separates them.
-local function arrowMeets(t, b)
-	local corners = { b.min, Vector2(b.max.x, b.min.y), b.max, Vector2(b.min.x, b.max.y) }
-	local axes = { Vector2(1, 0), Vector2(0, 1) }
-	for i = 1, 3 do
-		local e = t[i % 3 + 1] - t[i]
-		table.insert(axes, Vector2(-e.y, e.x))
-	end
-	for _, axis in ipairs(axes) do
-		local function span(points)
-			local lo, hi = math.huge, -math.huge
-			for _, p in ipairs(points) do
-				local v = p.x * axis.x + p.y * axis.y
-				lo, hi = math.min(lo, v), math.max(hi, v)
-			end
-			return lo, hi
-		end
-		local lo1, hi1 = span(t)
-		local lo2, hi2 = span(corners)
-		if hi1 <= lo2 or hi2 <= lo1 then return false end
-	end
-	return true
-end
-local function report(what, text)
-	if not labelCheck.reported[what .. text] then
-		labelCheck.reported[what .. text] = true
-		print('Label over ' .. what .. ': ' .. text)
-	end
-end
--- Called once the HUD of the frame is drawn.
-function labelCheck.Frame()
-	for i, b in ipairs(labelCheck.boxes) do
-		for _, ring in ipairs(labelCheck.rings) do
-			if ringMeets(ring, b) then report('ring', b.text) end
-		end
-		for _, t in ipairs(labelCheck.arrows) do
-			if arrowMeets(t, b) then report('arrow', b.text) end
-		end
-		for j = i + 1, #labelCheck.boxes do
-			local o = labelCheck.boxes[j]
-			if b.min.x < o.max.x and o.min.x < b.max.x and b.min.y < o.max.y and o.min.y < b.max.y then
-				report('label', b.text)
-			end
-		end
-	end
-	labelCheck.labels = labelCheck.labels + #labelCheck.boxes
-	labelCheck.rings, labelCheck.arrows, labelCheck.boxes = {}, {}, {}
-end
-)";
-
 // The steps of a game started in orbit round Phobos, run by the "game"
-// handler after each frame's view, the labels checked in every frame: a
-// crowd of couriers in view, each named apart, round one 1.5 km away, the
-// rings checked for 10 frames, then the crowd explodes; five containers in
-// view for 10 frames; a courier off screen right of the ship, then one
-// below in front of it, then one below behind it, each the combat target
-// for 4 frames, the arrow's tip and its name's box reported ("Arrow below:
-// tip x y label x0 y0 x1 y1"); a courier attacks the player and, once a
-// shot of its has hit, explodes as it fires the next, and the first hit
-// after is reported; a courier 60 to 80 m away launches a missile at the
-// player and explodes at once, and the missile's hit is reported (its
-// launcher's loss sets it off); then the sector map, moved to a crowded
-// sector 80 ly from Sol, with and without every system's name, and the
-// game quits.
-// Ships are picked where they lie at their spawn, others exploding at once.
+// handler after each frame's view, the HUD's marks checked in the frames
+// round a crowd, containers and arrows: a crowd of 31 couriers of long
+// names in view round one 1.5 km away, checked for 10 frames from inside
+// the ship and 10 from outside, then the crowd explodes; the markers'
+// window painted red over the HUD's text window ("HUD text at x0 y0 x1 y1")
+// until the keypad's divide key is let go; five containers in view for 10
+// frames; a courier off screen right of the ship, then one below in front
+// of it, then one below behind it, each the combat target for 4 frames, the
+// arrow's tip and its name's box reported ("Arrow below: tip x y label x0
+// y0 x1 y1"), and the first again with a courier whose ring lies under
+// where the name was ("Arrow right over a ring at x y: label x0 y0 x1 y1");
+// the arrow from outside the ship (OutsideArrow.h); a courier attacks the player and, once a shot of its
+// has hit, explodes as it fires the next, and the first hit after is
+// reported; a courier 60 to 80 m away launches a missile at the player and
+// explodes at once, and the missile's hit is reported (its launcher's loss
+// sets it off); then the sector map, moved to a crowded sector 80 ly from
+// Sol, with and without every system's name, and the game quits. Ships are
+// picked where they lie at their spawn, others exploding at once.
 const char* const PhobosSteps = R"(
 local Input = require 'Input'
 local Space = require 'Space'
 local SystemPath = require 'SystemPath'
 local Weapons = require 'Weapons'
+local hudspace = require 'cvgui.hudspace'
+local ui = require 'CvGui'
 local handlers = Engine.cvgui.handlers
 
 local state, frames, since, tries = 'crowding', 0, nil, 0
 local crowd, target, arrow, label = {}, nil, nil, nil
+-- The courier whose ring lies under the arrow's name as it was first placed.
+local ringed
 local cases = { 'right', 'below', 'behind' }
 -- Five containers of five goods, spawned 1.2 km away and 4 to 10 m apart.
 local goods = { 'carbon_ore', 'chemicals', 'computers', 'consumer_goods', 'air_processors' }
 local containers = {}
 local attacker
+-- The HUD's text window while the markers' window is painted red over it.
+local painted
 
 do
 	local addText, triangle = ui.AddText, ui.AddTriangleFilled
-	ui.AddTriangleFilled = function(a, ...)
-		arrow = a
-		return triangle(a, ...)
+	ui.AddTriangleFilled = function(a, b, c, ...)
+		arrow = { a, b, c }
+		return triangle(a, b, c, ...)
 	end
 	ui.AddText = function(p, c, t, ...)
 		if target and type(t) == 'string' and t:sub(1, 7) == 'Courier' then
@@ -192,6 +81,10 @@ do
 		end
 		return addText(p, c, t, ...)
 	end
+end
+
+local function keyLetGo()
+	return ui.IsKeyReleased(Input.keys.kp_divide)
 end
 
 -- The first courier spawned within that distance of the body (km) that
@@ -223,6 +116,8 @@ local lies = {
 }
 
 local steps = {}
+-- The states in which the HUD's marks are checked each frame.
+local checked = { crowding = true, loading = true, pointing = true }
 function steps.crowding(player)
 	frames = frames + 1
 	if frames == 1 then
@@ -231,14 +126,32 @@ function steps.crowding(player)
 		end)
 		if not middle then print('Test failure: no courier in view') state = 'done' return end
 		crowd = { middle }
-		for _ = 1, 60 do table.insert(crowd, Space.SpawnShipNear('courier', middle, 0.05, 0.3)) end
-		for i, ship in ipairs(crowd) do ship:SetLabel(string.format('Crowd %02d', i)) end
-		return
-	end
-	ringCheck.Frame()
-	if frames == 11 then
-		print(string.format('Rings checked: %d frames, at most %d rings', ringCheck.frames, ringCheck.most))
+		for _ = 2, 31 do table.insert(crowd, Space.SpawnShipNear('courier', middle, 0.05, 0.3)) end
+		for i, ship in ipairs(crowd) do ship:SetLabel(string.format('Long Haul Freighter Number %02d of the Guild', i)) end
+		print('Crowd in view')
+	elseif frames == 11 then
+		print(string.format('Crowd checked from inside: at most %d groups', markCheck.groups))
+		Game.SetWorldCamType('external')
+	elseif frames == 22 then
+		print(string.format('Crowd checked from outside: at most %d groups', markCheck.groups))
+		Game.SetWorldCamType('internal')
 		for _, ship in ipairs(crowd) do ship:Explode() end
+		state, frames = 'painting', 0
+	end
+end
+function steps.painting()
+	frames = frames + 1
+	-- A line of the comms log, shown at the top while it comes every frame.
+	Game.AddCommsLogLine('The markers are under this line')
+	if frames == 3 then
+		painted = hudspace.rects
+	elseif frames == 6 then
+		for _, r in ipairs(painted) do
+			print(string.format('HUD text at %d %d %d %d', r.min.x, r.min.y, r.max.x, r.max.y))
+		end
+		print('HUD text shown')
+	elseif frames > 6 and keyLetGo() then
+		painted = nil
 		state, frames = 'loading', 0
 	end
 end
@@ -262,6 +175,7 @@ function steps.loading(player)
 			table.insert(containers, Space.SpawnCargoNear(cargo(goods[i]), containers[1], 4, 10))
 		end
 	elseif frames == 11 then
+		print('Containers checked')
 		state = 'aiming'
 	end
 end
@@ -279,12 +193,55 @@ function steps.pointing(player)
 		return
 	end
 	if not arrow or not label then print('Test failure: no arrow with a name') state = 'done' return end
-	print(string.format('Arrow %s: tip %d %d label %d %d %d %d', cases[1], arrow.x, arrow.y,
+	if ringed then
+		local _, pos = Engine.GetBodyProjectedScreenPosition(ringed)
+		print(string.format('Arrow right over a ring at %d %d: label %d %d %d %d', pos.x, pos.y, label.min.x,
+			label.min.y, label.max.x, label.max.y))
+	end
+	print(string.format('Arrow %s: tip %d %d label %d %d %d %d', cases[1], arrow[1].x, arrow[1].y,
 		label.min.x, label.min.y, label.max.x, label.max.y))
+	if cases[1] == 'right' and not ringed then
+		state = 'ringing'
+		return
+	end
+	if ringed then ringed:Explode() end
+	ringed = nil
 	player:SetCombatTarget(nil)
 	target = nil
 	table.remove(cases, 1)
-	state = #cases > 0 and 'aiming' or 'attacking'
+	state = #cases > 0 and 'aiming' or 'outside'
+end
+-- A courier whose ring lies under the arrow's name where it was placed: each
+-- spawned near the one whose ring came nearest the name's middle so far, at
+-- distances that shrink as it comes nearer, the others exploding at once.
+function steps.ringing(player)
+	local box = label
+	local middle = (box.min + box.max) * 0.5
+	local best, off
+	for _ = 1, 300 do
+		local near, from, to = player, 0.3, 0.5
+		if best then near, from, to = best, off > 100 and 0.1 or 0.04, off > 100 and 0.15 or 0.06 end
+		local ship = Space.SpawnShipNear('courier', near, from, to)
+		local onScreen, pos = Engine.ProjectRelPosition(ship:GetPositionRelTo(player))
+		if onScreen and pos.x > box.min.x and pos.x < box.max.x and pos.y > box.min.y and pos.y < box.max.y then
+			if best then best:Explode() end
+			ringed = ship
+			break
+		elseif onScreen and (not best or (pos - middle):length() < off) then
+			if best then best:Explode() end
+			best, off = ship, (pos - middle):length()
+		else
+			ship:Explode()
+		end
+	end
+	if not ringed then print('Test failure: no courier under the arrow\'s name') state = 'done' return end
+	ringed:SetLabel('Under the name')
+	arrow, label, frames = nil, nil, 0
+	state = 'pointing'
+end
+function steps.outside(player)
+	local result = outsideArrow.Step(player)
+	if result == 'failed' then state = 'done' elseif result == 'done' then state = 'attacking' end
 end
 function steps.attacking(player)
 	tries = tries + 1
@@ -319,7 +276,7 @@ end
 function steps.missileNoticed()
 	frames = frames + 1
 	if frames == 10 then
-		print(string.format('Labels checked: %d', labelCheck.labels))
+		print(string.format('Marks checked: %d labels, %d lines', markCheck.labels, markCheck.lines))
 		Game.SetView('SectorView')
 		state, frames = 'mapping', 0
 	end
@@ -329,9 +286,6 @@ end
 -- divide key is let go, then shown ("Map names shown") until it is again:
 -- the test takes a screenshot of each.
 local crowded, centred = SystemPath.New(0, 10, 0, 0), nil
-local function keyLetGo()
-	return ui.IsKeyReleased(Input.keys.kp_divide)
-end
 function steps.mapping()
 	frames = frames + 1
 	local map = Game.sectorView:GetMap()
@@ -391,8 +345,47 @@ Event.Register('onGameStart', function()
 	local game = handlers.game
 	handlers.game = function(dt)
 		game(dt)
-		if state ~= 'mapping' and state ~= 'named' and state ~= 'done' then labelCheck.Frame() end
+		if painted then
+			ui.Begin('hudMarkers', {})
+			for _, r in ipairs(painted) do ui.AddRectFilled(r.min, r.max, Color(255, 0, 0, 255), 0, 0) end
+			ui.End()
+		end
+		if checked[state] or state == 'outside' and outsideArrow.Pointing() then
+			markCheck.Frame()
+		else
+			markCheck.Forget()
+		end
 		if steps[state] then steps[state](player) end
+	end
+end)
+)";
+
+// Docked at Ares Highport at the start: the ship launches ("Launching"),
+// and 20 frames after it flies on its own ("Out of Ares Highport") shows the arrow from
+// outside, then the game quits.
+const char* const AresSteps = R"(
+local state, frames = 'docked', 0
+Event.Register('onGameStart', function()
+	local player = Game.player
+	player:SetInvulnerable(true)
+	local handlers = Engine.cvgui.handlers
+	local game = handlers.game
+	handlers.game = function(dt)
+		game(dt)
+		if state == 'docked' and player:GetFlightState() == 'DOCKED' then
+			player:Undock()
+			print('Launching')
+			state = 'launching'
+		elseif state == 'launching' and player:GetFlightState() == 'FLYING' then
+			frames = frames + 1
+			if frames == 20 then
+				print('Out of Ares Highport')
+				state = 'outside'
+			end
+		elseif state == 'outside' and outsideArrow.Step(player) then
+			Engine.Quit()
+			state = 'done'
+		end
 	end
 end)
 )";
@@ -450,14 +443,6 @@ bool NamePixel(const Image& bare, const Image& named, int x, int y) {
     return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
 }
 
-// The most rings in one frame and the frames checked, from the log; false
-// when the check did not end.
-bool RingsChecked(const std::string& log, int& frames, int& most) {
-    const size_t at = log.find("Rings checked: ");
-    return at != std::string::npos &&
-           std::sscanf(log.c_str() + at, "Rings checked: %d frames, at most %d rings", &frames, &most) == 2;
-}
-
 // The radar of a 960x600 window: 260 x 180 px, centred, 10 px over the
 // bottom edge.
 constexpr int kRadarX0 = 350, kRadarY0 = 410, kRadarX1 = 610, kRadarY1 = 590;
@@ -466,49 +451,121 @@ bool MeetsRadar(int x0, int y0, int x1, int y1) {
     return x0 < kRadarX1 && kRadarX0 < x1 && y0 < kRadarY1 && kRadarY0 < y1;
 }
 
+// How far the point lies from the box (0 inside it).
+double BoxDistance(int x, int y, int x0, int y0, int x1, int y1) {
+    const int dx = std::max({x0 - x, 0, x - x1}), dy = std::max({y0 - y, 0, y - y1});
+    return std::sqrt(double(dx * dx + dy * dy));
+}
+
+// The groups reported in a line "<text>: at most N groups".
+int GroupsReported(const std::string& log, const std::string& text) {
+    const size_t at = log.find(text + ": at most ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + text.size() + 10);
+}
+
+// The numbers after `line` in the log, read with the format; false when the
+// line is not there or holds fewer.
+template <typename... Numbers>
+bool Reported(const std::string& log, const std::string& line, const char* format, Numbers*... numbers) {
+    const size_t at = log.find(line);
+    return at != std::string::npos &&
+           std::sscanf(log.c_str() + at + line.size(), format, numbers...) == int(sizeof...(numbers));
+}
+
+// Pixels of the HUD's text (light in every colour) and of the red painted
+// under it, inside the rectangle.
+struct Painted {
+    int text = 0, red = 0;
+};
+Painted CountPainted(const Image& image, int x0, int y0, int x1, int y1) {
+    Painted counted;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y)
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            const uint8_t* p = image.At(x, y);
+            counted.text += p[0] > 150 && p[1] > 150 && p[2] > 150;
+            counted.red += p[0] > 200 && p[1] < 60 && p[2] < 60;
+        }
+    return counted;
+}
+
+// From outside the ship, a target right of it, and right of it and behind,
+// reported past `from` (OutsideArrow.h): the arrow on the right half,
+// pointing right. Moves `from` past the last report.
+void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
+    for (const std::string which : {"right", "right behind"}) {
+        SCOPED_TRACE(which);
+        const std::string line = "Arrow outside " + which + ": ";
+        ASSERT_TRUE(WaitForLogText(run, line, from, Due{.frames = 40})) << run.Report();
+        const std::string log = run.UserFile("output.txt");
+        from = log.find(line, from);
+        int tx = 0, ty = 0, bx = 0, by = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + from + line.size(), "tip %d %d base %d %d", &tx, &ty, &bx, &by),
+                  4);
+        EXPECT_GT(tx, 680);
+        EXPECT_GT(tx, bx + 10) << "tip " << tx << " " << ty << ", base " << bx << " " << by;
+    }
+}
+
+// Each state is waited for where it is due, counted in the game's frames
+// and time from the one before; the module's checks end the test at their
+// first fault.
 TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
-    const TestUserFolder home(
-        "hudlabels", StartInOrbitModule("Phobos") + HudTextProbeModule + RingCheck + LabelCheck + PhobosSteps,
-        ModuleSource::Game);
+    const TestUserFolder home("hudlabels",
+                              StartInOrbitModule("Phobos") + HudTextProbeModule + HudMarkCheckModule +
+                                  OutsideArrowModule + PhobosSteps,
+                              ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    // The sector map without its names and with them, a key pressed to show
-    // them and then to end the game.
-    ASSERT_TRUE(WaitForLogText(run, "Map names hidden", 0, 3 * ProgramDeadlineSeconds)) << run.Report();
-    const Image bare = Screenshot(display, run);
-    const size_t pressed = LogSize(run);
-    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
-    ASSERT_TRUE(WaitForLogText(run, "Map names shown", pressed, Due{0, 30})) << run.Report();
-    const Image named = Screenshot(display, run);
-    int mouseX = 0, mouseY = 0;
-    ASSERT_TRUE(ReportedAt(run, "Map names shown, mouse", &mouseX, &mouseY));
-    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
-    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    const std::string log = run.UserFile("output.txt");
-    EXPECT_EQ(log.find(TestFailureLine), std::string::npos) << log;
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    // Waits for the text from where the last wait ended.
+    size_t from = 0;
+    const auto next = [&](const std::string& text, const Due& due) {
+        const size_t start = from;
+        if (!WaitForLogText(run, text, start, due))
+            return false;
+        from = log().find(text, start);
+        return true;
+    };
 
-    // Every ring named, in a crowd of them.
-    int checked = 0, most = 0;
-    ASSERT_TRUE(RingsChecked(log, checked, most)) << log;
-    EXPECT_EQ(checked, 10);
-    EXPECT_GE(most, 8);
-    EXPECT_EQ(log.find("Ring unnamed: "), std::string::npos) << log;
+    // A crowd of 31 ships of long names in view, every ring named, each name
+    // beside its ring or joined to it by a line that crosses no ring, line or
+    // name, from inside the ship and from outside.
+    ASSERT_TRUE(next("Crowd in view", {})) << run.Report();
+    ASSERT_TRUE(next("Crowd checked from inside", {.frames = 40})) << run.Report();
+    EXPECT_GE(GroupsReported(log(), "Crowd checked from inside"), 8) << log();
+    ASSERT_TRUE(next("Crowd checked from outside", {.frames = 40})) << run.Report();
 
-    // No label over a ring, the arrow or another label, in every frame
-    // round the crowd, the containers and the arrow.
-    const size_t labels = log.find("Labels checked: ");
-    ASSERT_NE(labels, std::string::npos) << log;
-    EXPECT_GT(std::atoi(log.c_str() + labels + 16), 50) << log.substr(labels, 40);
-    EXPECT_EQ(log.find("Label over "), std::string::npos) << log;
+    // The HUD's text over what the markers draw: the markers' window painted
+    // red under each of the HUD's windows (the text, the time buttons, the
+    // comms log's lines), the text shows through.
+    const size_t outside = from;
+    ASSERT_TRUE(next("HUD text shown", {.frames = 30})) << run.Report();
+    const Image painted = Screenshot(display, run);
+    ASSERT_GT(painted.width, 0) << run.Report();
+    const std::string shown = log();
+    int windows = 0;
+    for (size_t at = shown.find("HUD text at ", outside); at < from;
+         at = shown.find("HUD text at ", at + 1)) {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_EQ(std::sscanf(shown.c_str() + at, "HUD text at %d %d %d %d", &x0, &y0, &x1, &y1), 4);
+        SCOPED_TRACE(shown.substr(at, shown.find('\n', at) - at));
+        const Painted counted = CountPainted(painted, x0 + 2, y0 + 2, x1 - 2, y1 - 2);
+        EXPECT_GT(counted.red, (x1 - x0) * (y1 - y0) / 10);
+        EXPECT_GT(counted.text, 50);
+        ++windows;
+    }
+    EXPECT_GE(windows, 3);
+    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
 
     // Five containers of five goods close together: one ring, named by one
     // of them and the count of the others.
+    ASSERT_TRUE(next("Containers checked", {.frames = 60})) << run.Report();
     bool merged = false;
     for (const char* good : {"Carbon ore", "Chemicals", "Computers", "Consumer goods", "Air processors"})
-        merged = merged || log.find(std::string("HUD text: ") + good + " +4  ") != std::string::npos;
-    EXPECT_TRUE(merged) << log;
+        merged = merged || log().find(std::string("HUD text: ") + good + " +4  ") != std::string::npos;
+    EXPECT_TRUE(merged) << log();
 
     // The arrow at the right edge with its name behind it, to its left; below
     // or behind, the arrow and its name clear of the radar, the arrow on the
@@ -516,33 +573,60 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     for (const std::string which : {"right", "below", "behind"}) {
         SCOPED_TRACE(which);
         const std::string line = "Arrow " + which + ": ";
-        const size_t at = log.find(line);
-        ASSERT_NE(at, std::string::npos) << log;
-        int tx = 0, ty = 0, x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        ASSERT_EQ(std::sscanf(log.c_str() + at + line.size(), "tip %d %d label %d %d %d %d", &tx, &ty, &x0,
-                              &y0, &x1, &y1),
-                  6);
+        ASSERT_TRUE(next(line, {.frames = 30})) << run.Report();
+        int tx = 0, ty = 0, lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0;
+        ASSERT_TRUE(Reported(log(), line, "tip %d %d label %d %d %d %d", &tx, &ty, &lx0, &ly0, &lx1, &ly1));
         if (which == "right") {
             EXPECT_GT(tx, 800);
-            EXPECT_LT(x1, tx) << "name at " << x0 << " " << y0 << " " << x1 << " " << y1;
+            EXPECT_LT(lx1, tx) << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
+            // A ring where the name was: the name keeps off it (further than a
+            // ring's reach and 8 px), the ring still under where it was.
+            const std::string ringLine = "Arrow right over a ring at ";
+            ASSERT_TRUE(next(ringLine, {.frames = 30})) << run.Report();
+            int rx = 0, ry = 0, mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
+            ASSERT_TRUE(
+                Reported(log(), ringLine, "%d %d: label %d %d %d %d", &rx, &ry, &mx0, &my0, &mx1, &my1));
+            EXPECT_LT(BoxDistance(rx, ry, lx0, ly0, lx1, ly1), 9) << "ring at " << rx << " " << ry;
+            EXPECT_GT(BoxDistance(rx, ry, mx0, my0, mx1, my1), 17)
+                << "ring at " << rx << " " << ry << ", name at " << mx0 << " " << my0 << " " << mx1 << " "
+                << my1;
             continue;
         }
         EXPECT_GT(ty, 300);
         EXPECT_FALSE(MeetsRadar(tx - 18, ty - 18, tx + 18, ty + 18)) << "arrow at " << tx << " " << ty;
-        EXPECT_FALSE(MeetsRadar(x0, y0, x1, y1)) << "name at " << x0 << " " << y0 << " " << x1 << " " << y1;
+        EXPECT_FALSE(MeetsRadar(lx0, ly0, lx1, ly1))
+            << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
     }
+    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
 
     // The hit of a bolt or a missile after the courier that fired it
     // exploded names it.
-    for (const char* line :
-         {"Hits: hit after its firer was gone", "Hits: missile hit after its launcher was gone"}) {
+    for (const auto& [line, due] : {std::pair{"Hits: hit after its firer was gone", 150.0},
+                                    std::pair{"Hits: missile hit after its launcher was gone", 40.0}}) {
         SCOPED_TRACE(line);
-        const size_t hit = log.find(line);
-        ASSERT_NE(hit, std::string::npos) << log;
-        const size_t notice = log.find("HUD text: Hit", hit);
-        ASSERT_NE(notice, std::string::npos) << log.substr(hit);
-        EXPECT_EQ(log.compare(notice, 24, "HUD text: Hit by Courier"), 0) << log.substr(notice, 40);
+        ASSERT_TRUE(next(line, {.gameSeconds = due})) << run.Report();
+        ASSERT_TRUE(next("HUD text: Hit", {.frames = 30})) << run.Report();
+        EXPECT_EQ(log().compare(from, 24, "HUD text: Hit by Courier"), 0) << log().substr(from, 40);
     }
+    ASSERT_TRUE(next("Marks checked: ", {.frames = 30})) << run.Report();
+    int labels = 0, lines = 0;
+    ASSERT_TRUE(Reported(log(), "Marks checked: ", "%d labels, %d lines", &labels, &lines));
+    EXPECT_GT(labels, 200);
+    EXPECT_GT(lines, 0);
+
+    // The sector map without its names and with them, a key pressed to show
+    // them and then to end the game.
+    ASSERT_TRUE(next("Map names hidden", {.frames = 1100})) << run.Report();
+    const Image bare = Screenshot(display, run);
+    const size_t pressed = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
+    ASSERT_TRUE(WaitForLogText(run, "Map names shown", pressed, Due{.frames = 30})) << run.Report();
+    const Image named = Screenshot(display, run);
+    int mouseX = 0, mouseY = 0;
+    ASSERT_TRUE(ReportedAt(run, "Map names shown, mouse", &mouseX, &mouseY));
+    ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(log().find(TestFailureLine), std::string::npos) << log();
 
     // Star names shown on the sector map, no star's dot over one: no pixel
     // inside a dot's box (but its edge) changes when the names show.
@@ -567,6 +651,25 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         EXPECT_EQ(covered, 0) << "a name at the dot " << dot.x0 << " " << dot.y0 << " " << dot.x1 << " "
                               << dot.y1;
     }
+}
+
+// Leaving Ares Highport, whose ships fly in the station's frame: from
+// outside the ship, the combat arrow points the way to the target.
+TEST(HudLabels, TheArrowFromOutsidePointsAtTheTargetLeavingAresHighport) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("hudares", StartInOrbitModule("Ares Highport") + OutsideArrowModule + AresSteps,
+                              ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    ASSERT_TRUE(WaitForLogText(run, "Launching", 0)) << run.Report();
+    const size_t launched = run.UserFile("output.txt").find("Launching");
+    ASSERT_TRUE(WaitForLogText(run, "Out of Ares Highport", launched, Due{.gameSeconds = 120}))
+        << run.Report();
+    size_t from = run.UserFile("output.txt").find("Out of Ares Highport");
+    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.UserFile("output.txt").find(TestFailureLine), std::string::npos) << run.Report();
 }
 
 } // namespace

@@ -40,6 +40,32 @@ TEST_F(UiPixelsTest, TextFromAScriptHandlerIsDrawnWhereItsWindowPutsIt) {
     EXPECT_TRUE(FatalMessages().empty());
 }
 
+// A window begun after another is drawn over it (it comes to the front as
+// it appears), unless it sends itself under every other window.
+TEST_F(UiPixelsTest, AWindowSentBackIsDrawnUnderTheOthers) {
+    ASSERT_EQ(Run("function square(name, colour, back) "
+                  "  ui.SetNextWindowPos(Vector2(0, 0), 'Always') ui.SetNextWindowSize(Vector2(320, 200), "
+                  "'Always') "
+                  "  ui.Begin(name, {'NoTitleBar', 'NoBackground'}) "
+                  "  if back then ui.BringWindowToDisplayBack() end "
+                  "  ui.AddRectFilled(Vector2(100, 50), Vector2(200, 150), colour, 0, 0) "
+                  "  ui.End() "
+                  "end"),
+              "");
+    for (const bool back : {false, true}) {
+        SCOPED_TRACE(back);
+        ASSERT_EQ(Run(std::string("handlers.game = function() square('red', Color(255, 0, 0, 255)) "
+                                  "square('white', Color(255, 255, 255, 255), ") +
+                      (back ? "true" : "false") + ") end"),
+                  "");
+        Image image;
+        for (int frame = 0; frame < 2; frame++) // a new window shows from its second frame
+            image = Frame([] { CvGui::RunHandler(0.1, "game"); });
+        EXPECT_EQ(image.Red(150, 100), back);
+        EXPECT_EQ(Image::Bright(image.At(150, 100)), !back);
+    }
+}
+
 TEST_F(UiPixelsTest, ClipRectangleLimitsWhatIsDrawn) {
     // Deliberately not centred vertically: a clip turned upside down shows.
     const auto draw = [] {

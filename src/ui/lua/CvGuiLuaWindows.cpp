@@ -105,6 +105,13 @@ int l_bring_window_to_display_front(lua_State*) {
     return 0;
 }
 
+// Under every other window: what an overlay draws there (markers over the
+// world) stays under the text of the windows drawn after it.
+int l_bring_window_to_display_back(lua_State*) {
+    ImGui::BringWindowToDisplayBack(ImGui::GetCurrentWindow());
+    return 0;
+}
+
 int l_set_keyboard_focus_here(lua_State* L) {
     const int offset =
         lua_gettop(L) > 0 ? CheckIntegerInRange(L, 1, "SetKeyboardFocusHere: offset", -1, INT_MAX) : 0;
@@ -394,6 +401,7 @@ const luaL_Reg windowFunctions[] = {
     {"SetNextWindowFocus", l_set_next_window_focus},
     {"SetWindowFocus", l_set_window_focus},
     {"BringWindowToDisplayFront", InWindow<l_bring_window_to_display_front>},
+    {"BringWindowToDisplayBack", InWindow<l_bring_window_to_display_back>},
     {"SetKeyboardFocusHere", InWindow<l_set_keyboard_focus_here>},
     {"GetWindowPos", InWindow<l_get_window_pos>},
     {"GetWindowSize", InWindow<l_get_window_size>},
