@@ -240,6 +240,46 @@ TEST_F(HudLabelPlaceTest, ACrowdsNamesCanEachBeFollowedToTheirRings) {
         }
 }
 
+// How a check of the drawn marks pairs a joining line with its ring and its
+// label, on marks the HUD drew at Phobos: a container's ring B seen 3.7 px
+// below and left of the rock's ring A. Their centres come from the lines'
+// starts, 9.25 px (a ring's drawn reach of 8.75 px and half a pixel) out
+// from them: A's line leaves straight left from (356.6, 410.5), so A is at
+// (365.85, 410.5); B's leaves at 157.5 degrees from (357, 417.7), so B is at
+// (357 + 9.25 cos 22.5, 417.7 - 9.25 sin 22.5) = (365.55, 414.16). A's line
+// starts 9.67 px from B's centre, within 0.42 px of B's edge too, but 3.67 px
+// off the straight way out of B. C is a group's ring (drawn reach 9.25 px)
+// at (395.7, 427). Each line is its own ring's, in either drawing order; and
+// its label's, though a box touches that label's corner where B's line ends.
+TEST_F(HudLabelPlaceTest, AJoiningLineIsPairedWithTheRingItLeavesStraightOutOf) {
+    ASSERT_EQ(Run(std::string(MarkGeometryLua) + R"(
+A = { x = 365.85, y = 410.5, r = 8.75, name = 'A' }
+B = { x = 365.55, y = 414.16, r = 8.75, name = 'B' }
+C = { x = 395.7, y = 427.0, r = 9.25, name = 'C' }
+phobos = { 239.6, 402.5, 344.6, 418.5, name = 'Phobos' }
+carbon = { 206.1, 428.4, 331.1, 444.4, name = 'Carbon ore' }
+air = { 216.2, 376.2, 381.2, 392.2, name = 'Air processors' }
+touching = { 331.1, 428.4, 400, 444.4, name = 'touching' }
+lines = { { 356.6, 410.5, 344.6, 410.5 }, { 357.0, 417.7, 331.1, 428.4 }, { 392.0, 418.0, 381.2, 392.2 } }
+function paired(rings, boxes)
+	local out = {}
+	for _, l in ipairs(lines) do
+		local r, b = markGeometry.lineRing(l, rings, 0.5, 0.6), markGeometry.lineBox(l, boxes, 0.6)
+		table.insert(out, (r and r.name or 'none') .. ' ' .. (b and b.name or 'none'))
+	end
+	return table.concat(out, ', ')
+end
+)"),
+              "");
+    const char* const expected = "A Phobos, B Carbon ore, C Air processors";
+    for (const char* call : {"paired({ A, B, C }, { phobos, carbon, air, touching })",
+                             "paired({ B, A, C }, { touching, air, carbon, phobos })"})
+        EXPECT_EQ(Eval(call), expected) << call;
+    // Off every ring's edge, or off the straight way out of it: no ring.
+    EXPECT_EQ(Eval("paired({ A }, {}) .. '; ' .. paired({ B }, {})"), "A none, none none, none none; "
+                                                                      "none none, B none, none none");
+}
+
 // The combat arrow's name: centred behind the arrow (here pointing right,
 // its name centred 100 px behind the arrow at 800 300, or further), or,
 // where a ring lies there, moved further behind a ring's width (20 px) at a

@@ -532,7 +532,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     // A crowd of 31 ships of long names in view, every ring named, each name
     // beside its ring or joined to it by a line that crosses no ring, line or
     // name, from inside the ship and from outside.
-    ASSERT_TRUE(next("Crowd in view", {})) << run.Report();
+    ASSERT_TRUE(next("Crowd in view", {.frames = 30})) << run.Report();
     ASSERT_TRUE(next("Crowd checked from inside", {.frames = 40})) << run.Report();
     EXPECT_GE(GroupsReported(log(), "Crowd checked from inside"), 8) << log();
     ASSERT_TRUE(next("Crowd checked from outside", {.frames = 40})) << run.Report();
@@ -662,7 +662,7 @@ TEST(HudLabels, TheArrowFromOutsidePointsAtTheTargetLeavingAresHighport) {
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    ASSERT_TRUE(WaitForLogText(run, "Launching", 0)) << run.Report();
+    ASSERT_TRUE(WaitForLogText(run, "Launching", 0, Due{.frames = 30})) << run.Report();
     const size_t launched = run.UserFile("output.txt").find("Launching");
     ASSERT_TRUE(WaitForLogText(run, "Out of Ares Highport", launched, Due{.gameSeconds = 120}))
         << run.Report();

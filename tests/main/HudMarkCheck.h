@@ -13,7 +13,9 @@
 // combat arrow (a filled triangle; the box drawn right after it is its
 // name, which names no ring). Each ring has one label, of a body whose ring
 // it is (its projection at the ring's centre), beside the ring or at the end
-// of a line from the ring's edge; no label meets a ring, the arrow or
+// of a line straight out from the ring's edge (where rings overlap, a line
+// may start on the edge of both: it is the ring's it points away from the
+// centre of); no label meets a ring, the arrow or
 // another label, nor comes as near another ring as a label beside its own
 // (but one its own overlaps); no line passes another ring (but one its own
 // overlaps), crosses another line or runs under a label.
@@ -126,12 +128,7 @@ do
 		markCheck.labels, markCheck.lines = markCheck.labels + #boxes, markCheck.lines + #lines
 		-- Each line's ring and label.
 		for _, l in ipairs(lines) do
-			for _, r in ipairs(rings) do
-				if math.abs(math.sqrt((l[1] - r.x) ^ 2 + (l[2] - r.y) ^ 2) - r.r - 0.5) < 0.6 then l.ring = r end
-			end
-			for _, b in ipairs(boxes) do
-				if markGeometry.onEdge(l[3], l[4], b, 0.6) then l.box = b end
-			end
+			l.ring, l.box = markGeometry.lineRing(l, rings, 0.5, 0.6), markGeometry.lineBox(l, boxes, 0.6)
 			if not l.ring or not l.box then fail('line joins no ring to a label', string.format('%d %d %d %d', l[1], l[2], l[3], l[4])) end
 			if l.box then l.box.line = l end
 		end

@@ -39,6 +39,37 @@ function markGeometry.lineUnderBox(l, b)
 	end
 	return false
 end
+-- The ring a joining line leaves: the one whose edge (`edge` pixels past
+-- its reach) the line starts at, straight out from its centre, to within
+-- `near` pixels. Where rings overlap, a line can start as near the edge of
+-- another as of its own; it points away from its own ring's centre only.
+function markGeometry.lineRing(l, rings, edge, near)
+	local dx, dy = l[3] - l[1], l[4] - l[2]
+	local length = math.sqrt(dx * dx + dy * dy)
+	if length == 0 then return nil end
+	local best, miss
+	for _, r in ipairs(rings) do
+		local reach = (r.r + edge) / length
+		local off = math.sqrt((r.x + dx * reach - l[1]) ^ 2 + (r.y + dy * reach - l[2]) ^ 2)
+		if off < near and (not best or off < miss) then best, miss = r, off end
+	end
+	return best
+end
+-- The label a joining line ends at: the box whose edge its end lies on, to
+-- within `near` pixels, and which the line runs on into. A box touching
+-- that one at the line's end is not its label.
+function markGeometry.lineBox(l, boxes, near)
+	local dx, dy = l[3] - l[1], l[4] - l[2]
+	local length = math.sqrt(dx * dx + dy * dy)
+	if length == 0 then return nil end
+	local x, y = l[3] + dx / length, l[4] + dy / length
+	for _, b in ipairs(boxes) do
+		if markGeometry.onEdge(l[3], l[4], b, near) and x > b[1] and x < b[3] and y > b[2] and y < b[4] then
+			return b
+		end
+	end
+	return nil
+end
 -- Whether the point lies on the box's edge, to within `near` pixels.
 function markGeometry.onEdge(x, y, b, near)
 	local inside = x > b[1] - near and x < b[3] + near and y > b[2] - near and y < b[4] + near
