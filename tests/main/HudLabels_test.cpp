@@ -211,16 +211,31 @@ function steps.pointing(player)
 	table.remove(cases, 1)
 	state = #cases > 0 and 'aiming' or 'outside'
 end
--- A courier whose ring lies under the arrow's name where it was placed: each
--- spawned near the one whose ring came nearest the name's middle so far, at
--- distances that shrink as it comes nearer, the others exploding at once.
+-- How many pixels a point `rel` metres from the player moves on screen for
+-- each kilometre it moves across the line of sight.
+local function pixelsPerKm(rel)
+	local across = rel:cross(Vector3(0, 1, 0))
+	if across:length() < 0.1 * rel:length() then across = rel:cross(Vector3(1, 0, 0)) end
+	across = across:normalized() * (rel:length() * 0.01)
+	local _, p = Engine.ProjectRelPosition(rel)
+	local _, q = Engine.ProjectRelPosition(rel + across)
+	return (q - p):length() / (across:length() / 1000)
+end
+-- A courier whose ring lies under the arrow's name where it was placed: the
+-- first spawned 1 to 1.5 km away in view, then each spawned near the one
+-- whose ring came nearest the name's middle so far, no further from it than
+-- moves its ring by that distance on screen (a third of them or more come
+-- nearer, whatever the distance), the others exploding at once.
 function steps.ringing(player)
 	local box = label
 	local middle = (box.min + box.max) * 0.5
 	local best, off
 	for _ = 1, 300 do
-		local near, from, to = player, 0.3, 0.5
-		if best then near, from, to = best, off > 100 and 0.1 or 0.04, off > 100 and 0.15 or 0.06 end
+		local near, from, to = player, 1, 1.5
+		if best then
+			to = off / pixelsPerKm(best:GetPositionRelTo(player))
+			near, from = best, to * 0.5
+		end
 		local ship = Space.SpawnShipNear('courier', near, from, to)
 		local onScreen, pos = Engine.ProjectRelPosition(ship:GetPositionRelTo(player))
 		if onScreen and pos.x > box.min.x and pos.x < box.max.x and pos.y > box.min.y and pos.y < box.max.y then
