@@ -59,8 +59,11 @@ local handlers = Engine.cvgui.handlers
 
 local state, frames, since, tries = 'crowding', 0, nil, 0
 local crowd, target, arrow, label = {}, nil, nil, nil
--- The courier whose ring lies under the arrow's name as it was first placed.
-local ringed
+-- The courier whose ring lies under the arrow's name as it was first placed,
+-- and how many were spawned.
+local ringed, ringings = nil, 0
+-- The centres of the rings drawn in the frame.
+local rings = {}
 local cases = { 'right', 'below', 'behind' }
 -- Five containers of five goods, spawned 1.2 km away and 4 to 10 m apart.
 local goods = { 'carbon_ore', 'chemicals', 'computers', 'consumer_goods', 'air_processors' }
@@ -70,7 +73,11 @@ local attacker
 local painted
 
 do
-	local addText, triangle = ui.AddText, ui.AddTriangleFilled
+	local addText, triangle, circle = ui.AddText, ui.AddTriangleFilled, ui.AddCircle
+	ui.AddCircle = function(c, ...)
+		table.insert(rings, c)
+		return circle(c, ...)
+	end
 	ui.AddTriangleFilled = function(a, b, c, ...)
 		arrow = { a, b, c }
 		return triangle(a, b, c, ...)
@@ -195,6 +202,17 @@ function steps.pointing(player)
 	if not arrow or not label then print('Test failure: no arrow with a name') state = 'done' return end
 	if ringed then
 		local _, pos = Engine.GetBodyProjectedScreenPosition(ringed)
+		local drawn = false
+		for _, c in ipairs(rings) do drawn = drawn or (c - pos):length() < 1 end
+		if not drawn then
+			-- Its name found no room there and its ring joined a neighbour's: no
+			-- ring lies under the arrow's name; another courier is spawned there.
+			ringed:Explode()
+			ringed = nil
+			if ringings == 3 then print('Test failure: no ring stayed under the arrow\'s name') state = 'done' return end
+			state = 'ringing'
+			return
+		end
 		print(string.format('Arrow right over a ring at %d %d: label %d %d %d %d', pos.x, pos.y, label.min.x,
 			label.min.y, label.max.x, label.max.y))
 	end
@@ -251,6 +269,7 @@ function steps.ringing(player)
 	end
 	if not ringed then print('Test failure: no courier under the arrow\'s name') state = 'done' return end
 	ringed:SetLabel('Under the name')
+	ringings = ringings + 1
 	arrow, label, frames = nil, nil, 0
 	state = 'pointing'
 end
@@ -371,6 +390,7 @@ Event.Register('onGameStart', function()
 			markCheck.Forget()
 		end
 		if steps[state] then steps[state](player) end
+		rings = {}
 	end
 end)
 )";
