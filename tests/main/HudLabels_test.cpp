@@ -23,6 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -180,6 +182,13 @@ function steps.loading(player)
 		if #containers == 0 then print('Test failure: no container in view') state = 'done' return end
 		for i = 2, #goods do
 			table.insert(containers, Space.SpawnCargoNear(cargo(goods[i]), containers[1], 4, 10))
+		end
+	elseif frames == 10 then
+		-- Where they are and what the markers drew of them, to judge a fault.
+		markCheck.showNext = true
+		for _, c in ipairs(containers) do
+			local _, pos = Engine.GetBodyProjectedScreenPosition(c)
+			print(string.format('Container %s at %.1f %.1f, %.1f m away', c:GetLabel(), pos.x, pos.y, c:DistanceTo(player)))
 		end
 	elseif frames == 11 then
 		print('Containers checked')
@@ -541,6 +550,30 @@ void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
     }
 }
 
+// On leaving a failed test, prints the log's lines that tell what the HUD
+// drew where it was judged (the marks of a frame, the containers, the
+// arrows) and the faults the module found: the run's report keeps only the
+// log's last lines.
+class JudgedMarksOnFailure {
+public:
+    explicit JudgedMarksOnFailure(const ProgramRun& run) : m_run(run) {}
+    ~JudgedMarksOnFailure() {
+        if (!::testing::Test::HasFailure())
+            return;
+        std::istringstream log(m_run.UserFile("output.txt"));
+        std::cerr << "The marks judged:\n";
+        for (std::string line; std::getline(log, line);)
+            for (const char* start : {"Marks: ", "Container ", "Arrow ", TestFailureLine})
+                if (line.find(start) != std::string::npos)
+                    std::cerr << line << "\n";
+    }
+    JudgedMarksOnFailure(const JudgedMarksOnFailure&) = delete;
+    JudgedMarksOnFailure& operator=(const JudgedMarksOnFailure&) = delete;
+
+private:
+    const ProgramRun& m_run;
+};
+
 // Each state is waited for where it is due, counted in the game's frames
 // and time from the one before; the module's checks end the test at their
 // first fault.
@@ -553,6 +586,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const JudgedMarksOnFailure judged(run);
     const auto log = [&run] { return run.UserFile("output.txt"); };
     // Waits for the text from where the last wait ended.
     size_t from = 0;
@@ -697,6 +731,7 @@ TEST(HudLabels, TheArrowFromOutsidePointsAtTheTargetLeavingAresHighport) {
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const JudgedMarksOnFailure judged(run);
     ASSERT_TRUE(WaitForLogText(run, "Launching", 0, Due{.frames = 30})) << run.Report();
     const size_t launched = run.UserFile("output.txt").find("Launching");
     ASSERT_TRUE(WaitForLogText(run, "Out of Ares Highport", launched, Due{.gameSeconds = 120}))

@@ -20,7 +20,8 @@
 // (but one its own overlaps); no line passes another ring (but one its own
 // overlaps), crosses another line or runs under a label.
 // The first fault of each kind ends the test ("Test failure: ..."), the
-// marks of its frame logged before it ("Marks: ..."). `markCheck.groups` is
+// marks of its frame logged before it ("Marks: ..."), as they are of the
+// next frame checked after `markCheck.showNext` is set. `markCheck.groups` is
 // the most groups of bodies in view of a frame (as the markers group them
 // before they join those whose names find no room), `markCheck.labels` and
 // `markCheck.lines` count the labels and lines checked. Put after the HUD text probe.
@@ -201,9 +202,10 @@ do
 			end
 		end
 		-- The marks of the first frame with a fault, to tell what went wrong,
-		-- then the faults.
-		if #faults > 0 and not markCheck.shown then
-			markCheck.shown = true
+		-- or of one asked for, then the faults.
+		if #faults > 0 and not markCheck.shown or markCheck.showNext then
+			markCheck.shown = markCheck.shown or #faults > 0
+			markCheck.showNext = false
 			for _, r in ipairs(rings) do print(string.format('Marks: ring %.1f %.1f %.2f', r.x, r.y, r.r)) end
 			for _, b in ipairs(boxes) do print(string.format('Marks: label %.1f %.1f %.1f %.1f %s', b[1], b[2], b[3], b[4], b.text)) end
 			for _, l in ipairs(lines) do print(string.format('Marks: line %.1f %.1f %.1f %.1f', l[1], l[2], l[3], l[4])) end

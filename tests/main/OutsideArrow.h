@@ -64,7 +64,16 @@ do
 			return 'failed'
 		end
 		local base = (arrow[2] + arrow[3]) * 0.5
-		print(string.format('Arrow outside %s: tip %d %d base %d %d', cases[1][1], arrow[1].x, arrow[1].y, base.x, base.y))
+		-- Where the target lies in that frame: in the ship's axes, and from
+		-- the camera (its projection's direction on screen and side).
+		local ship = Vector3(0, 0, 0)
+		for _, contact in pairs(ui.GetTargetsNearby(1000)) do
+			if contact.body == target then ship = contact.rel_position end
+		end
+		local _, pos, direction, behind = Engine.GetBodyProjectedScreenPosition(target)
+		print(string.format('Arrow outside %s: tip %d %d base %d %d, target in the ship\'s axes %.0f %.0f %.0f, projected at %.0f %.0f towards %.3f %.3f%s',
+			cases[1][1], arrow[1].x, arrow[1].y, base.x, base.y, ship.x, ship.y, ship.z, pos.x, pos.y, direction.x,
+			direction.y, behind and ' behind' or ''))
 		player:SetCombatTarget(nil)
 		target:Explode()
 		target = nil
