@@ -180,8 +180,12 @@ function steps.loading(player)
 			end
 		end
 		if #containers == 0 then print('Test failure: no container in view') state = 'done' return end
+		-- Each would spawn on an orbit round Phobos of its own way: moving as
+		-- the first does, they keep together however long the frames last.
 		for i = 2, #goods do
-			table.insert(containers, Space.SpawnCargoNear(cargo(goods[i]), containers[1], 4, 10))
+			local container = Space.SpawnCargoNear(cargo(goods[i]), containers[1], 4, 10)
+			container:SetVelocity(containers[1]:GetVelocity())
+			table.insert(containers, container)
 		end
 	elseif frames == 10 then
 		-- Where they are and what the markers drew of them, to judge a fault.
