@@ -537,8 +537,13 @@ Painted CountPainted(const Image& image, int x0, int y0, int x1, int y1) {
 }
 
 // From outside the ship, a target right of it, and right of it and behind,
-// reported past `from` (OutsideArrow.h): the arrow on the right half,
-// pointing right. Moves `from` past the last report.
+// reported past `from` (OutsideArrow.h): the arrow points the way the
+// target lies in the frame judged, which under load may have moved from
+// where it was picked. The camera looks along the ship from behind it, so
+// the target at (x, y, z) in the ship's axes lies (x, -y) on the screen from
+// its middle, whether in front of the camera or behind it: the arrow's base
+// to tip within 10 degrees of that way, its tip on that side of the
+// middle. Moves `from` past the last report.
 void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
     for (const std::string which : {"right", "right behind"}) {
         SCOPED_TRACE(which);
@@ -546,11 +551,19 @@ void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
         ASSERT_TRUE(WaitForLogText(run, line, from, Due{.frames = 40})) << run.Report();
         const std::string log = run.UserFile("output.txt");
         from = log.find(line, from);
+        SCOPED_TRACE(log.substr(from, log.find('\n', from) - from));
         int tx = 0, ty = 0, bx = 0, by = 0;
-        ASSERT_EQ(std::sscanf(log.c_str() + from + line.size(), "tip %d %d base %d %d", &tx, &ty, &bx, &by),
-                  4);
-        EXPECT_GT(tx, 680);
-        EXPECT_GT(tx, bx + 10) << "tip " << tx << " " << ty << ", base " << bx << " " << by;
+        double x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(log.c_str() + from + line.size(),
+                              "tip %d %d base %d %d, target in the ship's axes %lf %lf", &tx, &ty, &bx, &by,
+                              &x, &y),
+                  6);
+        const double way = std::atan2(-y, x);
+        const double pointed = std::atan2(ty - by, tx - bx);
+        const double off = std::abs(std::remainder(pointed - way, 2 * M_PI));
+        EXPECT_LT(off, 10 * M_PI / 180);
+        const double cx = tx - 480.0, cy = ty - 300.0;
+        EXPECT_GT(cx * std::cos(way) + cy * std::sin(way), 0.5 * std::hypot(cx, cy));
     }
 }
 

@@ -11,10 +11,13 @@
 // right of the ship and no further ahead (so that from outside, 200 m
 // behind the ship, it is off screen too), then one right of it and behind,
 // is the combat target for 4 frames, the others exploding. The arrow's tip
-// and the middle of its base are reported ("Arrow outside right: tip x y
-// base x y"). `outsideArrow.Pointing()` tells whether the arrow is shown
-// and the couriers not aimed at are gone. The camera is the internal one
-// again at the end.
+// and the middle of its base are reported with where the target lies then
+// in the ship's axes, where it lay when picked and where the view projects
+// it ("Arrow outside right: tip x y base x y, target in the ship's axes x y
+// z (picked at x y z), projected at x y towards dx dy[ behind]").
+// `outsideArrow.Pointing()` tells whether the arrow is shown and the
+// couriers not aimed at are gone. The camera is the internal one again at
+// the end.
 inline const std::string OutsideArrowModule = R"(
 local outsideArrow = {}
 do
@@ -24,7 +27,8 @@ do
 		{ 'right', function(p) return p.x > 0.85 * p:length() and p.z > 0 end },
 		{ 'right behind', function(p) return p.x > 0.5 * p:length() and p.z > 0.5 * p:length() end },
 	}
-	local state, frames, spawned, target, arrow = 'spawning', 0, nil, nil, nil
+	-- The target, and where it lay in the ship's axes when picked.
+	local state, frames, spawned, target, picked, arrow = 'spawning', 0, nil, nil, nil, nil
 	local triangle = ui.AddTriangleFilled
 	ui.AddTriangleFilled = function(a, b, c, ...)
 		arrow = { a, b, c }
@@ -43,7 +47,11 @@ do
 		local where = {}
 		for _, contact in pairs(ui.GetTargetsNearby(1000)) do where[contact.body] = contact.rel_position end
 		for _, ship in ipairs(spawned) do
-			if not target and where[ship] and cases[1][2](where[ship]) then target = ship else ship:Explode() end
+			if not target and where[ship] and cases[1][2](where[ship]) then
+				target, picked = ship, where[ship]
+			else
+				ship:Explode()
+			end
 		end
 		if not target then
 			print('Test failure: no courier ' .. cases[1][1] .. ' of the ship')
@@ -71,9 +79,9 @@ do
 			if contact.body == target then ship = contact.rel_position end
 		end
 		local _, pos, direction, behind = Engine.GetBodyProjectedScreenPosition(target)
-		print(string.format('Arrow outside %s: tip %d %d base %d %d, target in the ship\'s axes %.0f %.0f %.0f, projected at %.0f %.0f towards %.3f %.3f%s',
-			cases[1][1], arrow[1].x, arrow[1].y, base.x, base.y, ship.x, ship.y, ship.z, pos.x, pos.y, direction.x,
-			direction.y, behind and ' behind' or ''))
+		print(string.format('Arrow outside %s: tip %d %d base %d %d, target in the ship\'s axes %.0f %.0f %.0f (picked at %.0f %.0f %.0f), projected at %.0f %.0f towards %.3f %.3f%s',
+			cases[1][1], arrow[1].x, arrow[1].y, base.x, base.y, ship.x, ship.y, ship.z, picked.x, picked.y, picked.z,
+			pos.x, pos.y, direction.x, direction.y, behind and ' behind' or ''))
 		player:SetCombatTarget(nil)
 		target:Explode()
 		target = nil
