@@ -66,6 +66,18 @@ protected:
     Ship* Add(const char* type, const vector3d& pos = vector3d(0.0)) {
         return AddToRoot(new TestShip(type), pos);
     }
+    // A container of the script global "value" 50 m from the origin, as a
+    // ship's scoop meets it.
+    CargoBody* AddContainer(uint8_t quantity = 1) {
+        lua_getglobal(L, "value");
+        LuaRef value(L, -1);
+        lua_pop(L, 1);
+        auto* cargo = new CargoBody(value, 0, quantity);
+        cargo->SetFrame(m_space->GetRootFrame());
+        cargo->SetPosition(vector3d(0, 0, 50));
+        m_space->AddBody(cargo);
+        return cargo;
+    }
     void Global(const char* name, Body* b) {
         LuaObject<Body>::PushToLua(L, b);
         lua_setglobal(L, name);

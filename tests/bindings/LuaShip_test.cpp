@@ -176,13 +176,7 @@ TEST_F(LuaShipTest, ScriptMethodsTheEngineCalls) {
     EXPECT_EQ(Eval("ship:OnScoopCargo(CargoValue.New('ore'), 10), ship.usedCargo"), "true 10");
     EXPECT_EQ(Eval("ship:OnScoopCargo(CargoValue.New('ore'), 7), ship.usedCargo"), "false 10");
     ASSERT_EQ(Run("value = CargoValue.New('ice')"), "");
-    lua_getglobal(L, "value");
-    LuaRef value(L, -1);
-    lua_pop(L, 1);
-    auto* cargo = new CargoBody(value, 0, 6);
-    cargo->SetFrame(m_space->GetRootFrame());
-    cargo->SetPosition(vector3d(0, 0, 50));
-    m_space->AddBody(cargo);
+    CargoBody* cargo = AddContainer(6);
     EXPECT_TRUE(ship->OnCollision(cargo, 0, 1));
     EXPECT_TRUE(cargo->IsDead());
     EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ore, ship:GetComponent('cargo').ice"),
@@ -216,13 +210,7 @@ TEST_F(LuaShipTest, ScoopingTakesNoModsBadValue) {
 
     ASSERT_EQ(Run("ship:SetComponent('cargo', {ice = 'lots'})"), "");
     ASSERT_EQ(Run("value = CargoValue.New('ice')"), "");
-    lua_getglobal(L, "value");
-    LuaRef value(L, -1);
-    lua_pop(L, 1);
-    auto* cargo = new CargoBody(value, 0, 6);
-    cargo->SetFrame(m_space->GetRootFrame());
-    cargo->SetPosition(vector3d(0, 0, 50));
-    m_space->AddBody(cargo);
+    CargoBody* cargo = AddContainer(6);
     EXPECT_TRUE(ship->OnCollision(cargo, 0, 1));
     EXPECT_EQ(Eval("ship.usedCargo, ship:GetComponent('cargo').ice"), "6 6");
 }
@@ -253,13 +241,7 @@ TEST_F(LuaShipTest, CargoThatNamesItselfNoTextCostsItsNameNotTheGame) {
                   std::string("test:1: bad argument #1 to 'SpawnCargo' (cargo without a working GetName: the "
                               "value ") +
                       reason + ")");
-        lua_getglobal(L, "value");
-        LuaRef value(L, -1);
-        lua_pop(L, 1);
-        auto* cargo = new CargoBody(value);
-        cargo->SetFrame(m_space->GetRootFrame());
-        cargo->SetPosition(vector3d(0, 0, 50));
-        m_space->AddBody(cargo);
+        CargoBody* cargo = AddContainer();
         EXPECT_EQ(cargo->GetLabel(), "ice");
         ASSERT_EQ(Run("value.GetName = bad"), "");
         ship->OnCollision(cargo, 0, 1);
@@ -268,7 +250,7 @@ TEST_F(LuaShipTest, CargoThatNamesItselfNoTextCostsItsNameNotTheGame) {
             m_log.Contains(std::string("A ship left a container unscooped, as its cargo value ") + reason,
                            Log::Severity::Error))
             << getName;
-        const std::unique_ptr<CargoBody> unnamed(new CargoBody(value));
+        const std::unique_ptr<CargoBody> unnamed(new CargoBody(cargo->GetCargo()));
         EXPECT_EQ(unnamed->GetLabel(), "Cargo") << getName;
         EXPECT_TRUE(
             m_log.Contains(std::string("A cargo container's value ") + reason + ": it is labelled \"Cargo\"",
