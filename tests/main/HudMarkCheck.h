@@ -36,8 +36,11 @@ do
 	local box, afterArrow
 	local circle, line, rect, text, triangle = ui.AddCircle, ui.AddLine, ui.AddRectFilled, ui.AddText,
 		ui.AddTriangleFilled
+	-- A ring reaches as far as the markers count it: its stroke's outer edge
+	-- and half a pixel of smoothing. Rings whose reaches overlap by less
+	-- than that half pixel are ones the markers rightly treat as overlapping.
 	ui.AddCircle = function(c, r, colour, segments, thickness, ...)
-		table.insert(drawn.rings, { x = c.x, y = c.y, r = r + (thickness or 1) * 0.5 })
+		table.insert(drawn.rings, { x = c.x, y = c.y, r = r + (thickness or 1) * 0.5 + 0.5 })
 		return circle(c, r, colour, segments, thickness, ...)
 	end
 	ui.AddLine = function(a, b, ...)
@@ -129,7 +132,7 @@ do
 		markCheck.labels, markCheck.lines = markCheck.labels + #boxes, markCheck.lines + #lines
 		-- Each line's ring and label.
 		for _, l in ipairs(lines) do
-			l.ring, l.box = markGeometry.lineRing(l, rings, 0.5, 0.6), markGeometry.lineBox(l, boxes, 0.6)
+			l.ring, l.box = markGeometry.lineRing(l, rings, 0, 0.6), markGeometry.lineBox(l, boxes, 0.6)
 			if not l.ring or not l.box then fail('line joins no ring to a label', string.format('%d %d %d %d', l[1], l[2], l[3], l[4])) end
 			if l.box then l.box.line = l end
 		end
@@ -190,7 +193,7 @@ do
 		for i, l in ipairs(lines) do
 			for _, r in ipairs(rings) do
 				if r ~= l.ring and not (l.ring and markGeometry.ringsOverlap(r, l.ring)) and
-					markGeometry.ringNearLine(r, l, 0.5) then
+					markGeometry.ringNearLine(r, l, 0) then
 					fail('line over a ring', l.box and l.box.text or '?')
 				end
 			end
