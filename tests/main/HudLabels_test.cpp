@@ -171,15 +171,15 @@ end
 function steps.loading(player)
 	frames = frames + 1
 	if frames == 1 then
-		for _ = 1, 300 do
-			local first = Space.SpawnCargoNear(cargo(goods[1]), player, 1200, 1200)
-			local onScreen, pos = Engine.ProjectRelPosition(first:GetPositionRelTo(player))
-			if onScreen and pos.x > 200 and pos.x < 760 and pos.y > 150 and pos.y < 450 then
-				containers = { first }
-				break
-			end
-		end
-		if #containers == 0 then print('Test failure: no container in view') state = 'done' return end
+		-- Found by a courier in view, which explodes, leaving nothing: a
+		-- container spawned out of view would stay, and could drift under
+		-- the five's ring.
+		local guide = spawnWhere(player, 1.2, 1.2, function(onScreen, pos)
+			return onScreen and pos.x > 280 and pos.x < 680 and pos.y > 220 and pos.y < 380
+		end)
+		if not guide then print('Test failure: no container in view') state = 'done' return end
+		containers = { Space.SpawnCargoNear(cargo(goods[1]), guide, 60, 60) }
+		guide:Explode()
 		-- Each would spawn on an orbit round Phobos of its own way: moving as
 		-- the first does, they keep together however long the frames last.
 		for i = 2, #goods do
@@ -647,11 +647,17 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
 
     // Five containers of five goods close together: one ring, named by one
     // of them and the count of the others.
+    // Judged by the marks of the frame judged: the HUD text probe logs a
+    // label's first count only, and the first frame may find one container
+    // not yet under the ring.
     ASSERT_TRUE(next("Containers checked", {.frames = 60})) << run.Report();
+    const size_t containersAt = log().rfind("Container carbon_ore at ", from);
+    ASSERT_NE(containersAt, std::string::npos);
+    const std::string marks = log().substr(containersAt, from - containersAt);
     bool merged = false;
     for (const char* good : {"Carbon ore", "Chemicals", "Computers", "Consumer goods", "Air processors"})
-        merged = merged || log().find(std::string("HUD text: ") + good + " +4  ") != std::string::npos;
-    EXPECT_TRUE(merged) << log();
+        merged = merged || marks.find(std::string(" ") + good + " +4  ") != std::string::npos;
+    EXPECT_TRUE(merged) << marks;
 
     // The arrow at the right edge with its name behind it, to its left; below
     // or behind, the arrow and its name clear of the radar, the arrow on the
