@@ -24,7 +24,9 @@ namespace {
 // control (straight up, the ship's up at launch); once the spaceport's ring
 // leads its group clear of the HUD, the cruise speed goes to nought and,
 // with the ship still, the ring's window pixels are reported until something
-// is targeted, which ends the hold.
+// is targeted, which ends the hold. Where the ship comes to a stop with the
+// spaceport in a planet's group (the planets stand where the clock's hour
+// puts them), it climbs on until the ring leads its own group again.
 const char* const DockReportModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -61,7 +63,7 @@ local function clearOfTheHud(at)
 end
 
 local climb = nil -- "wanted", "climbing", "stopping", "holding", "done"
-local ringless = 0 -- polls while holding without the spaceport's ring
+local ringless = 0 -- polls while holding or climbing without the spaceport's ring
 
 -- Each ring on screen: its main body's label, where it is and how many
 -- bodies it groups.
@@ -86,8 +88,11 @@ local function fly(player, ring)
 		player:ChangeCruiseSpeed(-(player:GetCruiseSpeed() or 0))
 		climb = "stopping"
 	elseif climb == "stopping" and player:GetVelocity():length() < 0.5 then
-		climb = "holding"
-		print("Dock: holding")
+		-- Still, but with the spaceport in another body's group: on up.
+		climb = ring and "holding" or "wanted"
+		if ring then print("Dock: holding") end
+	elseif climb == "holding" and not ring and not player:GetNavTarget() then
+		climb = "wanted"
 	end
 end
 
@@ -99,15 +104,14 @@ local function poll()
 	report("command", tostring(player:GetCurrentAICommand()))
 	local ring = Game.CurrentView() == "WorldView" and spaceportRing()
 	fly(player, ring)
-	if climb ~= "holding" then return end
-	if nav then
+	if climb == "holding" and nav then
 		climb = "done"
-	elseif ring then
+	elseif climb == "holding" and ring then
 		report("ring at", string.format("%d %d", math.floor(ring.x + 0.5), math.floor(ring.y + 0.5)))
-	else
+	elseif climb ~= "done" and climb and not ring then
 		ringless = ringless + 1
-		if ringless == 40 then
-			print("Test failure: holding for 10 s with no ring of its own for the spaceport; on screen: " ..
+		if ringless == 120 then
+			print("Test failure: 30 s of the climb with no ring of its own for the spaceport; on screen: " ..
 				onScreen())
 		end
 	end
