@@ -646,10 +646,9 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
 
     // Five containers of five goods close together: one ring, named by one
-    // of them and the count of the others.
-    // Judged by the marks of the frame judged: the HUD text probe logs a
-    // label's first count only, and the first frame may find one container
-    // not yet under the ring.
+    // of them and the count of the others, in the marks of the frame judged
+    // (the HUD text probe logs a label's first count only, and the first
+    // frame may find one container not yet under the ring).
     ASSERT_TRUE(next("Containers checked", {.frames = 60})) << run.Report();
     const size_t containersAt = log().rfind("Container carbon_ore at ", from);
     ASSERT_NE(containersAt, std::string::npos);

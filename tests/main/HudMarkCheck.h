@@ -36,9 +36,9 @@ do
 	local box, afterArrow
 	local circle, line, rect, text, triangle = ui.AddCircle, ui.AddLine, ui.AddRectFilled, ui.AddText,
 		ui.AddTriangleFilled
-	-- A ring reaches as far as the markers count it: its stroke's outer edge
-	-- and half a pixel of smoothing. Rings whose reaches overlap by less
-	-- than that half pixel are ones the markers rightly treat as overlapping.
+	-- A ring reaches as far as the markers count it, its stroke's outer edge
+	-- and half a pixel of smoothing: two rings overlap where the markers
+	-- take them to.
 	ui.AddCircle = function(c, r, colour, segments, thickness, ...)
 		table.insert(drawn.rings, { x = c.x, y = c.y, r = r + (thickness or 1) * 0.5 + 0.5 })
 		return circle(c, r, colour, segments, thickness, ...)
