@@ -12,6 +12,7 @@
 #include "ScriptApiProgram.h"
 #include "galaxy/CustomSystemRegistry.h"
 #include "galaxy/FactionRegistry.h"
+#include "galaxy/Galaxy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "lua/LuaManager.h"
 
