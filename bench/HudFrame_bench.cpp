@@ -224,24 +224,17 @@ BENCHMARK(BM_HudUiParts)->Arg(0)->Arg(31)->Unit(benchmark::kMillisecond)->UseRea
 
 } // namespace
 
-// The program's folders are fixed when the process starts, so the run
-// starts itself again in the repository (the data folder) with a user folder
-// of its own (removed at the end), never touching the player's. The program
-// ends with the run, as the player quits.
+// The run works in the repository (the data folder) with a user folder of
+// its own (removed at the end), never touching the player's: both are set
+// before the program first asks for its folders. The program ends with the
+// run, as the player quits.
 int main(int argc, char** argv) {
-    static const char* const kUserVariable = "CORVANE_HUD_BENCH_HOME";
-    const char* own = std::getenv(kUserVariable);
-    if (!own) {
-        std::string folder = (std::filesystem::temp_directory_path() / "corvane-hud-bench-XXXXXX").string();
-        if (!mkdtemp(folder.data()))
-            return 1;
-        setenv(kUserVariable, folder.c_str(), 1);
-        setenv("XDG_DATA_HOME", folder.c_str(), 1);
-        if (chdir(CORVANE_SOURCE_DIR) != 0)
-            return 1;
-        execv("/proc/self/exe", argv);
+    std::string own = (std::filesystem::temp_directory_path() / "corvane-hud-bench-XXXXXX").string();
+    if (!mkdtemp(own.data()))
         return 1;
-    }
+    setenv("XDG_DATA_HOME", own.c_str(), 1);
+    if (chdir(CORVANE_SOURCE_DIR) != 0)
+        return 1;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -10,6 +10,7 @@
 
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/MessageBox.h"
 #include "galaxy/SystemPath.h"
@@ -103,6 +104,8 @@ void ScriptApiProgram::Start() {
               {"ScrHeight", "480"},
               {"AmountOfBackgroundStars", "0.01"}},
              false);
+    if (FileSystem::userFiles.GetRoot() != FileSystem::AbsolutePath(home + "/Corvane"))
+        Fail("the program's user folder is not the one made for the run");
     // Scripts' requests reach the program as they do in play, but a quit:
     // Engine.Quit ends the program at the next frame, which is what it is for.
     Cv::SetAppRequestHandler([](Cv::AppRequest request) {

@@ -79,10 +79,17 @@ std::string TemporaryTemplate(const std::string& host) {
     return host.substr(0, base + keep) + ".tmp-XXXXXX";
 }
 
+// A source's root as an absolute host path.
+std::string HostRoot(const std::string& root) {
+    return root == "/" ? root : AbsolutePath(root);
+}
+
 } // namespace
 
-FileSourceFS::FileSourceFS(const std::string& root, bool trusted)
-    : FileSource(root == "/" ? root : AbsolutePath(root), trusted) {}
+FileSourceFS::FileSourceFS(const std::string& root, bool trusted) : FileSource(HostRoot(root), trusted) {}
+
+FileSourceFS::FileSourceFS(std::string (*findRoot)(), bool trusted)
+    : FileSource([findRoot] { return HostRoot(findRoot()); }, trusted) {}
 
 void FileSourceFS::FollowFolderLink(const std::string& name) {
     if (std::find(m_followedFolders.begin(), m_followedFolders.end(), name) == m_followedFolders.end())

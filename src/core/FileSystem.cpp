@@ -119,6 +119,12 @@ std::string JoinPathBelow(const std::string& base, const std::string& path) {
 
 // Sources
 
+const std::string& FileSource::GetRoot() const {
+    if (m_findRoot)
+        std::call_once(m_rootFound, [this] { m_root = m_findRoot(); });
+    return m_root;
+}
+
 FileEnumerator FileSource::Enumerate(const std::string& path, int flags) const {
     return FileEnumerator(*this, path, flags);
 }

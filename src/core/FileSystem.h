@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -105,7 +107,7 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    const std::string& GetRoot() const { return m_root; }
+    const std::string& GetRoot() const;
     // Scripts from a trusted source may use protected script functions.
     bool IsTrusted() const { return m_trusted; }
 
@@ -119,10 +121,15 @@ public:
     FileEnumerator Enumerate(const std::string& path, int flags = 0) const;
 
 protected:
+    // A root found when first asked for, once, by any thread.
+    FileSource(std::function<std::string()> findRoot, bool trusted)
+        : m_findRoot(std::move(findRoot)), m_trusted(trusted) {}
     void SetRoot(const std::string& root) { m_root = root; }
 
 private:
-    std::string m_root;
+    mutable std::string m_root;
+    std::function<std::string()> m_findRoot;
+    mutable std::once_flag m_rootFound;
     const bool m_trusted;
 };
 
@@ -160,6 +167,11 @@ class FileSourceFS : public FileSource {
 public:
     // The root becomes an absolute host path.
     explicit FileSourceFS(const std::string& root, bool trusted = false);
+    // The same for a root found when the source is first used rather than
+    // when it is made: the program's own folders, which follow the
+    // environment as it stands once the program runs, not during static
+    // initialisation.
+    FileSourceFS(std::string (*findRoot)(), bool trusted);
 
     // Lets the folder of that name directly in the root be a symbolic link
     // the user made to a folder anywhere (saves kept on another disk).
@@ -262,7 +274,8 @@ void AppendNormalisedPath(std::string& out, const std::string& path);
 // "/" (unless base is "/") or climbing above the base.
 std::string JoinPathBelow(const std::string& base, const std::string& path);
 
-// The host folders, found once and cached; neither is made or checked here.
+// The host folders, found once, at the first call, and cached; neither is
+// made or checked here.
 std::string GetUserDir();
 std::string GetDataDir();
 // Fatal (saying where it was looked for) when the data folder is missing.

@@ -46,6 +46,11 @@ std::string FindDataDir() {
     return error ? std::string() : (current / "data").string();
 }
 
+// The user's own data, which mods may add to.
+std::string UserDataDir() {
+    return JoinPath(GetUserDir(), "data");
+}
+
 } // namespace
 
 std::string GetUserDir() {
@@ -139,11 +144,13 @@ bool IsValidFileName(const std::string& name) {
     return true;
 }
 
-// Built in this order during static initialisation.
-FileSourceFS installDataSource(GetDataDir(), true);
-FileSourceFS userDataSource(JoinPath(GetUserDir(), "data"), false);
+// Built in this order during static initialisation, each folder found when
+// first used: a program that sets its environment up as it starts (a test
+// that makes a user folder of its own) gets the folders it set.
+FileSourceFS installDataSource(GetDataDir, true);
+FileSourceFS userDataSource(UserDataDir, false);
 FileSourceUnion gameDataFiles;
-FileSourceFS userFiles(GetUserDir(), false);
+FileSourceFS userFiles(GetUserDir, false);
 
 void Init() {
     gameDataFiles.AppendSource(&userDataSource);

@@ -111,7 +111,11 @@ TEST_F(LuaGameTest, WithAGame) {
     const std::string path = EvalLua(L, "Game.SaveGame('" + m_name + "')");
     EXPECT_TRUE(EndsWith(path, "savefiles/" + m_name)) << path;
     EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('" + m_name + "')"), "true");
-    EXPECT_EQ(EvalLua(L, "Game.ListSaves()[1].mtime.year > 2000"), "true");
+    // The save's entry among those listed: other tests of the program may
+    // have left saves of their own.
+    EXPECT_EQ(EvalLua(L, "(function() for _, save in ipairs(Game.ListSaves()) do if save.name == '" + m_name +
+                             "' then return save.mtime.year > 2000 end end end)()"),
+              "true");
 }
 
 // A new game's ship, its drive fitted by script as a new game fits it,

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <sys/stat.h>
 
 #include "../support/TempFolder.h"
@@ -14,6 +15,16 @@ using namespace FileSystem;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Where the late root below leads; read when its source is first used.
+std::string& LateRootFolder() {
+    static std::string folder;
+    return folder;
+}
+
+std::string LateRoot() {
+    return LateRootFolder();
+}
 
 class HostSourceTest : public testing::Test {
 protected:
@@ -298,6 +309,22 @@ TEST(HostRoots, RootsAreAbsoluteAndAlwaysConfined) {
     EXPECT_TRUE(whole.Lookup(folder / "f").IsFile());
     EXPECT_THROW(whole.Lookup("/.."), std::invalid_argument);
     EXPECT_THROW(whole.ReadFile("../etc/passwd"), std::invalid_argument);
+}
+
+// A source made before its folder is known (the program's own folders are
+// made during static initialisation) takes the folder of its first use, made
+// absolute, and keeps it.
+TEST(HostRoots, ARootFoundWhenFirstUsedIsKept) {
+    TempFolder first, second;
+    first.Write("f", "first");
+    FileSourceFS source(LateRoot, false);
+    LateRootFolder() = fs::relative(first.Path()).string();
+    const auto data = source.ReadFile("f");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->AsStringView(), "first");
+    LateRootFolder() = second.Path().string();
+    EXPECT_EQ(source.GetRoot(), first.Path().string());
+    EXPECT_TRUE(source.Lookup("f").IsFile());
 }
 
 TEST(HostNames, SanitiseFileName) {

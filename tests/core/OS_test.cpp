@@ -132,8 +132,8 @@ TEST(OperatingSystem, ProcessMemoryFollowsTouchedPages) {
 class OpenWithDesktop : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/corvane-open-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-open-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         m_fifo = m_dir / "args";
         ASSERT_EQ(mkfifo(m_fifo.c_str(), 0600), 0);

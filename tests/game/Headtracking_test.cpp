@@ -16,19 +16,6 @@
 
 namespace {
 
-// A free UDP port on the loopback address (found by binding to port 0).
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-    socklen_t len = sizeof sa;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
-    close(fd);
-    return ntohs(sa.sin_port);
-}
-
 // Sends datagrams from a chosen IPv4 loopback address to 127.0.0.1:port.
 class Sender {
 public:
@@ -76,16 +63,27 @@ struct LogCapture {
                 return true;
         return false;
     }
+    // The port a receiver opened on port 0 got, as the log names it; 0 when
+    // it names none.
+    int PickedPort() const {
+        static const std::string picked = "Headtracking: the system picked port ";
+        for (const std::string& l : lines)
+            if (const size_t at = l.find(picked); at != std::string::npos)
+                return std::stoi(l.substr(at + picked.size()));
+        return 0;
+    }
     std::vector<std::string> lines;
     sigc::connection connection;
 };
 
 class Headtracking : public testing::Test {
 protected:
+    // On a port the system picks: one that no other program can hold.
     void SetUp() override {
-        port = FreePort();
-        ASSERT_TRUE(receiver.Open("", port));
-        ASSERT_TRUE(log.Has("Listening for headtracking packets on 127.0.0.1:" + std::to_string(port)));
+        ASSERT_TRUE(receiver.Open("", 0));
+        ASSERT_TRUE(log.Has("Listening for headtracking packets on 127.0.0.1:0"));
+        port = log.PickedPort();
+        ASSERT_GT(port, 0);
     }
     double Yaw() const { return receiver.GetPose()[3]; }
     double Pitch() const { return receiver.GetPose()[4]; }
@@ -149,8 +147,9 @@ TEST_F(Headtracking, AFloodIsReadInBoundedSlices) {
 TEST(HeadtrackingOpen, APortInUseIsLoggedAndLeavesTrackingOff) {
     LogCapture log;
     HeadtrackingReceiver first, second;
-    const int port = FreePort();
-    ASSERT_TRUE(first.Open("127.0.0.1", port));
+    ASSERT_TRUE(first.Open("127.0.0.1", 0));
+    const int port = log.PickedPort();
+    ASSERT_GT(port, 0);
     EXPECT_FALSE(second.Open("127.0.0.1", port));
     EXPECT_FALSE(second.IsOpen());
     EXPECT_TRUE(log.Has("Headtracking: Error binding to UDP socket 127.0.0.1:" + std::to_string(port)));
@@ -158,14 +157,16 @@ TEST(HeadtrackingOpen, APortInUseIsLoggedAndLeavesTrackingOff) {
     EXPECT_EQ(second.GetPose()[3], 0);
 }
 
-TEST(HeadtrackingOpen, RefusesTheAnyAddressAndBadHosts) {
+TEST(HeadtrackingOpen, RefusesTheAnyAddressBadHostsAndPortsOutOfRange) {
     LogCapture log;
     HeadtrackingReceiver r;
-    EXPECT_FALSE(r.Open("0.0.0.0", FreePort()));
-    EXPECT_FALSE(r.Open("::", FreePort()));
-    EXPECT_FALSE(r.Open("no.such.host.invalid", FreePort()));
+    EXPECT_FALSE(r.Open("0.0.0.0", 0));
+    EXPECT_FALSE(r.Open("::", 0));
+    EXPECT_FALSE(r.Open("no.such.host.invalid", 0));
     EXPECT_TRUE(log.Has("Headtracking: Error setting hostname to no.such.host.invalid"));
-    EXPECT_TRUE(r.Open("::1", FreePort()));
+    for (const int port : {-1, 65536})
+        EXPECT_FALSE(r.Open("127.0.0.1", port)) << port;
+    EXPECT_TRUE(r.Open("::1", 0));
 }
 
 } // namespace

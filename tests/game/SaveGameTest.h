@@ -60,16 +60,12 @@ protected:
             ::pclose(pipe);
         return bytes;
     }
-    // A temporary file left in the save folder, other than one that another
-    // test program ("<suite>-test-<pid>-..."), saving at the same time, is
-    // writing.
+    // A temporary file left in the save folder, which no other program
+    // shares (each test program has a user folder of its own).
     bool Leftovers() const {
-        for (const auto& entry : fs::directory_iterator(SaveGameManager::GetSaveDirectory())) {
-            const std::string name = entry.path().filename().string();
-            const bool others = name.find("-test-") != std::string::npos && name.rfind(m_prefix, 0) != 0;
-            if (name.find(".tmp-") != std::string::npos && !others)
+        for (const auto& entry : fs::directory_iterator(SaveGameManager::GetSaveDirectory()))
+            if (entry.path().filename().string().find(".tmp-") != std::string::npos)
                 return true;
-        }
         return false;
     }
     // A saved Sol game's document, the game ended again.

@@ -44,8 +44,8 @@ protected:
     static void SetUpTestSuite() {
         LuaTest::SetUpTestSuite();
         static const bool once = [] {
-            char pattern[] = "/tmp/corvane_sandbox_XXXXXX";
-            UserFolder() = mkdtemp(pattern);
+            std::string pattern = (fs::temp_directory_path() / "corvane_sandbox_XXXXXX").string();
+            UserFolder() = mkdtemp(pattern.data());
             fs::copy(fs::path(CORVANE_TEST_DIR) / "lua/data/user", UserFolder(), fs::copy_options::recursive);
             WritePrecompiled(UserFolder() / "mods/escape/escape/compiled.lua");
             static FileSystem::FileSourceFS userFolder(UserFolder().string(), false);

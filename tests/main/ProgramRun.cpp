@@ -58,8 +58,8 @@ bool ShowsFatalError(const std::string& errors) {
 
 ProgramRun::ProgramRun(const std::vector<std::string>& args, const EnvChanges& env,
                        const std::string& workingDir, Output output) {
-    char dirTemplate[] = "/tmp/corvane-run-XXXXXX";
-    if (!::mkdtemp(dirTemplate))
+    std::string dirTemplate = (std::filesystem::temp_directory_path() / "corvane-run-XXXXXX").string();
+    if (!::mkdtemp(dirTemplate.data()))
         throw std::runtime_error("mkdtemp failed");
     m_dir = dirTemplate;
     const std::string home = m_dir + "/home";

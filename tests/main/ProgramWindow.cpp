@@ -3,16 +3,13 @@
 #include "GrowingFile.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -278,22 +275,6 @@ std::optional<WidgetRect> LastWidgetReport(const std::string& log, const std::st
     return rect;
 }
 
-// "HeadtrackingPort=N" with a loopback port that is free right now.
-std::string FreeHeadtrackingPortSetting() {
-    int port = 0;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        ::close(fd);
-    return "HeadtrackingPort=" + std::to_string(port);
-}
-
 } // namespace
 
 std::string LogTextAfter(const std::string& log, const std::string& marker) {
@@ -369,7 +350,7 @@ bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::strin
 }
 
 TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module, ModuleSource source) {
-    std::string path = "/tmp/corvane-" + mod + "-XXXXXX";
+    std::string path = (std::filesystem::temp_directory_path() / ("corvane-" + mod + "-XXXXXX")).string();
     if (!::mkdtemp(path.data()))
         return;
     m_path = path;
@@ -417,8 +398,7 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 }
 
 std::vector<std::string> WindowedGameArgs(const std::string& mode) {
-    return {mode, "ScrWidth=960", "ScrHeight=600", FreeHeadtrackingPortSetting(),
-            "MaxPhysicsCyclesPerRender=121"};
+    return {mode, "ScrWidth=960", "ScrHeight=600", PickedHeadtrackingPort, "MaxPhysicsCyclesPerRender=121"};
 }
 
 std::string GameStartAt(int year, int month, int day, int hour, int minute, int second) {

@@ -164,10 +164,14 @@ void AddModFile(const TestUserFolder& home, const std::string& mod, const std::s
 ProgramRun::EnvChanges UserFolderEnv(const TestUserFolder& home);
 ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFolder& home);
 
+// The setting of a head-tracking port the system picks: a game listens for
+// poses on a port, by default one that another program's game on this
+// machine may hold already, which fails its start of head tracking.
+inline const char* const PickedHeadtrackingPort = "HeadtrackingPort=0";
+
 // The command line of a game in a window of 960x600 with the mode given
-// ("-game", "-startat"): a head-tracking port free right now (a game listens
-// for poses on a port, by default one that another program's game on this
-// machine may hold already), and as many physics steps per frame as it
+// ("-game", "-startat"): a head-tracking port the system picks, and as many
+// physics steps per frame as it
 // takes to keep game time with the clock when a loaded machine draws a frame
 // a second (the steps stay as long, so ships fly the same).
 std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");

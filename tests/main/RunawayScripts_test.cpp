@@ -108,7 +108,7 @@ protected:
     // started and a worker spins, and answers its log once it has ended in
     // order, its stop of the name script told there.
     std::string TerminatedWhileSpinning() {
-        ProgramRun run({}, UserFolderEnv(m_home));
+        ProgramRun run({PickedHeadtrackingPort}, UserFolderEnv(m_home));
         EXPECT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
         EXPECT_TRUE(WaitForLogText(run, "Game: started", 0)) << run.UserFile("output.txt");
         run.Signal(SIGTERM);
@@ -137,7 +137,7 @@ protected:
 // the script is not asked again, and the game ends in order when asked.
 TEST_F(LoopingNameScript, IsStoppedOnItsWorkerAndNotAskedAgain) {
     ASSERT_FALSE(m_home.Path().empty());
-    ProgramRun run({}, UserFolderEnv(m_home));
+    ProgramRun run({PickedHeadtrackingPort}, UserFolderEnv(m_home));
     ASSERT_TRUE(WaitForLogText(run, "NameGen: spinning", 0)) << run.UserFile("output.txt");
     const ThreadTimes spinning(run);
     const Due stopped{.passed = [&] { return spinning.MostByAWorkerSince() > kWatchedSeconds; }};

@@ -16,8 +16,8 @@ namespace {
 class ScreenshotTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dirTemplate[] = "/tmp/corvane-shots-XXXXXX";
-        ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+        std::string dirTemplate = (std::filesystem::temp_directory_path() / "corvane-shots-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(dirTemplate.data()), nullptr);
         m_dir = dirTemplate;
         m_folder = std::make_unique<FileSystem::FileSourceFS>(m_dir);
     }

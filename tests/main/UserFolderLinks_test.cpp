@@ -48,7 +48,7 @@ end)
     fs::rename(user / "mods", disk / "mods");
     fs::create_directory_symlink(disk / "mods", user / "mods");
     fs::create_directory_symlink(disk / "saves", user / "savefiles");
-    ProgramRun run({}, UserFolderEnv(home));
+    ProgramRun run({PickedHeadtrackingPort}, UserFolderEnv(home));
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_NE(run.UserFile("output.txt").find("Links: saved true"), std::string::npos)
         << run.UserFile("output.txt");

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -122,9 +124,9 @@ TEST_F(BinaryModelTest, TheLoaderPrefersTheBinaryFileAndFallsBackToTheDefinition
     // Stored beside its definition under a folder of its own in the user's data.
     auto source = FromDefinition("error");
     ASSERT_TRUE(source);
-    char folder[] = "/tmp/sgmXXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const std::string dir = std::string(folder) + "/models/error";
+    std::string folder = (std::filesystem::temp_directory_path() / "sgmXXXXXX").string();
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string dir = folder + "/models/error";
     ASSERT_EQ(system(("mkdir -p " + dir).c_str()), 0);
     std::string bytes = sgm::WriteModel(*source);
     // The stored name is made empty: the loaded name tells which file was read.
@@ -152,7 +154,7 @@ TEST_F(BinaryModelTest, TheLoaderPrefersTheBinaryFileAndFallsBackToTheDefinition
         EXPECT_EQ(model->GetName(), "error"); // the definition
     }
     FileSystem::gameDataFiles.RemoveSource(&user);
-    ASSERT_EQ(system(("rm -rf " + std::string(folder)).c_str()), 0);
+    ASSERT_EQ(system(("rm -rf " + folder).c_str()), 0);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -15,8 +17,8 @@ using SceneGraph::ModelDefinition;
 class DefinitionFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        char folder[] = "/tmp/modeldefXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
+        std::string folder = (std::filesystem::temp_directory_path() / "modeldefXXXXXX").string();
+        ASSERT_NE(mkdtemp(folder.data()), nullptr);
         m_folder = folder;
         ASSERT_EQ(std::system(("mkdir -p " + m_folder + "/models/ship").c_str()), 0);
         m_source = std::make_unique<FileSystem::FileSourceFS>(m_folder);

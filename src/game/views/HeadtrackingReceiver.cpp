@@ -38,7 +38,7 @@ bool HeadtrackingReceiver::Open(const std::string& host, int port) {
     }
     char text[64] = {};
     udp_address_to_string(&address, text, sizeof text);
-    if (port <= 0 || port > 65535 || udp_is_any(&address)) {
+    if (port < 0 || port > 65535 || udp_is_any(&address)) {
         // Listening on every interface would take poses from the network.
         Log::Error("Headtracking: Error binding to UDP socket {}:{}\n", text, port);
         udp_cleanup();
@@ -60,6 +60,8 @@ bool HeadtrackingReceiver::Open(const std::string& host, int port) {
         udp_cleanup();
         return false;
     }
+    if (port == 0)
+        Log::Info("Headtracking: the system picked port {}\n", udp_bound_port(m_socket));
     m_peer = address;
     m_open = true;
     return true;

@@ -19,7 +19,8 @@ public:
     HeadtrackingReceiver(const HeadtrackingReceiver&) = delete;
     HeadtrackingReceiver& operator=(const HeadtrackingReceiver&) = delete;
 
-    // Binds to host ("" for 127.0.0.1) and port; errors are logged and
+    // Binds to host ("" for 127.0.0.1) and port, or for port 0 to a free
+    // port that the system picks and the log names; errors are logged and
     // answer false, leaving the receiver closed.
     bool Open(const std::string& host, int port);
     void Poll();

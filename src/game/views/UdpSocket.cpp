@@ -114,6 +114,15 @@ int udp_bind(int64_t socket, const udp_address* address) {
     return bind(int(socket), reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : -1;
 }
 
+int udp_bound_port(int64_t socket) {
+    sockaddr_in6 sa{};
+    socklen_t length = sizeof sa;
+    if (getsockname(int(socket), reinterpret_cast<sockaddr*>(&sa), &length) != 0 ||
+        sa.sin6_family != AF_INET6)
+        return -1;
+    return ntohs(sa.sin6_port);
+}
+
 void udp_close(int64_t* socket) {
     if (*socket > 0)
         close(int(*socket));

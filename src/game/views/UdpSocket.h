@@ -27,8 +27,10 @@ bool udp_is_any(const udp_address* address);
 // An IPv6 datagram socket with IPV6_V6ONLY off and the buffer sizes; the
 // handle or -1.
 int64_t udp_create_socket(int sendBuffer, int receiveBuffer);
-// Binds to the address and port.
+// Binds to the address and port (0: a free one the system picks).
 int udp_bind(int64_t socket, const udp_address* address);
+// The port the socket is bound to, in host order, or -1.
+int udp_bound_port(int64_t socket);
 // Closes a positive handle and sets it to 0.
 void udp_close(int64_t* socket);
 // 1 readable, 0 not, -1 error, after waiting up to the milliseconds.
