@@ -34,6 +34,9 @@ void Application::QueueLifecycle(RefCountedPtr<Lifecycle> lifecycle) {
 bool Application::Startup() {
     OS::DisableWindowGhosting();
     m_taskGraph = std::make_unique<TaskGraph>();
+    // Once the program is asked to end, its workers start no queued job: the
+    // ordered end does not wait behind work whose result nobody will see.
+    m_taskGraph->SetStopFlag(&TerminateSignal::Requested());
     m_syncJobQueue = std::make_unique<SyncJobQueue>();
     // The data sources are mounted once per process, however many
     // applications it starts.

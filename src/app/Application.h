@@ -46,7 +46,8 @@ public:
 
     // Throws std::runtime_error for a null lifecycle.
     void QueueLifecycle(RefCountedPtr<Lifecycle> lifecycle);
-    // Starts the task graph, the main-thread job queue, the file system and
+    // Starts the task graph (whose workers start no queued job once a
+    // terminate signal came), the main-thread job queue, the file system and
     // SDL's events, then OnStartup, whose answer it returns.
     bool Startup();
     // The main loop; returns when the program is to end.

@@ -17,7 +17,6 @@
 #include "core/OS.h"
 #include "core/Random.h"
 #include "core/TaskGraph.h"
-#include "core/TerminateSignal.h"
 #include "galaxy/Economy.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "galaxy/GalaxyObjectCache.h"
@@ -163,7 +162,6 @@ void App::StartWorkerThreads() {
     const unsigned wanted = TaskGraph::WorkerCountFor(setting, OS::GetNumCores());
     if (setting > int(wanted))
         Log::Warning("WorkerThreads {} is more than the program uses: starting {}", setting, wanted);
-    GetTaskGraph()->SetStopFlag(&TerminateSignal::Requested());
     // A system short of threads gives fewer workers, not an end; the jobs
     // need one at least.
     const unsigned n = GetTaskGraph()->SetWorkerThreads(wanted);

@@ -1,12 +1,17 @@
 #include "app/Application.h"
 #include "core/Job.h"
 #include "core/TaskGraph.h"
+#include "core/TerminateSignal.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -223,36 +228,40 @@ TEST_F(ApplicationTest, EndingWhilePrioritisedSlotIsFullThrows) {
 
 namespace {
 
+struct JobCounts {
+    int runs = 0, finishes = 0, cancels = 0;
+};
+
 // Counts where its parts ran.
 class CountingJob : public Job {
 public:
-    CountingJob(int& runs, int& finishes) : m_runs(runs), m_finishes(finishes) {}
-    void OnRun() override { ++m_runs; }
-    void OnFinish() override { ++m_finishes; }
+    explicit CountingJob(JobCounts& counts) : m_counts(counts) {}
+    void OnRun() override { ++m_counts.runs; }
+    void OnFinish() override { ++m_counts.finishes; }
+    void OnCancel() override { ++m_counts.cancels; }
 
 private:
-    int& m_runs;
-    int& m_finishes;
+    JobCounts& m_counts;
 };
 
 } // namespace
 
 TEST_F(ApplicationTest, FramesRunOneMainThreadJobAndFinishBackgroundJobs) {
-    int syncRuns = 0, syncFinishes = 0;
+    JobCounts sync;
     std::vector<Job::Handle> handles;
     for (int i = 0; i < 3; ++i)
-        handles.push_back(app.GetSyncJobQueue()->Queue(new CountingJob(syncRuns, syncFinishes)));
+        handles.push_back(app.GetSyncJobQueue()->Queue(new CountingJob(sync)));
 
-    int asyncRuns = 0, asyncFinishes = 0;
+    JobCounts async;
     app.GetTaskGraph()->SetWorkerThreads(1);
-    handles.push_back(app.GetAsyncJobQueue()->Queue(new CountingJob(asyncRuns, asyncFinishes)));
+    handles.push_back(app.GetAsyncJobQueue()->Queue(new CountingJob(async)));
 
     std::vector<int> syncFinishedPerFrame;
     app.QueueLifecycle(MakePhase(app, "load", [&](Phase& p, int update) {
-        syncFinishedPerFrame.push_back(syncFinishes);
+        syncFinishedPerFrame.push_back(sync.finishes);
         // Runs until the background job is handed over (no time limit: the
         // handle's finish callback runs on this thread in HandleJobs).
-        if (update > 3 && asyncFinishes == 1)
+        if (update > 3 && async.finishes == 1)
             p.endRequested = true;
     }));
     app.Run();
@@ -260,7 +269,30 @@ TEST_F(ApplicationTest, FramesRunOneMainThreadJobAndFinishBackgroundJobs) {
     ASSERT_GE(syncFinishedPerFrame.size(), 4u);
     EXPECT_EQ((std::vector<int>(syncFinishedPerFrame.begin(), syncFinishedPerFrame.begin() + 4)),
               (std::vector<int>{0, 1, 2, 3}));
-    EXPECT_EQ(syncRuns, 3);
-    EXPECT_EQ(asyncRuns, 1);
-    EXPECT_EQ(asyncFinishes, 1);
+    EXPECT_EQ(sync.runs, 3);
+    EXPECT_EQ(async.runs, 1);
+    EXPECT_EQ(async.finishes, 1);
+}
+
+// Once a terminate signal came, the application's workers start no queued
+// job: each is given up and its owner told, and the ordered end does not
+// wait behind it. In a process of its own, which the signal is for; its
+// status is ten for each run of a job queued after the signal and one for
+// each cancel.
+TEST_F(ApplicationTest, WorkersStartNoJobOnceATerminateSignalCame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            TerminateSignal::Catch({std::chrono::minutes(10), std::chrono::minutes(10)});
+            app.GetTaskGraph()->SetWorkerThreads(1);
+            ::raise(SIGTERM);
+            JobCounts counts;
+            const Job::Handle handle = app.GetAsyncJobQueue()->Queue(new CountingJob(counts));
+            while (handle.HasJob()) {
+                app.GetAsyncJobQueue()->FinishJobs();
+                std::this_thread::yield();
+            }
+            std::_Exit(10 * counts.runs + counts.cancels);
+        },
+        testing::ExitedWithCode(1), "");
 }

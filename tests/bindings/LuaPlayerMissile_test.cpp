@@ -5,6 +5,7 @@
 #include "LuaPlayerTest.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../app/InputTestSupport.h"
@@ -99,4 +100,23 @@ TEST_F(LuaPlayerMissiles, TheKeyPassesOverWhatIsNoMissileInTheStock) {
     EXPECT_TRUE(fatal.empty()) << fatal.front();
     EXPECT_EQ(Missiles().size(), 1u);
     EXPECT_EQ(Eval("#player:GetComponent('missiles')"), "3");
+}
+
+// The stock takes a whole count of missiles: any other count is the calling
+// script's argument error and adds none.
+TEST_F(LuaPlayerMissiles, TheStockTakesAWholeCountOnly) {
+    Start();
+    ASSERT_EQ(Run("Player.StockMissiles(player, 'missile_launcher', 2)"), "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"2.5", "integer expected, got number"},
+        {"0/0", "integer expected, got number"},
+        {"'2'", "integer expected, got string"},
+        {"nil", "integer expected, got nil"},
+    };
+    for (const auto& [count, error] : cases) {
+        EXPECT_EQ(Run(std::string("Player.StockMissiles(player, 'missile_launcher', ") + count + ")"),
+                  std::string("bad argument #3 to 'StockMissiles' (") + error + ")")
+            << count;
+        EXPECT_EQ(Eval("#player:GetComponent('missiles')"), "2") << count;
+    }
 }

@@ -228,7 +228,9 @@ TEST_F(LuaShipTest, CargoThatNamesItselfNoTextCostsItsNameNotTheGame) {
     const std::pair<const char*, const char*> cases[] = {
         {"function() error('no name', 0) end", "GetName failed: no name"},
         {"function() error({}) end", "GetName failed: table"},
-        {"function() while true do end end",
+        // Runs far past the watch's limit, yet ends: a call the watch no
+        // longer bounds fails the test within seconds instead of hanging it.
+        {"function() for _ = 1, 1e9 do end return 'ice' end",
          "GetName failed: test:1: script stopped: one call ran longer than 200 ms"},
         {"function() return 42 end", "GetName answered a number"},
         {"'ice'", "has no GetName method"},
@@ -237,7 +239,7 @@ TEST_F(LuaShipTest, CargoThatNamesItselfNoTextCostsItsNameNotTheGame) {
     for (const auto& [getName, reason] : cases) {
         ASSERT_EQ(Run(std::string("bad = ") + getName), "") << getName;
         ASSERT_EQ(Run("value = {GetName = function() return 'ice' end}"), "");
-        EXPECT_EQ(Run("ship:SpawnCargo({GetName = bad})"),
+        ASSERT_EQ(Run("ship:SpawnCargo({GetName = bad})"),
                   std::string("test:1: bad argument #1 to 'SpawnCargo' (cargo without a working GetName: the "
                               "value ") +
                       reason + ")");

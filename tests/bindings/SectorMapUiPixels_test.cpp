@@ -1,10 +1,12 @@
 // The sector map with the real UI: its labels drawn over the map through the
-// UI's renderer with the program's fonts and clicked with the mouse, and a
-// script's embedded map drawn as an image inside a UI window.
+// UI's renderer with the program's fonts and clicked with the mouse, a long
+// name drawn cut, and a script's embedded map drawn as an image inside a UI
+// window.
 
 #include "../app/InputTestSupport.h"
 #include "../game/GameTest.h"
 #include "../game/ViewsGL.h"
+#include "../support/HeapPeak.h"
 #include "app/CvGlobals.h"
 #include "bindings/LuaSectorView.h"
 #include "bindings/gameui/GameUiServices.h"
@@ -16,6 +18,8 @@
 #include <cstring>
 #include <imgui.h>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +34,21 @@ public:
 
 private:
     std::vector<SystemPath>* m_clicked;
+};
+
+// A system's record under another name while it lives; the galaxy is the
+// test program's, so the old name comes back.
+class Renamed {
+public:
+    Renamed(Sector::SystemRecord& record, std::string name)
+        : m_record(record), m_old(std::exchange(record.name, std::move(name))) {}
+    ~Renamed() { m_record.name = m_old; }
+    Renamed(const Renamed&) = delete;
+    Renamed& operator=(const Renamed&) = delete;
+
+private:
+    Sector::SystemRecord& m_record;
+    std::string m_old;
 };
 
 bool Lit(const uint8_t* p) {
@@ -63,12 +82,13 @@ protected:
         GameTest::TearDown();
     }
 
-    // A near map over Sol's sector, every system labelled.
-    void MakeMap() {
+    // A near map centred at `pos` (in sectors: Sol's sector by default),
+    // every system labelled.
+    void MakeMap(const vector3f& pos = vector3f(0.5f, 0.5f, 0.5f)) {
         const nlohmann::json object = {{"sector_map",
-                                        {{"pos_x", 0.5},
-                                         {"pos_y", 0.5},
-                                         {"pos_z", 0.5},
+                                        {{"pos_x", pos.x},
+                                         {"pos_y", pos.y},
+                                         {"pos_z", pos.z},
                                          {"rot_x", -60.0},
                                          {"rot_z", 0.0},
                                          {"zoom", 1.2},
@@ -150,6 +170,34 @@ TEST_F(SectorMapUiPixelsTest, LabelsAreDrawnOverTheMapAndClicked) {
     m_controls.Input({InputTest::MouseButtonEvent(SDL_BUTTON_LEFT, false, farX, farY)});
     LabelFrame(ImVec2(float(farX), float(farY)));
     EXPECT_EQ(clicked.size(), 1u);
+}
+
+// Star names come from the galaxy's data and scripts' custom systems: one of
+// a megabyte shows its first part beside its star, hovered (as a name that
+// finds no room shows), and drawing it takes a few megabytes at most, where
+// ImGui would reserve room for the whole text at once, some 90 bytes a
+// character.
+TEST_F(SectorMapUiPixelsTest, AStarsLongNameShowsCut) {
+    RefCountedPtr<Sector> sector = TestGalaxy()->GetSectorCache().GetOrGenerate(SystemPath(0, 0, 0));
+    Sector::SystemRecord& sol = sector->systems[0];
+    ASSERT_EQ(sol.name, "Sol");
+    MakeMap(sol.pos / Sector::SIZE);
+    const ImVec2 centre(kPixelsW / 2.0f, kPixelsH / 2.0f);
+    // The first frames bake the label fonts. The long name comes after them:
+    // a draw list keeps the room it once took.
+    for (int i = 0; i < 3; ++i)
+        LabelFrame(centre);
+    map->SetLabelsVisibility(true);
+    const PixelImage bare = LabelFrame(centre);
+    map->SetLabelsVisibility(false);
+    const Renamed renamed(sol, std::string(1 << 20, 'L'));
+    const HeapPeak heap;
+    const PixelImage named = LabelFrame(centre);
+    EXPECT_LT(heap.Peak(), size_t(16) << 20);
+    int right = 0;
+    for (const auto& [x, y] : NewlyLit(bare, named))
+        right += x > centre.x + 10 && std::abs(y - centre.y) < 10;
+    EXPECT_GT(right, 100);
 }
 
 // A script's map inside a UI window: the map's picture shows where the

@@ -85,9 +85,10 @@ protected:
         LuaTest::SetUp();
         const luaL_Reg bodyMethods[] = {{"GetLabel", l_body_get_label}, {nullptr, nullptr}};
         const luaL_Reg shipMethods[] = {{"Fly", l_ship_fly}, {nullptr, nullptr}};
+        const luaL_Reg shipAttrs[] = {{"flight", l_ship_fly}, {nullptr, nullptr}};
         // Registered before their parents, as the start-up order allows.
         LuaObject<FakePlayer>::CreateClassWithPromotion(nullptr, nullptr);
-        LuaObject<FakeShip>::CreateClassWithPromotion(shipMethods, nullptr);
+        LuaObject<FakeShip>::CreateClassWithPromotion(shipMethods, shipAttrs);
         LuaObject<FakeModelBody>::CreateClassWithPromotion(nullptr, nullptr);
         LuaObject<FakeBody>::CreateClassWithPromotion(bodyMethods, nullptr);
         LuaObject<FakeStar>::CreateClassWithPromotion(nullptr, nullptr);
@@ -338,6 +339,33 @@ TEST_F(LuaObjectTest, ModuleObjectsReadAttributesThroughGetters) {
     EXPECT_EQ(Eval("Module.missing"), "nil");
     ASSERT_EQ(Run("Module.extra = 1"), "");
     EXPECT_EQ(Eval("rawget(Module, 'extra')"), "1");
+}
+
+// A getter's error (a dead object's, one the getter raises) is the reading
+// script's own, as a method's is: its pcall sees it, and nothing ends the
+// game.
+TEST_F(LuaObjectTest, AGettersErrorIsTheReadingScriptsOwn) {
+    auto* player = new FakePlayer();
+    SetGlobal<FakeShip>("p", player);
+    ASSERT_EQ(Eval("p.flight"), "flying"); // the attribute of a parent class
+    delete player;
+    const luaL_Reg attrs[] = {{"reading", [](lua_State* L) { return luaL_error(L, "the gauge is off"); }},
+                              {nullptr, nullptr}};
+    LuaObjectBase::CreateObject(nullptr, attrs, nullptr);
+    lua_setglobal(L, "Gauge");
+    const std::pair<const char*, const char*> cases[] = {
+        {"p.flight", "Object is no longer valid"},
+        {"Gauge.reading", "the gauge is off"},
+    };
+    for (const auto& [read, error] : cases) {
+        const std::string caught =
+            Eval("(function(ok, message) return tostring(ok) .. ' ' .. tostring(message) end)"
+                 "(pcall(function() return " +
+                 std::string(read) + " end))");
+        EXPECT_EQ(caught.rfind("false ", 0), 0u) << read << ": " << caught;
+        EXPECT_NE(caught.find(error), std::string::npos) << read << ": " << caught;
+    }
+    EXPECT_TRUE(FatalMessages().empty());
 }
 
 TEST_F(LuaObjectTest, MetaTypeLookupsByName) {

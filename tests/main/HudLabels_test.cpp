@@ -168,7 +168,7 @@ Painted CountPainted(const Image& image, int x0, int y0, int x1, int y1) {
 // its middle, whether in front of the camera or behind it: the arrow's base
 // to tip within 10 degrees of that way, its tip on that side of the
 // middle. Moves `from` past the last report.
-void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
+void AssertOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
     for (const std::string which : {"right", "right behind"}) {
         SCOPED_TRACE(which);
         const std::string line = "Arrow outside " + which + ": ";
@@ -185,9 +185,9 @@ void ExpectOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
         const double way = std::atan2(-y, x);
         const double pointed = std::atan2(ty - by, tx - bx);
         const double off = std::abs(std::remainder(pointed - way, 2 * M_PI));
-        EXPECT_LT(off, 10 * M_PI / 180);
+        ASSERT_LT(off, 10 * M_PI / 180);
         const double cx = tx - 480.0, cy = ty - 300.0;
-        EXPECT_GT(cx * std::cos(way) + cy * std::sin(way), 0.5 * std::hypot(cx, cy));
+        ASSERT_GT(cx * std::cos(way) + cy * std::sin(way), 0.5 * std::hypot(cx, cy));
     }
 }
 
@@ -216,8 +216,8 @@ private:
 };
 
 // Each state is waited for where it is due, counted in the game's frames
-// and time from the one before; the module's checks end the test at their
-// first fault.
+// and time from the one before; the test's checks and the module's end the
+// test at their first fault, while the program runs.
 TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty());
@@ -244,7 +244,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     // name, from inside the ship and from outside.
     ASSERT_TRUE(next("Crowd in view", {.frames = 30})) << run.Report();
     ASSERT_TRUE(next("Crowd checked from inside", {.frames = 40})) << run.Report();
-    EXPECT_GE(GroupsReported(log(), "Crowd checked from inside"), 8) << log();
+    ASSERT_GE(GroupsReported(log(), "Crowd checked from inside"), 8) << log();
     ASSERT_TRUE(next("Crowd checked from outside", {.frames = 40})) << run.Report();
 
     // The HUD's text over what the markers draw: the markers' window painted
@@ -262,11 +262,11 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         ASSERT_EQ(std::sscanf(shown.c_str() + at, "HUD text at %d %d %d %d", &x0, &y0, &x1, &y1), 4);
         SCOPED_TRACE(shown.substr(at, shown.find('\n', at) - at));
         const Painted counted = CountPainted(painted, x0 + 2, y0 + 2, x1 - 2, y1 - 2);
-        EXPECT_GT(counted.red, (x1 - x0) * (y1 - y0) / 10);
-        EXPECT_GT(counted.text, 50);
+        ASSERT_GT(counted.red, (x1 - x0) * (y1 - y0) / 10);
+        ASSERT_GT(counted.text, 50);
         ++windows;
     }
-    EXPECT_GE(windows, 3);
+    ASSERT_GE(windows, 3);
     ASSERT_TRUE(PressKey(display, run, "KP_Divide")) << run.Report();
 
     // Five containers of five goods close together: one ring, named by one
@@ -280,7 +280,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     bool merged = false;
     for (const char* good : {"Carbon ore", "Chemicals", "Computers", "Consumer goods", "Air processors"})
         merged = merged || marks.find(std::string(" ") + good + " +4  ") != std::string::npos;
-    EXPECT_TRUE(merged) << marks;
+    ASSERT_TRUE(merged) << marks;
 
     // The arrow at the right edge with its name behind it, to its left; below
     // or behind, the arrow and its name clear of the radar, the arrow on the
@@ -292,8 +292,8 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         int tx = 0, ty = 0, lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0;
         ASSERT_TRUE(Reported(log(), line, "tip %d %d label %d %d %d %d", &tx, &ty, &lx0, &ly0, &lx1, &ly1));
         if (which == "right") {
-            EXPECT_GT(tx, 800);
-            EXPECT_LT(lx1, tx) << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
+            ASSERT_GT(tx, 800);
+            ASSERT_LT(lx1, tx) << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
             // A ring where the name was: the name keeps off it (further than a
             // ring's reach and 8 px), the ring still under where it was.
             const std::string ringLine = "Arrow right over a ring at ";
@@ -301,18 +301,18 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
             int rx = 0, ry = 0, mx0 = 0, my0 = 0, mx1 = 0, my1 = 0;
             ASSERT_TRUE(
                 Reported(log(), ringLine, "%d %d: label %d %d %d %d", &rx, &ry, &mx0, &my0, &mx1, &my1));
-            EXPECT_LT(BoxDistance(rx, ry, lx0, ly0, lx1, ly1), 9) << "ring at " << rx << " " << ry;
-            EXPECT_GT(BoxDistance(rx, ry, mx0, my0, mx1, my1), 17)
+            ASSERT_LT(BoxDistance(rx, ry, lx0, ly0, lx1, ly1), 9) << "ring at " << rx << " " << ry;
+            ASSERT_GT(BoxDistance(rx, ry, mx0, my0, mx1, my1), 17)
                 << "ring at " << rx << " " << ry << ", name at " << mx0 << " " << my0 << " " << mx1 << " "
                 << my1;
             continue;
         }
-        EXPECT_GT(ty, 300);
-        EXPECT_FALSE(MeetsRadar(tx - 18, ty - 18, tx + 18, ty + 18)) << "arrow at " << tx << " " << ty;
-        EXPECT_FALSE(MeetsRadar(lx0, ly0, lx1, ly1))
+        ASSERT_GT(ty, 300);
+        ASSERT_FALSE(MeetsRadar(tx - 18, ty - 18, tx + 18, ty + 18)) << "arrow at " << tx << " " << ty;
+        ASSERT_FALSE(MeetsRadar(lx0, ly0, lx1, ly1))
             << "name at " << lx0 << " " << ly0 << " " << lx1 << " " << ly1;
     }
-    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
+    ASSERT_NO_FATAL_FAILURE(AssertOutsideArrowsPointRight(run, from));
 
     // The hit of a bolt or a missile after the courier that fired it
     // exploded names it.
@@ -321,7 +321,7 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
         SCOPED_TRACE(line);
         ASSERT_TRUE(next(line, {.gameSeconds = due})) << run.Report();
         ASSERT_TRUE(next("HUD text: Hit", {.frames = 30})) << run.Report();
-        EXPECT_EQ(log().compare(from, 24, "HUD text: Hit by Courier"), 0) << log().substr(from, 40);
+        ASSERT_EQ(log().compare(from, 24, "HUD text: Hit by Courier"), 0) << log().substr(from, 40);
     }
     ASSERT_TRUE(next("Marks checked: ", {.frames = 30})) << run.Report();
     int labels = 0, lines = 0;
@@ -329,8 +329,8 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     // The checks ran on the crowd's 20 frames, of 8 groups or more each, in
     // frames that came fast or slow: how many names found room beside their
     // rings or joined others' rings varies with where the ships lay.
-    EXPECT_GT(labels, 100);
-    EXPECT_GT(lines, 0);
+    ASSERT_GT(labels, 100);
+    ASSERT_GT(lines, 0);
 
     // The sector map without its names and with them, a key pressed to show
     // them and then to end the game.
@@ -386,7 +386,7 @@ TEST(HudLabels, TheArrowFromOutsidePointsAtTheTargetLeavingAresHighport) {
     ASSERT_TRUE(WaitForLogText(run, "Out of Ares Highport", launched, Due{.gameSeconds = 120}))
         << run.Report();
     size_t from = run.UserFile("output.txt").find("Out of Ares Highport");
-    ASSERT_NO_FATAL_FAILURE(ExpectOutsideArrowsPointRight(run, from));
+    ASSERT_NO_FATAL_FAILURE(AssertOutsideArrowsPointRight(run, from));
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.UserFile("output.txt").find(TestFailureLine), std::string::npos) << run.Report();
 }

@@ -3,14 +3,16 @@
 // the complete renderer: each is cut to the bound of a drawn text, where a
 // character begins, and drawn; none ends the program, though ImGui's 16-bit
 // indices reach some 16 000 characters of one text and a text of megabytes
-// would reserve gigabytes. Polygons and paths as long as the indices reach
-// are drawn too.
+// would reserve gigabytes. The console's lines are drawn cut too, and
+// polygons and paths as long as the indices reach.
 
 #include "UiPixelsTest.h"
 
 #include <string>
 
+#include "../support/HeapPeak.h"
 #include "ui/DrawnText.h"
+#include "ui/LuaConsole.h"
 
 namespace {
 
@@ -113,6 +115,26 @@ TEST_F(LongTexts, ALongTextMeasuresAsItsDrawnPart) {
         ImGui::End();
     });
     EXPECT_EQ(widths, "true true true");
+}
+
+// The console shows what scripts answer and log, a mod's too: a line of a
+// megabyte shows its first part across the window, and drawing it takes a
+// few megabytes at most, where ImGui would reserve room for the whole text
+// at once, some 90 bytes a character.
+TEST_F(LongTexts, TheConsoleShowsALongLineCut) {
+    LuaConsole console(nullptr, [] { return true; });
+    // The first frame bakes the fonts. The long line comes after it: a draw
+    // list keeps the room it once took.
+    Frame([&] { console.Draw(); });
+    console.ExecLua("string.rep('L', 1024 * 1024)");
+    ASSERT_EQ(console.GetOutput().back().size(), size_t(1) << 20);
+    const HeapPeak heap;
+    const Image image = Frame([&] { console.Draw(); });
+    EXPECT_LT(heap.Peak(), size_t(16) << 20);
+    // The answer's line, under the typed one, reaches the window's right
+    // edge, past the typed line's end.
+    EXPECT_GT(image.CountBright(WIDTH - 60, 0, WIDTH - 10, 60), 50);
+    EXPECT_TRUE(FatalMessages().empty());
 }
 
 // A polygon and a path of as many points as the interface takes are drawn.
