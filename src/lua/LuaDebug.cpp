@@ -5,16 +5,11 @@
 #include <fmt/format.h>
 
 #include "core/Log.h"
+#include "lua/LuaValueText.h"
 
 namespace LuaDebug {
 
 namespace {
-
-// The value's text, __tostring and all; run protected.
-int ToText(lua_State* L) {
-    luaL_tolstring(L, 1, nullptr);
-    return 1;
-}
 
 // Levels shown from the top and from the bottom of a deep stack; the
 // levels between are counted, not walked (each lua_getstack walks the
@@ -63,6 +58,24 @@ std::string SkippedLevels(int count) {
     return fmt::format("\t...\t({} levels skipped)\n", count);
 }
 
+// Appends the level's locals from `first`, stepping away from 0, up to
+// `last` (0: all of them); Lua's temporaries are left out.
+void DumpLocals(lua_State* L, lua_Debug* ar, int first, int last, ValueWriter& writer, BoundedText& text) {
+    for (int i = first; (last == 0 || i <= last) && !text.Full(); i += (first > 0 ? 1 : -1)) {
+        const char* name = lua_getlocal(L, ar, i);
+        if (!name)
+            break;
+        if (!(std::strlen(name) > 5 && std::strncmp(name, "(*temp", 6) == 0)) {
+            text.Append("\t\t");
+            text.Append(name);
+            text.Append(" = ");
+            writer.Write(-1, 2);
+            text.Append("\n");
+        }
+        lua_pop(L, 1);
+    }
+}
+
 } // namespace
 
 std::string ShortSource(const lua_Debug& ar) {
@@ -92,164 +105,70 @@ std::string DescribeFunction(lua_State* L, const lua_Debug& ar) {
     return fmt::format("function <{}:{}>", ShortSource(ar), ar.linedefined);
 }
 
-std::string DumpLocals(lua_State* L, lua_Debug* ar, int seenIndex, int first, int last) {
-    std::string text;
-    for (int i = first; last == 0 || i <= last; i += (first > 0 ? 1 : -1)) {
-        const char* name = lua_getlocal(L, ar, i);
-        if (!name)
-            break;
-        if (!(std::strlen(name) > 5 && std::strncmp(name, "(*temp", 6) == 0))
-            text += fmt::format("\t\t{} = {}\n", name, DescribeValue(L, -1, 2, seenIndex));
-        lua_pop(L, 1);
-    }
-    return text;
-}
-
 std::string DumpStack(lua_State* L, int firstLevel) {
-    std::string text = "stack dump:\n";
+    BoundedText text(kDumpTextLimit);
+    text.Append("stack dump:\n");
     lua_checkstack(L, 4);
-    lua_newtable(L);
-    const int seen = lua_gettop(L);
+    ValueWriter writer(L, text);
     ForShownLevels(
         L, firstLevel,
         [&](int level) {
             lua_Debug ar;
             lua_getstack(L, level, &ar);
             lua_getinfo(L, "Slntu", &ar);
-            text += fmt::format("\t#{}: {}:{}", level - firstLevel + 1, ShortSource(ar), ar.currentline);
-            text += fmt::format(" in {}:\n", DescribeFunction(L, ar));
+            text.Append(fmt::format("\t#{}: {}:{}", level - firstLevel + 1, ShortSource(ar), ar.currentline));
+            text.Append(fmt::format(" in {}:\n", DescribeFunction(L, ar)));
             if (ar.what[0] == 'C') {
-                text += DumpLocals(L, &ar, seen, -1, 0);
+                DumpLocals(L, &ar, -1, 0, writer, text);
             } else {
                 if (ar.nparams > 0)
-                    text += DumpLocals(L, &ar, seen, 1, ar.nparams);
+                    DumpLocals(L, &ar, 1, ar.nparams, writer, text);
                 if (ar.isvararg)
-                    text += DumpLocals(L, &ar, seen, -1, 0);
-                text += DumpLocals(L, &ar, seen, ar.nparams + 1, 0);
+                    DumpLocals(L, &ar, -1, 0, writer, text);
+                DumpLocals(L, &ar, ar.nparams + 1, 0, writer, text);
             }
-            text += "\n";
+            text.Append("\n");
             if (ar.istailcall)
-                text += "\t(...tail calls...)\n";
+                text.Append("\t(...tail calls...)\n");
         },
-        [&](int skipped) { text += SkippedLevels(skipped); });
-    lua_pop(L, 1);
-    return text;
+        [&](int skipped) { text.Append(SkippedLevels(skipped)); });
+    return text.Take();
 }
 
 std::string Traceback(lua_State* L, int firstLevel) {
-    std::string text = "stack traceback:\n";
+    BoundedText text(kDumpTextLimit);
+    text.Append("stack traceback:\n");
     ForShownLevels(
         L, firstLevel,
         [&](int level) {
             lua_Debug ar;
             lua_getstack(L, level, &ar);
             lua_getinfo(L, "Slnt", &ar);
-            text += fmt::format("\t{}:{} in {}\n", ShortSource(ar), ar.currentline, DescribeFunction(L, ar));
+            text.Append(
+                fmt::format("\t{}:{} in {}\n", ShortSource(ar), ar.currentline, DescribeFunction(L, ar)));
             if (ar.istailcall)
-                text += "\t(...tail calls...)\n";
+                text.Append("\t(...tail calls...)\n");
         },
-        [&](int skipped) { text += SkippedLevels(skipped); });
-    return text;
+        [&](int skipped) { text.Append(SkippedLevels(skipped)); });
+    return text.Take();
 }
 
-std::string DumpTable(lua_State* L, int index, int indent, int seenIndex) {
-    index = lua_absindex(L, index);
-    if (seenIndex != -1) {
-        lua_pushvalue(L, index);
-        lua_rawget(L, seenIndex);
-        const bool seen = lua_toboolean(L, -1);
-        lua_pop(L, 1);
-        if (seen)
-            return "[R]";
-        lua_pushvalue(L, index);
-        lua_pushboolean(L, 1);
-        lua_rawset(L, seenIndex);
-    }
-    int count = 0;
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        ++count;
-        lua_pop(L, 1);
-    }
-    if (count >= 30)
-        return "{ ... }";
-    std::string text = "{\n";
-    lua_checkstack(L, 4);
-    lua_pushnil(L);
-    while (lua_next(L, index)) {
-        text += std::string(indent + 1, '\t');
-        text += DescribeValue(L, -2, indent + 1, seenIndex);
-        text += " = ";
-        text += DescribeValue(L, -1, indent + 1, seenIndex);
-        text += "\n";
-        lua_pop(L, 1);
-    }
-    text += std::string(indent, '\t') + "}";
-    return text;
+std::string DescribeValue(lua_State* L, int index) {
+    BoundedText text(kValueTextLimit);
+    ValueWriter(L, text).Write(index, 0);
+    return text.Take();
 }
 
-std::string DescribeValue(lua_State* L, int index, int indent, int seenIndex) {
-    index = lua_absindex(L, index);
-    if (seenIndex != -1)
-        seenIndex = lua_absindex(L, seenIndex);
-    switch (lua_type(L, index)) {
-    case LUA_TNONE:
-        return "<none>";
-    case LUA_TLIGHTUSERDATA:
-        return fmt::format("<ptr {}>", lua_touserdata(L, index));
-    case LUA_TTABLE: {
-        std::string className;
-        bool hasClass = false;
-        if (lua_getmetatable(L, index)) {
-            lua_pushliteral(L, "class");
-            lua_rawget(L, -2);
-            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-                hasClass = true;
-                className = lua_tostring(L, -1);
-            }
-            lua_pop(L, 2);
-        }
-        const void* address = lua_topointer(L, index);
-        const std::string contents = DumpTable(L, index, indent, seenIndex);
-        if (hasClass)
-            return fmt::format("<table {} ({})> {}", className, address, contents);
-        return fmt::format("<table ({})> {}", address, contents);
-    }
-    case LUA_TFUNCTION:
-        if (lua_iscfunction(L, index))
-            return fmt::format("<function [C] {}>", lua_topointer(L, index));
-        else {
-            lua_Debug ar;
-            lua_pushvalue(L, index);
-            lua_getinfo(L, ">S", &ar);
-            return fmt::format("<function {}:{}>", ShortSource(ar), ar.linedefined);
-        }
-    case LUA_TTHREAD: {
-        lua_State* thread = lua_tothread(L, index);
-        if (lua_status(thread) == LUA_YIELD)
-            return fmt::format("<yielded thread {}> @ {}", static_cast<const void*>(thread),
-                               Traceback(thread, 0));
-        return fmt::format("<thread {}>", static_cast<const void*>(thread));
-    }
-    default: {
-        // A __tostring that raises must not unwind through the dump's strings.
-        lua_pushcfunction(L, ToText);
-        lua_pushvalue(L, index);
-        if (lua_pcall(L, 1, 1, 0) != LUA_OK) {
-            lua_pop(L, 1);
-            return "<__tostring failed>";
-        }
-        size_t len = 0;
-        const char* text = lua_tolstring(L, -1, &len);
-        std::string result(text, len);
-        lua_pop(L, 1);
-        return result;
-    }
-    }
+bool TostringText(lua_State* L, int index, size_t limit, std::string& text) {
+    BoundedText bounded(limit);
+    if (!AppendTostring(L, index, bounded))
+        return false;
+    text = bounded.Take();
+    return true;
 }
 
 void LogValue(lua_State* L, int index) {
-    Log::Info("{}\n", DescribeValue(L, index, 0, -1));
+    Log::Info("{}\n", DescribeValue(L, index));
 }
 
 void LogCallStack(lua_State* L) {

@@ -21,12 +21,13 @@ Lua::FatalHandler s_fatalHandler = DefaultFatal;
 const char TRUSTED_PREFIX[] = "@[T] ";
 const size_t TRUSTED_PREFIX_LEN = sizeof(TRUSTED_PREFIX) - 1;
 
+// An error value as tostring writes it (__tostring run protected), cut at
+// the bound of a message; its description when __tostring raises.
 std::string ErrorText(lua_State* L, int index) {
-    size_t len = 0;
-    const char* text = luaL_tolstring(L, index, &len);
-    std::string result(text, len);
-    lua_pop(L, 1);
-    return result;
+    std::string text;
+    if (!LuaDebug::TostringText(L, index, LuaDebug::kDumpTextLimit, text))
+        text = LuaDebug::DescribeValue(L, index);
+    return text;
 }
 
 // "file.lua:12: " of the innermost script level, or nothing without one.
@@ -59,21 +60,24 @@ bool BeginsWithAPlace(lua_State* L, const std::string& text) {
 // An error value as a message. Numbers stand as they are, and so do strings
 // that name their place; a string raised where no script line is, inside a
 // C function (a yield the engine's call can't take: "attempt to yield from
-// outside a coroutine"), and any other value (error({code = 42})) get the
-// place of the innermost script level, which they would not name.
+// outside a coroutine"), and any other value (error({code = 42}), or one
+// whose __tostring raises) get the place of the innermost script level,
+// which they would not name. Every text is bounded (LuaDebug).
 std::string LuaErrorMessage(lua_State* L, int index) {
     const int type = lua_type(L, index);
-    if (type == LUA_TSTRING) {
-        const std::string text = ErrorText(L, index);
+    std::string text;
+    if (type == LUA_TSTRING && LuaDebug::TostringText(L, index, LuaDebug::kDumpTextLimit, text))
         return BeginsWithAPlace(L, text) ? text : InnermostPlacePrefix(L) + text;
+    bool hasTostring = false;
+    if (type != LUA_TSTRING && luaL_getmetafield(L, index, "__tostring") != 0) {
+        lua_pop(L, 1);
+        hasTostring = true;
     }
-    if (type == LUA_TNUMBER || luaL_getmetafield(L, index, "__tostring") != 0) {
-        if (type != LUA_TNUMBER)
-            lua_pop(L, 1);
-        return ErrorText(L, index);
-    }
+    if ((type == LUA_TNUMBER || hasTostring) &&
+        LuaDebug::TostringText(L, index, LuaDebug::kDumpTextLimit, text))
+        return text;
     return InnermostPlacePrefix(L) + "error object is a " + luaL_typename(L, index) +
-           " value: " + LuaDebug::DescribeValue(L, index, 0, -1);
+           " value: " + LuaDebug::DescribeValue(L, index);
 }
 
 // Where the function at index was defined ("file.lua:12").

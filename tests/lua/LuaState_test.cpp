@@ -3,7 +3,6 @@
 
 #include "../support/TestGameBindings.h"
 #include "LuaTestEnvironment.h"
-#include "lua/LuaDebug.h"
 #include "lua/LuaModules.h"
 
 namespace {
@@ -208,27 +207,6 @@ TEST_F(LuaTest, DumpOfAValueWhoseTostringRaisesGoesOn) {
               "");
     EXPECT_EQ(Eval("ok"), "true");
     EXPECT_NE(Eval("text").find("s = <__tostring failed>"), std::string::npos) << Eval("text");
-}
-
-TEST_F(LuaTest, ValueDumpsMarkRepeatedTablesAndCutLargeOnes) {
-    ASSERT_EQ(Run("t = {} t.self = t"), "");
-    lua_newtable(L);
-    const int seen = lua_gettop(L);
-    lua_getglobal(L, "t");
-    const std::string text = LuaDebug::DescribeValue(L, -1, 0, seen);
-    EXPECT_NE(text.find("self = <table (0x"), std::string::npos) << text;
-    EXPECT_NE(text.find(")> [R]"), std::string::npos) << text;
-    lua_settop(L, seen - 1);
-
-    for (const auto& [count, cut] : {std::pair{29, false}, std::pair{30, true}}) {
-        lua_createtable(L, count, 0);
-        for (int i = 1; i <= count; ++i) {
-            lua_pushinteger(L, i);
-            lua_rawseti(L, -2, i);
-        }
-        EXPECT_EQ(LuaDebug::DumpTable(L, -1, 0, -1) == "{ ... }", cut) << count;
-        lua_pop(L, 1);
-    }
 }
 
 namespace {
