@@ -5,6 +5,8 @@
 -- Damage is in kilograms of hull; speeds in metres per second; lifespans
 -- in seconds; heat is a fraction of the overheat level.
 
+local ArgChecks = require 'ArgChecks'
+
 local Weapons = {}
 
 -- Bolts of light, fired in pulses; they fly and can miss.
@@ -81,21 +83,32 @@ Weapons.mounts = {
 }
 
 -- Puts the gun on the mount, in place of what the mount carried; answers
--- whether it is on.
+-- whether it is on. A gun table the gun manager refuses raises at the first
+-- MountWeapon, before the mount lost what it carried.
 local function fit(guns, mount, gun)
 	guns:AddWeaponMount(mount.id, mount.tag, Vector2(5, 5)) -- false when there already
+	if guns:MountWeapon(mount.id, gun) then -- a free mount
+		return true
+	end
 	guns:UnmountWeapon(mount.id)
 	return guns:MountWeapon(mount.id, gun)
 end
 
 -- Mounts the gun on every gun mount of the ship, in place of the guns there,
 -- all in weapon group 0, which fires straight ahead when it has no target.
--- Answers how many guns were mounted.
+-- Answers how many guns were mounted. A gun table with a field the gun
+-- manager refuses (a number outside what the field means) is refused at the
+-- caller's line, and the ship keeps its guns.
 function Weapons.FitGuns(ship, gun)
+	ArgChecks.Check("FitGuns", 1, ship, "Ship")
 	local guns = ship:GetComponent("GunManager")
 	local fitted = 0
 	for _, mount in ipairs(Weapons.mounts) do
-		if fit(guns, mount, gun) then
+		local ok, on = pcall(fit, guns, mount, gun)
+		if not ok then
+			ArgChecks.Refuse("FitGuns", 2, (tostring(on):gsub("^[^\n]-:%d+: ", "")))
+		end
+		if on then
 			fitted = fitted + 1
 		end
 	end

@@ -1,5 +1,6 @@
 #include "bindings/LuaGunManager.h"
 
+#include <cfloat>
 #include <cmath>
 
 #include "lua/LuaColor.h"
@@ -37,6 +38,41 @@ float FieldNumber(lua_State* L, int t, const char* key) {
     const float value = float(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return value;
+}
+
+// What a weapon's numbers mean bounds them: each is checked as the table is
+// read, so that no shot, heat or drawing of the weapon meets a number its
+// sums cannot take (a NaN damage made a hull NaN, a negative one healed).
+// The rpm is the manager's to judge (MountWeapon answers false).
+struct FieldRange {
+    double least;
+    bool leastIncluded;
+    double most;
+    const char* words;
+};
+
+// Heat is a share of the overheat level; one shot brings a cold gun at
+// most to it, so the heat the HUD shows stays a sum of a few shots.
+constexpr double kMaxOverheat = 1e9;
+// Lengths and widths of shots: their squares stay finite in single precision.
+constexpr double kMaxShotMetres = 1e12;
+constexpr FieldRange kNotNegative{0, true, FLT_MAX, "a finite number of at least 0"};
+constexpr FieldRange kPositive{0, false, FLT_MAX, "a finite number above 0"};
+constexpr FieldRange kOverheat{0, false, kMaxOverheat, "above 0 and at most 1e9"};
+constexpr FieldRange kShotMetres{0, true, kMaxShotMetres, "0 to 1e12 metres"};
+
+// The number of the field, within the range.
+float FieldInRange(lua_State* L, int t, const char* key, const FieldRange& range) {
+    lua_getfield(L, t, key);
+    if (!lua_isnumber(L, -1))
+        luaL_error(L, "bad weapon field '%s' (number expected, got %s)", key, luaL_typename(L, -1));
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    // NaN fails every comparison.
+    const bool aboveLeast = range.leastIncluded ? value >= range.least : value > range.least;
+    if (!(aboveLeast && value <= range.most))
+        luaL_error(L, "bad weapon field '%s' (%s expected, got %f)", key, range.words, value);
+    return float(value);
 }
 
 bool FieldBool(lua_State* L, int t, const char* key, bool fallback) {
@@ -77,9 +113,9 @@ RawWeapon PullWeapon(lua_State* L, int t) {
     luaL_checktype(L, t, LUA_TTABLE);
     RawWeapon w{};
     w.rpm = FieldNumber(L, t, "rpm");
-    w.heatPerShot = FieldNumber(L, t, "heatPerShot");
-    w.cooling = FieldNumber(L, t, "cooling");
-    w.overheat = FieldNumber(L, t, "overheat");
+    w.overheat = FieldInRange(L, t, "overheat", kOverheat);
+    w.heatPerShot = FieldInRange(L, t, "heatPerShot", {0, true, w.overheat, "0 to the overheat level"});
+    w.cooling = FieldInRange(L, t, "cooling", kNotNegative);
     w.model = OptionalString(L, t, "model");
     w.name = OptionalString(L, t, "name");
     lua_getfield(L, t, "numBarrels");
@@ -93,11 +129,11 @@ RawWeapon PullWeapon(lua_State* L, int t) {
     LuaSharedTables::ReadThrough(L, -1);
     luaL_checktype(L, -1, LUA_TTABLE);
     const int p = lua_gettop(L);
-    w.damage = FieldNumber(L, p, "damage");
-    w.lifespan = FieldNumber(L, p, "lifespan");
-    w.speed = FieldNumber(L, p, "speed");
-    w.length = FieldNumber(L, p, "length");
-    w.width = FieldNumber(L, p, "width");
+    w.damage = FieldInRange(L, p, "damage", kNotNegative);
+    w.lifespan = FieldInRange(L, p, "lifespan", kPositive);
+    w.speed = FieldInRange(L, p, "speed", kNotNegative);
+    w.length = FieldInRange(L, p, "length", kShotMetres);
+    w.width = FieldInRange(L, p, "width", kShotMetres);
     w.beam = FieldBool(L, p, "beam", false);
     w.mining = FieldBool(L, p, "mining", false);
     lua_getfield(L, p, "color");
@@ -133,6 +169,10 @@ int l_add_weapon_mount(lua_State* L) {
     const char* id = luaL_checkstring(L, 2);
     const char* tag = luaL_checkstring(L, 3);
     const vector2d gimbal = *LuaVector2::CheckFromLua(L, 4);
+    // Angles off the mount's axis, whose tangents the manager keeps: below a
+    // right angle once in single precision.
+    if (!(gimbal.x >= 0 && float(gimbal.x) < 90.0f && gimbal.y >= 0 && float(gimbal.y) < 90.0f))
+        return luaL_argerror(L, 4, "gimbal limits must be at least 0 and below 90 degrees");
     const bool added = self->AddWeaponMount(id, tag, vector2f(float(gimbal.x), float(gimbal.y)));
     lua_pushboolean(L, added);
     return 1;

@@ -107,6 +107,62 @@ TEST_F(LuaGunManagerTest, MountsWeaponsAndTheirRefusals) {
     EXPECT_EQ(Guns()->GetNumWeapons(), 1u);
 }
 
+// Each number of a weapon table is checked as MountWeapon reads it, against
+// what the field means; a refused table mounts nothing.
+TEST_F(LuaGunManagerTest, WeaponNumbersOutsideWhatTheyMeanAreRefused) {
+    ASSERT_EQ(Run(R"(
+        gm:AddWeaponMount("tail", "", Vector2(10, 10))
+        function with(field, value, inProjectile)
+            local t, p = {}, {}
+            for k, v in pairs(laser) do t[k] = v end
+            for k, v in pairs(laser.projectile) do p[k] = v end
+            t.projectile = p;
+            (inProjectile and p or t)[field] = value
+            return t
+        end)"),
+              "");
+    const struct {
+        const char* field;
+        const char* value;
+        bool inProjectile;
+        const char* expected;
+    } cases[] = {
+        {"damage", "0/0", true, "a finite number of at least 0 expected, got -nan"},
+        {"damage", "-1e30", true, "a finite number of at least 0 expected, got -1e+30"},
+        {"damage", "1e39", true, "a finite number of at least 0 expected, got 1e+39"},
+        {"lifespan", "0", true, "a finite number above 0 expected, got 0"},
+        {"speed", "1/0", true, "a finite number of at least 0 expected, got inf"},
+        {"length", "-1", true, "0 to 1e12 metres expected, got -1"},
+        {"width", "2e12", true, "0 to 1e12 metres expected, got 2000000000000"},
+        {"overheat", "0", false, "above 0 and at most 1e9 expected, got 0"},
+        {"overheat", "1e10", false, "above 0 and at most 1e9 expected, got 10000000000"},
+        {"heatPerShot", "1.5", false, "0 to the overheat level expected, got 1.5"},
+        {"heatPerShot", "-0.1", false, "0 to the overheat level expected, got -0.1"},
+        {"cooling", "-1/0", false, "a finite number of at least 0 expected, got -inf"},
+    };
+    for (const auto& c : cases) {
+        const std::string code = std::string("gm:MountWeapon('tail', with('") + c.field + "', " + c.value +
+                                 (c.inProjectile ? ", true))" : "))");
+        EXPECT_EQ(Run(code),
+                  std::string("[T] test.lua:1: bad weapon field '") + c.field + "' (" + c.expected + ")")
+            << code;
+    }
+    EXPECT_EQ(Guns()->GetNumWeapons(), 0u);
+    // The bounds themselves are taken.
+    EXPECT_EQ(Eval("gm:MountWeapon('tail', with('heatPerShot', 1))"), "true");
+
+    // Gimbal limits: angles off the mount's axis, below a right angle.
+    for (const char* gimbal :
+         {"Vector2(0/0, 5)", "Vector2(-1, 5)", "Vector2(5, 90)", "Vector2(5, 89.99999999)"})
+        EXPECT_NE(
+            Run(std::string("gm:AddWeaponMount('g', 't', ") + gimbal + ")")
+                .find("bad argument #3 to 'AddWeaponMount' (gimbal limits must be at least 0 and below 90 "
+                      "degrees)"),
+            std::string::npos)
+            << gimbal;
+    EXPECT_EQ(Eval("gm:AddWeaponMount('g', 't', Vector2(0, 89.9))"), "true");
+}
+
 TEST_F(LuaGunManagerTest, GroupsThroughTheScriptMethods) {
     ASSERT_EQ(Run(R"(
         for _, id in ipairs({ "a", "b", "c" }) do

@@ -106,6 +106,35 @@ TEST_F(LuaWeapons, AModFitsAndLaunchesTheModulesWeaponsAndChangesNone) {
     EXPECT_EQ(Eval("Weapons.pulse_laser.projectile.damage"), damage);
 }
 
+// A mod's copy of a gun with a number the gun manager refuses: FitGuns
+// refuses it at the mod's line, and the ship keeps the guns it had.
+TEST_F(LuaWeapons, AModsGunOfBadNumbersIsRefusedAtItsLineAndTheShipKeepsItsGuns) {
+    Ship* ship = Add("courier");
+    Global("ship", ship);
+    ASSERT_EQ(Eval("Weapons.FitStartingGuns(ship)"), "2");
+    for (const char* damage : {"0/0", "-1e30"}) {
+        const std::string code = std::string("local gun, shot = {}, {}\n"
+                                             "for k, v in pairs(Weapons.pulse_laser) do gun[k] = v end\n"
+                                             "for k, v in pairs(gun.projectile) do shot[k] = v end\n"
+                                             "shot.damage, gun.projectile = ") +
+                                 damage + ", shot\nWeapons.FitGuns(ship, gun)\n";
+        const int top = lua_gettop(L);
+        ASSERT_EQ(Lua::LoadChunk(L, code.data(), code.size(), "mod.lua", false), LUA_OK);
+        ASSERT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+        const std::string error = lua_tostring(L, -1);
+        lua_settop(L, top);
+        EXPECT_EQ(error.rfind("mod.lua:5: bad argument #2 to 'FitGuns' (bad weapon field 'damage' (a finite "
+                              "number of at least 0 expected, got ",
+                              0),
+                  0u)
+            << error;
+        const GunManager* guns = ship->GetComponent<GunManager>();
+        ASSERT_EQ(guns->GetNumWeapons(), 2u);
+        EXPECT_EQ(guns->GetWeapons()[0].data.projectile.damage, 1000);
+        EXPECT_TRUE(guns->GetWeapons()[1].data.projectile.mining);
+    }
+}
+
 TEST_F(LuaWeapons, AShipWithPulseLasersDestroysAnother) {
     ASSERT_EQ(Run("record('onShipDestroyed') record('onAICompleted')"), "");
     // Far out in the home system, away from its star and planets.
