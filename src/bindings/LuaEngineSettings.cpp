@@ -79,7 +79,11 @@ int l_settings_set_float(lua_State* L) {
     const char* usage = "SettingsSetNumber takes one string and one number argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
-    Cv::config->SetFloat(key, float(lua_tonumberx(L, 2, nullptr)));
+    // Trusted code reads the settings back: a number must be one there.
+    const float value = float(lua_tonumberx(L, 2, nullptr));
+    if (!std::isfinite(value))
+        return luaL_error(L, "SettingsSetNumber takes a finite number, got %f", lua_tonumber(L, 2));
+    Cv::config->SetFloat(key, value);
     return 0;
 }
 

@@ -29,6 +29,13 @@ vector3d CheckVector(lua_State* L, int index, const char* name) {
     return v;
 }
 
+double CheckGameTime(lua_State* L, int index, const char* name) {
+    const double value = luaL_checknumber(L, index);
+    if (!(std::fabs(value) < kMaxGameSeconds))
+        luaL_argerror(L, index, lua_pushfstring(L, "%s must lie within +-9e12 seconds", name));
+    return value;
+}
+
 int Refuse(lua_State* L, int index, const char* name) {
     return luaL_argerror(L, index, lua_pushfstring(L, "%s must be finite", name));
 }

@@ -20,6 +20,10 @@ double CheckNumber(lua_State* L, int index, const char* name);
 float CheckFloat(lua_State* L, int index, const char* name);
 // The Vector3 at the index, every component finite.
 vector3d CheckVector(lua_State* L, int index, const char* name);
+// A game time the calendar converts: within +-kMaxGameSeconds (beyond, its
+// count of microseconds would overflow), else the argument error.
+inline constexpr double kMaxGameSeconds = 9.0e12;
+double CheckGameTime(lua_State* L, int index, const char* name);
 // Raises the error for the argument at the index.
 int Refuse(lua_State* L, int index, const char* name);
 

@@ -7,6 +7,7 @@
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGameSaves.h"
 #include "bindings/LuaSectorView.h"
 #include "bindings/LuaSystemView.h"
@@ -114,7 +115,7 @@ int l_game_get_date_time(lua_State* L) {
 
 int l_game_get_parts_from_date_time(lua_State* L) {
     int parts[6];
-    DateParts(luaL_checknumber(L, 1), parts);
+    DateParts(LuaFiniteArgs::CheckGameTime(L, 1, "time"), parts);
     for (int i = 5; i >= 0; --i)
         lua_pushinteger(L, parts[i]);
     return 6;

@@ -1,6 +1,7 @@
 // The value types "LuaInputAction" and "LuaInputAxis": a script's handle on
 // one action or axis of the input manager, found again by id on every use.
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaInputCallbacks.h"
 #include "bindings/LuaInputForms.h"
 #include "bindings/LuaInputValues.h"
@@ -157,7 +158,8 @@ LuaInputAxis* CheckInputAxis(lua_State* L, int params = 0) {
 
 int l_axis_set_value(lua_State* L) {
     LuaInputAxis* self = CheckInputAxis(L, 1);
-    const auto value = float(luaL_checknumber(L, 2));
+    // The axis clamps the sum to -1..1, which a NaN passes.
+    const float value = LuaFiniteArgs::CheckFloat(L, 2, "value");
     AxisOf(L, self)->manualValue = value;
     return 0;
 }

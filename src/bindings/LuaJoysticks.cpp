@@ -2,6 +2,7 @@
 // on every use. Button, hat and axis numbers out of range answer false or 0.
 
 #include "app/Joystick.h"
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaInputValues.h"
 
 using namespace LuaInputValues;
@@ -86,7 +87,9 @@ int GetAxisNumber(lua_State* L) {
 template <float Input::JoystickAxisState::*Field>
 int SetAxisNumber(lua_State* L) {
     Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
-    const auto value = float(luaL_checknumber(L, 3));
+    // The axis response of a NaN dead zone or curve is NaN, which would
+    // reach the ship's controls.
+    const float value = LuaFiniteArgs::CheckFloat(L, 3, "value");
     if (axis)
         axis->*Field = value;
     lua_pushboolean(L, axis != nullptr);

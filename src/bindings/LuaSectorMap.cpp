@@ -1,3 +1,4 @@
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaSectorView.h"
 
@@ -120,7 +121,7 @@ int l_set_label_params(lua_State* L) {
     SectorMap* self = CheckSectorMap(L, "SetLabelParams", 5);
     const char* font = luaL_checkstring(L, 2);
     const lua_Integer size = luaL_checkinteger(L, 3);
-    const float gap = float(luaL_checknumber(L, 4));
+    const float gap = LuaFiniteArgs::CheckFloat(L, 4, "gap");
     const Color4ub highlight = *LuaColor::CheckFromLua(L, 5);
     const Color4ub shade = *LuaColor::CheckFromLua(L, 6);
     if (size < 1 || size > 200)

@@ -1,3 +1,4 @@
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGalaxyClasses.h"
 
 #include "core/EnumStrings.h"
@@ -182,7 +183,8 @@ int l_export_to_lua(lua_State* L) {
 
 int l_explore(lua_State* L) {
     StarSystem* s = CheckStarSystem(L);
-    s->ExploreSystem(lua_isnumber(L, 2) ? lua_tonumber(L, 2) : 0.0);
+    // The date it was explored on is shown with the system.
+    s->ExploreSystem(lua_isnumber(L, 2) ? LuaFiniteArgs::CheckGameTime(L, 2, "time") : 0.0);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "bindings/LuaSystemView.h"
 
+#include "bindings/LuaFiniteArgs.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "core/EnumStrings.h"
 #include "core/Log.h"
@@ -155,6 +156,8 @@ std::vector<Projectable> Specials(bool& hasNavTarget) {
 int l_get_projected_grouped(lua_State* L) {
     SystemView* self = CheckSystemView(L);
     const vector2d gap = *LuaVector2::CheckFromLua(L, 2);
+    if (!std::isfinite(gap.x) || !std::isfinite(gap.y))
+        return LuaFiniteArgs::Refuse(L, 2, "gap");
     bool hasNavTarget = false;
     const std::vector<Projectable> specials = Specials(hasNavTarget);
     const std::vector<ProjectableGroup> groups =
@@ -240,7 +243,9 @@ int l_accelerate_time(lua_State* L) {
         self->GetMap().SetRealTime();
         return 0;
     }
-    self->GetMap().AccelerateTime(float(luaL_checknumber(L, 2)));
+    // The map's time moves by it every frame: a NaN or infinite rate would
+    // put every orbit the map draws at no place.
+    self->GetMap().AccelerateTime(LuaFiniteArgs::CheckFloat(L, 2, "rate"));
     return 0;
 }
 
@@ -271,7 +276,7 @@ int PlannerKey(const char* key) {
 int l_transfer_planner_add(lua_State* L) {
     TransferPlanner* planner = CheckSystemView(L)->GetPlanner();
     const char* key = luaL_checkstring(L, 2);
-    const double delta = luaL_checknumber(L, 3);
+    const double delta = LuaFiniteArgs::CheckNumber(L, 3, "delta");
     const int which = PlannerKey(key);
     if (!planner || which < 0)
         return 0;

@@ -169,11 +169,12 @@ void Ship::SetMassProperties() {
 double Ship::PropertyNumber(const char* name) const {
     // Found by the name's hash alone: a name made for it would be interned.
     const Property& v = properties.GetEntry(StringName::Hash(name)).value;
+    double number = 0.0;
     if (const double* d = std::get_if<double>(&v))
-        return std::isfinite(*d) ? *d : 0.0;
-    if (const int64_t* i = std::get_if<int64_t>(&v))
-        return double(*i);
-    return 0.0;
+        number = std::isfinite(*d) ? *d : 0.0;
+    else if (const int64_t* i = std::get_if<int64_t>(&v))
+        number = double(*i);
+    return std::clamp(number, -kMaxPropertyNumber, kMaxPropertyNumber);
 }
 
 void Ship::UpdateLuaStats() {
@@ -181,13 +182,13 @@ void Ship::UpdateLuaStats() {
         const double v = std::trunc(PropertyNumber(name));
         return int(std::clamp(v, -2147483648.0, 2147483647.0));
     };
-    m_loadedMass = float(PropertyNumber("mass_cap"));
+    m_loadedMass = float(PropertyAmount("mass_cap"));
     m_staticMass = float(m_type->hullMass) + m_loadedMass;
     m_usedCargo = whole("usedCargo");
     m_freeCargo = whole("totalCargo") - m_usedCargo;
     properties.Set("loadedMass", double(m_loadedMass));
     properties.Set("staticMass", double(m_staticMass));
-    m_shieldMass = float(10.0 * PropertyNumber("shield_cap"));
+    m_shieldMass = float(10.0 * PropertyAmount("shield_cap"));
     properties.Set("shieldMass", double(m_shieldMass));
     UpdateFuelStats();
     // Taken unsigned: a level outside 0..3, negative ones included, is 3.
@@ -197,8 +198,8 @@ void Ship::UpdateLuaStats() {
     // The ranges the scripts last worked out from the equipment
     // (UpdateEquipStats), kept: a loaded ship's properties hold the saved
     // ones, and only the scripts know how the equipment gives them.
-    m_hyperspaceRange = float(PropertyNumber("hyperspaceRange"));
-    m_maxHyperspaceRange = float(PropertyNumber("maxHyperspaceRange"));
+    m_hyperspaceRange = float(PropertyAmount("hyperspaceRange"));
+    m_maxHyperspaceRange = float(PropertyAmount("maxHyperspaceRange"));
     properties.Set("hyperspaceRange", double(m_hyperspaceRange));
     properties.Set("maxHyperspaceRange", double(m_maxHyperspaceRange));
     m_atmoShieldLevel = whole("atmo_shield_cap");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -265,8 +266,14 @@ public:
     // Lets Body::FromJson rebuild ships of saves; once at start-up.
     static void RegisterRestorer();
 
-    // A property as a number: absent or not a number gives 0.
+    // A property as a number: absent, not a number or not finite gives 0,
+    // and a number beyond +-kMaxPropertyNumber that bound. Scripts (a mod's
+    // setprop among them) may set any property; the engine's sums, casts and
+    // narrowings of what it reads stay within range.
+    static constexpr double kMaxPropertyNumber = 1e9;
     double PropertyNumber(const char* name) const;
+    // The same, not below 0: an amount (a mass, a range).
+    double PropertyAmount(const char* name) const { return std::max(0.0, PropertyNumber(name)); }
     // Pushes the method scripts define on the ship's class, as trusted code
     // holds it, and the ship above it; false (nothing pushed) without one.
     bool PushScriptMethod(const char* name);

@@ -70,6 +70,8 @@ TEST_F(EngineTest, MissingArgumentsRaiseTheFunctionsTexts) {
         {"Engine.SettingsGetInt({})", "SettingsGetInt takes one string argument"},
         {"Engine.SettingsSetBool('A')", "SettingsSetBool takes one string and one boolean argument"},
         {"Engine.SettingsSetFloat('A')", "SettingsSetNumber takes one string and one number argument"},
+        {"Engine.SettingsSetFloat('A', 0/0)", "SettingsSetNumber takes a finite number, got "},
+        {"Engine.SettingsSetFloat('A', 1e39)", "SettingsSetNumber takes a finite number, got 1e+39"},
         {"Engine.SettingsSetString('A', {})", "SettingsSetString takes two string arguments"},
         {"Engine.SetAnisoFiltering()", "SetAnisoEnabled takes one boolean argument"},
         {"Engine.SetEffectsMuted()", "SetEffectsMuted takes one boolean argument"},

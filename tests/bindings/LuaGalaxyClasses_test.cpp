@@ -96,6 +96,9 @@ TEST_F(LuaGalaxyClassesTest, ExpressionsGiveTheirValues) {
         {"SystemPath.New(0, 0, 0, 0):GetStarSystem():IsCommodityLegal('no such thing')", "true"},
         {"SystemPath.New(0, 0, 0, 0):GetStarSystem():GetCommodityBasePriceAlterations('no such thing')", "0"},
         {"#SystemPath.New(0, 0, 0, 0):GetStarSystem():GetNearbySystems(-1)", "0"},
+        // The date a system was explored on, shown with it, is one of the calendar's.
+        {"select(2, pcall(function() SystemPath.New(0, 0, -1, 0):GetStarSystem():Explore(0/0) end))",
+         "[T] eval.lua:1: bad argument #1 to 'Explore' (time must lie within +-9e12 seconds)"},
         {"select(2, pcall(function() return SystemPath.New(0, 0, 0, 0):GetSystemBody() end))",
          "[T] eval.lua:1: Path <0,0,0 : 0 ('Sol')> does not name a body"},
         // The galaxy object.

@@ -263,6 +263,8 @@ TEST_F(LuaInputTest, ArgumentAndMemberErrors) {
     const std::pair<const char*, const char*> cases[] = {
         {"ax:SetValue()", "Invalid number of arguments for function LuaInputAxis.SetValue"},
         {"ax:SetValue('x')", "number expected, got string"},
+        // The axis clamps its sum to -1..1, which a NaN would pass.
+        {"ax:SetValue(0/0)", "bad argument #1 to 'SetValue' (value must be finite)"},
         {"fr:AddAction()", "Invalid number of arguments for function LuaInputFrame.AddAction"},
         {"fr:AddAction(ax)",
          "Object on stack has type LuaInputAxis which can not be used as type LuaInputAction"},
@@ -357,6 +359,8 @@ TEST_F(LuaInputTest, JoysticksByIndex) {
         {"j:GetButtonState()", "Invalid number of arguments for function LuaJoystickInfo.GetButtonState"},
         {"j:SetAxisCurve(0)", "Invalid number of arguments for function LuaJoystickInfo.SetAxisCurve"},
         {"j:GetAxisValue('x')", "number expected, got string"},
+        {"j:SetAxisDeadzone(0, 0/0)", "bad argument #2 to 'SetAxisDeadzone' (value must be finite)"},
+        {"j:SetAxisCurve(0, 1/0)", "bad argument #2 to 'SetAxisCurve' (value must be finite)"},
     };
     for (const auto& [code, message] : errors) {
         const std::string error = Run(code);

@@ -91,6 +91,8 @@ TEST_F(LuaSectorViewTest, ScriptMaps) {
     ASSERT_EQ(RunLua(L, "m = SectorMap(function(path) clicked = path end)"), "");
     EXPECT_TRUE(Contains(RunLua(L, "m:SetLabelParams('reredado', 15, 2, Color(1, 2, 3))"),
                          "Invalid number of arguments for function SectorMap.SetLabelParams"));
+    EXPECT_TRUE(Contains(RunLua(L, "m:SetLabelParams('reredado', 15, 0/0, Color(1, 2, 3), Color(1, 2, 3))"),
+                         "bad argument #3 to 'SetLabelParams' (gap must be finite)"));
     for (const char* size : {"Vector2(0, 0)", "Vector2(-1, 5)", "Vector2(0/0, 5)"})
         EXPECT_TRUE(Contains(RunLua(L, std::string("m:SetSize(") + size + ")"), "is not at least 1 x 1"))
             << size;

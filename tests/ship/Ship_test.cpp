@@ -117,6 +117,27 @@ TEST_F(Ships, ThrustUpgradeLevelsAndEquipment) {
     EXPECT_EQ(ship.GetHullMassLeft(), 10);
     ship.SetHullPercent(400);
     EXPECT_EQ(ship.GetHullPercent(), 100);
+
+    // What any script may set (a mod's setprop): the amounts the engine
+    // reads stay within 0 and 1e9, and a level of any size picks a level.
+    const struct {
+        double value;
+        float shieldMass, staticMass;
+    } amounts[] = {{-1e30, 0, 20}, {1e300, 1e10f, 1e9f + 20}, {1e9, 1e10f, 1e9f + 20}};
+    for (const auto& a : amounts) {
+        Ship odd("courier");
+        odd.properties.Set("shield_cap", a.value);
+        odd.properties.Set("mass_cap", a.value);
+        odd.properties.Set("thruster_power_cap", a.value);
+        odd.properties.Set("hyperspaceRange", a.value);
+        odd.UpdateLuaStats();
+        EXPECT_EQ(odd.GetShieldMass(), a.shieldMass) << a.value;
+        EXPECT_EQ(odd.GetStaticMass(), a.staticMass) << a.value;
+        EXPECT_TRUE(odd.GetHyperspaceRange() >= 0 && odd.GetHyperspaceRange() <= 1e9f) << a.value;
+        EXPECT_FLOAT_EQ(odd.GetPropulsion()->linearThrust[THRUSTER_FORWARD],
+                        float(type->linearThrust[THRUSTER_FORWARD] * type->thrustUpgrades[3]))
+            << a.value;
+    }
 }
 
 TEST_F(Ships, TypeChangeRefillsTheHullAndCallsTheScripts) {
