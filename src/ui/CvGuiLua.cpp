@@ -6,11 +6,11 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaVector2.h"
 #include "ui/CvGuiHandlers.h"
 #include "ui/ImGuiStack.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
+#include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/lua/CvGuiLuaGuards.h"
 #include "ui/modules/UiModules.h"
 
@@ -103,7 +103,8 @@ int ApplyStyleProtected(lua_State* L) {
         for (const StyleNumber& entry : styleNumbers) {
             lua_getfield(L, styles, entry.name);
             if (!lua_isnil(L, -1)) {
-                const float value = float(luaL_checknumber(L, lua_gettop(L)));
+                // Measures ImGui sums with the rest of the layout.
+                const float value = LuaArgs::CheckCoordinate(L, lua_gettop(L));
                 if (entry.field)
                     style.*entry.field = value;
             }
@@ -112,9 +113,9 @@ int ApplyStyleProtected(lua_State* L) {
         for (const StyleVector& entry : styleVectors) {
             lua_getfield(L, styles, entry.name);
             if (!lua_isnil(L, -1)) {
-                const vector2d* value = LuaVector2::CheckFromLua(L, lua_gettop(L));
+                const ImVec2 value = LuaArgs::CheckVec2(L, lua_gettop(L));
                 if (entry.field)
-                    style.*entry.field = ImVec2(float(value->x), float(value->y));
+                    style.*entry.field = value;
             }
             lua_pop(L, 1);
         }

@@ -181,6 +181,32 @@ const Case s_cases[] = {
     {"ui.Begin('w') ui.SetKeyboardFocusHere(-2)", "SetKeyboardFocusHere: offset -2 is out of range", nullptr},
     {"ui.Begin('w') assert(ui.BeginTable('t', 2, {'ScrollX'}, Vector2(0, 0), -1))",
      "BeginTable: a table that scrolls sideways needs an inner width", nullptr},
+    // Coordinates and measures that ImGui's sums cannot take: not finite, or
+    // past +-1e8 (a clip rectangle of NaN aborts at the next draw command).
+    {"ui.Begin('w') ui.PushClipRect(Vector2(0/0, 0), Vector2(1/0, 1/0), true) ui.BeginTable('tb', 3)",
+     "bad argument #1 to 'PushClipRect' (Vector2 within +-1e8 expected, got (", nullptr},
+    {"ui.Begin('w') ui.PushClipRect(Vector2(0, 0), Vector2(1e30, 9), false)",
+     "bad argument #2 to 'PushClipRect' (Vector2 within +-1e8 expected, got (1e+30, 9))", nullptr},
+    {"ui.SetNextWindowPos(Vector2(0/0, 0), 'Always') ui.Begin('w')", "Vector2 within +-1e8 expected",
+     nullptr},
+    {"ui.SetNextWindowSize(Vector2(1e38, 1e38), 'Always') ui.Begin('w')", "Vector2 within +-1e8 expected",
+     nullptr},
+    {"ui.Begin('w') ui.SetCursorPos(Vector2(1/0, 0))", "Vector2 within +-1e8 expected", nullptr},
+    {"ui.Begin('w') ui.Dummy(Vector2(0/0, 1))", "Vector2 within +-1e8 expected", nullptr},
+    {"ui.Begin('w') ui.PushItemWidth(0/0)", "number within +-1e8 expected", nullptr},
+    {"ui.Begin('w') ui.SameLine(1/0)", "number within +-1e8 expected, got inf", nullptr},
+    {"ui.PushStyleVar('WindowPadding', Vector2(0/0, 0))", "Vector2 within +-1e8 expected", nullptr},
+    {"ui.PushStyleVar('FrameRounding', -1/0)", "number within +-1e8 expected, got -inf", nullptr},
+    {"ui.Begin('w') ui.AddLine(Vector2(0, 0), Vector2(0/0, 5), Color(1, 2, 3, 4), 1)",
+     "Vector2 within +-1e8 expected", nullptr},
+    {"ui.Begin('w') ui.AddConvexPolyFilled({0, 0, 1/0, 1, 2, 2}, Color(1, 2, 3, 4), true)",
+     "point coordinate 3 is not within +-1e8", nullptr},
+    {"ui.Begin('w') ui.lineOnClock(Vector2(9, 9), 0/0, 5, 20, Color(1, 2, 3, 4), 1)",
+     "finite number expected", nullptr},
+    {"ui.Begin('w') ui.SliderFloat('s', 0/0, 0, 1)", "finite number expected", nullptr},
+    {"ui.Begin('w') ui.PushClipRect(Vector2(-1e8, -1e8), Vector2(1e8, 1e8), false) "
+     "assert(ui.BeginTable('tb', 3)) ui.EndTable() ui.PopClipRect() ui.End()",
+     nullptr, nullptr},
 };
 
 // Each case runs as the handler "game" in a frame of its own; the program

@@ -4,6 +4,7 @@
 #include "game/ui/ModelSpinner.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaVector2.h"
 #include "scenegraph/ModelSkin.h"
 #include "ui/lua/CvGuiLuaArgs.h"
 #include "ui/modules/UiModules.h"
@@ -28,8 +29,11 @@ int l_spinner_new(lua_State* L) {
     return 1;
 }
 
+// Any size is taken: one the spinner cannot draw at (not at least 1 by 1,
+// not finite, too large) leaves it undrawn, never handed to ImGui.
 int l_set_size(lua_State* L) {
-    SpinnerSelf(L)->SetSize(CvGui::LuaArgs::CheckVec2(L, 2));
+    const vector2d size = *LuaVector2::CheckFromLua(L, 2);
+    SpinnerSelf(L)->SetSize(ImVec2(float(size.x), float(size.y)));
     return 0;
 }
 

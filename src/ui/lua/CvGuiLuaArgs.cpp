@@ -1,5 +1,7 @@
 #include "ui/lua/CvGuiLuaArgs.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -118,9 +120,35 @@ const char* TableText(lua_State* L, int table, int i, int keep, size_t* length) 
     return text;
 }
 
+namespace {
+
+bool IsCoordinate(double value) {
+    // NaN fails the comparison.
+    return std::fabs(value) <= kCoordinateLimit;
+}
+
+} // namespace
+
+float CheckCoordinate(lua_State* L, int index) {
+    const double value = luaL_checknumber(L, index);
+    if (!IsCoordinate(value))
+        luaL_argerror(L, index, lua_pushfstring(L, "number within +-1e8 expected, got %f", value));
+    return float(value);
+}
+
 ImVec2 CheckVec2(lua_State* L, int index) {
     const vector2d* v = LuaVector2::CheckFromLua(L, index);
+    if (!IsCoordinate(v->x) || !IsCoordinate(v->y))
+        luaL_argerror(L, index,
+                      lua_pushfstring(L, "Vector2 within +-1e8 expected, got (%f, %f)", v->x, v->y));
     return ImVec2(float(v->x), float(v->y));
+}
+
+float CheckFinite(lua_State* L, int index) {
+    const double value = luaL_checknumber(L, index);
+    if (!(std::fabs(value) <= double(FLT_MAX)))
+        luaL_argerror(L, index, lua_pushfstring(L, "finite number expected, got %f", value));
+    return float(value);
 }
 
 ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue) {
@@ -156,7 +184,7 @@ void PushColor(lua_State* L, const ImVec4& color) {
 }
 
 float OptNumber(lua_State* L, int index, float defaultValue) {
-    return IsPresent(L, index) ? float(luaL_checknumber(L, index)) : defaultValue;
+    return IsPresent(L, index) ? CheckCoordinate(L, index) : defaultValue;
 }
 
 lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue) {

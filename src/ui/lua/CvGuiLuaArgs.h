@@ -39,8 +39,19 @@ inline int PushBool(lua_State* L, bool value) {
 // The window flags a script passes at index (none when absent).
 ImGuiWindowFlags WindowFlags(lua_State* L, int index);
 
+// Coordinates, sizes and the other measures a script hands to ImGui: finite
+// once narrowed to single precision and within +-kCoordinateLimit, so that
+// ImGui's sums of them stay finite (a clip rectangle of NaN aborts ImGui,
+// and one of infinities reaches the renderer's scissor). Else the argument
+// error "number within +-1e8 expected, got <value>" (a Vector2 whose
+// components are).
+inline constexpr double kCoordinateLimit = 1e8;
+float CheckCoordinate(lua_State* L, int index);
 ImVec2 CheckVec2(lua_State* L, int index);
 ImVec2 OptVec2(lua_State* L, int index, ImVec2 defaultValue);
+// A number finite once narrowed to single precision (a widget's value, whose
+// bounds have checks of their own), else the argument error.
+float CheckFinite(lua_State* L, int index);
 void PushVec2(lua_State* L, ImVec2 v);
 
 // A "Color" as ImGui's floats (bytes / 255).
@@ -51,6 +62,7 @@ ImU32 CheckColorU32(lua_State* L, int index);
 ImU32 CheckColorU32NoAlpha(lua_State* L, int index);
 void PushColor(lua_State* L, const ImVec4& color);
 
+// CheckCoordinate when present.
 float OptNumber(lua_State* L, int index, float defaultValue);
 lua_Integer OptInteger(lua_State* L, int index, lua_Integer defaultValue);
 

@@ -47,7 +47,7 @@ int l_add_line(lua_State* L) {
     const ImVec2 a = CheckVec2(L, 1);
     const ImVec2 b = CheckVec2(L, 2);
     const ImU32 color = CheckColorU32(L, 3);
-    DrawList()->AddLine(a, b, color, float(luaL_checknumber(L, 4)));
+    DrawList()->AddLine(a, b, color, CheckCoordinate(L, 4));
     return 0;
 }
 
@@ -55,9 +55,9 @@ int l_add_rect(lua_State* L) {
     const ImVec2 min = CheckVec2(L, 1);
     const ImVec2 max = CheckVec2(L, 2);
     const ImU32 color = CheckColorU32(L, 3);
-    const float rounding = float(luaL_checknumber(L, 4));
+    const float rounding = CheckCoordinate(L, 4);
     const ImDrawFlags corners = Corners(luaL_checkinteger(L, 5));
-    DrawList()->AddRect(min, max, color, rounding, corners, float(luaL_checknumber(L, 6)));
+    DrawList()->AddRect(min, max, color, rounding, corners, CheckCoordinate(L, 6));
     return 0;
 }
 
@@ -65,7 +65,7 @@ int l_add_rect_filled(lua_State* L) {
     const ImVec2 min = CheckVec2(L, 1);
     const ImVec2 max = CheckVec2(L, 2);
     const ImU32 color = CheckColorU32(L, 3);
-    const float rounding = float(luaL_checknumber(L, 4));
+    const float rounding = CheckCoordinate(L, 4);
     DrawList()->AddRectFilled(min, max, color, rounding, Corners(luaL_checkinteger(L, 5)));
     return 0;
 }
@@ -75,7 +75,7 @@ int l_add_rect_faded(lua_State* L) {
     const ImVec2 min = CheckVec2(L, 1);
     const ImVec2 max = CheckVec2(L, 2);
     const ImU32 c = CheckColorU32(L, 3);
-    const float fadedAlpha = float(luaL_checknumber(L, 4));
+    const float fadedAlpha = CheckFinite(L, 4);
     const lua_Integer corners = luaL_checkinteger(L, 5);
     const ImVec4 rgb = ImGui::ColorConvertU32ToFloat4(c);
     const ImU32 faded = ImGui::ColorConvertFloat4ToU32(ImVec4(rgb.x, rgb.y, rgb.z, fadedAlpha));
@@ -107,7 +107,7 @@ int l_add_circle(lua_State* L) {
     const float radius = CheckRadius(L, 2, "AddCircle: radius");
     const ImU32 color = CheckColorU32(L, 3);
     const int segments = CheckSegments(L, 4);
-    DrawList()->AddCircle(centre, radius, color, segments, float(luaL_checknumber(L, 5)));
+    DrawList()->AddCircle(centre, radius, color, segments, CheckCoordinate(L, 5));
     return 0;
 }
 
@@ -122,7 +122,7 @@ int l_add_circle_filled(lua_State* L) {
 int l_add_triangle(lua_State* L) {
     const ImVec2 a = CheckVec2(L, 1), b = CheckVec2(L, 2), c = CheckVec2(L, 3);
     const ImU32 color = CheckColorU32(L, 4);
-    DrawList()->AddTriangle(a, b, c, color, float(luaL_checknumber(L, 5)));
+    DrawList()->AddTriangle(a, b, c, color, CheckCoordinate(L, 5));
     return 0;
 }
 
@@ -135,7 +135,7 @@ int l_add_triangle_filled(lua_State* L) {
 int l_add_quad(lua_State* L) {
     const ImVec2 a = CheckVec2(L, 1), b = CheckVec2(L, 2), c = CheckVec2(L, 3), d = CheckVec2(L, 4);
     const ImU32 color = CheckColorU32(L, 5);
-    DrawList()->AddQuad(a, b, c, d, color, float(luaL_checknumber(L, 6)));
+    DrawList()->AddQuad(a, b, c, d, color, CheckCoordinate(L, 6));
     return 0;
 }
 
@@ -154,14 +154,17 @@ int l_add_convex_poly_filled(lua_State* L) {
     for (int i = 1; i <= n; ++i) {
         lua_rawgeti(L, 1, i);
         const bool isNumber = lua_type(L, -1) == LUA_TNUMBER;
-        const float value = float(lua_tonumber(L, -1));
+        const double value = lua_tonumber(L, -1);
         lua_pop(L, 1);
         if (!isNumber)
             return ::Lua::PushError(L, "bad argument #1 (point coordinate %d is not a number)", i);
+        // NaN fails the comparison.
+        if (!(std::fabs(value) <= kCoordinateLimit))
+            return ::Lua::PushError(L, "bad argument #1 (point coordinate %d is not within +-1e8)", i);
         if (i % 2)
-            x = value;
+            x = float(value);
         else
-            points.emplace_back(x, value);
+            points.emplace_back(x, float(value));
     }
     ImDrawList* list = DrawList();
     const ImDrawListFlags flags = list->Flags;
@@ -176,7 +179,7 @@ int l_add_convex_poly_filled(lua_State* L) {
 int l_add_bezier_curve(lua_State* L) {
     const ImVec2 p1 = CheckVec2(L, 1), c1 = CheckVec2(L, 2), c2 = CheckVec2(L, 3), p2 = CheckVec2(L, 4);
     const ImU32 color = CheckColorU32(L, 5);
-    const float thickness = float(luaL_checknumber(L, 6));
+    const float thickness = CheckCoordinate(L, 6);
     DrawList()->AddBezierCubic(p1, c1, c2, p2, color, thickness, CheckSegments(L, 7));
     return 0;
 }
@@ -224,13 +227,14 @@ int l_path_arc_to(lua_State* L) {
 int l_path_stroke(lua_State* L) {
     const ImU32 color = CheckColorU32(L, 1);
     const bool closed = lua_toboolean(L, 2);
+    const float thickness = CheckCoordinate(L, 3);
     ImDrawList* list = DrawList();
     if (list->_Path.Size > maxPathPoints) {
         const int points = list->_Path.Size;
         list->PathClear();
         return luaL_error(L, "PathStroke: %d points, more than the %d a path takes", points, maxPathPoints);
     }
-    list->PathStroke(color, closed ? ImDrawFlags_Closed : 0, float(luaL_checknumber(L, 3)));
+    list->PathStroke(color, closed ? ImDrawFlags_Closed : 0, thickness);
     return 0;
 }
 
@@ -272,8 +276,10 @@ int l_pop_clip_rect(lua_State* L) {
 vector2d s_clockCentre(0.0, 0.0);
 
 vector2d ClockCentre(lua_State* L, int index) {
-    if (!lua_isnil(L, index))
+    if (!lua_isnil(L, index)) {
+        CheckVec2(L, index); // a centre ImGui can take; kept in double precision
         s_clockCentre = *LuaVector2::CheckFromLua(L, index);
+    }
     return s_clockCentre;
 }
 
@@ -286,11 +292,11 @@ int l_point_on_clock(lua_State* L) {
 }
 
 int l_line_on_clock(lua_State* L) {
-    const double a = luaL_checknumber(L, 2) / 6.0 * 3.14159;
-    const double length = luaL_checknumber(L, 3);
-    const double outer = luaL_checknumber(L, 4);
+    const double a = CheckFinite(L, 2) / 6.0 * 3.14159;
+    const double length = CheckCoordinate(L, 3);
+    const double outer = CheckCoordinate(L, 4);
     const ImU32 color = CheckColorU32NoAlpha(L, 5);
-    const float thickness = float(luaL_checknumber(L, 6));
+    const float thickness = CheckCoordinate(L, 6);
     const vector2d c = ClockCentre(L, 1);
     const double inner = outer - length;
     DrawList()->AddLine(ImVec2(float(c.x + std::sin(a) * outer), float(c.y - std::cos(a) * outer)),
@@ -335,7 +341,7 @@ int l_push_style_var(lua_State* L) {
     if (!known)
         return luaL_error(L, "ImGuiStyleVar %d is not a style variable", int(index));
     if (lua_type(L, 2) == LUA_TNUMBER)
-        StyleStack::PushStyleVar(index, float(lua_tonumber(L, 2)));
+        StyleStack::PushStyleVar(index, CheckCoordinate(L, 2));
     else if (lua_type(L, 2) == LUA_TUSERDATA)
         StyleStack::PushStyleVar(index, CheckVec2(L, 2));
     else

@@ -198,7 +198,7 @@ int l_checkbox(lua_State* L) {
 }
 
 int l_progress_bar(lua_State* L) {
-    const float fraction = float(luaL_checknumber(L, 1));
+    const float fraction = CheckFinite(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     ImGui::ProgressBar(fraction, size, CheckText(L, 3));
     return 0;
@@ -214,8 +214,8 @@ int l_plot_histogram(lua_State* L) {
     const int offset = IsPresent(L, 4) ? CheckIntegerInRange(L, 4, "histogram offset", 0, count) : 0;
     const char* overlay = IsPresent(L, 5) ? CheckText(L, 5) : nullptr;
     const bool haveMin = IsPresent(L, 6), haveMax = IsPresent(L, 7);
-    float scaleMin = haveMin ? float(luaL_checknumber(L, 6)) : 0.0f;
-    float scaleMax = haveMax ? float(luaL_checknumber(L, 7)) : 0.0f;
+    float scaleMin = haveMin ? CheckFinite(L, 6) : 0.0f;
+    float scaleMax = haveMax ? CheckFinite(L, 7) : 0.0f;
     const ImVec2 size = OptVec2(L, 8, ImVec2(0, 0));
     CheckInWindow(L, "PlotHistogram");
     std::vector<float> values;
@@ -243,7 +243,7 @@ int l_plot_histogram(lua_State* L) {
 
 int l_slider_float(lua_State* L) {
     const char* label = CheckText(L, 1);
-    float value = float(luaL_checknumber(L, 2));
+    float value = CheckFinite(L, 2);
     const float min = float(luaL_checknumber(L, 3));
     const float max = float(luaL_checknumber(L, 4));
     const char* format = IsPresent(L, 5) ? CheckText(L, 5) : "%.3f";
@@ -274,7 +274,7 @@ int l_slider_int(lua_State* L) {
 int l_vslider_float(lua_State* L) {
     const char* label = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
-    float value = float(luaL_checknumber(L, 3));
+    float value = CheckFinite(L, 3);
     const float min = float(luaL_checknumber(L, 4));
     const float max = float(luaL_checknumber(L, 5));
     CheckLabel(L, "VSliderFloat", label);
@@ -301,10 +301,10 @@ int l_vslider_int(lua_State* L) {
 // Changed compares the float before and after; ImGui's answer is not used.
 int l_drag_float(lua_State* L) {
     const char* label = CheckText(L, 1);
-    const float before = float(luaL_checknumber(L, 2));
-    const float speed = float(luaL_checknumber(L, 3));
-    const float min = float(luaL_checknumber(L, 4));
-    const float max = float(luaL_checknumber(L, 5));
+    const float before = CheckFinite(L, 2);
+    const float speed = CheckFinite(L, 3);
+    const float min = CheckFinite(L, 4);
+    const float max = CheckFinite(L, 5);
     const char* format = CheckText(L, 6);
     CheckLabel(L, "DragFloat", label);
     CheckNumberFormat(L, "DragFloat", format, true);
@@ -320,7 +320,7 @@ int l_drag_int4(lua_State* L) {
     int values[4];
     for (int i = 0; i < 4; ++i)
         values[i] = CheckIntegerInRange(L, 2 + i, "DragInt4: value", INT_MIN, INT_MAX);
-    const float speed = float(luaL_checknumber(L, 6));
+    const float speed = CheckFinite(L, 6);
     const int min = CheckIntegerInRange(L, 7, "DragInt4: minimum", INT_MIN, INT_MAX);
     const int max = CheckIntegerInRange(L, 8, "DragInt4: maximum", INT_MIN, INT_MAX);
     CheckInWindow(L, "DragInt4");
@@ -456,7 +456,7 @@ int l_circular_slider(lua_State* L) {
 int l_increment_drag(lua_State* L) {
     const char* label = CheckText(L, 1);
     double value = luaL_checknumber(L, 2);
-    const float speed = float(luaL_checknumber(L, 3));
+    const float speed = CheckFinite(L, 3);
     const double min = luaL_checknumber(L, 4);
     const double max = luaL_checknumber(L, 5);
     const char* format = CheckText(L, 6);

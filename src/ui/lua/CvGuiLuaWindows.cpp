@@ -269,7 +269,7 @@ int l_get_text_line_height_with_spacing(lua_State* L) {
 }
 
 int l_push_item_width(lua_State* L) {
-    const float width = float(luaL_checknumber(L, 1));
+    const float width = CheckCoordinate(L, 1);
     CheckInWindow(L, "PushItemWidth");
     ImGui::PushItemWidth(width);
     ScriptScopes::Opened(Scope::ItemWidth);
@@ -282,7 +282,7 @@ int l_pop_item_width(lua_State* L) {
 }
 
 int l_next_item_width(lua_State* L) {
-    ImGui::SetNextItemWidth(float(luaL_checknumber(L, 1)));
+    ImGui::SetNextItemWidth(CheckCoordinate(L, 1));
     return 0;
 }
 
@@ -291,7 +291,7 @@ int l_calc_item_width(lua_State* L) {
 }
 
 int l_push_text_wrap_pos(lua_State* L) {
-    const float position = float(luaL_checknumber(L, 1));
+    const float position = CheckCoordinate(L, 1);
     CheckInWindow(L, "PushTextWrapPos");
     ImGui::PushTextWrapPos(position);
     ScriptScopes::Opened(Scope::TextWrapPos);
@@ -362,7 +362,7 @@ int l_get_column_width(lua_State* L) {
 
 int l_set_column_width(lua_State* L) {
     const int column = CheckColumn(L, 1, true);
-    const float width = float(luaL_checknumber(L, 2));
+    const float width = CheckCoordinate(L, 2);
     if (ImGui::GetColumnsCount() > 1)
         ImGui::SetColumnWidth(column, width);
     return Push(L, width);
@@ -370,7 +370,7 @@ int l_set_column_width(lua_State* L) {
 
 int l_set_column_offset(lua_State* L) {
     const int column = CheckIntegerInRange(L, 1, "column", -1, ImGui::GetColumnsCount());
-    const float offset = float(luaL_checknumber(L, 2));
+    const float offset = CheckCoordinate(L, 2);
     if (ImGui::GetColumnsCount() > 1)
         ImGui::SetColumnOffset(column, offset);
     return 0;
