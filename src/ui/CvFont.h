@@ -54,10 +54,23 @@ public:
     bool AddGlyph(uint16_t codePoint);
     void Dump(bool withFaces) const;
 
+    // The atlas pixels the font takes at most once baked, and those one more
+    // glyph adds: the code points of its ranges (ImGui's default range
+    // included when the definition loads it) times the square each takes.
+    // A bound, not a measure: code points a face lacks count too.
+    double AtlasPixels() const;
+    double GlyphPixels() const;
+
     const CvFontDefinition* definition;
     int pixelSize;
     std::vector<std::pair<uint16_t, uint16_t>> glyphRanges;
     std::vector<IconGlyphSet> iconGlyphSets;
+
+private:
+    // The code points of the ranges (each a pair (c, c)), marked for
+    // AddGlyph, and how many lie outside ImGui's default range.
+    std::vector<bool> m_covered = std::vector<bool>(size_t(0x10000));
+    int m_glyphsBeyondDefault = 0;
 };
 
 // Adds one custom-rectangle glyph per requested code point of the face to the

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace CvGui {
 
@@ -25,14 +26,55 @@ uint16_t ParseRangeBase(const std::string& text) {
     return uint16_t(value);
 }
 
+constexpr float kMinFaceScale = 0.25f;
+constexpr float kMaxFaceScale = 4.0f;
+
+// ImGui's default glyph range (Basic Latin and Latin-1 Supplement).
+constexpr int kDefaultRangeFirst = 0x20;
+constexpr int kDefaultRangeLast = 0xFF;
+
+// The atlas pixels one glyph of the face takes at most at the pixel size: a
+// square of its size and a margin. Measured on ImGui 1.86's atlas with its
+// default oversampling, the glyphs of DejaVu Sans take 0.9 to 1.5 squares of
+// the size (the margin counts at small sizes); (size + 4)^2 bounds both.
+double GlyphSquare(const CvFontFace& face, int pixelSize) {
+    const double side = double(pixelSize) * (face.IsIconFace() ? 1.0 : double(face.scale)) + 4.0;
+    return side * side;
+}
+
 } // namespace
 
 bool CvFont::AddGlyph(uint16_t codePoint) {
-    for (const auto& [first, last] : glyphRanges)
-        if (first <= codePoint && codePoint <= last)
-            return false;
+    if (m_covered[codePoint])
+        return false;
+    m_covered[codePoint] = true;
     glyphRanges.emplace_back(codePoint, codePoint);
+    if (codePoint < kDefaultRangeFirst || codePoint > kDefaultRangeLast)
+        ++m_glyphsBeyondDefault;
     return true;
+}
+
+double CvFont::AtlasPixels() const {
+    const int defaultGlyphs = kDefaultRangeLast - kDefaultRangeFirst + 1;
+    int inDefault = 0;
+    for (int c = kDefaultRangeFirst; c <= kDefaultRangeLast; ++c)
+        inDefault += m_covered[size_t(c)] ? 1 : 0;
+    const double glyphs = double(m_glyphsBeyondDefault) +
+                          (definition->loadDefaultRange ? double(defaultGlyphs) : double(inDefault));
+    double pixels = 0;
+    for (const CvFontFace& face : definition->faces) {
+        // An icon face has a glyph only for its own cells.
+        const double count = face.IsIconFace() ? std::min(glyphs, double(face.columns) * face.rows) : glyphs;
+        pixels += count * GlyphSquare(face, pixelSize);
+    }
+    return pixels;
+}
+
+double CvFont::GlyphPixels() const {
+    double pixels = 0;
+    for (const CvFontFace& face : definition->faces)
+        pixels += GlyphSquare(face, pixelSize);
+    return pixels;
 }
 
 void CvFont::Dump(bool withFaces) const {
@@ -101,6 +143,14 @@ void Instance::LoadFontDefinitions(const std::string& path) {
             if (entry.contains("fontFile") && entry["fontFile"].is_string()) {
                 face.fontFile = entry["fontFile"].get<std::string>();
                 face.scale = entry.contains("scale") ? entry["scale"].get<float>() : 1.0f;
+                // A face's glyphs are built at the size times its scale: a
+                // definition (a mod's among them) must not multiply the
+                // atlas the game's own text needs.
+                if (!(face.scale >= kMinFaceScale && face.scale <= kMaxFaceScale)) {
+                    Log::Warning("Font definition {} has a face scale {} outside {} to {}, not loading.",
+                                 path, face.scale, kMinFaceScale, kMaxFaceScale);
+                    return;
+                }
             } else if (entry.contains("svgFile") && entry["svgFile"].is_string()) {
                 face.svgFile = entry["svgFile"].get<std::string>();
                 face.firstCodePoint = entry.contains("rangeBase")
@@ -149,20 +199,77 @@ ImFont* Instance::GetFont(const std::string& name, int size) {
     return AddFont(name, size);
 }
 
+ImFont* Instance::GetScriptFont(const std::string& name, int size, bool trusted) {
+    const FontKey key(name, size);
+    if (auto it = m_bakedFonts.find(key); it != m_bakedFonts.end())
+        return it->second;
+    if (trusted || (!m_refusedFonts.count(key) && FitsBudget(name, size)))
+        return AddFont(name, size);
+    m_refusedFonts.insert(key);
+    return NearestBakedFont(name, size);
+}
+
+double Instance::AtlasPixels() const {
+    double pixels = 0;
+    for (const auto& [key, font] : m_fonts)
+        pixels += font.AtlasPixels();
+    return pixels;
+}
+
+bool Instance::FitsBudget(const std::string& name, int size) const {
+    auto definition = m_fontDefinitions.find(name);
+    if (definition == m_fontDefinitions.end())
+        return false;
+    // The font as AddFont would make it.
+    CvFont font(&definition->second, size);
+    font.AddGlyph(0x20);
+    font.AddGlyph(0xFFFD);
+    return AtlasPixels() + font.AtlasPixels() <= kAtlasBudgetPixels;
+}
+
+ImFont* Instance::NearestBakedFont(const std::string& name, int size) const {
+    ImFont* nearest = nullptr;
+    int distance = 0;
+    // Sizes in ascending order: of two as near, the smaller serves.
+    for (auto it = m_bakedFonts.lower_bound(FontKey(name, 0));
+         it != m_bakedFonts.end() && it->first.first == name; ++it) {
+        const int d = std::abs(it->first.second - size);
+        if (it->second && (!nearest || d < distance)) {
+            nearest = it->second;
+            distance = d;
+        }
+    }
+    return nearest;
+}
+
 void Instance::AddMissingGlyphs() {
+    std::optional<double> pixels; // of the atlas, once a mod's character asks
     for (const auto& [key, imFont] : m_bakedFonts) {
         if (!imFont || !Compat::HasMissingGlyphs(imFont))
             continue;
-        for (ImWchar c : Compat::TakeMissingGlyphs(imFont)) {
-            auto owner = m_fontsByImFont.find(imFont);
-            if (owner == m_fontsByImFont.end())
-                Log::FatalPrintf("Cannot find font instance for ImFont %p\n", static_cast<void*>(imFont));
-            auto font = m_fonts.find(owner->second);
-            if (font == m_fonts.end())
-                Log::FatalPrintf("No registered CvFont for name %s size %i\n", owner->second.first.c_str(),
-                                 owner->second.second);
-            if (font->second.AddGlyph(c))
+        auto owner = m_fontsByImFont.find(imFont);
+        if (owner == m_fontsByImFont.end())
+            Log::FatalPrintf("Cannot find font instance for ImFont %p\n", static_cast<void*>(imFont));
+        auto found = m_fonts.find(owner->second);
+        if (found == m_fonts.end())
+            Log::FatalPrintf("No registered CvFont for name %s size %i\n", owner->second.first.c_str(),
+                             owner->second.second);
+        CvFont& font = found->second;
+        for (ImWchar c : Compat::TakeMissingGlyphs(imFont, Compat::GlyphAsker::Game))
+            if (font.AddGlyph(c)) {
                 m_fontsDirty = true;
+                if (pixels)
+                    *pixels += font.GlyphPixels();
+            }
+        for (ImWchar c : Compat::TakeMissingGlyphs(imFont, Compat::GlyphAsker::Mod)) {
+            if (!pixels)
+                pixels = AtlasPixels();
+            if (*pixels + font.GlyphPixels() > kAtlasBudgetPixels)
+                break;
+            if (font.AddGlyph(c)) {
+                m_fontsDirty = true;
+                *pixels += font.GlyphPixels();
+            }
         }
     }
 }
@@ -346,7 +453,8 @@ void Instance::BakeFont(CvFont& font) {
     m_bakedFonts[key] = imFont;
     if (imFont && Compat::HasMissingGlyphs(imFont)) {
         Log::Warning("CvGui: newly-built font {}:{} has glyphs missing", name, font.pixelSize);
-        Compat::TakeMissingGlyphs(imFont);
+        Compat::TakeMissingGlyphs(imFont, Compat::GlyphAsker::Game);
+        Compat::TakeMissingGlyphs(imFont, Compat::GlyphAsker::Mod);
     }
 }
 

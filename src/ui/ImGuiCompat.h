@@ -10,12 +10,19 @@
 
 namespace CvGui::Compat {
 
+// Who drew a text: the game itself (the engine and trusted scripts), or a
+// mod, whose characters the font atlas takes only within its budget.
+enum class GlyphAsker { Game, Mod };
+
 // ImGui's fonts do not record the characters text asked them for and they
 // lacked; text drawn by the UI passes through here so that the next frame can
 // add them to the font.
-void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd = nullptr);
-// The recorded characters of a font, in the order first met; the list is emptied.
-std::vector<ImWchar> TakeMissingGlyphs(ImFont* font);
+void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd = nullptr,
+                       GlyphAsker asker = GlyphAsker::Game);
+// The characters of a font recorded for the asker, in the order first met;
+// the list is emptied.
+std::vector<ImWchar> TakeMissingGlyphs(ImFont* font, GlyphAsker asker = GlyphAsker::Game);
+// Whether either asker's list of the font holds a character.
 bool HasMissingGlyphs(ImFont* font);
 // Forgets every record (the atlas was rebuilt and its fonts replaced).
 void ForgetMissingGlyphs();

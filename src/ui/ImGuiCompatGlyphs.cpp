@@ -2,22 +2,32 @@
 
 #include <imgui_internal.h>
 
-#include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 namespace CvGui::Compat {
 
 namespace {
+
+// The characters of one font and asker, in the order first met, and a mark
+// per code point for the test of whether one is listed already.
+struct MissingList {
+    std::vector<ImWchar> glyphs;
+    std::vector<bool> listed = std::vector<bool>(size_t(IM_UNICODE_CODEPOINT_MAX) + 1);
+};
+
 // Main thread only, like every ImGui call.
-std::map<ImFont*, std::vector<ImWchar>> missingGlyphs;
+std::map<std::pair<ImFont*, GlyphAsker>, MissingList> missingGlyphs;
+
 } // namespace
 
-void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd) {
+void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd, GlyphAsker asker) {
     if (!font || !text)
         return;
     if (!textEnd)
         textEnd = text + std::strlen(text);
+    MissingList* list = nullptr;
     while (text < textEnd) {
         unsigned int c = 0;
         text += ImTextCharFromUtf8(&c, text, textEnd);
@@ -25,24 +35,31 @@ void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd) {
             continue;
         if (font->FindGlyphNoFallback(ImWchar(c)))
             continue;
-        std::vector<ImWchar>& list = missingGlyphs[font];
-        if (std::find(list.begin(), list.end(), ImWchar(c)) == list.end())
-            list.push_back(ImWchar(c));
+        if (!list)
+            list = &missingGlyphs[{font, asker}];
+        if (!list->listed[c]) {
+            list->listed[c] = true;
+            list->glyphs.push_back(ImWchar(c));
+        }
     }
 }
 
-std::vector<ImWchar> TakeMissingGlyphs(ImFont* font) {
-    auto it = missingGlyphs.find(font);
+std::vector<ImWchar> TakeMissingGlyphs(ImFont* font, GlyphAsker asker) {
+    auto it = missingGlyphs.find({font, asker});
     if (it == missingGlyphs.end())
         return {};
-    std::vector<ImWchar> glyphs = std::move(it->second);
+    std::vector<ImWchar> glyphs = std::move(it->second.glyphs);
     missingGlyphs.erase(it);
     return glyphs;
 }
 
 bool HasMissingGlyphs(ImFont* font) {
-    auto it = missingGlyphs.find(font);
-    return it != missingGlyphs.end() && !it->second.empty();
+    for (GlyphAsker asker : {GlyphAsker::Game, GlyphAsker::Mod}) {
+        auto it = missingGlyphs.find({font, asker});
+        if (it != missingGlyphs.end() && !it->second.glyphs.empty())
+            return true;
+    }
+    return false;
 }
 
 void ForgetMissingGlyphs() {

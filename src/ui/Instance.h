@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // The font every other font falls back to.
     static constexpr const char* DEFAULT_FONT = "corvillium";
     static constexpr int DEFAULT_FONT_SIZE = 14;
+    // The atlas pixels (CvFont::AtlasPixels, a bound) up to which mods' font
+    // sizes and characters are built: a texture of 4096 by 4096 at most,
+    // some 150 MB with ImGui's copies. The game's own fonts are built
+    // whatever the atlas holds; the mods' fill what they leave.
+    static constexpr double kAtlasBudgetPixels = 4096.0 * 4096.0;
 
     // Reads the font definitions; needs no ImGui context. Rasterisations of
     // icon sheets run on the task graph's workers.
@@ -54,6 +60,14 @@ public:
     void LoadFontDefinitions(const std::string& path);
     ImFont* AddFont(const std::string& name, int size);
     ImFont* GetFont(const std::string& name, int size);
+    // The font of the name at the size for a script that PushFont asked for
+    // it: a trusted script's as GetFont. A mod's size not asked for before is
+    // added only while the atlas stays within kAtlasBudgetPixels with it;
+    // a size refused is served by the nearest size of the name already
+    // built (null when there is none), then and in every later frame.
+    ImFont* GetScriptFont(const std::string& name, int size, bool trusted);
+    // The atlas pixels of every font added, built or not (a bound).
+    double AtlasPixels() const;
     void BakeFonts();
 
     ImGuiRenderer* GetBridge() const { return m_bridge.get(); }
@@ -68,7 +82,11 @@ public:
 private:
     void BakeFont(CvFont& font);
     const SVGImage* GetSVGImage(const CvFontFace& face, int size);
+    // Adds the characters text asked the fonts for: the game's all, a mod's
+    // while the atlas stays within kAtlasBudgetPixels.
     void AddMissingGlyphs();
+    bool FitsBudget(const std::string& name, int size) const;
+    ImFont* NearestBakedFont(const std::string& name, int size) const;
     void CollectRasterisations();
     void UpdateMouseCursor(ImGuiMouseCursor cursor);
     void CheckRendererType() const;
@@ -80,6 +98,9 @@ private:
     std::map<FontKey, ImFont*> m_bakedFonts;
     std::map<ImFont*, FontKey> m_fontsByImFont;
     std::map<FontKey, CvFont> m_fonts;
+    // Sizes a mod asked for beyond the budget: refused for good, as the
+    // atlas only grows.
+    std::set<FontKey> m_refusedFonts;
     bool m_fontsDirty = true;
     std::map<std::string, CvFontDefinition> m_fontDefinitions;
     std::vector<std::unique_ptr<ImVector<ImWchar>>> m_glyphRanges;

@@ -156,6 +156,58 @@ TEST_F(InstanceTest, MissingFontFileLeavesTheFontNull) {
     EXPECT_NE(gui->GetFont("corvillium", 14), nullptr);
 }
 
+// A mod asks for every size from 128 to 512 in one frame: the sizes that
+// keep the atlas within its budget are built, and the largest of them serves
+// the rest. The game's own sizes and characters are built whatever the mods
+// took; a mod's characters only while the atlas is within the budget.
+TEST_F(InstanceTest, AModsFontsStayWithinTheAtlasBudgetAndTheGamesFontsDoNotSuffer) {
+    const double budget = CvGui::Instance::kAtlasBudgetPixels;
+    DrawFrame("a");
+    for (int size = 128; size <= 512; ++size)
+        gui->GetScriptFont("corvillium", size, false);
+    EXPECT_LE(gui->AtlasPixels(), budget);
+    DrawFrame("a");
+    // The estimate bounds the atlas ImGui built.
+    const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    EXPECT_LE(double(atlas.TexWidth) * atlas.TexHeight, budget);
+    ImFont* largest = nullptr;
+    for (int size = 128; size <= 512; ++size) {
+        ImFont* font = gui->GetScriptFont("corvillium", size, false);
+        ASSERT_NE(font, nullptr) << size;
+        if (font->FontSize == float(size))
+            largest = font;
+        else
+            EXPECT_EQ(font, largest) << size;
+    }
+    ASSERT_NE(largest, nullptr);
+    EXPECT_LT(largest->FontSize, 200.0f);
+
+    // The game's own size is built past the budget.
+    EXPECT_EQ(gui->GetScriptFont("corvillium", 200, true), nullptr);
+    DrawFrame("a");
+    ImFont* game = gui->GetScriptFont("corvillium", 200, false);
+    ASSERT_NE(game, nullptr);
+    EXPECT_FLOAT_EQ(game->FontSize, 200.0f);
+    EXPECT_GT(gui->AtlasPixels(), budget);
+
+    // A character a mod's text asks for now waits in vain; the game's comes.
+    const char* omega = "\xce\xa9"; // U+03A9, outside the default ranges
+    for (CvGui::Compat::GlyphAsker asker :
+         {CvGui::Compat::GlyphAsker::Mod, CvGui::Compat::GlyphAsker::Game}) {
+        CvGui::Compat::NoteMissingGlyphs(gui->GetFont("corvillium", 14), omega, nullptr, asker);
+        DrawFrame("a");
+        EXPECT_EQ(gui->GetFont("corvillium", 14)->FindGlyphNoFallback(0x3A9) != nullptr,
+                  asker == CvGui::Compat::GlyphAsker::Game);
+    }
+}
+
+// A face whose scale would multiply the atlas its sizes take is refused
+// with its definition.
+TEST_F(InstanceTest, AFaceScaleOutsideAQuarterToFourRefusesTheDefinition) {
+    EXPECT_EQ(gui->GetFontDefinitions().count("hugescale"), 0u);
+    EXPECT_EQ(gui->GetFontDefinitions().count("brokenicons"), 1u);
+}
+
 TEST_F(InstanceTest, DebugStyleSwapsOnceAndRestores) {
     const float themed = ImGui::GetStyle().WindowRounding;
     gui->RestoreStyle(); // nothing to restore

@@ -9,6 +9,7 @@
 
 #include "core/FileSystem.h"
 #include "lua/LuaColor.h"
+#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
@@ -75,9 +76,13 @@ namespace CvGui::LuaArgs {
 
 namespace {
 
-void NoteText(const char* text, size_t length) {
+// The characters a mod's text asks for are built within the atlas's budget
+// for mods (Instance::AddMissingGlyphs).
+void NoteText(lua_State* L, const char* text, size_t length) {
     if (ImGui::GetCurrentContext() && ImGui::GetFont())
-        Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length);
+        Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length,
+                                  ::Lua::CallerIsTrusted(L) ? Compat::GlyphAsker::Game
+                                                            : Compat::GlyphAsker::Mod);
 }
 
 } // namespace
@@ -92,7 +97,7 @@ const char* CheckText(lua_State* L, int index, size_t* length) {
         lua_replace(L, lua_absindex(L, index));
         text = lua_tolstring(L, index, &size);
     }
-    NoteText(text, size);
+    NoteText(L, text, size);
     if (length)
         *length = size;
     return text;
@@ -114,7 +119,7 @@ const char* TableText(lua_State* L, int table, int i, int keep, size_t* length) 
     }
     // The string stays alive in the table, or in keep.
     lua_pop(L, 1);
-    NoteText(text, size);
+    NoteText(L, text, size);
     if (length)
         *length = size;
     return text;

@@ -111,7 +111,8 @@ int l_calc_text_alignment(lua_State* L) {
 }
 
 // Called with a colon on the UI instance; a size not baked yet is asked for
-// and gives no font this frame.
+// and gives no font this frame. A mod's size beyond the atlas's budget is
+// served by the nearest size built (Instance::GetScriptFont).
 int l_push_font(lua_State* L) {
     auto* instance = LuaObject<Instance>::CheckFromLua(L, 1);
     const char* name = CheckText(L, 2);
@@ -119,7 +120,7 @@ int l_push_font(lua_State* L) {
     if (instance->GetFontDefinitions().count(name) == 0)
         return luaL_error(L, "PushFont: no font named '%s'", name);
     // Asking registers the size for the next bake.
-    ImFont* font = instance->GetFont(name, size);
+    ImFont* font = instance->GetScriptFont(name, size, ::Lua::CallerIsTrusted(L));
     if (!font) {
         lua_pushboolean(L, false);
         return 1;
