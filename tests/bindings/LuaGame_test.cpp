@@ -71,8 +71,9 @@ TEST_F(LuaGameTest, WithoutAGame) {
     EXPECT_EQ(EvalLua(L, "table.concat({Game.GetPartsFromDateTime(0)}, ' ')"), "0 0 0 1 1 3200");
     EXPECT_EQ(EvalLua(L, "(Game.GetPartsFromDateTime(59.9))"), "59");
     for (const char* time : {"0/0", "1e300"})
-        EXPECT_TRUE(Contains(RunLua(L, std::string("Game.GetPartsFromDateTime(") + time + ")"),
-                             "bad argument #1 to 'GetPartsFromDateTime' (time must lie within +-9e12 seconds)"))
+        EXPECT_TRUE(
+            Contains(RunLua(L, std::string("Game.GetPartsFromDateTime(") + time + ")"),
+                     "bad argument #1 to 'GetPartsFromDateTime' (time must lie within +-9e12 seconds)"))
             << time;
 
     // A start time the calendar does not hold starts no game.

@@ -79,8 +79,9 @@ TEST_F(LuaSystemViewTest, ModesColoursAndSelection) {
     EXPECT_TRUE(Contains(RunLua(L, "v:AccelerateTime()"), "number expected"));
     EXPECT_EQ(RunLua(L, "v:AccelerateTime(10) v:AccelerateTime(nil)"), "");
     // The map's time moves by the rate every frame; its orbits by the time.
-    for (const char* code : {"v:AccelerateTime(0/0)", "v:AccelerateTime(1e39)",
-                             "v:TransferPlannerAdd('prograde', 1/0)", "v:GetProjectedGrouped(Vector2(0/0, 1))"})
+    for (const char* code :
+         {"v:AccelerateTime(0/0)", "v:AccelerateTime(1e39)", "v:TransferPlannerAdd('prograde', 1/0)",
+          "v:GetProjectedGrouped(Vector2(0/0, 1))"})
         EXPECT_TRUE(Contains(RunLua(L, code), "must be finite")) << code;
     EXPECT_TRUE(Contains(RunLua(L, "v:SetSelectedObject(1, 0, Game.player)"), "SystemBody"));
     EXPECT_TRUE(Contains(RunLua(L, "v:SetSelectedObject(9, 1, Game.player)"), "not a projectable type"));
