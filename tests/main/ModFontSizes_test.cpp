@@ -25,7 +25,7 @@ gui.handlers.mainMenu = function(...)
 		for size = 128, 512 do
 			if gui:PushFont('corvillium', size) then
 				-- The sizes asked for are built at the next frame's start.
-				if size == 512 and frames == 100 then
+				if size == 512 and frames == 10 then
 					print(string.format('Fonts: 512 served with lines %d high', ui.CalcTextSize('M').y))
 				end
 				ui.PopFont()
@@ -44,7 +44,7 @@ TEST(ModFontSizes, EverySizeFrom128To512IsServedWithinTheBudgetAndTheMenusTextSh
     const TestUserFolder home("fonts", kFontSizesModule);
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    // Reported at the mod's hundredth frame.
+    // Reported at the mod's tenth frame.
     ASSERT_TRUE(WaitForLogText(run, "Fonts: 512 served with lines ", 0)) << run.Report();
     // A size of the budget for mods serves it: far below what 512 pixels
     // would take, far above the menu's own sizes.
