@@ -1,7 +1,22 @@
--- The screen rectangles the world view's HUD windows took this frame, so
--- that the markers' labels keep clear of them. The HUD clears and fills it
--- each frame before the markers draw.
+-- The world view's HUD windows: the screen rectangles they took this frame,
+-- so that the markers' labels keep clear of them (the HUD clears and fills
+-- it each frame before the markers draw), and the backing under their text.
 local hudspace = { rects = {} }
+
+-- Dark and half see-through: the HUD's light text reads over any scene, a
+-- lit station door or a star as well as the dark of space.
+local backing = Color(0, 0, 0, 170)
+
+-- Begins a HUD window of text (ui.Begin's arguments and answer) on the
+-- backing, without a frame.
+function hudspace.BeginBacked(ui, name, flags)
+	ui.PushStyleColor("WindowBg", backing)
+	ui.PushStyleVar("WindowBorderSize", 0)
+	local shown = ui.Begin(name, flags)
+	ui.PopStyleVar(1)
+	ui.PopStyleColor(1)
+	return shown
+end
 
 function hudspace.Clear()
 	hudspace.rects = {}

@@ -145,7 +145,7 @@ bool Reported(const std::string& log, const std::string& line, const char* forma
 }
 
 // Pixels of the HUD's text (light in every colour) and of the red painted
-// under it, inside the rectangle.
+// under it (dimmed by the text's backing), inside the rectangle.
 struct Painted {
     int text = 0, red = 0;
 };
@@ -155,7 +155,7 @@ Painted CountPainted(const Image& image, int x0, int y0, int x1, int y1) {
         for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
             const uint8_t* p = image.At(x, y);
             counted.text += p[0] > 150 && p[1] > 150 && p[2] > 150;
-            counted.red += p[0] > 200 && p[1] < 60 && p[2] < 60;
+            counted.red += p[0] > 60 && p[1] < 30 && p[2] < 30;
         }
     return counted;
 }
