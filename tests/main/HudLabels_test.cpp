@@ -24,8 +24,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,30 +188,6 @@ void AssertOutsideArrowsPointRight(const ProgramRun& run, size_t& from) {
         ASSERT_GT(cx * std::cos(way) + cy * std::sin(way), 0.5 * std::hypot(cx, cy));
     }
 }
-
-// On leaving a failed test, prints the log's lines that tell what the HUD
-// drew where it was judged (the marks of a frame, the containers, the
-// arrows) and the faults the module found: the run's report keeps only the
-// log's last lines.
-class JudgedMarksOnFailure {
-public:
-    explicit JudgedMarksOnFailure(const ProgramRun& run) : m_run(run) {}
-    ~JudgedMarksOnFailure() {
-        if (!::testing::Test::HasFailure())
-            return;
-        std::istringstream log(m_run.UserFile("output.txt"));
-        std::cerr << "The marks judged:\n";
-        for (std::string line; std::getline(log, line);)
-            for (const char* start : {"Marks: ", "Container ", "Arrow ", TestFailureLine})
-                if (line.find(start) != std::string::npos)
-                    std::cerr << line << "\n";
-    }
-    JudgedMarksOnFailure(const JudgedMarksOnFailure&) = delete;
-    JudgedMarksOnFailure& operator=(const JudgedMarksOnFailure&) = delete;
-
-private:
-    const ProgramRun& m_run;
-};
 
 // Each state is waited for where it is due, counted in the game's frames
 // and time from the one before; the test's checks and the module's end the
