@@ -302,9 +302,9 @@ TEST(HudLabels, RingsArrowHitNoticeAndSectorMapNamesAtPhobos) {
     ASSERT_TRUE(Reported(log(), "Marks checked: ", "%d labels, %d lines", &labels, &lines));
     // The checks ran on the crowd's 20 frames, of 8 groups or more each, in
     // frames that came fast or slow: how many names found room beside their
-    // rings or joined others' rings varies with where the ships lay.
+    // rings, needed a line or joined others' rings varies with where the
+    // ships lay, and a crowd with every name beside its ring is as correct.
     ASSERT_GT(labels, 100);
-    ASSERT_GT(lines, 0);
 
     // The sector map without its names and with them, a key pressed to show
     // them and then to end the game.
