@@ -5,16 +5,19 @@
 -- straight joining line from the ring, the shortest line first. A label
 -- keeps on screen, clear of what it must not cover (the HUD's windows, the
 -- radar, the combat arrow and its name) and of the labels and lines placed
--- before it, off every ring and further still off any ring but its own and
--- those its own overlaps (a container's on the rock it is seen against,
--- which no name beside the pair can keep apart from), so that it is never
--- as near another ring; a joining line crosses no ring but its own (or one
--- its own overlaps), no label and no other line. Labels that fit beside
--- their rings are placed before any that need a line.
+-- before it, off every ring, and never nearer to another ring than to its
+-- own: further by a few pixels from any ring but its own and those its own
+-- overlaps (a container's on the rock it is seen against: no name beside
+-- the pair can keep apart from that one, but it keeps no nearer to it), so
+-- that a name at the end of a line keeps further from every other ring than
+-- the line is long; a joining line crosses no ring but its own (or one its
+-- own overlaps), no label and no other line. Labels that fit beside their
+-- rings are placed before any that need a line.
 local labelplace = {}
 
 -- Between a ring and a label beside it; between a label and any other
--- ring; between a joining line and a ring or line it passes.
+-- ring (and half of it more than between the label and its own ring);
+-- between a joining line and a ring or line it passes.
 local gap, apart, clearance = 4, 8, 2
 -- A joining line's shortest and longest lengths, and how much longer each
 -- further place makes it.
@@ -166,19 +169,36 @@ local function segmentEntry(x, y, dx, dy, x0, y0, x1, y1)
 	return t0
 end
 
+-- How far the box from (x0, y0) to (x1, y1) lies from the ring's centre.
+local function ringToBox(r, x0, y0, x1, y1)
+	local dx = r.x < x0 and x0 - r.x or r.x > x1 and r.x - x1 or 0
+	local dy = r.y < y0 and y0 - r.y or r.y > y1 and r.y - y1 or 0
+	return math.sqrt(dx * dx + dy * dy)
+end
+
 -- Whether the box from (x0, y0) to (x1, y1) lies on the screen, meets no
--- ring and keeps apart from every ring but `own` and those it overlaps, and
+-- ring, keeps no nearer to any ring's edge than to its own ring's (`own`)
+-- and further by `apart` from every ring but those its own overlaps, and
 -- meets no rectangle, label or line of the layout.
 function Layout:BoxClear(x0, y0, x1, y1, own)
 	if x0 < 0 or y0 < 0 or x1 > self.w or y1 > self.h then return false end
-	local far = self.reach + apart
-	local near, n = self:Near(self.ringCells, x0 - far, y0 - far, x1 + far, y1 + far)
+	local ownGap = own and ringToBox(own, x0, y0, x1, y1) - own.r or 0
+	if ownGap < 0 then return false end
+	local farGap = math.max(apart, ownGap + apart * 0.5)
+	local far = self.reach + farGap
+	local near, n
+	if far > 2 * cell then
+		-- A label at the end of a long line: fewer rings than squares to look at.
+		near, n = self.rings, #self.rings
+	else
+		near, n = self:Near(self.ringCells, x0 - far, y0 - far, x1 + far, y1 + far)
+	end
 	for i = 1, n do
 		local r = near[i]
-		local dx = r.x < x0 and x0 - r.x or r.x > x1 and r.x - x1 or 0
-		local dy = r.y < y0 and y0 - r.y or r.y > y1 and r.y - y1 or 0
-		local keep = (r == own or own and overlap(r, own)) and r.r or r.r + apart
-		if dx * dx + dy * dy < keep * keep then return false end
+		if r ~= own then
+			local gap = ringToBox(r, x0, y0, x1, y1) - r.r
+			if gap < 0 or gap < (own and overlap(r, own) and ownGap or farGap) then return false end
+		end
 	end
 	near, n = self:Near(self.boxCells, x0, y0, x1, y1)
 	for i = 1, n do

@@ -90,13 +90,20 @@ TEST_F(HudLabelPlaceTest, JoinedByALineThatCrossesNoRingWhereNoPlaceBesideIsClea
         // ring's edge at 492 to the first place over the radar in 8 px steps
         // from a 12 px line (84 px: the box's bottom at 408).
         {"place(400, 500)", "370 393 line 400 492 400 408"},
+        // A ring under a rectangle (360..440 by 260..340), another ring
+        // right of it at 470 300: no box beside it clears the rectangle; a
+        // line left, away from the other ring, does at 36 px (the box's
+        // right edge at 400 - 8 - 36 = 356), the first length whose box
+        // clears it.
+        {"place(400, 300, { {470, 300} }, { {360, 260, 440, 340} })", "294 293 line 392 300 356 300"},
         // Rings 20 px away on all four sides: every place beside is as near
         // one of them (none keeps 8 px more from it), and the straight lines
-        // that way meet them; the line up and right passes between two, and
-        // at 20 px long (its end 28 px out: 19.8 px each way) the box at its
-        // end keeps 16 px from both.
-        {"place(400, 300, { {420, 300}, {380, 300}, {400, 280}, {400, 320} })",
-         "421 265 line 406 294 420 280"},
+        // that way meet them. The line up and right passes between two, but
+        // a box at its end lies nearer one of them than its own ring: at
+        // 20 px long (its end 28 px out: 19.8 px each way) the box keeps
+        // 11.8 px from the edges of both, and each step out brings it less
+        // than a step further from them. No place.
+        {"place(400, 300, { {420, 300}, {380, 300}, {400, 280}, {400, 320} })", "none"},
         // Walled in by rings all round but below, where a rectangle lies
         // 30 px under the ring: no box fits between them and no line gets
         // past the rectangle, so the label has no place.
@@ -126,9 +133,10 @@ TEST_F(HudLabelPlaceTest, ALabelKeepsItsPlaceFromFrameToFrame) {
 
 // What a player must be able to follow in a crowd, checked from the
 // placements alone: every label on screen, clear of the HUD's window, the
-// radar, every ring, every other label, and further than 7 px from any
-// ring but its own; each line from its own ring's edge to its own label's
-// edge, clear of every other ring (by more than a pixel), label and line.
+// radar, every ring, every other label, further than 7 px from any ring but
+// its own and no nearer any ring's edge than its own's; each line from its
+// own ring's edge to its own label's edge, clear of every other ring (by
+// more than a pixel), label and line.
 // `crowd(n, seed, width, height)` lays n rings at least 24 px apart (as
 // rings closer merge) in a patch of that size in the middle of a 1280 x
 // 720 screen, each with a name of 300 px or, without its distance, 240;
@@ -179,10 +187,12 @@ function check(rings, placed)
 	for i, b in pairs(boxes) do
 		if b[1] < 0 or b[2] < 0 or b[3] > W or b[4] > H then return 'label ' .. i .. ' off screen' end
 		if markGeometry.boxesMeet(b, hud) or markGeometry.boxesMeet(b, radarBox) then return 'label ' .. i .. ' over the HUD' end
+		local ownGap = markGeometry.toBox(rings[i], b) - rings[i].r
 		for j, r in ipairs(rings) do
 			local d = markGeometry.toBox(r, b)
 			if d < r.r then return 'label ' .. i .. ' over ring ' .. j end
 			if j ~= i and d < r.r + 7 then return 'label ' .. i .. ' next to ring ' .. j end
+			if d - r.r < ownGap then return 'label ' .. i .. ' nearer ring ' .. j .. ' than its own' end
 		end
 		for j, o in pairs(boxes) do
 			if j ~= i and markGeometry.boxesMeet(b, o) then return 'label ' .. i .. ' over label ' .. j end
@@ -215,18 +225,20 @@ end
 TEST_F(HudLabelPlaceTest, ACrowdsNamesCanEachBeFollowedToTheirRings) {
     ASSERT_EQ(Run(CrowdCheck), "");
     // Crowds of rings as 21 and 31 ships 1.5 km away, 50 to 300 m apart,
-    // make, and denser ones: most names find room (the markers join the
-    // rings of the others to their neighbours), many of them beside their
-    // rings, the others joined to them by lines.
+    // make, and denser ones: half their names or more find room (the
+    // markers join the rings of the others to their neighbours), most of
+    // them beside their rings. A name at the end of a line keeps further
+    // from every other ring than from its own, which inside a crowd it
+    // seldom can: the few lines lead out of it.
     struct Case {
         const char* crowd;
         int named, beside;
     };
     const Case cases[] = {
-        {"13, seed, 140, 140", 11, 5},
-        {"21, seed, 200, 170", 14, 5},
-        {"31, seed, 360, 260", 19, 6},
-        {"31, seed, 240, 200", 16, 4},
+        {"13, seed, 140, 140", 8, 8},
+        {"21, seed, 200, 170", 10, 10},
+        {"31, seed, 360, 260", 14, 13},
+        {"31, seed, 240, 200", 12, 11},
     };
     for (const Case& c : cases)
         for (int seed = 1; seed <= 10; seed++) {

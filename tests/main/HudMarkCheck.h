@@ -1,36 +1,54 @@
 #pragma once
 
 #include "../support/MarkGeometry.h"
+#include "ProgramRun.h"
 
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <sstream>
 #include <string>
 
 // A piece of a test module (among the game's modules) that checks, from
 // what the world view's markers drew, that a player can pair every name
-// with its ring: call `markCheck.Frame()` once a frame's HUD is drawn, and
-// `markCheck.Forget()` instead in a frame not checked. It reads the draw
-// calls: the rings (circles), the joining lines (lines not wholly inside
-// the radar), the labels (a filled box and the text drawn in it) and the
-// combat arrow (a filled triangle; the box drawn right after it is its
-// name, which names no ring). Each ring has one label, of a body whose ring
-// it is (its projection at the ring's centre), beside the ring or at the end
-// of a line straight out from the ring's edge (where rings overlap, a line
-// may start on the edge of both: it is the ring's it points away from the
-// centre of); no label meets a ring, the arrow or
-// another label, nor comes as near another ring as a label beside its own
-// (but one its own overlaps); no line passes another ring (but one its own
-// overlaps), crosses another line or runs under a label.
+// with its ring and read what it counts: call `markCheck.Frame()` once a
+// frame's HUD is drawn, and `markCheck.Forget()` instead in a frame not
+// checked. It reads the draw calls: the rings (circles), the joining lines
+// (lines not wholly inside the radar), the labels (a filled box and the
+// text drawn in it), the combat arrow (a filled triangle; the box drawn
+// right after it is its name, which names no ring) and the HUD's windows
+// (but the markers' own) with the radar. Each ring has one label, of a body
+// whose ring it is (its projection at the ring's centre, or under a window
+// with the ring beside it, 12 px off), or none where no ring of its kind lies
+// within 120 px for it to join, beside the ring or at the end of a line
+// straight out from the ring's edge (where rings overlap, a line may start
+// on the edge of both: it is the ring's it points away from the centre of);
+// no label meets a ring, a window, the arrow or another label, nor comes as
+// near another ring as a label beside its own (but one its own overlaps),
+// nor nearer any ring's edge than its own's; no line passes another ring
+// (but one its own overlaps) or a window, crosses another line or runs under
+// a label; no ring lies under a window, and rings that overlap are of a ship
+// or container and of another body. The labels count every body in view
+// once (but those of unnamed rings), each body shows within 120 px of a
+// ring (once out from under a window), and a label counts no more bodies
+// near its ring than rank after the body it names (unless that is the
+// navigation target).
 // The first fault of each kind ends the test ("Test failure: ..."), the
 // marks of its frame logged before it ("Marks: ..."), as they are of the
 // next frame checked after `markCheck.showNext` is set. `markCheck.groups` is
 // the most groups of bodies in view of a frame (as the markers group them
 // before they join those whose names find no room), `markCheck.labels` and
-// `markCheck.lines` count the labels and lines checked. Put after the HUD text probe.
+// `markCheck.lines` count the labels and lines checked, `markCheck.under`
+// the most bodies in view whose projections lay inside each window (by its
+// name; the radar's is "radar"), `markCheck.unnamed` the most rings left
+// unnamed in a frame. Put after the HUD text probe.
 inline const std::string HudMarkCheckModule = std::string(MarkGeometryLua) + R"(
-local markCheck = { groups = 0, labels = 0, lines = 0, reported = {} }
+local markCheck = { groups = 0, labels = 0, lines = 0, under = {}, unnamed = 0, reported = {} }
 do
 	local ui = require 'CvGui'
 	local bodyName = require 'cvgui.bodyname'
-	local drawn = { rings = {}, lines = {}, boxes = {}, arrows = {} }
+	local function nothingDrawn() return { rings = {}, lines = {}, boxes = {}, arrows = {}, windows = {} } end
+	local drawn = nothingDrawn()
 	-- The box being drawn, and whether the arrow was drawn just before it:
 	-- the arrow's name, which names no ring.
 	local box, afterArrow
@@ -64,6 +82,20 @@ do
 		table.insert(drawn.arrows, { a, b, c })
 		afterArrow = true
 		return triangle(a, b, c, ...)
+	end
+	-- Each window but the markers' own, where it lay as it ended.
+	local begin, finish, opened = ui.Begin, ui.End, {}
+	ui.Begin = function(name, ...)
+		table.insert(opened, name)
+		return begin(name, ...)
+	end
+	ui.End = function(...)
+		local name = table.remove(opened)
+		if name and name ~= 'hudMarkers' then
+			local pos, size = ui.GetWindowPos(), ui.GetWindowSize()
+			table.insert(drawn.windows, { pos.x, pos.y, pos.x + size.x, pos.y + size.y, name = name })
+		end
+		return finish(...)
 	end
 
 	-- The faults of the frame, each kind once.
@@ -104,23 +136,81 @@ do
 		return name:match('^(.*) %+%d+$') or name
 	end
 
+	-- The count of other bodies a label's text gives ("... +3  1.2 km").
+	local function countOf(t)
+		local name = t:match('^(.-)  [^ ]+ [^ ]+$') or t
+		return tonumber(name:match(' %+(%d+)$') or 0)
+	end
+	local function isCraft(body)
+		return body:isa('Ship') or body:isa('CargoBody')
+	end
+	-- A ring of the widest reach (a group's) at (x, y) meets a window, or
+	-- comes nearer than `room` pixels more.
+	local ringReach = 9.75
+	local function covered(x, y, windows, room)
+		local reach = ringReach + room
+		for _, w in ipairs(windows) do
+			if x > w[1] - reach and x < w[3] + reach and y > w[2] - reach and y < w[4] + reach then
+				return true
+			end
+		end
+		return false
+	end
+	-- How far a ring at p that meets a window must move to keep 12 px from
+	-- every window, whole on a screen of w x h: searched outwards on circles
+	-- 3 px apart, 48 points each, so never less than the way out.
+	local function wayOut(p, windows, w, h)
+		if not covered(p.x, p.y, windows, 0) then return 0 end
+		for t = 3, 900, 3 do
+			for k = 0, 47 do
+				local x, y = p.x + t * math.cos(k * math.pi / 24), p.y + t * math.sin(k * math.pi / 24)
+				if x >= ringReach and y >= ringReach and x <= w - ringReach and y <= h - ringReach and
+					not covered(x, y, windows, 12) then
+					return t
+				end
+			end
+		end
+		return math.huge
+	end
+
 	-- Drops what was drawn since the last check: a frame not checked.
 	function markCheck.Forget()
-		drawn, box, afterArrow = { rings = {}, lines = {}, boxes = {}, arrows = {} }, nil, false
+		drawn, box, afterArrow = nothingDrawn(), nil, false
 	end
 
 	function markCheck.Frame()
 		local gui = Engine.cvgui
 		local w, h = gui.screen_width, gui.screen_height
-		local radar = { (w - 260) * 0.5, h - 190, (w + 260) * 0.5, h - 10 }
-		local bodies, groups = {}, ui.GetProjectedBodiesGrouped(24, 1e6)
+		local radar = { (w - 260) * 0.5, h - 190, (w + 260) * 0.5, h - 10, name = 'radar' }
+		local windows = { radar }
+		for _, window in ipairs(drawn.windows) do table.insert(windows, window) end
+		local nav = Game.player:GetNavTarget()
+		local bodies, groups, inView = {}, ui.GetProjectedBodiesGrouped(24, 1e6), {}
 		markCheck.groups = math.max(markCheck.groups, #groups)
 		for _, group in ipairs(groups) do
 			for _, body in ipairs(group.bodies) do
 				local name = bodyName(body)
 				bodies[name] = bodies[name] or {}
 				table.insert(bodies[name], body)
+				table.insert(inView, body)
 			end
+		end
+		-- Where a body projects, and how far from there its ring may show to
+		-- keep out from under a window.
+		local spots = {}
+		local function spot(body)
+			if not spots[body] then
+				local _, pos = Engine.GetBodyProjectedScreenPosition(body)
+				spots[body] = { pos = pos, out = wayOut(pos, windows, w, h) }
+			end
+			return spots[body]
+		end
+		-- Whether the ring is the body's: at its projection, or beside the
+		-- window that covers it there.
+		local function atRing(body, r)
+			local s = spot(body)
+			local d = (s.pos - Vector2(r.x, r.y)):length()
+			return d < 1 or s.out > 0 and d <= s.out + 3
 		end
 		local function inRadar(x, y)
 			return x >= radar[1] and x <= radar[3] and y >= radar[2] and y <= radar[4]
@@ -136,6 +226,14 @@ do
 			if not l.ring or not l.box then fail('line joins no ring to a label', string.format('%d %d %d %d', l[1], l[2], l[3], l[4])) end
 			if l.box then l.box.line = l end
 		end
+		for _, r in ipairs(rings) do
+			for _, window in ipairs(windows) do
+				if markGeometry.toBox(r, window) < r.r then
+					fail('ring under a HUD window', string.format('%d %d under %s', r.x, r.y, window.name))
+				end
+			end
+		end
+		-- Each ring's label ({ box, body it names, count }).
 		local named = {}
 		for i, b in ipairs(boxes) do
 			local candidates = not b.arrow and bodies[nameOf(b.text)]
@@ -148,10 +246,7 @@ do
 					local d = markGeometry.toBox(r, b)
 					if not nearest or d < markGeometry.toBox(nearest, b) then nearest = r end
 					local at = false
-					for _, body in ipairs(candidates) do
-						local _, pos = Engine.GetBodyProjectedScreenPosition(body)
-						at = at or (pos - Vector2(r.x, r.y)):length() < 1
-					end
+					for _, body in ipairs(candidates) do at = at or atRing(body, r) end
 					if at and (not byName or d < markGeometry.toBox(byName, b)) then byName = r end
 				end
 				own = byName and markGeometry.toBox(byName, b) <= byName.r + 5 and byName or nearest
@@ -161,21 +256,28 @@ do
 				end
 			end
 			if candidates and own then
-				local found = false
+				local main
 				for _, body in ipairs(candidates) do
-					local _, pos = Engine.GetBodyProjectedScreenPosition(body)
-					found = found or (pos - Vector2(own.x, own.y)):length() < 1
+					if not main and atRing(body, own) then main = body end
 				end
-				if not found then fail('label on a ring not its own', b.text) end
-				if named[own] then fail('ring named twice', b.text .. ' and ' .. named[own]) end
-				named[own] = b.text
+				if not main then fail('label on a ring not its own', b.text) end
+				if named[own] then fail('ring named twice', b.text .. ' and ' .. named[own].box.text) end
+				named[own] = { box = b, body = main, count = countOf(b.text) }
 			end
+			local ownGap = own and markGeometry.toBox(own, b) - own.r
 			for _, r in ipairs(rings) do
 				local d = markGeometry.toBox(r, b)
 				if d < r.r then fail('label over a ring', b.text) end
 				if r ~= own and not (own and markGeometry.ringsOverlap(r, own)) and d < r.r + 8 then
 					fail('label next to a ring not its own', b.text)
 				end
+				if own and r ~= own and d - r.r < ownGap - 0.01 then
+					fail('label nearer another ring than its own', string.format('%s (%.1f px from the ring at %d %d, %.1f from its own)',
+						b.text, d - r.r, r.x, r.y, ownGap))
+				end
+			end
+			for _, window in ipairs(windows) do
+				if markGeometry.boxesMeet(b, window) then fail('label over a HUD window', b.text .. ' over ' .. (window.name)) end
 			end
 			for _, t in ipairs(drawn.arrows) do
 				if arrowMeets(t, b) then fail('label over the arrow', b.text) end
@@ -185,12 +287,85 @@ do
 				if markGeometry.boxesMeet(b, o) then fail('label over a label', b.text) end
 			end
 		end
+		for i, r in ipairs(rings) do
+			for j = i + 1, #rings do
+				local o = rings[j]
+				if named[r] and named[o] and named[r].body and named[o].body and markGeometry.ringsOverlap(r, o) and
+					isCraft(named[r].body) == isCraft(named[o].body) then
+					fail('rings of one kind overlap', named[r].box.text .. ' and ' .. named[o].box.text)
+				end
+			end
+		end
+		-- A ring without a name is one that found no room for it with no ring
+		-- of its kind within 120 px to join (a body of its own shows there);
+		-- the labels count every body but those of such rings, and those at
+		-- least once each.
 		if ui.ShouldShowLabels() then
+			local counted, unnamed = 0, 0
 			for _, r in ipairs(rings) do
-				if not named[r] then fail('ring unnamed', string.format('%d %d', r.x, r.y)) end
+				if named[r] then
+					counted = counted + 1 + named[r].count
+				else
+					unnamed = unnamed + 1
+					local own
+					for _, body in ipairs(inView) do
+						if not own and atRing(body, r) then own = body end
+					end
+					for o, label in pairs(named) do
+						if own and label.body and isCraft(label.body) == isCraft(own) and
+							(Vector2(o.x, o.y) - Vector2(r.x, r.y)):length() <= 120 then
+							fail('ring unnamed beside a ring it could join', string.format('%d %d, %s', r.x, r.y, label.box.text))
+						end
+					end
+					if not own then fail('ring of no body', string.format('%d %d', r.x, r.y)) end
+				end
+			end
+			markCheck.unnamed = math.max(markCheck.unnamed, unnamed)
+			if unnamed == 0 and counted ~= #inView or counted + unnamed > #inView then
+				fail('bodies counted', string.format('the labels count %d bodies of %d in view, %d rings unnamed', counted,
+					#inView, unnamed))
+			end
+		end
+		for _, window in ipairs(windows) do
+			local n = 0
+			for _, body in ipairs(inView) do
+				local p = spot(body).pos
+				n = n + ((p.x > window[1] and p.x < window[3] and p.y > window[2] and p.y < window[4]) and 1 or 0)
+			end
+			markCheck.under[window.name] = math.max(markCheck.under[window.name] or 0, n)
+		end
+		-- Each body near a ring: within 120 px of where it shows, out from
+		-- under a window, and some pixels for the search's steps.
+		local function reaches(body, r)
+			local s = spot(body)
+			return (s.pos - Vector2(r.x, r.y)):length() <= s.out + 130
+		end
+		for _, body in ipairs(inView) do
+			local near = false
+			for _, r in ipairs(rings) do near = near or reaches(body, r) end
+			if not near then
+				local s = spot(body)
+				fail('body far from every ring', string.format('%s at %d %d', bodyName(body), s.pos.x, s.pos.y))
+			end
+		end
+		for r, label in pairs(named) do
+			local main = label.body
+			if main and main ~= nav then
+				local lesser = 0
+				for _, body in ipairs(inView) do
+					if body ~= main and reaches(body, r) and not body:IsMoreImportantThan(main) then lesser = lesser + 1 end
+				end
+				if lesser < label.count then
+					fail('label names a lesser body than it counts', string.format('%s with %d bodies near ranking after it', label.box.text, lesser))
+				end
 			end
 		end
 		for i, l in ipairs(lines) do
+			for _, window in ipairs(windows) do
+				if markGeometry.lineUnderBox(l, window) then
+					fail('line over a HUD window', (l.box and l.box.text or '?') .. ' over ' .. (window.name))
+				end
+			end
 			for _, r in ipairs(rings) do
 				if r ~= l.ring and not (l.ring and markGeometry.ringsOverlap(r, l.ring)) and
 					markGeometry.ringNearLine(r, l, 0) then
@@ -212,6 +387,9 @@ do
 			for _, r in ipairs(rings) do print(string.format('Marks: ring %.1f %.1f %.2f', r.x, r.y, r.r)) end
 			for _, b in ipairs(boxes) do print(string.format('Marks: label %.1f %.1f %.1f %.1f %s', b[1], b[2], b[3], b[4], b.text)) end
 			for _, l in ipairs(lines) do print(string.format('Marks: line %.1f %.1f %.1f %.1f', l[1], l[2], l[3], l[4])) end
+			for _, window in ipairs(drawn.windows) do
+				print(string.format('Marks: window %.1f %.1f %.1f %.1f %s', window[1], window[2], window[3], window[4], window.name))
+			end
 		end
 		for _, fault in ipairs(faults) do print(fault) end
 		faults = {}
@@ -219,3 +397,27 @@ do
 	end
 end
 )";
+
+// On leaving a failed test, prints the log's lines that tell what the HUD
+// drew where it was judged (the marks of a frame, the containers, the
+// arrows) and the faults the module found: the run's report keeps only the
+// log's last lines.
+class JudgedMarksOnFailure {
+public:
+    explicit JudgedMarksOnFailure(const ProgramRun& run) : m_run(run) {}
+    ~JudgedMarksOnFailure() {
+        if (!::testing::Test::HasFailure())
+            return;
+        std::istringstream log(m_run.UserFile("output.txt"));
+        std::cerr << "The marks judged:\n";
+        for (std::string line; std::getline(log, line);)
+            for (const char* start : {"Marks: ", "Container ", "Arrow ", TestFailureLine})
+                if (line.find(start) != std::string::npos)
+                    std::cerr << line << "\n";
+    }
+    JudgedMarksOnFailure(const JudgedMarksOnFailure&) = delete;
+    JudgedMarksOnFailure& operator=(const JudgedMarksOnFailure&) = delete;
+
+private:
+    const ProgramRun& m_run;
+};

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "SpawnOnScreen.h"
+
+#include <string>
+
 // The steps of a game started in orbit round Phobos, run by the "game"
 // handler after each frame's view, the HUD's marks checked in the frames
 // round a crowd, containers and arrows: a crowd of 31 couriers of long
@@ -20,7 +24,7 @@
 // Sol, with and without every system's name, and the game quits. Ships are
 // picked where they lie at their spawn, others exploding at once. The end of
 // the HUD test's module, after the text probe, mark check and outside arrow.
-inline const char* const PhobosSteps = R"(
+inline const std::string PhobosSteps = std::string(SpawnOnScreenModule) + R"(
 local Input = require 'Input'
 local Space = require 'Space'
 local SystemPath = require 'SystemPath'
@@ -212,44 +216,9 @@ function steps.pointing(player)
 	table.remove(cases, 1)
 	state = #cases > 0 and 'aiming' or 'outside'
 end
--- How many pixels a point `rel` metres from the player moves on screen for
--- each kilometre it moves across the line of sight.
-local function pixelsPerKm(rel)
-	local across = rel:cross(Vector3(0, 1, 0))
-	if across:length() < 0.1 * rel:length() then across = rel:cross(Vector3(1, 0, 0)) end
-	across = across:normalized() * (rel:length() * 0.01)
-	local _, p = Engine.ProjectRelPosition(rel)
-	local _, q = Engine.ProjectRelPosition(rel + across)
-	return (q - p):length() / (across:length() / 1000)
-end
--- A courier whose ring lies under the arrow's name where it was placed: the
--- first spawned 1 to 1.5 km away in view, then each spawned near the one
--- whose ring came nearest the name's middle so far, no further from it than
--- moves its ring by that distance on screen (a third of them or more come
--- nearer, whatever the distance), the others exploding at once.
+-- A courier whose ring lies under the arrow's name where it was placed.
 function steps.ringing(player)
-	local box = label
-	local middle = (box.min + box.max) * 0.5
-	local best, off
-	for _ = 1, 300 do
-		local near, from, to = player, 1, 1.5
-		if best then
-			to = off / pixelsPerKm(best:GetPositionRelTo(player))
-			near, from = best, to * 0.5
-		end
-		local ship = Space.SpawnShipNear('courier', near, from, to)
-		local onScreen, pos = Engine.ProjectRelPosition(ship:GetPositionRelTo(player))
-		if onScreen and pos.x > box.min.x and pos.x < box.max.x and pos.y > box.min.y and pos.y < box.max.y then
-			if best then best:Explode() end
-			ringed = ship
-			break
-		elseif onScreen and (not best or (pos - middle):length() < off) then
-			if best then best:Explode() end
-			best, off = ship, (pos - middle):length()
-		else
-			ship:Explode()
-		end
-	end
+	ringed = spawnOnScreen.In(player, label.min, label.max)
 	if not ringed then print('Test failure: no courier under the arrow\'s name') state = 'done' return end
 	ringed:SetLabel('Under the name')
 	ringings = ringings + 1

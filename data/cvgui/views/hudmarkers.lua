@@ -3,11 +3,14 @@
 -- group under its most important body (`cvgui.markergroups`), named while
 -- the HUD shows labels, each name where a player can pair it with its ring
 -- (`cvgui.labelplace`); a click on a ring makes it the navigation target.
+-- A ring that the HUD's text, the comms log or the radar would hide shows
+-- beside them, and no name or line goes under them.
 -- The combat target, when off screen, gets an arrow at the screen's edge
 -- that points the way to it (`cvgui.combatarrow`). At the bottom the radar
 -- shows the bodies around the ship seen from above, the mouse wheel over it
 -- zooming.
 require 'cvgui.views.worldview' -- the small HUD comes first
+require 'cvgui.views.hudmessages' -- the comms log too: the labels keep off it
 local Engine = require 'Engine'
 local Game = require 'Game'
 local ui = require 'CvGui'
@@ -25,6 +28,11 @@ local overlayFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSav
 	"NoInputs", "NoBringToFrontOnFocus", "NoFocusOnAppearing" }
 
 local markerRadius = 8
+-- How far the ring of a group reaches round its centre (its stroke's outer
+-- edge and half a pixel of smoothing); a ring that would show under a HUD
+-- window shows beside it, this much further from it and any other window.
+local widestReach = markerRadius + 2.5 * 0.5 + 0.5
+local besideWindow = 12
 
 local colours = {
 	body = Color(150, 200, 255, 220),
@@ -70,7 +78,7 @@ local function mark(group, player, nav, combat, showLabels)
 	end
 	local thickness = group.multiple and 2.5 or 1.5
 	local m = {
-		group = group, pos = group.screenCoordinates, nav = hasNav, thickness = thickness,
+		group = group, pos = Vector2(group.x, group.y), nav = hasNav, thickness = thickness,
 		reach = markerRadius + thickness * 0.5 + 0.5,
 		colour = hasCombat and colours.combat or hasNav and colours.nav or colours.body,
 	}
@@ -108,21 +116,43 @@ local function drawCombatArrow(arrow)
 end
 
 -- A crowd's names need at most this many layouts: each joins the groups
--- whose labels found no room to their neighbours and lays them out again,
--- with fewer rings each time. The joins are kept for the next frame, which
--- then usually needs one.
+-- whose labels found no room to their neighbours near enough and lays them
+-- out again, with fewer rings each time, until all are named or none can
+-- join. The joins are kept for the next frame, which then usually needs
+-- one.
 local layouts = 8
+
+-- Where each body's ring shows this frame ({ x =, y = }), by body: where
+-- it projects, or beside the HUD window or radar that would hide it there.
+local function spots(screen, covers)
+	local at = {}
+	return function(body)
+		local pos = at[body]
+		if not pos then
+			local _, projected = Engine.GetBodyProjectedScreenPosition(body)
+			local shown = hudspace.Uncovered(projected, widestReach, covers, screen, besideWindow) or projected
+			pos = { x = shown.x, y = shown.y }
+			at[body] = pos
+		end
+		return pos
+	end
+end
 
 -- The rings, their labels and the combat arrow laid out: gives the marks
 -- (with their rings' placed labels) and the arrow (nil without one).
 local function layOut(player, showLabels)
 	local nav, combat = player:GetNavTarget(), player:GetCombatTarget()
 	local screen = Vector2(gui.screen_width, gui.screen_height)
+	local covers = { radarRect() }
+	for _, r in ipairs(hudspace.rects) do table.insert(covers, r) end
+	local spot = spots(screen, covers)
 	local keep = {}
-	local groups = markergroups.InView()
-	if showLabels then groups = markergroups.Rejoined(groups, kept, keep) end
+	local groups = markergroups.Split(
+		ui.GetProjectedBodiesGrouped(markergroups.collapse, markergroups.markedRange), spot, nav)
+	if showLabels then groups = markergroups.Rejoined(groups, kept, keep, nav) end
 	for pass = 1, layouts do
-		local layout = labelplace.New(screen, { hudspace.rects, { radarRect() } })
+		groups = markergroups.Settled(groups, widestReach, nav, spot)
+		local layout = labelplace.New(screen, { covers })
 		local marks, labels, order = {}, {}, {}
 		for i, group in ipairs(groups) do
 			local m = mark(group, player, nav, combat, showLabels)
@@ -141,7 +171,8 @@ local function layOut(player, showLabels)
 			byMark[i] = placed[k]
 			all = all and placed[k] ~= nil
 		end
-		if all or pass == layouts then
+		local joined = not all and pass < layouts and markergroups.Merged(marks, byMark, keep, nav)
+		if not joined or #joined == #marks then
 			for i, m in ipairs(marks) do
 				m.label = byMark[i]
 				keep[m.group.mainBody] = { hint = m.label and m.label.how }
@@ -149,7 +180,7 @@ local function layOut(player, showLabels)
 			kept = keep
 			return marks, arrow
 		end
-		groups = markergroups.Merged(marks, byMark, keep)
+		groups = joined
 	end
 end
 

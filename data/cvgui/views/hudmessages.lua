@@ -15,8 +15,8 @@ local percent = require 'cvgui.percent'
 local gui = Engine.cvgui
 local handlers = gui.handlers
 
-local flags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
-	"NoInputs", "NoBringToFrontOnFocus", "NoFocusOnAppearing", "AlwaysAutoResize" }
+local flags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoInputs",
+	"NoBringToFrontOnFocus", "NoFocusOnAppearing", "AlwaysAutoResize" }
 local hitColour = Color(255, 110, 80, 255)
 
 local showSeconds = 6
@@ -86,7 +86,7 @@ local function drawMessages()
 	if hit and now - hit.at > showSeconds then hit = nil end
 	if not hit and #shown == 0 then return end
 	ui.SetNextWindowPos(Vector2(gui.screen_width * 0.5, 10), "Always", Vector2(0.5, 0))
-	if ui.Begin("hudMessages", flags) then
+	if hudspace.BeginBacked(ui, "hudMessages", flags) then
 		-- A long line (one naming a folder) wraps well inside the screen.
 		ui.PushTextWrapPos(gui.screen_width * 0.6)
 		if hit then ui.TextColored(hitColour, hitText()) end

@@ -2,7 +2,8 @@
 -- (what B brought there) and their heat, time acceleration and the camera,
 -- top left, and the names of the navigation and combat targets; under it
 -- the buttons that request a time acceleration (a loaded game starts paused
--- and only a request resumes it); with a station as the navigation target,
+-- and only a request resumes it), both on a backing that keeps them legible
+-- over any scene; with a station as the navigation target,
 -- docking clearance and the docking autopilot. The views' other screens
 -- (station, info, death, object viewer) are plain panels with a way back.
 -- F1 goes between the world view and the station screen while docked, which
@@ -23,10 +24,10 @@ local l = Lang.GetResource("core")
 local gui = Engine.cvgui
 local handlers = gui.handlers
 
-local hudFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
-	"NoInputs", "NoBringToFrontOnFocus", "AlwaysAutoResize" }
-local timeFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
+local hudFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoInputs",
 	"NoBringToFrontOnFocus", "AlwaysAutoResize" }
+local timeFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBringToFrontOnFocus",
+	"AlwaysAutoResize" }
 local panelFlags = { "NoResize", "NoMove", "NoSavedSettings", "NoCollapse", "AlwaysAutoResize" }
 
 local stationKey = 0x4000003A -- F1
@@ -118,7 +119,7 @@ end
 -- which grows a line while the landing gear is down.
 local function drawTimeButtons(top)
 	ui.SetNextWindowPos(Vector2(10, math.max(140, top)), "Always")
-	if ui.Begin("timeAcceleration", timeFlags) then
+	if hudspace.BeginBacked(ui, "timeAcceleration", timeFlags) then
 		local applied = Game.GetTimeAcceleration()
 		for i, step in ipairs(timeSteps) do
 			if i > 1 then ui.SameLine() end
@@ -142,7 +143,7 @@ handlers.WorldView = function()
 	if not player then return end
 	ui.SetNextWindowPos(Vector2(10, 10), "Always")
 	local hudBottom = 0
-	if ui.Begin("worldViewHud", hudFlags) then
+	if hudspace.BeginBacked(ui, "worldViewHud", hudFlags) then
 		ui.Text("Speed: " .. speedText(player))
 		ui.Text(string.format("Hull: %d%%", percent(player:GetHullPercent())))
 		ui.Text(shieldText(player))
