@@ -16,7 +16,8 @@ namespace {
 
 // Without the save "cargo": a game in orbit round Mars, where the mod makes
 // a CargoValue, hands it to each function that takes one, keeps it in its
-// component and its saved state, saves and quits. With it: loads it, tells
+// component and its saved state, keeps another in a component alone, saves
+// and quits. With it: loads it, tells
 // what came back, tries to change the game's class through its value, takes
 // the value into the hold once more and quits.
 std::string CargoModule() {
@@ -59,6 +60,7 @@ local function give()
 	try('spawned', function() return Space.SpawnCargoNear(ore, Game.player, 100, 200):GetLabel() end)
 	try('jettisoned', Game.player.SpawnCargo, Game.player, ore)
 	Game.player:SetComponent('mine', { cargo = ore })
+	Game.player:SetComponent('kept', { cargo = CargoValue.New('water') })
 	state.cargo = ore
 	print('Mod: hold ' .. hold())
 	try('saving', function() return Game.SaveGame('cargo') ~= nil end)
@@ -68,6 +70,10 @@ local function tellLoaded()
 	local ore = Game.player:GetComponent('mine').cargo
 	print(string.format('Mod: loaded %s %s, one value %s, hold %d', type(ore), ore:GetName(),
 		tostring(rawequal(ore, state.cargo)), hold()))
+	try('the component\'s own value', function()
+		local kept = Game.player:GetComponent('kept').cargo
+		return string.format('%s %s of class %s', type(kept), kept:GetName(), getmetatable(kept).class)
+	end)
 	for _, container in ipairs(Space.GetBodies('CargoBody')) do
 		print('Mod: loaded container ' .. container:GetLabel())
 	end
@@ -117,6 +123,7 @@ TEST(ModCargoValues, TheGamesCargoValuesServeAModAndComeBackWithTheirClass) {
     const std::pair<const char*, const char*> told[] = {
         {"Mod: loading: ", "true nil"},
         {"Mod: loaded ", "table metal_ore, one value true, hold 2"},
+        {"Mod: the component's own value: ", "true table water of class CargoValue"},
         {"Mod: loaded container ", "metal_ore"},
         {"Mod: the class through the value: ", "false"},
         {"Mod: the class through its metatable: ", "false"},
