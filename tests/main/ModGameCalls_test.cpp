@@ -166,6 +166,10 @@ TEST(ModGameCalls, AnAbortedJumpStaysAndAnEndAskedAtTheEndIsNotTheNextGames) {
     const TestUserFolder home("gamecalls", CallsModule());
     ASSERT_FALSE(home.Path().empty());
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
+    // Two games and the galaxy made again between them: each step has a
+    // deadline of its own, however slowly a loaded machine runs them.
+    for (const char* step : {"Mod: after the abort: ", "Mod: game 2 ends after "})
+        EXPECT_TRUE(run.WaitForUserFileText("output.txt", step)) << step;
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
     EXPECT_EQ(run.Stderr(), "");
     const std::string log = run.UserFile("output.txt");
