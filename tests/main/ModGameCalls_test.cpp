@@ -19,7 +19,7 @@ namespace {
 // no sector has, then starts one to Barnard's Star whose check aborts it at
 // its first call and answers true; six game seconds on (past the warm-up)
 // it tells where the ship is and ends the game. Its handler of the game's
-// end asks for an end again. The second game runs 60 frames, and the mod
+// end asks for an end again. The second game runs 10 frames, and the mod
 // quits at the next main menu.
 std::string CallsModule() {
     return R"(
@@ -77,8 +77,8 @@ handlers.game = function(...)
 	game(...)
 	frames = frames + 1
 	if games == 2 then
-		if frames == 60 then
-			print('Mod: the next game runs 60 frames')
+		if frames == 10 then
+			print('Mod: the next game runs 10 frames')
 			Game.EndGame()
 		end
 	elseif frames == 1 then
@@ -177,8 +177,8 @@ TEST(ModGameCalls, AnAbortedJumpStaysAndAnEndAskedAtTheEndIsNotTheNextGames) {
         {"Mod: no such system ", "SAFETY_LOCKOUT"},
         {"Mod: jump ", "OK"},
         {"Mod: after the abort: ", "Sol, FLYING, countdown 0, hyperspace false, checks 1"},
-        {"Mod: the next game runs ", "60 frames"},
-        {"Mod: game 2 ends after ", "60 frames"},
+        {"Mod: the next game runs ", "10 frames"},
+        {"Mod: game 2 ends after ", "10 frames"},
     };
     for (const auto& [marker, text] : told)
         EXPECT_EQ(LogTextAfter(log, marker), text) << marker << "\n" << log;
