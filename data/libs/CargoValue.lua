@@ -6,8 +6,10 @@ local ArgChecks = require 'ArgChecks'
 local Serializer = require 'Serializer'
 
 local CargoValue = {}
-CargoValue.__index = CargoValue
 
+-- A value loaded from a mod's saved state is the mod's own table: through
+-- it the mod reaches the class's functions, and nothing leads back to the
+-- class table, which the game's values share.
 local meta = { class = "CargoValue", __index = CargoValue }
 
 -- A value named `name` (a string).

@@ -34,13 +34,16 @@ Ship.cargoUnitMass = 1
 -- Takes a scooped container into the hold when its whole quantity fits in
 -- the free cargo space; the goods are counted by name (the commodity's id)
 -- in the ship's "cargo" component, and their mass joins the ship's, which
--- changes its range. Answers whether the container was taken.
+-- changes its range. The cargo value is any table, or the view a mod holds
+-- of one the game made (a CargoValue), whose GetName names the goods.
+-- Answers whether the container was taken.
 function Ship:OnScoopCargo(cargo, quantity)
+	ArgChecks.Check("OnScoopCargo", 1, cargo, "readable")
 	ArgChecks.Check("OnScoopCargo", 2, quantity, "integer")
 	if quantity < 0 then
 		ArgChecks.Refuse("OnScoopCargo", 2, "a quantity of at least 0 expected")
 	end
-	local name = type(cargo) == "table" and type(cargo.GetName) == "function" and cargo:GetName()
+	local name = type(cargo.GetName) == "function" and cargo:GetName()
 	if type(name) ~= "string" then
 		ArgChecks.Refuse("OnScoopCargo", 1, "a cargo value whose GetName answers a string expected")
 	end

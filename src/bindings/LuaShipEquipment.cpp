@@ -140,6 +140,7 @@ int l_get_gun_temperature(lua_State* L) {
 
 int l_spawn_cargo(lua_State* L) {
     Ship* s = CheckShip(L);
+    LuaSharedTables::ReadThrough(L, 2); // a view of a CargoValue, as in Space.SpawnCargoNear
     if (!lua_istable(L, 2)) {
         lua_pushboolean(L, false);
         return 1;

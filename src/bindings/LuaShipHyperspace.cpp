@@ -33,6 +33,23 @@ const char* SoundName(lua_State* L, int index, const char* key, const char* fall
     return name;
 }
 
+// The galaxy's sector of the path, or null without a galaxy.
+RefCountedPtr<const Sector> SectorOf(const SystemPath& path) {
+    RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::GetGalaxy();
+    if (!galaxy)
+        return {};
+    return galaxy->GetSectorCache().GetOrGenerate(path);
+}
+
+// Whether the path names a system its sector has: a jump anywhere else
+// would arrive in no system at all.
+bool NamesSystem(const SystemPath& path) {
+    if (path.systemIndex == SystemPath::Unset)
+        return false;
+    RefCountedPtr<const Sector> sector = SectorOf(path);
+    return sector && path.systemIndex < sector->systems.size();
+}
+
 int l_initiate_hyperjump_to(lua_State* L) {
     Ship* s = CheckShip(L);
     const SystemPath* dest = LuaObject<SystemPath>::CheckFromLua(L, 2);
@@ -49,8 +66,10 @@ int l_initiate_hyperjump_to(lua_State* L) {
     LuaRef checks;
     if (lua_gettop(L) >= 6)
         checks = LuaRef(L, 6);
-    const ShipJumpStatus status = s->InitiateHyperjumpTo(
-        *dest, warmup, duration, {jumpSound, warmupSound, abortSound}, std::move(checks));
+    const ShipJumpStatus status =
+        NamesSystem(*dest) ? s->InitiateHyperjumpTo(*dest, warmup, duration,
+                                                    {jumpSound, warmupSound, abortSound}, std::move(checks))
+                           : ShipJumpStatus::SAFETY_LOCKOUT;
     lua_pushstring(L, EnumStrings::GetString("ShipJumpStatus", int(status)));
     return 1;
 }
@@ -68,14 +87,12 @@ int l_get_hyperspace_destination(lua_State* L) {
         return 1;
     }
     LuaGalaxyClasses::PushPath(L, dest);
-    lua_pushnil(L);
-    if (RefCountedPtr<Galaxy> galaxy = GalaxyGenerator::GetGalaxy()) {
-        RefCountedPtr<const Sector> sector = galaxy->GetSectorCache().GetOrGenerate(dest);
-        if (dest.systemIndex < sector->systems.size()) {
-            const std::string& name = sector->systems[dest.systemIndex].name;
-            lua_pop(L, 1);
-            lua_pushlstring(L, name.data(), name.size());
-        }
+    if (NamesSystem(dest)) {
+        const RefCountedPtr<const Sector> sector = SectorOf(dest);
+        const std::string& name = sector->systems[dest.systemIndex].name;
+        lua_pushlstring(L, name.data(), name.size());
+    } else {
+        lua_pushnil(L);
     }
     return 2;
 }

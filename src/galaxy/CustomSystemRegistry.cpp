@@ -109,14 +109,18 @@ void LinkBodies(CustomSystem& cs, std::vector<std::unique_ptr<CustomSystemBody>>
     for (const auto& body : pool)
         raw.push_back(body.get());
     // Ownership moves from the pool into the tree, depth first.
-    auto take = [&](auto& self, size_t index) -> std::unique_ptr<CustomSystemBody> {
+    auto take = [&](auto& self, size_t index, int depth) -> std::unique_ptr<CustomSystemBody> {
+        if (depth > SystemBody::MAX_ORBIT_DEPTH)
+            throw RefusedDefinition("its bodies orbit more than " +
+                                    std::to_string(SystemBody::MAX_ORBIT_DEPTH) +
+                                    " levels below the primary, more than a saved game holds");
         std::unique_ptr<CustomSystemBody> body = std::move(pool[index]);
         cs.bodies.push_back(body.get());
         for (uint32_t child : body->childIndices)
-            body->children.push_back(self(self, child));
+            body->children.push_back(self(self, child, depth + 1));
         return body;
     };
-    cs.root = take(take, rootIndex);
+    cs.root = take(take, rootIndex, 0);
 }
 
 void ReadBodies(CustomSystem& cs, const std::string& fileName, const json::array_t& list, const json& j) {

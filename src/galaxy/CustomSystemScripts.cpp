@@ -344,12 +344,18 @@ int l_system_lawlessness(lua_State* L) {
     return ReturnSelf(L);
 }
 
-// The children of `parent` from the table at `table`: each body followed by
-// tables of its own children. Each body joins the tree as soon as it is read.
-void ReadChildren(lua_State* L, int table, CustomSystemBody* parent, CustomSystem* system) {
+// The children of `parent`, `depth` levels below the primary, from the table
+// at `table`: each body followed by tables of its own children. Each body
+// joins the tree as soon as it is read.
+void ReadChildren(lua_State* L, int table, CustomSystemBody* parent, CustomSystem* system, int depth) {
     luaL_checkstack(L, 4, "body tree too deep");
     int i = 1;
     lua_rawgeti(L, table, i);
+    if (!lua_isnil(L, -1) && depth > SystemBody::MAX_ORBIT_DEPTH)
+        luaL_error(L,
+                   "custom system %s: its bodies orbit more than %d levels below the primary, more than a "
+                   "saved game holds",
+                   system->name.c_str(), SystemBody::MAX_ORBIT_DEPTH);
     while (!lua_isnil(L, -1)) {
         CustomSystemBody** slot = static_cast<CustomSystemBody**>(luaL_testudata(L, -1, BODY));
         if (!slot)
@@ -363,7 +369,7 @@ void ReadChildren(lua_State* L, int table, CustomSystemBody* parent, CustomSyste
         lua_pop(L, 1);
         lua_rawgeti(L, table, ++i);
         while (lua_istable(L, -1)) {
-            ReadChildren(L, lua_gettop(L), body, system);
+            ReadChildren(L, lua_gettop(L), body, system, depth + 1);
             lua_pop(L, 1);
             lua_rawgeti(L, table, ++i);
         }
@@ -384,7 +390,7 @@ int l_system_bodies(lua_State* L) {
     *Slot<CustomSystemBody>(L, 2, BODY) = nullptr;
     system->root.reset(primary);
     system->bodies.push_back(primary);
-    ReadChildren(L, 3, primary, system);
+    ReadChildren(L, 3, primary, system, 1);
     const uint32_t stars = primary->CountStars();
     if (stars != system->numStars)
         return luaL_error(L,

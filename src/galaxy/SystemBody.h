@@ -98,6 +98,11 @@ public:
     static constexpr double EARTH_MASS = 5.9742e24;
     static constexpr double SOL_MASS = 1.98892e30;
     static constexpr double AU = 1.49598e11;
+    // How many levels below its primary a body may orbit (a moon of a
+    // planet of the primary is two). A saved game holds a system's frames,
+    // which nest one level for each and one more for a planet's spin, only
+    // this deep: hand-made systems are refused past it.
+    static constexpr int MAX_ORBIT_DEPTH = 63;
 
     BodySuperType GetSuperType() const;
     double GetRadius() const;

@@ -4,6 +4,7 @@
 
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ bool MatchesBase(lua_State* L, int index, std::string_view kind) {
         return type == LUA_TSTRING;
     if (kind == "table")
         return type == LUA_TTABLE;
+    if (kind == "readable") {
+        if (type == LUA_TTABLE)
+            return true;
+        const bool viewed = LuaSharedTables::PushViewed(L, index);
+        lua_pop(L, viewed ? 1 : 0);
+        return viewed;
+    }
     if (kind == "function")
         return type == LUA_TFUNCTION;
     if (kind == "number" || kind == "finite" || kind == "integer") {
@@ -77,6 +85,8 @@ void PushDescription(lua_State* L, std::string_view kind) {
     const std::string_view base = BaseKind(kind);
     if (base == "finite")
         lua_pushliteral(L, "finite number");
+    else if (base == "readable")
+        lua_pushliteral(L, "table");
     else
         lua_pushlstring(L, base.data(), base.size());
     if (IsOptional(kind)) {

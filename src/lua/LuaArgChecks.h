@@ -15,9 +15,10 @@ namespace LuaArgChecks {
 
 // Whether the value at index is of the kind: "nil", "boolean", "number",
 // "finite" (a finite number), "integer" (a number with an integral value),
-// "string", "table", "function", or the name of an engine class (a live
-// object of it or of a class derived from it). A kind ending in "?" also
-// takes nil.
+// "string", "table", "readable" (a table, or a view of one that a script
+// holds of the game's: for a table the function only reads), "function", or
+// the name of an engine class (a live object of it or of a class derived from
+// it). A kind ending in "?" also takes nil.
 bool Matches(lua_State* L, int index, std::string_view kind);
 // Pushes the kind in words, for messages: "Body or nil", "finite number".
 void PushDescription(lua_State* L, std::string_view kind);

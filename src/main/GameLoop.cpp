@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputManager.h"
@@ -290,6 +291,10 @@ void GameLoop::End() {
     LuaEvent::Emit();
     LuaEvent::Queue("onGameEnd");
     LuaEvent::Emit();
+    // An end the scripts ask for now is asked of this game, which is ending
+    // already: the next game must not take it as its own.
+    if (Cv::app)
+        std::erase(Cv::app->requests, int(Cv::AppRequest::EndGame));
     if (Cv::luaTimer)
         Cv::luaTimer->RemoveAll();
     if (Lua::manager)

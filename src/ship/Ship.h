@@ -81,6 +81,9 @@ public:
         double duration = 0;   // seconds spent in hyperspace
         LuaRef checks;         // may be empty
         std::string sounds[3]; // jump, warm-up, abort
+        // Counts the jumps started and aborted: a check that starts or
+        // aborts one answers for a countdown that no longer runs.
+        uint32_t serial = 0;
     };
 
     // A new ship of a defined type. Throws std::invalid_argument with the

@@ -25,6 +25,7 @@ ShipJumpStatus Ship::InitiateHyperjumpTo(const SystemPath& dest, int warmupSecon
     m_hyperspace.checks = std::move(checks);
     for (int i = 0; i < 3; ++i)
         m_hyperspace.sounds[i] = sounds[i];
+    ++m_hyperspace.serial;
     return ShipJumpStatus::OK;
 }
 
@@ -33,6 +34,7 @@ void Ship::AbortHyperjump() {
     m_hyperspace.now = false;
     m_hyperspace.duration = 0;
     m_hyperspace.checks = LuaRef();
+    ++m_hyperspace.serial;
 }
 
 void Ship::UpdateHyperspace(const StepContext& step) {
@@ -51,9 +53,14 @@ void Ship::UpdateHyperspace(const StepContext& step) {
         lua_State* L = m_hyperspace.checks.GetLua();
         m_hyperspace.checks.PushCopyToStack();
         if (lua_isfunction(L, -1)) {
+            const uint32_t jump = m_hyperspace.serial;
             cv_lua_checked_call(L, 0, 1);
             const bool ok = lua_toboolean(L, -1);
             lua_pop(L, 1);
+            // The check aborted this jump (or started another): whatever it
+            // answers, this countdown is over.
+            if (m_hyperspace.serial != jump)
+                return;
             if (!ok) {
                 AbortHyperjump();
                 return;

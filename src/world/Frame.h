@@ -130,7 +130,8 @@ public:
     static FrameId FromJson(const nlohmann::json& in, Space* space, FrameId parent, double time);
     static void PostUnserializeFixup(FrameId id, Space* space);
 
-    // How deep a saved frame tree may nest.
+    // How deep a saved frame tree may nest: where the frames of the deepest
+    // body a star system may have lie (SystemBody::MAX_ORBIT_DEPTH).
     static constexpr int kMaxSavedDepth = 64;
 
 private:

@@ -40,6 +40,10 @@ void Space::GenBody(double time, SystemBody* sbody, FrameId parent, std::vector<
 
 namespace {
 
+// A body's frames lie one level below its parent's, a planet's rotating frame
+// one more: a save of the deepest system a galaxy has must load.
+static_assert(Frame::kMaxSavedDepth == SystemBody::MAX_ORBIT_DEPTH + 1);
+
 FrameId MakeFrame(FrameId parent, SystemBody* sbody, Body* body, int flags, double radius) {
     const FrameId id = Frame::CreateFrame(parent, sbody->name.c_str(), flags, radius);
     Frame* f = Frame::GetFrame(id);

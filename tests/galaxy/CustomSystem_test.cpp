@@ -301,6 +301,64 @@ TEST_F(CustomSystemScriptTest, JsonDefinitionsAreCheckedBeforeUse) {
     }
 }
 
+// A body tree as deep as a saved game holds (each planet orbiting the one
+// before, 63 below the star) is taken from a script and from a JSON file;
+// one level more is refused, however deep it goes, before the tree is
+// walked.
+TEST_F(CustomSystemScriptTest, BodiesOrbitNoDeeperThanASaveHolds) {
+    const auto script = [](int depth) {
+        return "local top = {}\nlocal level = top\nfor i = 1, " + std::to_string(depth) +
+               " do\n"
+               "  level[1] = CustomSystemBody:new('P' .. i, 'PLANET_TERRESTRIAL'):radius(0.01):mass(0.0001)"
+               ":semi_major_axis(i == 1 and 1 or 0.0002)\n"
+               "  level[2] = {}\n  level = level[2]\nend\n"
+               "CustomSystem:new('Deep', {'STAR_G'}):bodies(CustomSystemBody:new('S', 'STAR_G'):radius(1)"
+               ":mass(1), top):add_to_sector(0, 0, 0, v(0, 0, 0))";
+    };
+    const auto chain = [](int depth) {
+        json bodies = json::array({{{"name", "S"}, {"type", "STAR_G"}, {"radius", 1}, {"mass", 1}}});
+        for (int i = 1; i <= depth; ++i) {
+            bodies.back()["children"] = json::array({i});
+            bodies.push_back({{"name", "P" + std::to_string(i)}, {"type", "PLANET_TERRESTRIAL"}});
+        }
+        bodies[1]["semiMajorAxis"] = 1; // clear of the star
+        json system = JsonSystem();
+        system["bodies"] = std::move(bodies);
+        return system;
+    };
+    std::string warnings;
+    ScopedConnection listener(Log::GetLog().listeners.connect(
+        [&](Time::DateTime, Log::Severity, std::string_view text) { warnings += text; }));
+    const std::string refusal = "its bodies orbit more than 63 levels below the primary, more than a saved "
+                                "game holds";
+    const struct {
+        int depth;
+        bool accepted;
+    } cases[] = {{63, true}, {64, false}, {100000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        registry = std::make_unique<CustomSystemRegistry>(galaxy.Get(), "none");
+        warnings.clear();
+        if (c.depth <= 1000) { // the script's bodies cost a great deal more than the file's
+            EXPECT_EQ(Run(script(c.depth)), c.accepted);
+            EXPECT_EQ(warnings.find("\"test\"]:8: custom system Deep: " + refusal) != std::string::npos,
+                      !c.accepted)
+                << warnings;
+            ASSERT_EQ(Sector000().size(), c.accepted ? 1u : 0u);
+            if (c.accepted)
+                EXPECT_EQ(Sector000()[0]->bodies.size(), size_t(c.depth + 1));
+        }
+        warnings.clear();
+        EXPECT_EQ(registry->LoadSystemFromJson("test.json", chain(c.depth)), c.accepted);
+        EXPECT_EQ(warnings.find("test.json! (" + refusal + ")") != std::string::npos, !c.accepted)
+            << warnings;
+        const auto& list = registry->GetCustomSystemsForSector(2, 0, 0);
+        ASSERT_EQ(list.size(), c.accepted ? 1u : 0u);
+        if (c.accepted)
+            EXPECT_EQ(list[0]->bodies.size(), size_t(c.depth + 1));
+    }
+}
+
 TEST(Faction, ColourForPopulationStaysInRange) {
     Faction f(nullptr);
     f.colour = Color4ub(10, 20, 30, 255);

@@ -51,17 +51,19 @@ TEST_F(LuaArgChecksTest, KindsTakeTheirValuesOnly) {
         const char* kind;
         bool taken;
     } cases[] = {
-        {"'text'", "string", true}, {"5", "string", false},
-        {"nil", "string", false},   {"nil", "string?", true},
-        {"{}", "table", true},      {"print", "function", true},
-        {"{}", "function", false},  {"2.5", "number", true},
-        {"0/0", "number", true},    {"0/0", "finite", false},
-        {"1/0", "finite", false},   {"-2.5", "finite", true},
-        {"3", "integer", true},     {"2.5", "integer", false},
-        {"1/0", "integer", false},  {"true", "boolean", true},
-        {"ship", "Ship", true},     {"ship", "Body", true},
-        {"body", "Ship", false},    {"gone", "Body", false},
-        {"'Body'", "Body", false},  {"require('Event')", "table", true},
+        {"'text'", "string", true},  {"5", "string", false},
+        {"nil", "string", false},    {"nil", "string?", true},
+        {"{}", "table", true},       {"print", "function", true},
+        {"{}", "function", false},   {"2.5", "number", true},
+        {"0/0", "number", true},     {"0/0", "finite", false},
+        {"1/0", "finite", false},    {"-2.5", "finite", true},
+        {"3", "integer", true},      {"2.5", "integer", false},
+        {"1/0", "integer", false},   {"true", "boolean", true},
+        {"ship", "Ship", true},      {"ship", "Body", true},
+        {"body", "Ship", false},     {"gone", "Body", false},
+        {"'Body'", "Body", false},   {"require('Event')", "table", true},
+        {"{}", "readable", true},    {"ship", "readable", false},
+        {"'{}'", "readable", false},
     };
     for (const auto& c : cases) {
         const std::string code =
@@ -72,6 +74,17 @@ TEST_F(LuaArgChecksTest, KindsTakeTheirValuesOnly) {
         Run("local function SetMoney(_, v) require('ArgChecks').Check('SetMoney', 2, v, 'finite?') end\n"
             "SetMoney(0, 1/0)"),
         "[T] test.lua:2: bad argument #2 to 'SetMoney' (finite number or nil expected, got number)");
+    // A mod holds the game's tables as views: one it only passes to be read
+    // is readable, not a table.
+    const std::pair<const char*, const char*> viewed[] = {
+        {"readable", ""},
+        {"table", "mod.lua:2: bad argument #1 to 'F' (table expected, got userdata)"},
+    };
+    for (const auto& [kind, error] : viewed)
+        EXPECT_EQ(Run(std::string("local function F(v) require('ArgChecks').Check('F', 1, v, '") + kind +
+                          "') end\nF(require('Event'))",
+                      false, "mod.lua"),
+                  error);
 }
 
 TEST_F(LuaArgChecksTest, AModsBadValueIsRefusedAtItsOwnLine) {

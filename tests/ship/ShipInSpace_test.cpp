@@ -192,6 +192,28 @@ TEST_F(ShipInSpace, GearDownAtCountdownEndAbortsAndChecksCanAbort) {
     Step(1);
     EXPECT_EQ(other->Hyperspace().countdown, 0);
     EXPECT_FALSE(other->Hyperspace().checks.IsValid());
+
+    // A check that aborts the jump itself ends the countdown, though it
+    // answers that the jump may go on: the ship stays.
+    auto* third = static_cast<TestShip*>(Add("courier", vector3d(0, 500, 0)));
+    lua_pushlightuserdata(L, third);
+    lua_pushcclosure(
+        L,
+        [](lua_State* L) {
+            static_cast<Ship*>(lua_touserdata(L, lua_upvalueindex(1)))->AbortHyperjump();
+            lua_pushboolean(L, 1);
+            return 1;
+        },
+        1);
+    LuaRef aborting(L, -1);
+    lua_pop(L, 1);
+    ASSERT_EQ(third->InitiateHyperjumpTo(SystemPath(1, 0, 0, 0), 1, 10, sounds3, aborting),
+              ShipJumpStatus::OK);
+    for (int i = 0; i < 3; ++i)
+        Step(1);
+    EXPECT_EQ(third->GetFlightState(), ShipFlightState::FLYING);
+    EXPECT_EQ(third->Hyperspace().countdown, 0);
+    EXPECT_EQ(third->Hyperspace().duration, 0);
 }
 
 } // namespace
