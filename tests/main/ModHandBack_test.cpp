@@ -56,7 +56,7 @@ end
 
 // The run that goes on: in the first main menu, the controls panel opened and
 // asked to capture false; three frames of the menu later, a game at Mars,
-// where both functions reach the handler pcall. Sixty frames on, the money
+// where both functions reach the handler pcall. Twenty frames on, the money
 // is told, the game saved and the program quit. With the save, the program
 // loads it and tells the money.
 const char* const RunsOnMod = R"(
@@ -95,7 +95,7 @@ Event.Register('onGameStart', function()
 	Event.Queue('onModHandBack', forgedHit())
 	Event.Queue('onModHandBack', forgedSaver())
 	everyGameFrame(function(frame)
-		if frame ~= 60 then return end
+		if frame ~= 20 then return end
 		print('Mod: saved money ' .. tostring(PlayerState.GetMoney()))
 		Game.SaveGame('handback')
 		Engine.Quit()
@@ -104,7 +104,7 @@ end)
 )";
 
 // The run that ends: at the game's start, the function handed back is the
-// handler of the mod's own event itself. Sixty frames on, the program should
+// handler of the mod's own event itself. Thirty frames on, the program should
 // long have ended.
 std::string EndingMod(const std::string& forged) {
     return R"(
@@ -115,7 +115,7 @@ Event.Register('onGameStart', function()
 	Event.Queue('onModHandBack', select(2, )" +
            forged + R"(()))
 	everyGameFrame(function(frame)
-		if frame == 60 then fail('the game ran on') end
+		if frame == 30 then fail('the game ran on') end
 	end)
 end)
 )";
