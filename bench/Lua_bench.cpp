@@ -318,6 +318,21 @@ void BM_ModuleCallsUntrustedFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ModuleCallsUntrustedFile);
 
+// A function of an engine module read and called: a trusted file calls the
+// function itself, an untrusted one (a mod's) its copy, read through the
+// module's view; the registration judges its caller by the stack.
+const char* const EngineCalls =
+    "local Serializer = require 'Serializer' local f = function() end "
+    "return function() for i = 1, 2000 do Serializer:Register('Bench', f, f) end end";
+void BM_EngineCallsTrustedFile(benchmark::State& state) {
+    FileLoop(state, EngineCalls, true);
+}
+BENCHMARK(BM_EngineCallsTrustedFile);
+void BM_EngineCallsUntrustedFile(benchmark::State& state) {
+    FileLoop(state, EngineCalls, false);
+}
+BENCHMARK(BM_EngineCallsUntrustedFile);
+
 // A protected call of an empty function, which names the engine's functions
 // in the argument errors it catches; a plain call beside it.
 const char* const ProtectedCalls =

@@ -11,12 +11,26 @@
 
 #include "ScriptApiProgram.h"
 #include "core/FileSystem.h"
+#include "lua/LuaEvent.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSharedTables.h"
 
 namespace {
 
 const char kModPath[] = "fuzz/script_api_walk.lua";
+
+// The registry's tables of what the serializer saves by name, whose names
+// the game's scripts registered are theirs alone.
+const char* const kSaveNameTables[] = {"CvSerializerCallbacks", "CvSerializerClasses",
+                                       "CvSerializerPersistent"};
+
+// The routes a call's count byte gives: the count of arguments (at most
+// eight) is the byte modulo nine, and a quotient from 1 to the mod's number
+// of routes hands the function back through that route; the other quotients
+// make the call directly.
+constexpr int kCountValues = 9;
+// The hand-backs that need a frame: a timer and the UI handler.
+constexpr int kFirstFrameRoute = 4;
 
 // The pools, each an array in the table of pools. The walk fills the start
 // of each; what calls answer takes the slots after it, the oldest replaced
@@ -270,9 +284,12 @@ ScriptApiCalls::ScriptApiCalls(lua_State* L, bool gameState) : L(L), m_gameState
     if (code.empty())
         Fail(std::string("cannot read ") + kModPath + " (run from the repository's root)");
     const int top = lua_gettop(L);
-    Lua::DoChunk(L, code.data(), code.size(), "mods/fuzz/script_api_walk.lua", false, kModPath, 1);
+    Lua::DoChunk(L, code.data(), code.size(), ScriptApiProgram::kModChunk, false, kModPath, 1);
     if (!lua_istable(L, -1))
         Fail("the mod did not run");
+    lua_getfield(L, -1, "handBackRoutes");
+    m_routes = int(lua_tointeger(L, -1));
+    lua_pop(L, 1);
     m_mod = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_createtable(L, POOL_COUNT - 1, 0);
     for (int pool = 1; pool < POOL_COUNT; ++pool) {
@@ -285,6 +302,55 @@ ScriptApiCalls::ScriptApiCalls(lua_State* L, bool gameState) : L(L), m_gameState
     Walk();
     for (int pool = 1; pool < POOL_COUNT; ++pool)
         m_fixed[pool] = m_sizes[pool];
+    if (m_gameState)
+        KeepGameNames();
+    lua_settop(L, top);
+}
+
+void ScriptApiCalls::KeepGameNames() {
+    const int top = lua_gettop(L);
+    lua_newtable(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, "CvSerializerGameNames");
+    const int kept = top + 1, gameNames = top + 2;
+    if (!lua_istable(L, gameNames)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    for (const char* table : kSaveNameTables) {
+        lua_newtable(L);
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+        lua_getfield(L, gameNames, table);
+        const int values = top + 3, registered = top + 4, names = top + 5;
+        // A kind of registration the game's scripts make none of keeps nothing.
+        for (lua_pushnil(L); lua_istable(L, registered) && lua_istable(L, names) && lua_next(L, names);
+             lua_pop(L, 1)) {
+            lua_pushvalue(L, -2);
+            lua_pushvalue(L, -1);
+            lua_rawget(L, registered);
+            lua_rawset(L, values);
+        }
+        lua_settop(L, values);
+        lua_setfield(L, kept, table);
+    }
+    lua_settop(L, kept);
+    m_gameNames = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+void ScriptApiCalls::CheckGameNames() {
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_gameNames);
+    for (const char* table : kSaveNameTables) {
+        lua_getfield(L, top + 1, table);
+        lua_getfield(L, LUA_REGISTRYINDEX, table);
+        for (lua_pushnil(L); lua_next(L, top + 2); lua_pop(L, 1)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, top + 3);
+            if (!lua_rawequal(L, -1, -2))
+                Fail(std::string("the game's ") + table + " '" + lua_tostring(L, -3) + "' was replaced");
+            lua_pop(L, 1);
+        }
+        lua_settop(L, top + 1);
+    }
     lua_settop(L, top);
 }
 
@@ -472,9 +538,20 @@ void ScriptApiCalls::KeepResults(int first, int last, size_t function) {
     }
 }
 
+void ScriptApiCalls::RunCallbacks(bool frame) {
+    LuaEvent::Emit();
+    if (frame)
+        ScriptApiProgram::RunFrame();
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_mod);
+    lua_getfield(L, -1, "afterCallbacks");
+    if (Lua::WatchedPcall(L, 0, 0, 0) != LUA_OK)
+        Fail("the mod could not undo its hand-backs");
+    lua_settop(L, top);
+}
+
 void ScriptApiCalls::Run(const uint8_t* data, size_t size) {
     constexpr int kMostCalls = 32;
-    constexpr int kMostArguments = 8;
     Reader in(data, size);
     const bool inFrame = (in.Byte() & 3) == 3 && m_gameState;
     const int top = lua_gettop(L);
@@ -482,23 +559,32 @@ void ScriptApiCalls::Run(const uint8_t* data, size_t size) {
     const int mod = top + 1;
     if (inFrame)
         lua_newtable(L);
+    bool handedBack = false, callbackFrame = false;
     for (int call = 0; call < kMostCalls && !in.Empty(); ++call) {
-        if (inFrame)
-            lua_newtable(L);
-        else
-            lua_getfield(L, mod, "call");
+        // The function comes first in the input, the count byte after it.
+        lua_pushnil(L);
         const int base = lua_gettop(L);
         const size_t function = PushFunction(in);
-        const int n = in.Byte() % (kMostArguments + 1);
+        const int countByte = in.Byte();
+        const int n = countByte % kCountValues;
+        const int route = countByte / kCountValues <= m_routes ? countByte / kCountValues : 0;
+        handedBack = handedBack || route > 0;
+        callbackFrame = callbackFrame || route >= kFirstFrameRoute;
         std::string arguments;
         for (int i = 0; i < n; ++i)
             PushArgument(in, arguments);
-        const std::string what = m_names[function] + "(" + arguments + ")";
+        const std::string what =
+            (route > 0 ? "handed back through route " + std::to_string(route) + ": " : "") +
+            m_names[function] + "(" + arguments + ")";
         if (inFrame) {
+            lua_newtable(L);
+            lua_replace(L, base);
             for (int i = n + 1; i >= 1; --i)
                 lua_rawseti(L, base, i);
             lua_pushinteger(L, n);
             lua_setfield(L, base, "n");
+            lua_pushinteger(L, route);
+            lua_setfield(L, base, "route");
             lua_pushstring(L, ("in a frame: " + what).c_str());
             lua_setfield(L, base, "what");
             lua_rawseti(L, mod + 1, call + 1);
@@ -506,8 +592,18 @@ void ScriptApiCalls::Run(const uint8_t* data, size_t size) {
         }
         if (m_trace)
             std::fprintf(stderr, "scriptapi: %s\n", what.c_str());
-        if (Lua::WatchedPcall(L, n + 1, LUA_MULTRET, 0) == LUA_OK)
-            KeepResults(base + 1, lua_gettop(L), function);
+        if (route > 0) {
+            lua_getfield(L, mod, "handBack");
+            lua_replace(L, base);
+            lua_pushinteger(L, route);
+            lua_insert(L, base + 1);
+            Lua::WatchedPcall(L, n + 2, 0, 0);
+        } else {
+            lua_getfield(L, mod, "call");
+            lua_replace(L, base);
+            if (Lua::WatchedPcall(L, n + 1, LUA_MULTRET, 0) == LUA_OK)
+                KeepResults(base + 1, lua_gettop(L), function);
+        }
         lua_settop(L, mod);
     }
     if (inFrame) {
@@ -523,4 +619,12 @@ void ScriptApiCalls::Run(const uint8_t* data, size_t size) {
         ScriptApiProgram::RunFrame();
     }
     lua_settop(L, top);
+    if (handedBack)
+        RunCallbacks(callbackFrame);
+    // A script error that ended the program, as a mod's may, left delivery
+    // half done; a new start would have none of it.
+    if (ScriptApiProgram::TakeScriptEnd())
+        LuaEvent::Clear();
+    if (m_gameState)
+        CheckGameNames();
 }

@@ -12,7 +12,12 @@
 // frame; a frame takes far longer than the calls) and
 // then calls, each a function (two bytes, an index) and up to eight
 // arguments (a count byte, then a kind byte and the bytes the kind reads
-// for each). The kinds: nil, booleans, integers, numbers (NaN, infinities,
+// for each). The count byte also tells how the mod makes the call: itself,
+// or (in the game's state, for a few of its values) by handing the function
+// back to trusted code through a kind of callback with the arguments as its
+// own (an event's handler, pcall as one, a coroutine's body, a timer, the
+// UI handler of the game screen), after which the engine runs the
+// callbacks as it does in play. The kinds: nil, booleans, integers, numbers (NaN, infinities,
 // 2^63 and other edges among them), strings (the names the walk met, bytes
 // of the input, long ones, and ones holding the address of a value the
 // calls can reach), tables, views, functions, engine objects and value
@@ -37,7 +42,9 @@ public:
     ScriptApiCalls& operator=(const ScriptApiCalls&) = delete;
 
     // Makes the calls of one input; in the game's state, runs one frame of
-    // the program when the input asks for its UI handler. With
+    // the program when the input asks for its UI handler, and the callbacks
+    // functions were handed back to. Aborts when the game's registered save
+    // names no longer hold the game's own values afterwards. With
     // CORVANE_FUZZ_TRACE set, each call is named on standard error first.
     void Run(const uint8_t* data, size_t size);
 
@@ -60,6 +67,13 @@ private:
     // Whether the value at index is one the mod leaves out of the calls.
     bool Excluded(int index);
     void KeepResults(int first, int last, size_t function);
+    // Runs the callbacks the calls handed functions back to, as the engine
+    // does: the events, and a frame for timers and the UI handler.
+    void RunCallbacks(bool frame);
+    // Keeps what the game's scripts registered under their save names, or
+    // aborts when it changed since it was kept.
+    void KeepGameNames();
+    void CheckGameNames();
 
     lua_State* L;
     // Registry references: the mod's table of functions, the table of pools,
@@ -67,6 +81,10 @@ private:
     int m_mod = LUA_NOREF;
     int m_pools = LUA_NOREF;
     int m_excluded = LUA_NOREF;
+    // What the game's save names held after the walk.
+    int m_gameNames = LUA_NOREF;
+    // The routes of hand-backs the mod has.
+    int m_routes = 0;
     std::vector<std::string> m_names;
     std::vector<int> m_sizes;
     std::vector<int> m_fixed;

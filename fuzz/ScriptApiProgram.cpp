@@ -15,6 +15,7 @@
 #include "core/MessageBox.h"
 #include "galaxy/SystemPath.h"
 #include "game/Game.h"
+#include "lua/LuaRun.h"
 #include "main/CvApp.h"
 #include "main/GameLoop.h"
 #include "main/MainMenu.h"
@@ -73,6 +74,36 @@ bool& Stopped() {
     return stopped;
 }
 
+bool& ScriptEnded() {
+    static bool ended = false;
+    return ended;
+}
+
+// Whether a script error's text begins with the place of a trusted script
+// ("libs/Event.lua:12:"), where the game's own code failed: one marked
+// trusted, or any file but the mod's before a line number.
+bool PlacedInTrustedScript(std::string text) {
+    const bool marked = text.rfind("[T] ", 0) == 0;
+    if (marked)
+        text.erase(0, 4);
+    const size_t extension = text.find(".lua:");
+    if (extension == std::string::npos || text.find(' ') < extension)
+        return false;
+    const size_t line = extension + 5;
+    const size_t end = text.find_first_not_of("0123456789", line);
+    if (end == line || end == std::string::npos || text[end] != ':')
+        return false;
+    return marked || text.compare(0, line - 1, ScriptApiProgram::kModChunk) != 0;
+}
+
+void ScriptError(const std::string& message) {
+    if (PlacedInTrustedScript(message)) {
+        std::fprintf(stderr, "script-API fuzz target: a trusted script failed: %s\n", message.c_str());
+        std::abort();
+    }
+    ScriptEnded() = true;
+}
+
 // libFuzzer ends a run that found nothing with exit(0) (a finding ends it
 // through its own handlers), with the program still running: by then its
 // thread-local parts are gone and its static ones go next, so it is left at
@@ -88,8 +119,10 @@ void LeaveAtExit() {
 } // namespace
 
 void ScriptApiProgram::Start() {
-    // A fatal error, a script's included, ends the run with the input kept.
+    // A fatal error ends the run with the input kept; a script's, when it
+    // happened in trusted code.
     Log::SetFatalHandler([](const std::string&) { std::abort(); });
+    Lua::SetFatalHandler(ScriptError);
     MessageBox::SetHeadless(true);
     std::string& home = UserFolder();
     home = (std::filesystem::temp_directory_path() / "corvane-scriptapi-XXXXXX").string();
@@ -125,6 +158,12 @@ void ScriptApiProgram::RunFrame() {
     if (Cv::app->GetCurrentLifecycle() == Cv::app->gameLoop)
         Cv::Request(Cv::AppRequest::EndGame);
     StartGame();
+}
+
+bool ScriptApiProgram::TakeScriptEnd() {
+    const bool ended = ScriptEnded();
+    ScriptEnded() = false;
+    return ended;
 }
 
 void ScriptApiProgram::Stop() {

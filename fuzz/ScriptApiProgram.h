@@ -3,8 +3,15 @@
 // The program as a player runs it, started in this process for the
 // script-API fuzz target: its window (run under xvfb-run), data, scripts and
 // interface, with a game in progress at the Sun. A fatal error aborts, so
-// that a fuzzer keeps the input that caused it. Main thread only.
+// that a fuzzer keeps the input that caused it, but for the end a script
+// error that names no trusted script as its place brings: the error of the
+// mod's own code, or of a function it handed to trusted code (LuaCarriers),
+// which ends the program as it should, and which the run passes over. Main
+// thread only.
 namespace ScriptApiProgram {
+
+// The chunk name the fuzz target's mod runs under.
+inline constexpr char kModChunk[] = "mods/fuzz/script_api_walk.lua";
 
 // Starts the program from the repository's root (its data folder) with a
 // user folder of its own, made in the system's temporary folder, and a
@@ -17,5 +24,8 @@ void Start();
 void RunFrame();
 // Ends the program as the player quits it, and removes its user folder.
 void Stop();
+// Whether a script error ended the program, as a mod's may, since the last
+// time this was asked.
+bool TakeScriptEnd();
 
 } // namespace ScriptApiProgram

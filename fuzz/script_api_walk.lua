@@ -2,7 +2,7 @@
 -- file runs, untrusted and over a mod's globals: it finds every function a
 -- mod reaches, and makes the target's calls from a mod's code.
 --
--- Its value is a table of three functions:
+-- Its value is a table of five functions:
 --   walk(modules, members)  walks the globals, the engine's modules and
 --       classes ("package.core"), the named modules and every table and
 --       userdata reached from them: their entries, metatables, the
@@ -13,9 +13,17 @@
 --       with where it was found, every table, userdata and thread met, the
 --       string keys, and the set of functions left out.
 --   call(f, ...)  calls f in a protected call; pcall's results.
+--   handBack(route, f, ...)  hands f back to trusted code through the kind
+--       of callback the route numbers (1 to handBackRoutes), with the
+--       arguments where the callback passes them on, in a protected call;
+--       the engine then runs the callbacks, and afterCallbacks() undoes
+--       what handBack set up.
 --   callInFrame(plan)  has the next frame's UI handler make the calls of
---       plan (records {f, arguments..., n = count, what = text}) as call
---       does, each after plan.trace(what) when the plan has a tracer.
+--       plan (records {f, arguments..., n = count, route = 0 or a route of
+--       handBack, what = text}) as call and handBack do, each after
+--       plan.trace(what) when the plan has a tracer.
+-- The table also holds handBackRoutes, the number of routes (0 where the
+-- state has no engine modules).
 
 local pairs, ipairs, pcall, type, tostring, select = pairs, ipairs, pcall, type, tostring, select
 local getmetatable, require, unpack = getmetatable, require, table.unpack
@@ -166,6 +174,49 @@ local function call(f, ...)
 	return pcall(f, ...)
 end
 
+-- Hand-backs. What this mod registered for the engine's next delivery of
+-- events, timers and UI handlers, removed again by afterCallbacks.
+local handedBack = {events = {}}
+
+-- Registers the handler for an event of this mod's own and queues the event
+-- with the arguments.
+local function handEvent(handler, ...)
+	local Event = require 'Event'
+	local name = 'onFuzzHandBack' .. (#handedBack.events + 1)
+	handedBack.events[#handedBack.events + 1] = {name, handler}
+	Event.Register(name, handler)
+	Event.Queue(name, ...)
+end
+
+local routes = {
+	-- The event's handler itself.
+	handEvent,
+	-- The standard library's pcall as the handler, calling f.
+	function(f, ...) handEvent(pcall, f, ...) end,
+	-- A coroutine's body.
+	function(f, ...) handEvent(coroutine.wrap(f), ...) end,
+	-- A timer, due at the next step.
+	function(f) require('Timer'):CallAt(require('Game').time + 1e-3, f) end,
+	-- The UI handler of the next frame's game screen.
+	function(f)
+		local handlers = Engine.cvgui.handlers
+		handedBack.screen = handedBack.screen or {handlers.game}
+		handlers.game = f
+	end,
+}
+
+local function handBack(route, f, ...)
+	return pcall(routes[route], f, ...)
+end
+
+local function afterCallbacks()
+	local Event = require 'Event'
+	for _, event in ipairs(handedBack.events) do Event.Deregister(event[1], event[2]) end
+	handedBack.events = {}
+	if handedBack.screen then Engine.cvgui.handlers.game = handedBack.screen[1] end
+	handedBack.screen = nil
+end
+
 -- The plan the next frame's UI handler runs, once.
 local pending
 
@@ -174,7 +225,11 @@ local function runPending()
 	pending = nil
 	for _, record in ipairs(plan or {}) do
 		if plan.trace then plan.trace(record.what) end
-		call(unpack(record, 1, record.n + 1))
+		if record.route > 0 then
+			handBack(record.route, unpack(record, 1, record.n + 1))
+		else
+			call(unpack(record, 1, record.n + 1))
+		end
 	end
 end
 
@@ -192,4 +247,7 @@ local function callInFrame(plan)
 	end
 end
 
-return {walk = walk, call = call, callInFrame = callInFrame}
+return {
+	walk = walk, call = call, handBack = handBack, afterCallbacks = afterCallbacks, callInFrame = callInFrame,
+	handBackRoutes = hasEngine and #routes or 0,
+}

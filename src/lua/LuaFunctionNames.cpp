@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "lua/LuaCarriers.h"
+
 namespace {
 
 // What Lua writes for an argument error of a function it has no name for.
@@ -57,14 +59,19 @@ bool FindIn(lua_State* L, int function, int depth) {
 
 // Pushes the name under which the function at index is published in
 // "CoreImports" and answers true, or answers false with nothing pushed.
+// A copy untrusted code holds (LuaCarriers) goes by its original's name.
 bool PushEngineName(lua_State* L, int function) {
-    if (!lua_iscfunction(L, function) || !lua_checkstack(L, 8 + 4 * kNameDepth))
+    if (!lua_iscfunction(L, function) || !lua_checkstack(L, 9 + 4 * kNameDepth))
         return false;
+    lua_pushvalue(L, function);
+    LuaCarriers::ToOriginal(L);
+    function = lua_gettop(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
     if (!lua_istable(L, -1) || !FindIn(L, function, kNameDepth)) {
-        lua_pop(L, 1);
+        lua_pop(L, 2);
         return false;
     }
+    lua_remove(L, -2);
     lua_remove(L, -2);
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/Log.h"
+#include "lua/LuaCarriers.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaFunctionNames.h"
 #include "lua/LuaMemoryLimit.h"
@@ -160,15 +161,8 @@ int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
 
 bool CallerIsTrusted(lua_State* L, int level) {
     lua_Debug ar;
-    if (ScriptLevel(L, level, ar) >= 0)
-        return IsTrustedSource(ar.source);
-    // No Lua code on the stack. Only a direct call from the engine counts as
-    // trusted: on the main thread with nothing below the protected function.
-    // A coroutine made by a script (coroutine.wrap(f)()) has no Lua level
-    // either and is refused.
-    const bool mainThread = lua_pushthread(L) == 1;
-    lua_pop(L, 1);
-    return mainThread && !lua_getstack(L, level, &ar);
+    const LuaCarriers::Caller caller = LuaCarriers::FindCaller(L, 0, level, ar);
+    return caller == LuaCarriers::Caller::Trusted || caller == LuaCarriers::Caller::Engine;
 }
 
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {
@@ -313,7 +307,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
 
 int cv_lua_traceback_handler(lua_State* L) {
     LuaFunctionNames::NameArgumentError(L, 1, 1);
-    const std::string message = LuaErrorMessage(L, 1);
+    const std::string message = LuaCarriers::BorrowedText(L) + LuaErrorMessage(L, 1);
     Log::Debug("{}\n", message);
     Log::Debug("{}", LuaDebug::DumpStack(L, 1));
     luaL_traceback(L, L, message.c_str(), 1);
@@ -323,7 +317,7 @@ int cv_lua_traceback_handler(lua_State* L) {
 int cv_lua_panic(lua_State* L) {
     LuaFunctionNames::NameArgumentError(L, -1, 1);
     luaL_where(L, 0);
-    std::string text = lua_tostring(L, -1);
+    std::string text = LuaCarriers::BorrowedText(L) + lua_tostring(L, -1);
     lua_pop(L, 1);
     text += LuaErrorMessage(L, -1);
     Log::Debug("{}\n", text);

@@ -29,6 +29,8 @@ int ScriptLevel(lua_State* L, int level, lua_Debug& ar);
 // trusted file source, or the call comes straight from the engine. From
 // level 2, the same for the caller of the script function that called the
 // running C function (a trusted script function that asks who called it).
+// A function untrusted code holds (LuaCarriers) met on the stack before that
+// script level, the running one included, makes the caller untrusted.
 bool CallerIsTrusted(lua_State* L, int level = 1);
 
 // The chunk name of a script file: trusted files carry a mark that no

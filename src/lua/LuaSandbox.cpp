@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "core/FileSystem.h"
+#include "lua/LuaCarriers.h"
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
@@ -159,6 +160,27 @@ void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
     }
 }
 
+// Marks every C function of the untrusted globals at index (and, with
+// `libraries`, of their library tables) that the real globals do not hold
+// there: those are untrusted code's alone (its setmetatable, its require),
+// and run with its rights whoever calls them (LuaCarriers).
+void MarkOwnFunctions(lua_State* L, int real, int globals, bool libraries, const std::string& prefix) {
+    lua_pushnil(L);
+    while (lua_next(L, globals)) {
+        if (lua_type(L, -2) == LUA_TSTRING) {
+            const std::string name = prefix + lua_tostring(L, -2);
+            lua_pushvalue(L, -2);
+            lua_rawget(L, real);
+            if (lua_iscfunction(L, -2) && !lua_rawequal(L, -1, -2))
+                LuaCarriers::Mark(L, -2, -2, "'" + name + "'");
+            else if (libraries && lua_istable(L, -1) && lua_istable(L, -2) && !lua_rawequal(L, -2, globals))
+                MarkOwnFunctions(L, lua_gettop(L), lua_gettop(L) - 1, false, name + ".");
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 // Fills the untrusted copy of a library (the real one at index): names on the
 // list are shared, other functions refuse, other values are left out.
 void CopyAllowed(lua_State* L, int library, std::initializer_list<const char*> allowed) {
@@ -289,6 +311,7 @@ void Open(lua_State* L) {
     LuaSharedTables::AddUntrustedBase(L, real, globals);
     LuaModules::AddUntrustedLoaders(L, globals);
     WithholdReplaced(L, real, globals, true);
+    MarkOwnFunctions(L, real, globals, true, "");
     HideDumpFromStrings(L, real);
 
     lua_pushvalue(L, globals);

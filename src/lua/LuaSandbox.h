@@ -19,9 +19,11 @@
 // "rawset", "rawget" and "setmetatable" treat a view as its table would be
 // treated were it read-only, "debug.getinfo" hands out no function
 // of a trusted frame, and "io.open" does not write the user folder's
-// "console.lua", which the console runs with its own globals. Trusted scripts
-// and the console keep the real globals, where the trusted-only functions
-// still check their caller.
+// "console.lua", which the console runs with its own globals. The C
+// functions made for untrusted code alone are marked as its own, and run
+// with its rights whoever calls them (LuaCarriers). Trusted scripts and the
+// console keep the real globals, where the trusted-only functions still
+// check their caller.
 //
 // All of it lives in the state's registry; main thread only (the state's).
 namespace LuaSandbox {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "lua/LuaCarriers.h"
 #include "lua/LuaSharedViews.h"
 
 // The globals of untrusted code as they meet shared tables.
@@ -40,6 +41,7 @@ int l_rawget(lua_State* L) {
         return CallUpvalue(L);
     const int table = lua_gettop(L);
     lua_pushvalue(L, 2);
+    LuaCarriers::ToOriginal(L);
     lua_rawget(L, table);
     LuaSharedTables::HandOutEntry(L, table, 2);
     return 1;

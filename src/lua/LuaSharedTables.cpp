@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "lua/LuaCarriers.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSharedViews.h"
@@ -101,6 +102,8 @@ void HandOutValue(lua_State* L, const Naming& naming) {
                 LuaSandbox::PushRefusal(L);
             } else if (LuaSharedViews::PushWrappedUntrusted(L, -1)) {
                 lua_replace(L, -2); // the untrusted function itself
+            } else if (!LuaCarriers::IsMarked(L, -1) && !LuaCarriers::ToKnownCopy(L)) {
+                LuaCarriers::ToNewCopy(L, "'" + naming.Text(L) + "'");
             }
             return;
         }

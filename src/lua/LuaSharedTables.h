@@ -18,13 +18,14 @@
 // gives untrusted functions (callbacks, event handlers), what scripts added
 // to engine classes as engine objects give it, the loaders and the globals.
 // There withheld values become their stand-ins (LuaSandbox), read-only
-// tables and every table not untrusted code's own its view, and the
-// functions of trusted scripts wrappers that hand out their results the same
-// way and wrap the untrusted functions given to them. Engine functions and
-// objects (C functions, userdata) are handed out as they are: an engine
-// function that hands its caller a table trusted code keeps does so through
-// HandOutToCaller. The standard libraries' tables are untrusted code's own
-// layers (LuaSandbox), whose helpers work on its values.
+// tables and every table not untrusted code's own its view, the functions of
+// trusted scripts their carriers, which hand out their results the same way
+// and wrap the untrusted functions given to them, and engine functions (C
+// functions) their copies (LuaCarriers). Engine objects (userdata) are
+// handed out as they are: an engine function that hands its caller a table
+// trusted code keeps does so through HandOutToCaller. The standard
+// libraries' tables are untrusted code's own layers (LuaSandbox), whose
+// helpers work on its values.
 //
 // Trusted code keeps the tables themselves: nothing here is on its path. The
 // records live in the state's registry; main thread only (the state's).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "lua/LuaCarriers.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSharedTables.h"
 
@@ -64,32 +65,45 @@ bool ToWrapper(lua_State* L, lua_CFunction wrapper) {
 }
 
 // Replaces the function on top of the stack by a new wrapper of that kind,
-// whose upvalues are the function and the name.
+// whose upvalues are the function and the name. A trusted function's wrapper
+// is the carrier untrusted code holds of it (LuaCarriers).
 void Wrap(lua_State* L, lua_CFunction wrapper, const std::string& name) {
     LuaSharedViews::PushWeakKeyed(L, WRAPPERS);
     lua_pushvalue(L, -2);
     lua_pushvalue(L, -1);
     lua_pushlstring(L, name.data(), name.size());
     lua_pushcclosure(L, wrapper, 2);
+    if (wrapper == l_call_trusted)
+        LuaCarriers::Mark(L, -1, -2, "'" + name + "'");
     lua_pushvalue(L, -1);
     lua_replace(L, -5);
     lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
-// What trusted code gets of an argument untrusted code passes to the
-// function named `callee`: its tables are its own from then on, its own
-// functions wrapped, the trusted functions it holds through wrappers as they
-// are; views stay views.
-void GiveToTrusted(lua_State* L, int index, const char* callee) {
+// What trusted code gets of an argument passed to the function named
+// `callee` by the caller FindCaller found (in ar): the functions of untrusted
+// code wrapped. From an untrusted script, also: its tables are its own from
+// then on, and every C function it gives is one it holds (LuaCarriers), a
+// copy where it was not, with the place it was given at. The values a caller
+// of another kind passes are not an untrusted script's to give. Views stay
+// views.
+void GiveToTrusted(lua_State* L, int index, const char* callee, LuaCarriers::Caller caller, lua_Debug& ar) {
+    const bool fromUntrusted = caller == LuaCarriers::Caller::Untrusted;
     switch (lua_type(L, index)) {
     case LUA_TTABLE:
-        LuaSharedTables::GiveToUntrusted(L, index);
+        if (fromUntrusted)
+            LuaSharedTables::GiveToUntrusted(L, index);
         return;
     case LUA_TFUNCTION:
         if (lua_iscfunction(L, index)) {
-            if (IsWrapperOf(L, index, l_call_trusted))
-                lua_replace(L, index);
+            if (!fromUntrusted)
+                return;
+            lua_pushvalue(L, index);
+            if (!LuaCarriers::IsMarked(L, -1) && !LuaCarriers::ToKnownCopy(L))
+                LuaCarriers::ToNewCopy(L, std::string("a function given to '") + callee + "'");
+            lua_replace(L, index);
+            LuaCarriers::RecordHandOver(L, index, ar);
         } else if (LuaSandbox::IsUntrustedFunction(L, index)) {
             lua_pushvalue(L, index);
             if (!ToWrapper(L, l_call_untrusted))
@@ -119,25 +133,40 @@ int HandOutResults(lua_State* L) {
     return lua_gettop(L) - 1;
 }
 
-// Calls the value at index 2 with the arguments above it as trusted code
-// would be called by untrusted code, and hands out the results; its name is
-// at index 1.
-int CallFromUntrusted(lua_State* L) {
+// The results of the function named at index 1, above it, as they are.
+int PassResults(lua_State* L) {
+    return lua_gettop(L) - 1;
+}
+
+// Calls the value at index 2, which untrusted code holds a carrier of, with
+// the arguments above it; its name is at index 1. Called by an untrusted
+// script, it is called as trusted code is by untrusted code, and its results
+// are handed out; in a coroutine without a script level, likewise, but that
+// the tables passed in are not claimed for untrusted code; called by trusted
+// code, the engine or another function untrusted code holds, the values
+// pass as they are.
+int CallFor(lua_State* L) {
+    lua_Debug ar;
+    const LuaCarriers::Caller caller = LuaCarriers::FindCaller(L, 1, 1, ar);
     const char* callee = lua_tostring(L, 1);
     for (int i = 3; i <= lua_gettop(L); ++i)
-        GiveToTrusted(L, i, callee);
+        GiveToTrusted(L, i, callee, caller, ar);
+    if (caller != LuaCarriers::Caller::Untrusted && caller != LuaCarriers::Caller::Unknown) {
+        lua_callk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, PassResults);
+        return PassResults(L);
+    }
     lua_callk(L, lua_gettop(L) - 2, LUA_MULTRET, 0, HandOutResults);
     return HandOutResults(L);
 }
 
-// A trusted function as untrusted code holds it (upvalues: the function,
-// its name).
+// A trusted function as untrusted code holds it, its carrier (upvalues: the
+// function, its name).
 int l_call_trusted(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(2));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_insert(L, 1);
-    return CallFromUntrusted(L);
+    return CallFor(L);
 }
 
 // The continuation of an untrusted function called by trusted code: the
@@ -176,6 +205,7 @@ int l_view_index(lua_State* L) {
     lua_settop(L, 2);
     lua_getuservalue(L, 1);
     lua_pushvalue(L, 2);
+    LuaCarriers::ToOriginal(L);
     lua_gettable(L, 3);
     if (kind == Kind::Untrusted)
         LuaSharedTables::HandOutEntry(L, 3, 2);
@@ -207,8 +237,7 @@ int l_view_next(lua_State* L) {
         lua_pushvalue(L, 2);
     } else if (!LuaSharedTables::PushViewed(L, 2)) {
         lua_pushvalue(L, 2);
-        if (lua_iscfunction(L, -1) && IsWrapperOf(L, -1, l_call_trusted))
-            lua_remove(L, -2);
+        LuaCarriers::ToOriginal(L);
     }
     if (!lua_next(L, table))
         return 0;
@@ -256,8 +285,18 @@ int l_view_ipairs(lua_State* L) {
     return 3;
 }
 
+// Calls the table at index 2 for untrusted code, as a carrier calls its
+// function; marked as a carrier is (PushViewMetatable).
+int l_call_viewed(lua_State* L) {
+    return CallFor(L);
+}
+
+int ReturnAll(lua_State* L) {
+    return lua_gettop(L);
+}
+
 // Calls the table (one with a __call metamethod); an untrusted view calls it
-// as untrusted code calls a trusted function.
+// through l_call_viewed.
 int l_view_call(lua_State* L) {
     const Kind kind = CheckView(L, 1, "__call");
     lua_getuservalue(L, 1);
@@ -268,7 +307,10 @@ int l_view_call(lua_State* L) {
     }
     LuaSharedTables::PushName(L, 1);
     lua_insert(L, 1);
-    return CallFromUntrusted(L);
+    lua_pushcfunction(L, l_call_viewed);
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, ReturnAll);
+    return ReturnAll(L);
 }
 
 int l_view_tostring(lua_State* L) {
@@ -299,6 +341,9 @@ void PushViewMetatable(lua_State* L) {
     luaL_setfuncs(L, metamethods, 3);
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
+    lua_pushcfunction(L, l_call_viewed);
+    LuaCarriers::Mark(L, -1, -1, "a call of a table's view");
+    lua_pop(L, 1);
 }
 
 // Pushes a new view of that kind of the table at index.

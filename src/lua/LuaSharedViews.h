@@ -15,7 +15,8 @@
 //   raises "attempting to write to a read-only table";
 // - an untrusted view, what untrusted code holds of a table it does not own:
 //   what a read gives is handed out in turn (LuaSharedTables), a write raises
-//   the refusal naming the table. One per table.
+//   the refusal naming the table, and a call calls the table as a carrier
+//   calls its function. One per table.
 // Every function of a view (its metamethods and the iterators its pairs and
 // ipairs give) checks by its metatable that it was given a view, and raises
 // an argument error naming itself otherwise: a script can call the iterators
@@ -38,10 +39,12 @@ bool PushReadOnlySource(lua_State* L, int index);
 // (below) when it has one; answers whether it did.
 bool ToTrustedWrapper(lua_State* L);
 // Replaces the function of trusted code on top of the stack, which has no
-// wrapper yet, by its wrapper for untrusted code: its results are handed
-// out, and the untrusted functions given to it reach it wrapped in turn, so
-// that they get their arguments handed out. The name (its place:
-// "Game.GetCommsLines") names what it hands out.
+// wrapper yet, by its wrapper for untrusted code, its carrier (LuaCarriers):
+// called by untrusted code, its results are handed out and the untrusted
+// functions given to it reach it wrapped in turn, so that they get their
+// arguments handed out; called by trusted code, it passes the values as they
+// are, and the function runs with untrusted code's rights all the same. The
+// name (its place: "Game.GetCommsLines") names what it hands out.
 void WrapTrusted(lua_State* L, const std::string& name);
 
 // Whether the value at index wraps an untrusted function for trusted code;

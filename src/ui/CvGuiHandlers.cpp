@@ -1,13 +1,28 @@
 #include "ui/CvGuiHandlers.h"
 
+#include <string>
+
+#include "lua/LuaRun.h"
+#include "lua/LuaSharedTables.h"
+
 namespace {
 
 const char HANDLER_TABLE[] = "CvGui.Handlers";
+
+// Hands the handler on top of the stack, named by the key at index, to an
+// untrusted caller as a function of trusted code reaches it (LuaSharedTables).
+void HandOutHandler(lua_State* L, int key) {
+    if (!lua_isfunction(L, -1) || lua_type(L, key) != LUA_TSTRING || Lua::CallerIsTrusted(L))
+        return;
+    const std::string name = std::string("Engine.cvgui.handlers.") + lua_tostring(L, key);
+    LuaSharedTables::HandOut(L, name.c_str());
+}
 
 int l_handlers_index(lua_State* L) {
     lua_getuservalue(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
+    HandOutHandler(L, 2);
     return 1;
 }
 
@@ -29,6 +44,7 @@ int l_handlers_next(lua_State* L) {
     lua_settop(L, 2);
     if (!lua_next(L, lua_upvalueindex(1)))
         return 0;
+    HandOutHandler(L, 2);
     return 2;
 }
 

@@ -4,6 +4,7 @@
 -- screen, the main menu and the game's menu open it. Pages, groups and
 -- bindings are named in the player's language, by their ids only where the
 -- language has no word for them.
+local ArgChecks = require 'ArgChecks'
 local Input = require 'Input'
 local Lang = require 'Lang'
 local ui = require 'CvGui'
@@ -220,9 +221,29 @@ local function drawPrompt(list, rowTop, rowBottom)
 	ui.End()
 end
 
+-- The action or axis of the input pages that a value names by its id and
+-- kind, or nil: what a capture takes, checked where a caller gives it.
+local function pagesBinding(value)
+	if type(value) ~= "userdata" then return nil end
+	local ok, id, kind = pcall(function() return value.id, value.type end)
+	if not ok or type(id) ~= "string" then return nil end
+	for _, page in ipairs(Input.GetBindingPages()) do
+		for _, group in ipairs(page) do
+			for _, binding in ipairs(group) do
+				if binding.id == id and binding.type == kind then return binding end
+			end
+		end
+	end
+	return nil
+end
+
 -- Starts capturing a new binding for an action or axis of the input pages.
 function controls.Capture(item)
-	capture = { item = item, chord = {} }
+	local binding = pagesBinding(item)
+	if not binding then
+		ArgChecks.Refuse("Capture", 1, "an action or axis of the input pages expected")
+	end
+	capture = { item = binding, chord = {} }
 end
 
 function controls.IsCapturing()
