@@ -131,11 +131,13 @@ void ScriptApiProgram::Start() {
     setenv("XDG_DATA_HOME", home.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     // Few background stars: their making is most of a start-up's time in
-    // a sanitizer build.
+    // a sanitizer build. Head tracking listens on a port the system picks:
+    // copies run at once would race for a fixed one.
     Cv::Init({{"DisableSound", "1"},
               {"ScrWidth", "640"},
               {"ScrHeight", "480"},
-              {"AmountOfBackgroundStars", "0.01"}},
+              {"AmountOfBackgroundStars", "0.01"},
+              {"HeadtrackingPort", "0"}},
              false);
     if (FileSystem::userFiles.GetRoot() != FileSystem::AbsolutePath(home + "/Corvane"))
         Fail("the program's user folder is not the one made for the run");
