@@ -1,8 +1,8 @@
 -- The list of saved games shown by the main menu's Load and the game's menu:
 -- one button per save as wide as the list, its summary (date, system, ship)
 -- under it once "onSaveGameStats" brought it, why the list is empty when the
--- save folder can't be used, and the error of a failed load. Only the rows
--- in view are drawn.
+-- save folder can't be used, and why a load was refused, where the player
+-- clicked the save. Only the rows in view are drawn.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -18,37 +18,48 @@ local saves = nil
 -- their characters changes those), as the rows in view are drawn every
 -- frame.
 local fitted = {}
-local lastError = nil
 -- Why no save can be listed (the save folder can't be used); nil when it can.
 local folderProblem = nil
 
--- A save chosen while a game runs loads once that game has ended.
-local pending = nil
+-- A refused load: why, in the player's words, and where the player clicked
+-- the save. Shown there, over the list, until the player clicks again or
+-- opens the list anew.
+local refusal = nil
+-- Where the save was clicked that loads in place of the running game, until
+-- that game starts or is refused.
+local switchedAt = nil
 
 Event.Register("onSaveGameStats", function(s)
 	stats[s.filename] = s
 end)
 
-Event.Register("onEnterMainMenu", function()
-	local name = pending
-	pending = nil
-	if name then
-		local ok, err = pcall(Game.LoadGame, name)
-		if not ok then lastError = tostring(err) end
-	end
+-- The save loaded in place of a running game was refused: the game in
+-- progress goes on (or, when it could not be kept, the main menu shows).
+Event.Register("onGameLoadRefused", function(name, text)
+	refusal = { text = text, at = switchedAt }
+	switchedAt = nil
+end)
+
+Event.Register("onGameStart", function()
+	switchedAt = nil
 end)
 
 -- Reads the folder again and asks for every summary.
-function SaveGameList.Refresh()
+local function readFolder()
 	folderProblem = Game.SaveFolderProblem()
 	saves = Game.ListSaves()
 	table.sort(saves, function(a, b) return a.mtime.timestamp > b.mtime.timestamp end)
 	stats = {}
 	fitted = {}
-	lastError = nil
 	for _, save in ipairs(saves) do
 		Game.SaveGameStats(save.name)
 	end
+end
+
+-- The list opened anew: the folder read again, a refusal shown before gone.
+function SaveGameList.Refresh()
+	refusal = nil
+	readFolder()
 end
 
 local function describe(save)
@@ -132,10 +143,37 @@ local function drawRows()
 	return nil
 end
 
--- Draws the list inside the current window; loads the save clicked.
--- Answers true when a load was started.
+local refusalFlags = { "NoTitleBar", "NoResize", "NoMove", "NoSavedSettings", "AlwaysAutoResize",
+	"NoFocusOnAppearing" }
+
+-- The refusal in a window of its own over the list, at the place clicked:
+-- beside the pointer, towards the middle of the screen so that it stays on
+-- it. The player's next click, wherever it falls, takes it away.
+local function drawRefusal()
+	if not refusal then return end
+	if refusal.shown and (ui.IsMouseClicked(0) or ui.IsMouseClicked(1)) then
+		refusal = nil
+		return
+	end
+	refusal.shown = true
+	refusal.at = refusal.at or ui.GetWindowPos()
+	local at = refusal.at
+	local width, height = Engine.cvgui.screen_width, Engine.cvgui.screen_height
+	ui.SetNextWindowPos(at, "Always", Vector2(at.x > width * 0.5 and 1 or 0, at.y > height * 0.5 and 1 or 0))
+	if ui.Begin("##loadRefused", refusalFlags) then
+		ui.BringWindowToDisplayFront()
+		ui.PushTextWrapPos(math.max(width * 0.3, 200))
+		ui.TextWrapped(refusal.text)
+		ui.PopTextWrapPos()
+	end
+	ui.End()
+end
+
+-- Draws the list inside the current window; loads the save clicked, in
+-- place of the running game when one runs. Answers true when a game was
+-- loaded at once (from the main menu).
 function SaveGameList.Draw()
-	if not saves then SaveGameList.Refresh() end
+	if not saves then readFolder() end
 	if folderProblem then
 		ui.TextWrapped(folderProblem)
 	elseif #saves == 0 then
@@ -143,19 +181,23 @@ function SaveGameList.Draw()
 	end
 	local chosen = drawRows()
 	if chosen then
-		if Game.time then
-			pending = chosen.name
-			Game.EndGame()
-			return true
+		local at = ui.GetMousePos()
+		local running = Game.time ~= nil
+		local ok, err = pcall(running and Game.SwitchToSave or Game.LoadGame, chosen.name)
+		if ok and not running then return true end
+		if ok then
+			switchedAt = at
+		else
+			refusal = { text = tostring(err), at = at }
 		end
-		local ok, err = pcall(Game.LoadGame, chosen.name)
-		if ok then return true end
-		lastError = tostring(err)
 	end
-	if lastError then
-		ui.TextWrapped(lastError)
-	end
+	drawRefusal()
 	return false
+end
+
+-- Whether a refused load waits to be shown or is shown.
+function SaveGameList.HasRefusal()
+	return refusal ~= nil
 end
 
 function SaveGameList.Forget()
