@@ -18,6 +18,8 @@ local saves = nil
 -- their characters changes those), as the rows in view are drawn every
 -- frame.
 local fitted = {}
+-- Tooltips' summaries as they fit their lines, by summary (see fitSummary).
+local fittedSummaries = {}
 -- Why no save can be listed (the save folder can't be used); nil when it can.
 local folderProblem = nil
 
@@ -51,6 +53,7 @@ local function readFolder()
 	table.sort(saves, function(a, b) return a.mtime.timestamp > b.mtime.timestamp end)
 	stats = {}
 	fitted = {}
+	fittedSummaries = {}
 	for _, save in ipairs(saves) do
 		Game.SaveGameStats(save.name)
 	end
@@ -62,13 +65,14 @@ function SaveGameList.Refresh()
 	readFolder()
 end
 
-local function describe(save)
+-- A save's summary; with the system's name given in place of the saved one.
+local function describe(save, systemName)
 	local s = stats[save.name]
 	local date = string.format("%04d-%02d-%02d %02d:%02d", save.mtime.year, save.mtime.month, save.mtime.day,
 		save.mtime.hour, save.mtime.minute)
 	if not s then return date end
 	if not s.compatible then return date .. "  (not compatible)" end
-	return string.format("%s  %s, %s", date, s.system or "?", s.shipHull or s.ship or "?")
+	return string.format("%s  %s, %s", date, systemName or s.system or "?", s.shipHull or s.ship or "?")
 end
 
 local function widthOf(text)
@@ -88,12 +92,38 @@ local function fitText(text, width)
 	return known.text
 end
 
+-- The most lines a tooltip's summary takes: a system's name may be
+-- thousands of characters long, and the tooltip must stay on screen with
+-- the end of the summary, the ship, in view.
+local summaryLines = 4
+
+-- The save's summary as it fits that many lines of the tooltip being drawn,
+-- wrapped at `wrap`: the system's name shortened in its middle when it must
+-- be.
+local function fitSummary(save, summary, wrap)
+	local most = summaryLines * ui.GetTextLineHeight()
+	local width = wrap - ui.GetCursorPos().x
+	local known = fittedSummaries[summary]
+	if known and known.width == width and known.most == most then return known.text end
+	local function height(text) return ui.CalcTextSize(text, width).y end
+	local text = summary
+	local system = stats[save.name] and stats[save.name].system
+	-- Only a system's name makes a summary that long.
+	if type(system) == "string" and height(summary) > most then
+		-- Shorten measures widths; here the measure is the summary's height.
+		text = describe(save, textfit.Shorten(system, most, function(name) return height(describe(save, name)) end))
+	end
+	fittedSummaries[summary] = { width = width, most = most, text = text }
+	return text
+end
+
 -- A save's row, one line each for its name and its summary whatever they
 -- hold, so that every row is as tall: its button as wide as the list with
 -- the name as it fits, and the summary under it, shortened likewise. While
 -- the pointer is on a row with a shortened text, the texts are shown whole,
 -- wrapped at the list's width or, beside a narrow list, at two fifths of
--- the screen's. Answers whether the button was pressed.
+-- the screen's (a very long summary in at most a few lines). Answers whether
+-- the button was pressed.
 local function drawRow(save, width)
 	local summary = describe(save)
 	local shown = fitText(save.name, width - ui.GetFrameHeight())
@@ -106,10 +136,11 @@ local function drawRow(save, width)
 	ui.PopStyleVar(1)
 	ui.PopID()
 	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
+		local wrap = math.max(width, Engine.cvgui.screen_width * 0.4)
 		ui.BeginTooltip()
-		ui.PushTextWrapPos(math.max(width, Engine.cvgui.screen_width * 0.4))
+		ui.PushTextWrapPos(wrap)
 		ui.TextWrapped(save.name)
-		if line ~= summary then ui.TextWrapped(summary) end
+		if line ~= summary then ui.TextWrapped(fitSummary(save, summary, wrap)) end
 		ui.PopTextWrapPos()
 		ui.EndTooltip()
 	end
