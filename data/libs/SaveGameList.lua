@@ -1,8 +1,8 @@
 -- The list of saved games shown by the main menu's Load and the game's menu:
 -- one button per save as wide as the list, its summary (date, system, ship)
 -- under it once "onSaveGameStats" brought it, why the list is empty when the
--- save folder can't be used, and the error of a failed load. Only the rows
--- in view are drawn.
+-- save folder can't be used, and why a load was refused, where the player
+-- clicked the save. Only the rows in view are drawn.
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -18,46 +18,61 @@ local saves = nil
 -- their characters changes those), as the rows in view are drawn every
 -- frame.
 local fitted = {}
-local lastError = nil
+-- Tooltips' summaries as they fit their lines, by summary (see fitSummary).
+local fittedSummaries = {}
 -- Why no save can be listed (the save folder can't be used); nil when it can.
 local folderProblem = nil
 
--- A save chosen while a game runs loads once that game has ended.
-local pending = nil
+-- A refused load: why, in the player's words, and where the player clicked
+-- the save. Shown there, over the list, until the player clicks again or
+-- opens the list anew.
+local refusal = nil
+-- Where the save was clicked that loads in place of the running game, until
+-- that game starts or is refused.
+local switchedAt = nil
 
 Event.Register("onSaveGameStats", function(s)
 	stats[s.filename] = s
 end)
 
-Event.Register("onEnterMainMenu", function()
-	local name = pending
-	pending = nil
-	if name then
-		local ok, err = pcall(Game.LoadGame, name)
-		if not ok then lastError = tostring(err) end
-	end
+-- The save loaded in place of a running game was refused: the game in
+-- progress goes on (or, when it could not be kept, the main menu shows).
+Event.Register("onGameLoadRefused", function(name, text)
+	refusal = { text = text, at = switchedAt }
+	switchedAt = nil
+end)
+
+Event.Register("onGameStart", function()
+	switchedAt = nil
 end)
 
 -- Reads the folder again and asks for every summary.
-function SaveGameList.Refresh()
+local function readFolder()
 	folderProblem = Game.SaveFolderProblem()
 	saves = Game.ListSaves()
 	table.sort(saves, function(a, b) return a.mtime.timestamp > b.mtime.timestamp end)
 	stats = {}
 	fitted = {}
-	lastError = nil
+	fittedSummaries = {}
 	for _, save in ipairs(saves) do
 		Game.SaveGameStats(save.name)
 	end
 end
 
-local function describe(save)
+-- The list opened anew: the folder read again, a refusal shown before gone.
+function SaveGameList.Refresh()
+	refusal = nil
+	readFolder()
+end
+
+-- A save's summary; with the system's name given in place of the saved one.
+local function describe(save, systemName)
 	local s = stats[save.name]
 	local date = string.format("%04d-%02d-%02d %02d:%02d", save.mtime.year, save.mtime.month, save.mtime.day,
 		save.mtime.hour, save.mtime.minute)
 	if not s then return date end
 	if not s.compatible then return date .. "  (not compatible)" end
-	return string.format("%s  %s, %s", date, s.system or "?", s.shipHull or s.ship or "?")
+	return string.format("%s  %s, %s", date, systemName or s.system or "?", s.shipHull or s.ship or "?")
 end
 
 local function widthOf(text)
@@ -77,12 +92,38 @@ local function fitText(text, width)
 	return known.text
 end
 
+-- The most lines a tooltip's summary takes: a system's name may be
+-- thousands of characters long, and the tooltip must stay on screen with
+-- the end of the summary, the ship, in view.
+local summaryLines = 4
+
+-- The save's summary as it fits that many lines of the tooltip being drawn,
+-- wrapped at `wrap`: the system's name shortened in its middle when it must
+-- be.
+local function fitSummary(save, summary, wrap)
+	local most = summaryLines * ui.GetTextLineHeight()
+	local width = wrap - ui.GetCursorPos().x
+	local known = fittedSummaries[summary]
+	if known and known.width == width and known.most == most then return known.text end
+	local function height(text) return ui.CalcTextSize(text, width).y end
+	local text = summary
+	local system = stats[save.name] and stats[save.name].system
+	-- Only a system's name makes a summary that long.
+	if type(system) == "string" and height(summary) > most then
+		-- Shorten measures widths; here the measure is the summary's height.
+		text = describe(save, textfit.Shorten(system, most, function(name) return height(describe(save, name)) end))
+	end
+	fittedSummaries[summary] = { width = width, most = most, text = text }
+	return text
+end
+
 -- A save's row, one line each for its name and its summary whatever they
 -- hold, so that every row is as tall: its button as wide as the list with
 -- the name as it fits, and the summary under it, shortened likewise. While
 -- the pointer is on a row with a shortened text, the texts are shown whole,
 -- wrapped at the list's width or, beside a narrow list, at two fifths of
--- the screen's. Answers whether the button was pressed.
+-- the screen's (a very long summary in at most a few lines). Answers whether
+-- the button was pressed.
 local function drawRow(save, width)
 	local summary = describe(save)
 	local shown = fitText(save.name, width - ui.GetFrameHeight())
@@ -95,10 +136,11 @@ local function drawRow(save, width)
 	ui.PopStyleVar(1)
 	ui.PopID()
 	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
+		local wrap = math.max(width, Engine.cvgui.screen_width * 0.4)
 		ui.BeginTooltip()
-		ui.PushTextWrapPos(math.max(width, Engine.cvgui.screen_width * 0.4))
+		ui.PushTextWrapPos(wrap)
 		ui.TextWrapped(save.name)
-		if line ~= summary then ui.TextWrapped(summary) end
+		if line ~= summary then ui.TextWrapped(fitSummary(save, summary, wrap)) end
 		ui.PopTextWrapPos()
 		ui.EndTooltip()
 	end
@@ -132,10 +174,37 @@ local function drawRows()
 	return nil
 end
 
--- Draws the list inside the current window; loads the save clicked.
--- Answers true when a load was started.
+local refusalFlags = { "NoTitleBar", "NoResize", "NoMove", "NoSavedSettings", "AlwaysAutoResize",
+	"NoFocusOnAppearing" }
+
+-- The refusal in a window of its own over the list, at the place clicked:
+-- beside the pointer, towards the middle of the screen so that it stays on
+-- it. The player's next click, wherever it falls, takes it away.
+local function drawRefusal()
+	if not refusal then return end
+	if refusal.shown and (ui.IsMouseClicked(0) or ui.IsMouseClicked(1)) then
+		refusal = nil
+		return
+	end
+	refusal.shown = true
+	refusal.at = refusal.at or ui.GetWindowPos()
+	local at = refusal.at
+	local width, height = Engine.cvgui.screen_width, Engine.cvgui.screen_height
+	ui.SetNextWindowPos(at, "Always", Vector2(at.x > width * 0.5 and 1 or 0, at.y > height * 0.5 and 1 or 0))
+	if ui.Begin("##loadRefused", refusalFlags) then
+		ui.BringWindowToDisplayFront()
+		ui.PushTextWrapPos(math.max(width * 0.3, 200))
+		ui.TextWrapped(refusal.text)
+		ui.PopTextWrapPos()
+	end
+	ui.End()
+end
+
+-- Draws the list inside the current window; loads the save clicked, in
+-- place of the running game when one runs. Answers true when a game was
+-- loaded at once (from the main menu).
 function SaveGameList.Draw()
-	if not saves then SaveGameList.Refresh() end
+	if not saves then readFolder() end
 	if folderProblem then
 		ui.TextWrapped(folderProblem)
 	elseif #saves == 0 then
@@ -143,19 +212,23 @@ function SaveGameList.Draw()
 	end
 	local chosen = drawRows()
 	if chosen then
-		if Game.time then
-			pending = chosen.name
-			Game.EndGame()
-			return true
+		local at = ui.GetMousePos()
+		local running = Game.time ~= nil
+		local ok, err = pcall(running and Game.SwitchToSave or Game.LoadGame, chosen.name)
+		if ok and not running then return true end
+		if ok then
+			switchedAt = at
+		else
+			refusal = { text = tostring(err), at = at }
 		end
-		local ok, err = pcall(Game.LoadGame, chosen.name)
-		if ok then return true end
-		lastError = tostring(err)
 	end
-	if lastError then
-		ui.TextWrapped(lastError)
-	end
+	drawRefusal()
 	return false
+end
+
+-- Whether a refused load waits to be shown or is shown.
+function SaveGameList.HasRefusal()
+	return refusal ~= nil
 end
 
 function SaveGameList.Forget()

@@ -80,6 +80,8 @@ std::string CommandLine::FormatUsage(std::span<const UsageLine> modes) {
         text += line.meaning;
         text += "\n";
     }
+    text += "options are settings written Key=value, each overriding config.ini for this run, as in:\n"
+            "    corvane -game ScrWidth=1280 ScrHeight=720\n";
     return text;
 }
 

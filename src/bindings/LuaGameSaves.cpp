@@ -7,7 +7,6 @@
 #include "bindings/LuaGameSaves.h"
 #include "bindings/LuaSaveStats.h"
 #include "core/FileSystem.h"
-#include "core/FormatString.h"
 #include "core/Lang.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/SystemPath.h"
@@ -52,13 +51,29 @@ int LoadGame(lua_State* L) {
     try {
         GameFrontEnd::Get().StartGame(
             SaveGameManager::LoadGame(name, [](Job* job) { Lua::manager->ScheduleJob(job); }));
-    } catch (const SavedGameCorruptException&) {
-        return Lua::PushError(L, "%s", Lang::GAME_LOAD_CORRUPT);
-    } catch (const SavedGameWrongVersionException&) {
-        return Lua::PushError(L, "%s", Lang::GAME_LOAD_WRONG_VERSION);
-    } catch (const CouldNotOpenFileException&) {
-        return Lua::PushError(L, "%s", FormatString(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name).c_str());
+    } catch (...) {
+        return Lua::PushError(L, "%s", SaveGameManager::LoadRefusal(name).c_str());
     }
+    return 0;
+}
+
+// Loads a save in place of the running game once the frame is over. The
+// file is read now: one that can't be read or decoded is refused at once
+// and the game goes on untouched. A save refused as its game is built leaves
+// the running game in play too (see GameFrontEnd::SwitchGame).
+int SwitchToSave(lua_State* L) {
+    const char* const noGame = "can't switch to a save while no game is running";
+    if (!Cv::game)
+        return Lua::PushError(L, "%s", noGame);
+    const std::string name = SaveName(L, 1);
+    nlohmann::json document;
+    try {
+        document = SaveGameManager::ReadGame(name);
+    } catch (...) {
+        return Lua::PushError(L, "%s", SaveGameManager::LoadRefusal(name).c_str());
+    }
+    if (!GameFrontEnd::Get().SwitchGame(name, std::move(document)))
+        return Lua::PushError(L, "%s", noGame);
     return 0;
 }
 
@@ -156,6 +171,7 @@ void PushDateTime(lua_State* L, const Time::DateTime& time) {
 const luaL_Reg functions[] = {
     {"StartGame", Lua::RaisePushedError<StartNewGame>},
     {"LoadGame", Lua::RaisePushedError<LoadGame>},
+    {"SwitchToSave", Lua::RaisePushedError<SwitchToSave>},
     {"CanLoadGame", l_game_can_load_game},
     {"SaveGame", Lua::RaisePushedError<SaveGame>},
     {"SaveFolderProblem", SaveFolderProblem},

@@ -1,6 +1,9 @@
 #include "core/SaveReaders.h"
 
 #include <cmath>
+#include <string>
+
+#include <fmt/format.h>
 
 #include "core/JsonForms.h"
 #include "core/SavedGameCorruptException.h"
@@ -9,116 +12,157 @@ using Json = nlohmann::json;
 
 namespace SaveRead {
 
-const Json& Object(const Json& obj, const char* key) {
+namespace {
+
+[[noreturn]] void RefuseValue(std::string detail, std::source_location where) {
+    throw SavedGameCorruptException(std::move(detail), where);
+}
+
+std::string QuotedKey(const char* key) {
+    return std::string("\"") + key + "\"";
+}
+
+// A value as the refusal quotes it: a number, a text cut short when it is
+// long, the kind of anything else.
+std::string ShownValue(const Json& v) {
+    if (v.is_binary())
+        return "binary data";
+    if (v.is_structured())
+        return std::string("an ") + v.type_name();
+    std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
+    size_t kept = 60;
+    if (text.size() <= kept)
+        return text;
+    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80)
+        --kept;
+    return text.substr(0, kept) + "...";
+}
+
+} // namespace
+
+const Json& Object(const Json& obj, const char* key, std::source_location where) {
     if (!obj.is_object())
-        throw SavedGameCorruptException();
+        RefuseValue("no object holds " + QuotedKey(key), where);
     const auto it = obj.find(key);
     if (it == obj.end() || !it->is_object())
-        throw SavedGameCorruptException();
+        RefuseValue(QuotedKey(key) + " is no object", where);
     return *it;
 }
 
-uint32_t Index(const Json& v, uint32_t limit) {
+uint32_t Index(const Json& v, uint32_t limit, std::source_location where) {
+    const auto refuse = [&] {
+        RefuseValue(ShownValue(v) + " is not a whole number from 0 to " + fmt::format("{}", limit), where);
+    };
     if (v.is_boolean())
         return v.get<bool>() ? 1u : 0u;
     if (v.is_number_unsigned()) {
         if (v.get<uint64_t>() > limit)
-            throw SavedGameCorruptException();
+            refuse();
         return uint32_t(v.get<uint64_t>());
     }
     if (v.is_number_integer()) {
         const int64_t i = v.get<int64_t>();
         if (i < 0 || uint64_t(i) > limit)
-            throw SavedGameCorruptException();
+            refuse();
         return uint32_t(i);
     }
     if (v.is_number_float()) {
         const double d = v.get<double>();
         if (!(d >= 0.0 && d <= double(limit)) || d != std::floor(d))
-            throw SavedGameCorruptException();
+            refuse();
         return uint32_t(d);
     }
-    throw SavedGameCorruptException();
+    refuse();
+    return 0;
 }
 
-double Finite(const Json& v) {
+double Finite(const Json& v, std::source_location where) {
     if (v.is_boolean())
         return v.get<bool>() ? 1.0 : 0.0;
     if (!v.is_number())
-        throw SavedGameCorruptException();
+        RefuseValue(ShownValue(v) + " is no number", where);
     const double d = v.get<double>();
     if (!std::isfinite(d))
-        throw SavedGameCorruptException();
+        RefuseValue(ShownValue(v) + " is not finite", where);
     return d;
 }
 
-double Finite(const Json& obj, const char* key, double min, double max) {
+double Finite(const Json& obj, const char* key, double min, double max, std::source_location where) {
     if (!obj.is_object())
-        throw SavedGameCorruptException();
+        RefuseValue("no object holds " + QuotedKey(key), where);
     const auto it = obj.find(key);
     if (it == obj.end())
-        throw SavedGameCorruptException();
-    const double d = Finite(*it);
-    if (d < min || d > max)
-        throw SavedGameCorruptException();
+        RefuseValue(QuotedKey(key) + " is missing", where);
+    if (!it->is_number() && !it->is_boolean())
+        RefuseValue(QuotedKey(key) + " is no number: " + ShownValue(*it), where);
+    const double d = it->is_boolean() ? (it->get<bool>() ? 1.0 : 0.0) : it->get<double>();
+    if (!std::isfinite(d) || d < min || d > max)
+        RefuseValue(fmt::format("{} = {} is not within [{}, {}]", QuotedKey(key), ShownValue(*it), min, max),
+                    where);
     return d;
 }
 
-float FiniteFloat(const Json& obj, const char* key, float min, float max) {
-    const float f = float(Finite(obj, key));
+float FiniteFloat(const Json& obj, const char* key, float min, float max, std::source_location where) {
+    const float f = float(
+        Finite(obj, key, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), where));
     if (!std::isfinite(f) || f < min || f > max)
-        throw SavedGameCorruptException();
+        RefuseValue(fmt::format("{} = {} is not within [{}, {}] in single precision", QuotedKey(key),
+                                ShownValue(obj.at(key)), min, max),
+                    where);
     return f;
 }
 
-int Integer(const Json& v, int first, int last) {
+int Integer(const Json& v, int first, int last, std::source_location where) {
+    const auto refuse = [&] {
+        RefuseValue(fmt::format("{} is not an integer from {} to {}", ShownValue(v), first, last), where);
+    };
     if (!v.is_number_integer())
-        throw SavedGameCorruptException();
+        refuse();
     const int64_t i =
         v.is_number_unsigned() ? int64_t(std::min<uint64_t>(v.get<uint64_t>(), INT64_MAX)) : v.get<int64_t>();
     if (i < first || i > last)
-        throw SavedGameCorruptException();
+        refuse();
     return int(i);
 }
 
-int EnumValue(const Json& v, int last) {
-    return Integer(v, 0, last);
+int EnumValue(const Json& v, int last, std::source_location where) {
+    return Integer(v, 0, last, where);
 }
 
-vector3d Vector(const Json& v) {
+vector3d Vector(const Json& v, std::source_location where) {
     vector3d out(0.0);
     try {
         JsonToVector(&out, v);
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        RefuseValue(std::string("a vector: ") + e.what(), where);
     }
     if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
-        throw SavedGameCorruptException();
+        RefuseValue("a vector is not finite: " + ShownValue(v), where);
     return out;
 }
 
-matrix3x3d Matrix(const Json& v) {
+matrix3x3d Matrix(const Json& v, std::source_location where) {
     matrix3x3d out = matrix3x3d::Identity;
     try {
         JsonToMatrix(&out, v);
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        RefuseValue(std::string("a matrix: ") + e.what(), where);
     }
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(out[i]))
-            throw SavedGameCorruptException();
+            RefuseValue("a matrix is not finite: " + ShownValue(v), where);
     return out;
 }
 
-Quaterniond Quaternion(const Json& v) {
+Quaterniond Quaternion(const Json& v, std::source_location where) {
     Quaterniond out = Quaterniond::Identity;
     try {
         JsonToQuaternion(&out, v);
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        RefuseValue(std::string("a quaternion: ") + e.what(), where);
     }
     if (!std::isfinite(out.w) || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
-        throw SavedGameCorruptException();
+        RefuseValue("a quaternion is not finite: " + ShownValue(v), where);
     return out;
 }
 

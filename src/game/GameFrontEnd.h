@@ -52,6 +52,14 @@ public:
     // Makes a new or loaded game the running one and switches the program to
     // the game loop after the frame; the program takes the game.
     virtual void StartGame(Game* game) = 0;
+    // Loads the named save, whose document is read, in place of the running
+    // game after the frame. When the save's game is refused, the running game
+    // plays on as it was (built again from its own save document, taken as it
+    // ended) and the scripts get "onGameLoadRefused" with the save's name and
+    // what the player is told; a running game that can't be saved (in
+    // hyperspace) is not kept, and the scripts get that event at the main
+    // menu. False, and nothing done, when no game is being played.
+    virtual bool SwitchGame(const std::string& name, nlohmann::json document) = 0;
 
     // Makes frontEnd the one the game calls (null: none). It must outlive
     // every game.

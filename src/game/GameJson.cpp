@@ -129,17 +129,17 @@ void CheckHyperjumpDestination(Galaxy& galaxy, const Ship& player, bool wanted) 
     if (dest.IsSectorPath() || dest.systemIndex == SystemPath::Unset ||
         !galaxy.GetStarSystemCache().GetOrGenerate(
             SystemPath(dest.sectorX, dest.sectorY, dest.sectorZ, dest.systemIndex)))
-        throw SavedGameCorruptException();
+        throw SavedGameCorruptException("the hyperjump under way leads to no system of the galaxy");
 }
 
-// Whether every ship of the Space has the counts of its hold that play
-// makes; the scripts' components, which hold them, are saved with these
-// ships only.
-bool ShipCountsHold(Space& space) {
+// The first ship of the Space without the counts of its hold that play
+// makes, or null; the scripts' components, which hold them, are saved with
+// these ships only.
+const Body* ShipWithoutCounts(Space& space) {
     for (Body* b : space.GetBodies())
         if (b->IsType(OBJECT_SHIP) && !ShipHold::CountsHold(*static_cast<Ship*>(b)))
-            return false;
-    return true;
+            return b;
+    return nullptr;
 }
 
 } // namespace
@@ -193,7 +193,7 @@ void Game::ToJson(Json& document, SavedBodies& bodies) {
     GameFrontEnd::Get().SaveViews(*this, document);
     if (serializer) {
         Space* space = m_space.get();
-        if (!ShipCountsHold(*space))
+        if (ShipWithoutCounts(*space))
             throw SavedGameUnloadableException();
         serializer->SaveComponents(bodies, [space](size_t index) -> LuaWrappable* {
             return space->GetBodyByIndex(uint32_t(index));
@@ -236,7 +236,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
               "hyperspace_progress", "hyperspace_duration", "hyperspace_end_time", "space", "player",
               "hyperspace_clouds", "sector_view", "world_view", "lua_modules_json", "game_info"})
             if (!document.contains(key))
-                throw SavedGameCorruptException();
+                throw SavedGameCorruptException(std::string("the save has no \"") + key + "\"");
         // The summary the list of saves shows, judged as the list judges it.
         const SaveSummary::Info summary = SaveSummary::ReadInfo(document);
         if (serializer) {
@@ -250,7 +250,7 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         // A game is never saved in hyperspace: a save that claims it names
         // no systems to travel between.
         if (SaveRead::EnumValue(document.at("state"), int(State::HYPERSPACE)) != int(State::NORMAL))
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException("\"state\" is hyperspace, where no game is saved");
         m_wantHyperspace = document.at("want_hyperspace").get<bool>();
         m_hyperspaceProgress = SaveRead::Finite(document, "hyperspace_progress");
         m_hyperspaceDuration = SaveRead::Finite(document, "hyperspace_duration");
@@ -259,21 +259,21 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         m_space = std::make_unique<Space>(this, m_galaxy, document, m_time);
         const Json& playerIndex = document.at("player");
         if (!playerIndex.is_number_unsigned())
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException("\"player\" is no body index");
         Body* player = m_space->GetBodyByIndex(SaveRead::Index(playerIndex));
         if (!player || !player->IsType(OBJECT_PLAYER))
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException("\"player\" names no player's ship");
         m_player = static_cast<Player*>(player);
         CheckHyperjumpDestination(*m_galaxy, *m_player, m_wantHyperspace);
 
         const Json& clouds = document.at("hyperspace_clouds");
         if (!clouds.is_array())
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException("\"hyperspace_clouds\" is no array");
         for (const Json& entry : clouds) {
             // Only clouds belong here, and no other body could be built
             // without a Space.
             if (Body::SavedType(entry) != OBJECT_HYPERSPACECLOUD)
-                throw SavedGameCorruptException();
+                throw SavedGameCorruptException("\"hyperspace_clouds\" holds a body that is no cloud");
             m_hyperspaceClouds.push_back(static_cast<HyperspaceCloud*>(Body::FromJson(entry, nullptr)));
         }
         // Their ships' saved references name bodies of this Space, as those
@@ -283,7 +283,8 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
         m_earlierPlay = summary.duration.value_or(0.0);
         if (!document.at("sector_view").is_object() || !document.at("world_view").is_object() ||
             !document.at("economyData").is_object())
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException(
+                "\"sector_view\", \"world_view\" or \"economyData\" is no object");
 
         MakeCurrent();
         // The radar shows the ships near the player at once, though a loaded
@@ -301,14 +302,16 @@ Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTim
                 [space](size_t index) {
                     LuaObject<Body>::PushToLua(space->GetBodyByIndex(uint32_t(index)));
                 });
-            if (!ShipCountsHold(*space))
-                throw SavedGameCorruptException();
+            if (const Body* ship = ShipWithoutCounts(*space))
+                throw SavedGameCorruptException(
+                    "the counts by commodity in the hold of \"" + ship->GetLabel() +
+                    "\" are not whole numbers adding up to its use \"usedCargo\"");
             serializer->LoadModules(document);
             tableRefs = false;
             serializer->UninitTableRefs();
         }
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
     undo.Dismiss();
     m_playStart = std::chrono::steady_clock::now();

@@ -1,7 +1,9 @@
 #include "game/SaveGameManager.h"
 
 #include <climits>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 #include "core/Compression.h"
 #include "core/FormatString.h"
@@ -54,6 +56,14 @@ public:
 private:
     nlohmann::json m_document;
 };
+
+// A game is saved in normal space with a living player only.
+void CheckSavable(Game& game) {
+    if (game.IsHyperspace())
+        throw CannotSaveInHyperspace();
+    if (game.GetPlayer()->IsDead())
+        throw CannotSaveDeadPlayer();
+}
 
 } // namespace
 
@@ -162,32 +172,56 @@ nlohmann::json LoadGameParts(const std::string& name, const nlohmann::json& patt
     return JsonUtils::LoadJsonSaveParts(path, FileSystem::userFiles, FileLimits(), pattern);
 }
 
-Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground) {
+nlohmann::json ReadGame(const std::string& name) {
     Log::InfoPrintf("SaveGameManager::LoadGame('%s')\n", name.c_str());
     if (!CanLoadGame(name))
         throw CouldNotOpenFileException(name);
-    return BuildGame(ReadSave(name, decodeGraph), runInBackground);
+    nlohmann::json document = ReadSave(name, decodeGraph);
+    if (!document.is_object())
+        throw SavedGameCorruptException(
+            "the file is no save document: it could not be decompressed or decoded within the save bounds, "
+            "or holds no object");
+    return document;
+}
+
+Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground) {
+    return BuildGame(ReadGame(name), runInBackground);
 }
 
 Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground) {
     if (!document.is_object())
-        throw SavedGameCorruptException();
+        throw SavedGameCorruptException("the save document is no object");
     try {
         Game* game = new Game(document);
         runInBackground(new FreeDocumentJob(std::move(document)));
         return game;
-    } catch (const nlohmann::json::type_error&) {
-        throw SavedGameCorruptException();
-    } catch (const nlohmann::json::out_of_range&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::type_error& e) {
+        throw SavedGameCorruptException(e.what());
+    } catch (const nlohmann::json::out_of_range& e) {
+        throw SavedGameCorruptException(e.what());
+    }
+}
+
+std::string LoadRefusal(const std::string& name) {
+    const auto refused = [&name](const std::string& why) {
+        Log::Info("SaveGameManager::LoadGame('{}') refused: {}\n", name, why);
+    };
+    try {
+        throw;
+    } catch (const SavedGameCorruptException& e) {
+        refused(e.Reason());
+        return Lang::GAME_LOAD_CORRUPT;
+    } catch (const SavedGameWrongVersionException&) {
+        refused("its version or galaxy generator is not one this program has");
+        return Lang::GAME_LOAD_WRONG_VERSION;
+    } catch (const CouldNotOpenFileException&) {
+        refused("the file cannot be opened");
+        return FormatString(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name);
     }
 }
 
 void SaveGame(const std::string& name, Game* game) {
-    if (game->IsHyperspace())
-        throw CannotSaveInHyperspace();
-    if (game->GetPlayer()->IsDead())
-        throw CannotSaveDeadPlayer();
+    CheckSavable(*game);
     // A name the listing would hide as a leftover, or longer than a folder
     // holds, could be written but never found again.
     if (!FileSystem::IsValidFileName(name) || IsLeftover(name) || name.size() > NAME_MAX)
@@ -207,6 +241,17 @@ void SaveGame(const std::string& name, Game* game) {
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();
     }
+}
+
+nlohmann::json SaveToDocument(Game* game) {
+    CheckSavable(*game);
+    nlohmann::json document = nlohmann::json::object();
+    SavedBodies bodies;
+    game->ToJson(document, bodies);
+    std::vector<std::uint8_t> list;
+    bodies.WriteCbor(nlohmann::detail::output_adapter<std::uint8_t>(list));
+    document["space"]["bodies"] = nlohmann::json::from_cbor(list);
+    return document;
 }
 
 std::string UnloadableText(const SavedGameUnloadableException& refusal) {

@@ -65,8 +65,13 @@ nlohmann::json LoadGameToJson(const std::string& name);
 // for. Any thread.
 nlohmann::json LoadGameParts(const std::string& name, const nlohmann::json& pattern);
 
-// Builds the game of a save, which becomes Cv::game. CouldNotOpenFileException
-// for a missing, unreadable or escaping name; otherwise as BuildGame.
+// The first step of a load, which touches no game: logs the load and reads
+// the save's document. CouldNotOpenFileException for a missing, unreadable
+// or escaping name; SavedGameCorruptException for a file that is no save
+// document (it could not be decompressed or decoded, or passes FileLimits).
+nlohmann::json ReadGame(const std::string& name);
+// Builds the game of a save, which becomes Cv::game: ReadGame, then
+// BuildGame.
 Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBackground);
 // Builds the game of a save's document, which becomes Cv::game.
 // SavedGameCorruptException for a document that is no save document or a
@@ -76,6 +81,12 @@ Game* LoadGame(const std::string& name, const std::function<void(Job*)>& runInBa
 // caller runs it in the background (the job owns the document, so a job
 // dropped unrun frees it as well).
 Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInBackground);
+// Called while the exception that refused a load of the named save is being
+// handled: logs which check refused it and answers what the player is told,
+// in the language in use. Any exception other than a load's refusals
+// (CouldNotOpenFileException, SavedGameCorruptException,
+// SavedGameWrongVersionException) is thrown on.
+std::string LoadRefusal(const std::string& name);
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
 // CannotSaveDeadPlayer, std::invalid_argument (an unusable name) and
@@ -84,6 +95,12 @@ Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInB
 // written) leave no file; CouldNotOpenFileException without a save folder,
 // CouldNotWriteToFileException when writing fails.
 void SaveGame(const std::string& name, Game* game);
+// The game's save document, whole, as a save file holds it, without
+// writing anything: the game in progress, kept to be built again when the
+// save loaded in its place is refused. Refused as SaveGame refuses a game
+// (CannotSaveInHyperspace, CannotSaveDeadPlayer,
+// SavedGameUnloadableException).
+nlohmann::json SaveToDocument(Game* game);
 // What the player is told of a save refused as one no load would take back.
 std::string UnloadableText(const SavedGameUnloadableException& refusal);
 

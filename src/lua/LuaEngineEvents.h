@@ -31,6 +31,9 @@ inline constexpr Declaration kDeclarations[] = {
     {"onGameEnd"},
     {"onAutoSaveBeforeGameEnds"},
     {"onEnterMainMenu"},
+    // A save refused as it was loaded in place of the running game: its
+    // name and what the player is told.
+    {"onGameLoadRefused", {"string", "string"}},
     {"onGamePaused"},
     {"onGameResumed"},
     {"onFocusGained"},

@@ -209,8 +209,10 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     lua_settop(L, top);
 }
 
-[[noreturn]] void Corrupt() {
-    throw SavedGameCorruptException();
+// Refuses the scripts' saved state, naming the check's place in the source.
+[[noreturn]] void Corrupt(std::string detail = {},
+                          std::source_location where = std::source_location::current()) {
+    throw SavedGameCorruptException(std::move(detail), where);
 }
 
 // A table's saved identity number. It keys the load's identity table, where
@@ -218,10 +220,10 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
 lua_Number Identity(const Json& in) {
     const auto ref = in.find("ref");
     if (ref == in.end() || !ref->is_number())
-        Corrupt();
+        Corrupt("a table of the scripts' state has no number \"ref\" to know it by");
     const lua_Number identity = ref->get<lua_Number>();
     if (identity != identity)
-        Corrupt();
+        Corrupt("a table of the scripts' state has the identity \"ref\" NaN");
     return identity;
 }
 
@@ -229,7 +231,7 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
     if (!lua_checkstack(L, 20))
         throw PickleError("The Lua stack couldn't be extended (not enough memory?)");
     if (depth > MAX_DEPTH)
-        Corrupt();
+        Corrupt("the scripts' state nests deeper than " + std::to_string(MAX_DEPTH) + " levels");
     switch (in.type()) {
     case Json::value_t::null:
         lua_pushnil(L);
@@ -335,9 +337,9 @@ void Loading(lua_State* L, F&& step) {
     const int top = lua_gettop(L);
     try {
         step();
-    } catch (const Json::exception&) {
+    } catch (const Json::exception& e) {
         lua_settop(L, top);
-        Corrupt();
+        Corrupt(e.what());
     } catch (...) {
         lua_settop(L, top);
         throw;
@@ -446,9 +448,9 @@ void LuaSerializer::unpickle(lua_State* L, const Json& value) {
     } catch (const PickleError& e) {
         lua_settop(L, top);
         lua_pushstring(L, e.what());
-    } catch (const Json::exception&) {
+    } catch (const Json::exception& e) {
         lua_settop(L, top);
-        throw SavedGameCorruptException();
+        throw SavedGameCorruptException(e.what());
     } catch (...) {
         lua_settop(L, top);
         throw;

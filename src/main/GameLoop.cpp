@@ -92,7 +92,10 @@ void GameLoop::Start() {
     }
 
     Cv::drawUI = true;
-    GameViews::SetViewByName("WorldView");
+    if (m_switched)
+        StartSwitchedGame();
+    else
+        GameViews::SetViewByName("WorldView");
     LuaEvent::Queue("onGameStart");
     LuaEvent::Emit();
 
@@ -102,8 +105,9 @@ void GameLoop::Start() {
     m_death.Reset();
     m_clock.SetMaxCycles(Cv::config->Int("MaxPhysicsCyclesPerRender", 0));
     Cv::gameTickAlpha = 0;
-    if (Cv::app)
+    if (Cv::app && !m_switched)
         m_app->QueueLifecycle(Cv::app->mainMenu);
+    m_switched = false;
 
     m_profileMs = std::clamp(Cv::config->Int("ProfileStartupMs", 0), 0, 10000);
     m_profileStart = std::chrono::steady_clock::now();
@@ -281,8 +285,31 @@ void GameLoop::DrawUi(float deltaTime) {
     gui->Render();
 }
 
+void GameLoop::SwitchTo(std::string name, nlohmann::json document) {
+    m_switch.Ask(std::move(name), std::move(document));
+    endRequested = true;
+}
+
+void GameLoop::StartSwitchedGame() {
+    const std::optional<GameSwitch::Play>& resumed = m_switch.GetResumed();
+    if (!resumed || !GameViews::SetViewByName(resumed->view))
+        GameViews::SetViewByName("WorldView");
+    if (resumed) {
+        Cv::game->RequestTimeAccel(resumed->requested);
+        Cv::game->SetTimeAccel(resumed->applied);
+    }
+    // Before "onGameStart": the scripts know the game is the one kept.
+    if (const std::optional<GameSwitch::Refusal>& refusal = m_switch.GetRefusal())
+        LuaEvent::Queue("onGameLoadRefused", refusal->name, refusal->text);
+    m_switch.Clear();
+}
+
 void GameLoop::End() {
     Log::InfoPrintf("GameLoop::End()\n");
+    // A switch asked for as the program ends is dropped with the game.
+    const bool switching = m_switch.Asked() && m_app->running && !Ending();
+    if (switching)
+        m_switch.KeepRunningGame(*Cv::game, Cv::currentView ? Cv::currentView->GetName() : std::string());
     CvGui::EmitEvents();
     Cv::SetView(nullptr);
     if (Input::Manager* input = m_app->GetInput())
@@ -308,6 +335,21 @@ void GameLoop::End() {
     delete Cv::game;
     Cv::game = nullptr;
     Cv::player = nullptr;
+    if (!switching) {
+        m_switch.Clear();
+        return;
+    }
+    if (m_switch.Build()) {
+        // The game built starts right after this end; the main menu still
+        // waits behind it.
+        next = RefCountedPtr<Application::Lifecycle>(this);
+        m_switched = true;
+        return;
+    }
+    // No game to go on with: the main menu tells of the refusal.
+    if (const std::optional<GameSwitch::Refusal>& refusal = m_switch.GetRefusal())
+        LuaEvent::Queue("onGameLoadRefused", refusal->name, refusal->text);
+    m_switch.Clear();
 }
 
 void TombstoneLoop::Start() {
@@ -334,6 +376,13 @@ void TombstoneLoop::Update(float deltaTime) {
 }
 
 namespace Cv {
+
+bool SwitchGame(const std::string& name, nlohmann::json document) {
+    if (!app || !game || !(app->GetCurrentLifecycle() == app->gameLoop))
+        return false;
+    app->gameLoop->SwitchTo(name, std::move(document));
+    return true;
+}
 
 void StartGame(Game* game) {
     Cv::game = game;

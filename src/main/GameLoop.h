@@ -8,11 +8,15 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Application.h"
 #include "game/StepClock.h"
 #include "game/views/Cutscene.h"
 #include "main/DeathSteps.h"
+#include "main/GameSwitch.h"
 #include "sigc++/connection.h"
 
 class Game;
@@ -34,6 +38,9 @@ public:
 
     explicit GameLoop(GuiApplication* app);
     const FrameTimes& GetFrameTimes() const { return m_frameTimes; }
+    // Ends the running game after this frame and loads the save's document
+    // in its place (GameFrontEnd::SwitchGame).
+    void SwitchTo(std::string name, nlohmann::json document);
 
 protected:
     void Start() override;
@@ -47,6 +54,9 @@ private:
     void HandleDeath();
     void DrawHiddenWorldOnce(Graphics::Renderer* renderer);
     void DrawUi(float deltaTime);
+    // Starts the game that a switch built: the view and rate of the game in
+    // progress when it was given back, and the save's refusal for the scripts.
+    void StartSwitchedGame();
 
     GuiApplication* m_app;
     StepClock m_clock;
@@ -58,6 +68,10 @@ private:
     int m_profileMs = 0;
     std::chrono::steady_clock::time_point m_profileStart;
     FrameTimes m_frameTimes;
+    GameSwitch m_switch;
+    // Whether this start follows a switch: the main menu the game's first
+    // start queued still waits after it.
+    bool m_switched = false;
     sigc::connection m_docked, m_undocked, m_landed, m_camType;
 };
 
@@ -81,4 +95,8 @@ namespace Cv {
 // on: deleted at the game loop's end, or at the application's shutdown when
 // the program ends before the loop ran.
 void StartGame(Game* game);
+// Loads the save's document in place of the running game after the frame
+// (GameFrontEnd::SwitchGame); false, and nothing done, unless the game loop
+// is playing a game.
+bool SwitchGame(const std::string& name, nlohmann::json document);
 } // namespace Cv

@@ -10,17 +10,34 @@
 
 #include "ui/Instance.h"
 
+#include <SDL.h>
+
 #include <algorithm>
+#include <string_view>
 
 namespace {
 // The renderer's standard colour and depth formats for the main target.
 constexpr Graphics::TextureFormat MainColorFormat = Graphics::TEXTURE_RGBA_8888;
 constexpr int32_t MainDepthFormat = 7;
+
+// Without a display SDL falls back to its offscreen driver, and the game
+// runs in a window nobody sees: the player is told, unless that driver was
+// asked for.
+void WarnOfUnseenWindow() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (!driver || std::string_view(driver) != "offscreen" ||
+        (asked && std::string_view(asked) == "offscreen"))
+        return;
+    Log::Warning("No display was found: the game runs in a window nobody can see (SDL's offscreen driver). "
+                 "Set DISPLAY to the display to show it on.\n");
+}
 } // namespace
 
 Graphics::Renderer* GuiApplication::StartVideo(IniConfig* config, bool hidden, bool resizable) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0)
         Log::FatalPrintf("SDL initialization failed: %s\n", SDL_GetError());
+    WarnOfUnseenWindow();
     LogLibraryVersions();
 
     Graphics::Renderer::Settings settings;

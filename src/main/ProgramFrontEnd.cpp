@@ -26,3 +26,7 @@ void ProgramFrontEnd::PushPlayer(lua_State* L) {
 void ProgramFrontEnd::StartGame(Game* game) {
     Cv::StartGame(game);
 }
+
+bool ProgramFrontEnd::SwitchGame(const std::string& name, nlohmann::json document) {
+    return Cv::SwitchGame(name, std::move(document));
+}

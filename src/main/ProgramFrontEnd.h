@@ -10,4 +10,5 @@ public:
     void RunUiHandler(float frameTime, const std::string& name) override;
     void PushPlayer(lua_State* L) override;
     void StartGame(Game* game) override;
+    bool SwitchGame(const std::string& name, nlohmann::json document) override;
 };

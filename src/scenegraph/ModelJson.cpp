@@ -82,8 +82,8 @@ void Model::LoadFromJson(const Json& object) {
         uint64_t index = 0;
         if (PatternIndex(model.at("cur_pattern_index"), index) && index < m_patterns.size())
             SetPattern(uint32_t(index));
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

@@ -121,8 +121,8 @@ void ModelSkin::LoadFromJson(const Json& object) {
             }
         }
         m_label = label.get<std::string>();
-    } catch (const Json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const Json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

@@ -71,8 +71,8 @@ Missile::Missile(const json& obj, Space* space) : DynamicBody(obj, space) {
         // The saved levels again, now that the thrusts they are judged
         // against are set.
         m_propulsion->LoadFromJson(obj);
-    } catch (const json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     } catch (const std::domain_error&) {
         throw SavedGameCorruptException();
     }

@@ -67,8 +67,8 @@ void PlayerShipController::LoadFromJson(const json& shipObject) {
         m_loadedTargetIndices[2] = o.contains("index_for_follow_target")
                                        ? SaveRead::Index(o["index_for_follow_target"])
                                        : ~uint32_t(0);
-    } catch (const json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

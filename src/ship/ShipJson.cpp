@@ -79,10 +79,14 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         m_propulsion->LoadFromJson(s);
         const ShipType* type = ShipType::FindDefinition(s.at("ship_type_id").get<std::string>());
         if (!type)
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException("no ship type \"" + s.at("ship_type_id").get<std::string>() +
+                                            "\"");
         SetShipTypeFields(*type, true);
         if (!ShipHold::FiguresHold(*this))
-            throw SavedGameCorruptException();
+            throw SavedGameCorruptException(
+                "a " + type->id +
+                "'s hold: its size \"totalCargo\" and use "
+                "\"usedCargo\" are not whole numbers with the use within the size");
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());
@@ -143,8 +147,8 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (s.contains("shields"))
             m_shields->LoadFromJson(s["shields"]);
         SetShipName(s.at("name").get<std::string>());
-    } catch (const json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     } catch (const std::domain_error&) {
         throw SavedGameCorruptException();
     }

@@ -115,8 +115,8 @@ SpaceStation::SpaceStation(const json& obj, Space* space) : ModelBody(obj, space
             if (!IsHeldStage(*m_type, int(bay), m_shipDocking[bay].stage))
                 throw SavedGameCorruptException();
         m_navLights->LoadFromJson(s);
-    } catch (const json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

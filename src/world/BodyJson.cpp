@@ -37,8 +37,8 @@ Body::Body(const Json& obj) : Body() {
         m_orient = SaveRead::Matrix(b.value("orient", Json()));
         m_physRadius = SaveRead::Finite(b, "phys_radius");
         m_clipRadius = SaveRead::Finite(b, "clip_radius");
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 
@@ -117,8 +117,8 @@ Body* Body::FromJson(const Json& obj, Space* space) {
             }
             try {
                 serializer->fromJson(body.get(), value, space);
-            } catch (const nlohmann::json::exception&) {
-                throw SavedGameCorruptException();
+            } catch (const nlohmann::json::exception& e) {
+                throw SavedGameCorruptException(e.what());
             }
         }
     }

@@ -43,8 +43,8 @@ CargoBody::CargoBody(const nlohmann::json& obj, Space* space) : DynamicBody(obj,
             if (m_quantity == 0)
                 throw SavedGameCorruptException();
         }
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

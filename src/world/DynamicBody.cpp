@@ -28,8 +28,8 @@ DynamicBody::DynamicBody(const nlohmann::json& obj, Space* space) : ModelBody(ob
         m_massRadius = SaveRead::Finite(d, "mass_radius");
         m_angInertia = SaveRead::Finite(d, "ang_inertia");
         m_isMoving = d.at("is_moving").get<bool>();
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
     // Every step divides by both.
     if (!(std::isfinite(m_mass) && m_mass > 0) || !(std::isfinite(m_angInertia) && m_angInertia > 0))

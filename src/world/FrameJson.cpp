@@ -75,15 +75,15 @@ FrameId Frame::FromJsonAt(const Json& in, Space* space, FrameId parent, double t
                 s_frames[id].m_children.push_back(c);
             }
         }
-    } catch (const nlohmann::json::exception&) {
+    } catch (const nlohmann::json::exception& e) {
         Log::Info("Loading error in '{}'\n", "Frame*");
-        throw SavedGameCorruptException();
+        throw SavedGameCorruptException(e.what());
     }
     Frame* f = &s_frames[id];
     try {
         f->m_effects = SfxManager::FromJson(in, f);
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
     f->ClearMovement();
     return id;

@@ -46,10 +46,10 @@ HyperspaceCloud::HyperspaceCloud(const Json& obj, Space* space) : Body(obj) {
                 throw SavedGameCorruptException();
         }
         SetIsArrival(c.at("is_arrival").get<bool>());
-    } catch (const nlohmann::json::exception&) {
+    } catch (const nlohmann::json::exception& e) {
         delete m_ship;
         m_ship = nullptr;
-        throw SavedGameCorruptException();
+        throw SavedGameCorruptException(e.what());
     } catch (...) {
         delete m_ship;
         m_ship = nullptr;

@@ -80,8 +80,8 @@ ModelBody::ModelBody(const nlohmann::json& obj, Space*) : Body(obj) {
         Release();
         try {
             throw;
-        } catch (const nlohmann::json::exception&) {
-            throw SavedGameCorruptException();
+        } catch (const nlohmann::json::exception& e) {
+            throw SavedGameCorruptException(e.what());
         }
     }
 }

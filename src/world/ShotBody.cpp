@@ -41,8 +41,8 @@ ShotBody::ShotBody(const Json& obj) : Body(obj) {
 void ShotBody::ReadRecord(const Json& obj, const std::function<void(const Json&)>& read) {
     try {
         read(SaveRead::Object(obj, "projectile"));
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
 }
 

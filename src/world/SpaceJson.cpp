@@ -82,8 +82,8 @@ void Space::Load(const Json& doc, double time) {
         throw SavedGameCorruptException();
     try {
         m_starSystem = StarSystem::RefFromJson(m_galaxy, s["star_system"]);
-    } catch (const nlohmann::json::exception&) {
-        throw SavedGameCorruptException();
+    } catch (const nlohmann::json::exception& e) {
+        throw SavedGameCorruptException(e.what());
     }
     RefreshBackground();
     GenSystemBodyIndex();

@@ -182,7 +182,10 @@ TEST(CommandLine, UsageColumnsFitTheLongestEntry) {
                                                "available modes:\n"
                                                "    -a                  [-x]           first\n"
                                                "    -averylongmodename  [-b]           second\n"
-                                               "    -c                  [-c,-cc,-ccc]  third\n");
+                                               "    -c                  [-c,-cc,-ccc]  third\n"
+                                               "options are settings written Key=value, each "
+                                               "overriding config.ini for this run, as in:\n"
+                                               "    corvane -game ScrWidth=1280 ScrHeight=720\n");
 }
 
 TEST(VersionReport, ReportsTheLinkedLibraries) {

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -59,6 +60,8 @@ TEST_F(LuaGameTest, WithoutAGame) {
         EXPECT_TRUE(EndsWith(RunLua(L, call), "Game is not started")) << call;
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SaveGame('x')"), "can't save when no game is running"));
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetView('WorldView')"), "can't set view when no game is running"));
+    EXPECT_TRUE(
+        EndsWith(RunLua(L, "Game.SwitchToSave('x')"), "can't switch to a save while no game is running"));
 
     // A missing save and one outside the folder cannot be opened.
     for (const char* name : {"no-such-save", "../x"}) {
@@ -121,6 +124,18 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_EQ(EvalLua(L, "(function() for _, save in ipairs(Game.ListSaves()) do if save.name == '" + m_name +
                              "' then return save.mtime.year > 2000 end end end)()"),
               "true");
+
+    // A save loads in place of the game after the frame; one whose file
+    // can't be read is refused at once, the game going on.
+    EXPECT_EQ(RunLua(L, "Game.SwitchToSave('" + m_name + "')"), "");
+    const std::string missing = RunLua(L, "Game.SwitchToSave('no-such-save')");
+    EXPECT_NE(missing.find("no-such-save"), std::string::npos) << missing;
+    std::ofstream(std::filesystem::path(SaveGameManager::GetSaveDirectory()) / (m_name + "-cut"))
+        << "\x1f\x8b";
+    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SwitchToSave('" + m_name + "-cut')"), Lang::GAME_LOAD_CORRUPT));
+    std::filesystem::remove(std::filesystem::path(SaveGameManager::GetSaveDirectory()) / (m_name + "-cut"));
+    EXPECT_EQ(m_frontEnd->switched, std::vector<std::string>{m_name});
+    EXPECT_NE(Cv::game, nullptr);
 }
 
 // A new game's ship, its drive fitted by script as a new game fits it,

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The help mode's text, its columns lined up.
+// The help mode's text, its columns lined up, and what options are.
 const char* const UsageText =
     "usage: corvane [mode] [options...]\n"
     "available modes:\n"
@@ -21,7 +21,9 @@ const char* const UsageText =
     "    -startat     [-sa]     skip main menu and start at Mars\n"
     "    -startat=sp  [-sa=sp]  skip main menu and start at systempath x,y,z,si,bi\n"
     "    -version     [-v]      show version\n"
-    "    -help        [-h,-?]   this help\n";
+    "    -help        [-h,-?]   this help\n"
+    "options are settings written Key=value, each overriding config.ini for this run, as in:\n"
+    "    corvane -game ScrWidth=1280 ScrHeight=720\n";
 
 struct Case {
     std::vector<std::string> args;

@@ -4,8 +4,9 @@
 // shown as such, and so are saves whose summary the load refuses (a ship of
 // no known type, a system that is a number), which the load then refuses;
 // the row of a save whose summary names a system of 20 000 letters shows it
-// shortened, and whole under the pointer; and the list scrolled to its end
-// draws the oldest save's row.
+// shortened, and under the pointer a tooltip on screen with the summary in a
+// few lines, the system's name shortened and the ship at its end; and the
+// list scrolled to its end draws the oldest save's row.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -30,14 +31,15 @@ namespace {
 // drew the same rows in three frames running, how many rows it drew and
 // where its window is: a row is a save's name in any text or label drawn.
 // It reports the summary drawn for the save of the long system's name, in
-// its row and, once drawn in three frames running, whole (under the
-// pointer), and the oldest save's row once it is drawn. Each save shown as
-// not compatible it tries to load. Test failures: a list that has not
-// filled 600 frames after it first showed a row, one reported without its
-// long summary, the long row under the pointer for 30 frames without its
-// summary whole, and 300 frames of a wheel turned over the list without the
-// oldest row.
+// its row and, once drawn in three frames running, in its tooltip (under
+// the pointer) with the tooltip's window and the screen's size, and the
+// oldest save's row once it is drawn. Each save shown as not compatible it
+// tries to load. Test failures: a list that has not filled 600 frames after
+// it first showed a row, one reported without its long summary, the long
+// row under the pointer for 30 frames without its tooltip's summary, and 300
+// frames of a wheel turned over the list without the oldest row.
 const char* const ManyLoadModule = R"(
+local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local ui = require 'CvGui'
@@ -47,9 +49,11 @@ local frame, previousFrame, rows, lastRows = nil, nil, {}, nil
 local stable, framesShown, reported = 0, 0, false
 local listPos, listSize = nil, nil
 local rowSummary, oldest = false, false
--- The frame the whole long summary was last drawn in, and in how many
--- frames running it was (a tooltip shows from its second frame).
-local wholeFrame, wholeFrames = nil, 0
+-- Whether a tooltip is being drawn; the frame the long summary was last
+-- drawn in one, in how many frames running it was (a tooltip shows from its
+-- second frame), and the text.
+local inTooltip = false
+local tipFrame, tipFrames, tipText, tipReported = nil, 0, nil, false
 -- Frames the long row's button was under the pointer, and since the wheel
 -- first turned over the list.
 local longHovered, wheelFrames = 0, nil
@@ -67,8 +71,8 @@ local function endFrame()
 			listPos.y + listSize.y))
 		if not rowSummary then print("Test failure: the long system's row drew no summary") end
 	end
-	if longHovered == 30 and wholeFrames < 3 then
-		print("Test failure: the long system's summary is not shown whole under the pointer")
+	if longHovered == 30 and tipFrames < 3 then
+		print("Test failure: the long system's summary is not shown in a tooltip under the pointer")
 	end
 	if reported and not wheelFrames and ui.GetMouseWheel() ~= 0 then wheelFrames = 0 end
 	wheelFrames = wheelFrames and wheelFrames + 1
@@ -94,15 +98,31 @@ local function saw(text)
 		print("Row drawn: many-000")
 	end
 	if text:find("^%d%d%d%d%-%d%d%-%d%d .*LLLLLLLLLL") then
-		if #text < 10000 and not rowSummary then
+		if not inTooltip and not rowSummary then
 			rowSummary = true
 			print(string.format("Long summary drawn: %d bytes, ending %s", #text, text:sub(-3)))
-		elseif #text >= 10000 and wholeFrame ~= frame then
-			wholeFrames = wholeFrame == previousFrame and wholeFrames + 1 or 1
-			wholeFrame = frame
-			if wholeFrames == 3 then print(string.format("Whole summary shown: %d bytes", #text)) end
+		elseif inTooltip and tipFrame ~= frame then
+			tipFrames = tipFrame == previousFrame and tipFrames + 1 or 1
+			tipFrame, tipText = frame, text
 		end
 	end
+end
+
+local beginTooltip, endTooltip = ui.BeginTooltip, ui.EndTooltip
+ui.BeginTooltip = function(...)
+	inTooltip = true
+	return beginTooltip(...)
+end
+ui.EndTooltip = function(...)
+	if tipFrame == frame and tipFrames >= 3 and not tipReported then
+		tipReported = true
+		local pos, size = ui.GetWindowPos(), ui.GetWindowSize()
+		print(string.format("Tooltip summary shown: %d bytes in %d %d %d %d of %d %d, after the ellipsis: %s",
+			#tipText, pos.x, pos.y, pos.x + size.x, pos.y + size.y, Engine.cvgui.screen_width,
+			Engine.cvgui.screen_height, tipText:match("\226\128\166(.*)$") or '(none)'))
+	end
+	inTooltip = false
+	return endTooltip(...)
 end
 
 for _, name in ipairs({ "Text", "TextWrapped", "TextColored", "TextDisabled", "Button", "Selectable" }) do
@@ -171,6 +191,10 @@ TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
     const std::filesystem::path folder = home.Path() / "Corvane/savefiles";
     const std::string save = ProgramRun::ReadFile((folder / "many-000").string());
     ASSERT_GT(save.size(), 1000u);
+    const std::string hull = nlohmann::json::from_cbor(gzip::DecompressGZip(save.data(), save.size()))
+                                 .at("game_info")
+                                 .at("shipHull")
+                                 .get<std::string>();
     for (int i = 1; i < 300; ++i) {
         std::string name = std::to_string(i);
         std::filesystem::copy_file(folder / "many-000",
@@ -189,14 +213,14 @@ TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
     ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Rows in view: ", 0)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Long summary drawn: ", 0)) << log();
-    // Under the pointer the row shows its summary whole, wrapped.
+    // Under the pointer the row's tooltip shows its summary in a few lines.
     const std::optional<WidgetRect> longRow = WaitForWidget(run, "many-long-system##load");
     ASSERT_TRUE(longRow.has_value()) << log();
     ASSERT_EQ(InWindow(display, run,
                        {"mousemove", "--window", "%1", std::to_string((longRow->x0 + longRow->x1) / 2),
                         std::to_string((longRow->y0 + longRow->y1) / 2), "mousemove_relative", "1", "0"}),
               0);
-    ASSERT_TRUE(WaitForLogText(run, "Whole summary shown: ", 0)) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Tooltip summary shown: ", 0)) << log();
 
     // The mouse wheel turned over the list takes it to its end.
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -229,6 +253,21 @@ TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
         << text;
     EXPECT_LT(bytes, 200);
     EXPECT_STREQ(ending, "\u2026");
+    // The tooltip on screen, the system's name shortened in it, the ship's
+    // type at its end.
+    int w = 0, h = 0;
+    char after[64] = {};
+    ASSERT_EQ(std::sscanf(LogTextAfter(text, "Tooltip summary shown: ").c_str(),
+                          "%d bytes in %d %d %d %d of %d %d, after the ellipsis: %63[^\n]", &bytes, &x0, &y0,
+                          &x1, &y1, &w, &h, after),
+              8)
+        << text;
+    EXPECT_LT(bytes, 2000);
+    EXPECT_GE(x0, 0);
+    EXPECT_GE(y0, 0);
+    EXPECT_LE(x1, w);
+    EXPECT_LE(y1, h);
+    EXPECT_EQ(after, ", " + hull);
     EXPECT_EQ(text.find(TestFailureLine), std::string::npos) << text;
     EXPECT_EQ(run.Stderr(), "");
 }

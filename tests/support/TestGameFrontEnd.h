@@ -19,7 +19,7 @@ inline void PushTestPlayer(lua_State* L) {
 
 // The program around a game as game tests play it: no views (a test that
 // wants them uses TestViewsFrontEnd); UI events, UI handlers run, started
-// games and the views asked for recorded, every view name taken; the player
+// games, saves switched to and the views asked for recorded, every view name taken; the player
 // is nil to the scripts unless a test gives a pusher. Registered for its lifetime; a
 // started game stays the test's to delete. A test may override a member.
 class TestGameFrontEnd : public GameFrontEnd {
@@ -50,6 +50,10 @@ public:
             lua_pushnil(L);
     }
     void StartGame(Game* game) override { started.push_back(game); }
+    bool SwitchGame(const std::string& name, nlohmann::json) override {
+        switched.push_back(name);
+        return true;
+    }
 
     int worldCamType = 0;
     std::vector<std::string> viewsAsked;
@@ -57,4 +61,5 @@ public:
     std::vector<std::string> uiHandlers;
     std::function<void(lua_State*)> pushPlayer;
     std::vector<Game*> started;
+    std::vector<std::string> switched;
 };

@@ -8,7 +8,7 @@
 #include <lua.hpp>
 
 // The program around a game as view tests play it: the game's real views;
-// UI events, UI handlers run and started games recorded; the player is nil
+// UI events, UI handlers run, started games and saves switched to recorded; the player is nil
 // to the scripts. Registered for its lifetime; a
 // started game stays the test's to delete.
 class TestViewsFrontEnd final : public GameViewsFrontEnd {
@@ -22,8 +22,13 @@ public:
     void RunUiHandler(float, const std::string& name) override { uiHandlers.push_back(name); }
     void PushPlayer(lua_State* L) override { lua_pushnil(L); }
     void StartGame(Game* game) override { started.push_back(game); }
+    bool SwitchGame(const std::string& name, nlohmann::json) override {
+        switched.push_back(name);
+        return true;
+    }
 
     std::vector<std::string> uiEvents;
     std::vector<std::string> uiHandlers;
     std::vector<Game*> started;
+    std::vector<std::string> switched;
 };

@@ -1,6 +1,7 @@
 -- The in-game menu behind Escape: save under a name, load a save, change the
 -- controls, end the game. The game runs on behind it; the "game" handler
 -- draws it.
+local Event = require 'Event'
 local Game = require 'Game'
 local SaveGameList = require 'SaveGameList'
 local controls = require 'cvgui.views.controls'
@@ -17,6 +18,14 @@ local open = false
 local showLoad = false
 local saveName = "quicksave"
 local message = nil
+
+-- A game starts with the menu closed; but the game in progress, given back
+-- after the save loaded in its place was refused, has it open on the list
+-- of saves, which shows why.
+Event.Register("onGameStart", function()
+	open = SaveGameList.HasRefusal()
+	showLoad = open
+end)
 
 local function toggle()
 	open = not open
@@ -64,7 +73,7 @@ local function drawMenu(width, height)
 		if message then ui.TextWrapped(message) end
 		if showLoad then
 			ui.Separator()
-			if SaveGameList.Draw() then open = false end
+			SaveGameList.Draw()
 		end
 	end
 	ui.End()

@@ -2,6 +2,7 @@
 -- each thing the player can do from here. An entry joins the list once the
 -- engine can do what it offers.
 local Engine = require 'Engine'
+local Event = require 'Event'
 local Game = require 'Game'
 local SaveGameList = require 'SaveGameList'
 local SystemPath = require 'SystemPath'
@@ -26,6 +27,12 @@ local startShip = "courier"
 
 local showLoad = false
 local startError = nil
+
+-- A save loaded in place of a game that could not be kept was refused:
+-- the list shows why.
+Event.Register("onEnterMainMenu", function()
+	if SaveGameList.HasRefusal() then showLoad = true end
+end)
 
 local entries = {
 	{ label = "New game", run = function()

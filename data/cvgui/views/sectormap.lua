@@ -134,14 +134,17 @@ local function drawScreen()
 		ui.Separator()
 		drawRoute(view)
 		ui.Separator()
+		-- One row, above what they say: a message that comes or goes moves
+		-- no button.
 		if ui.Button("Jump") then
 			startJump(view)
 		end
-		if message ~= "" then
-			ui.TextWrapped(message)
-		end
+		ui.SameLine()
 		if ui.Button("Back") then
 			Game.SetView("WorldView")
+		end
+		if message ~= "" then
+			ui.TextWrapped(message)
 		end
 	end
 	ui.End()
