@@ -1,10 +1,11 @@
 #pragma once
 
 // Ends a test program whose current test has run for longer than a time
-// limit, naming the test, so that a deadlock fails at once with a message
-// instead of hanging until the runner's timeout. Including this header
-// installs one watchdog for every test of the program; StepDeadline bounds
-// a single step of a test more tightly.
+// limit on the clock, naming the test, so that a deadlock fails with a
+// message instead of hanging until the runner's timeout. Including this
+// header installs one watchdog for every test of the program; StepDeadline
+// bounds the processor time of a single step, which catches an endless loop
+// sooner.
 
 #include "StepDeadline.h"
 
@@ -14,7 +15,7 @@ public:
     // and well below the runner's timeout of 300 s.
     static constexpr unsigned kLimitSeconds = 240;
 
-    TestWatchdog() { TestAlarm::InstallHandler(); }
+    TestWatchdog() { TestAlarm::InstallHandler(SIGALRM, &TestAlarm::OnAlarm); }
 
     void OnTestStart(const testing::TestInfo&) override {
         char text[256];
@@ -22,7 +23,7 @@ public:
                       " is still running after %u s: it waits for something that never comes (a "
                       "deadlock?). Ending the test program.",
                       kLimitSeconds);
-        TestAlarm::SetMessage(text);
+        TestAlarm::SetNote(TestAlarm::alarmNote, text);
         alarm(kLimitSeconds);
     }
     void OnTestEnd(const testing::TestInfo&) override { alarm(0); }
