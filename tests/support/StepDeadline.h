@@ -24,21 +24,18 @@
 
 namespace TestAlarm {
 
-// What a signal writes, prepared beforehand: a signal handler may only write
-// what is ready. One text for the clock's alarm (the whole test's bound) and
-// one for the profiling timer (a step's).
+// What a signal's handler writes as it ends the program, prepared
+// beforehand: a signal handler may only write what is ready.
 struct Note {
     char text[512];
     volatile size_t length = 0;
 };
-inline Note alarmNote, stepNote;
+// The profiling timer's, for a step (Watchdog.h has its own).
+inline Note stepNote;
 
 inline void WriteAndEnd(const Note& note) {
     [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, note.text, note.length);
     _exit(1);
-}
-inline void OnAlarm(int) {
-    WriteAndEnd(alarmNote);
 }
 inline void OnStepLimit(int) {
     WriteAndEnd(stepNote);
