@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -334,17 +332,6 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
 bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
     const std::filesystem::path path = std::filesystem::path(run.UserDir()) / name;
     return run.WaitFor("the user file " + name, [&] { return std::filesystem::exists(path); });
-}
-
-bool WaitUntil(const std::function<bool()>& holds, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (holds())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
 }
 
 bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,

@@ -96,11 +96,8 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
 
-// Waits until the condition on what the program wrote holds. The first
-// gives up only at its deadline: a test's own condition tells when the
-// program has ended. The second names what it waits for (`what`) in its
-// note when it gives up.
-bool WaitUntil(const std::function<bool()>& holds, int seconds = ProgramDeadlineSeconds);
+// Waits until the condition on what the program wrote holds, naming what
+// it waits for (`what`) in its note when it gives up.
 bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,
                const Due& due = {}, size_t from = 0);
 
