@@ -183,7 +183,7 @@ TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
     ASSERT_TRUE(WaitForLogText(run, FirstMenuFrame, 0)) << run.Stderr();
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
     // The workers read the summaries in a small part of this processor time.
-    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0, WorkersDue(run, 20))) << log();
+    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0, WorkersDue(run, 60))) << log();
     ASSERT_TRUE(WaitForLogText(run, "Rows in view: ", 0)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Long summary drawn: ", 0)) << log();
     // Under the pointer the row shows its summary whole, wrapped.

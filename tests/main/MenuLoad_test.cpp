@@ -195,7 +195,7 @@ std::vector<std::string> ListOrder() {
 // time given here, and then the main thread takes them in within a few
 // frames (a game's frames count, the main menu's don't).
 Due SummariesDue(const ProgramRun& run, int frames) {
-    Due due = WorkersDue(run, 20);
+    Due due = WorkersDue(run, 60);
     due.frames = frames;
     return due;
 }

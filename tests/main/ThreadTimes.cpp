@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <numeric>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -67,7 +66,7 @@ ThreadTimes::ThreadTimes(const ProgramRun& run) : m_run(run), m_start(EachThread
 
 Due WorkersDue(const ProgramRun& run, double seconds) {
     const auto times = std::make_shared<ThreadTimes>(run);
-    return {.passed = [times, seconds] { return times->WorkersSince() >= seconds; }};
+    return {.passed = [times, seconds] { return times->MostByAWorkerSince() >= seconds; }};
 }
 
 std::vector<double> ThreadTimes::EachWorkerSince() const {
@@ -84,9 +83,4 @@ std::vector<double> ThreadTimes::EachWorkerSince() const {
 double ThreadTimes::MostByAWorkerSince() const {
     const std::vector<double> since = EachWorkerSince();
     return since.empty() ? 0 : *std::max_element(since.begin(), since.end());
-}
-
-double ThreadTimes::WorkersSince() const {
-    const std::vector<double> since = EachWorkerSince();
-    return std::accumulate(since.begin(), since.end(), 0.0);
 }

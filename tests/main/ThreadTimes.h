@@ -31,10 +31,11 @@ int WaitForEndWithinProcessorTime(ProgramRun& run, double seconds);
 // come.
 int WaitForEndAfterSignal(ProgramRun& run);
 
-// Due once the program's threads other than the main thread have used that
-// much processor time from now, all together: work handed to its workers
-// (reading the summaries of saves) that has not come by then never comes,
-// however slowly a loaded machine runs them.
+// Due once one of the program's threads other than the main thread has used
+// that much processor time from now. A worker given work (reading the
+// summaries of saves) can run all along and so gets at least the share of
+// any other thread, the renderer's many among them: work that has not come
+// by then never comes, however slowly a loaded machine runs it.
 Due WorkersDue(const ProgramRun& run, double seconds);
 
 // Each thread's processor time when the object was made, to tell what each
@@ -46,9 +47,6 @@ public:
     // The most processor time one thread other than the main thread has used
     // since, in seconds: a worker that spins.
     double MostByAWorkerSince() const;
-    // The processor time the threads other than the main thread have used
-    // since, all together, in seconds.
-    double WorkersSince() const;
 
 private:
     // What each thread other than the main thread has used since.
