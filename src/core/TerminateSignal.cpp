@@ -1,12 +1,11 @@
 #include "core/TerminateSignal.h"
 
-#include <cerrno>
+#include "core/ThreadActivity.h"
+
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -23,8 +22,6 @@ std::atomic<int> s_signal{0};
 std::atomic<bool> s_finished{false};
 sem_t s_signalled;
 Grace s_grace{};
-clockid_t s_mainThreadClock;
-pid_t s_mainThreadId;
 
 // Slots of the temporary files: free, being filled, held, being removed.
 enum SlotState : int { SlotFree, SlotFilling, SlotHeld, SlotRemoving };
@@ -41,34 +38,6 @@ void OnTerminateSignal(int signal) {
     s_signal.compare_exchange_strong(none, signal);
     s_requested.store(true);
     sem_post(&s_signalled);
-}
-
-std::chrono::nanoseconds ClockNow(clockid_t clock) {
-    timespec now{};
-    if (clock_gettime(clock, &now) != 0)
-        return {};
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
-
-// What the main thread's time on the clock went to besides being blocked:
-// running, and waiting for a processor (the scheduler's figures); zero when
-// the system does not keep them.
-std::chrono::nanoseconds RunningOrReady() {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(s_mainThreadId));
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    char text[128] = "";
-    const ssize_t length = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (length <= 0)
-        return {};
-    text[length] = '\0';
-    char* rest = nullptr;
-    const unsigned long long running = std::strtoull(text, &rest, 10);
-    const unsigned long long ready = std::strtoull(rest, nullptr, 10);
-    return std::chrono::nanoseconds(running + ready);
 }
 
 void RemoveTemporaries() {
@@ -91,20 +60,20 @@ void NoteOnStandardError(int signal) {
         (void)!::write(STDERR_FILENO, note, size_t(length));
 }
 
+// The main thread's shutdown may wait for workers, which on a loaded machine
+// wait for a processor themselves: the program counts as blocked only while
+// none of its threads runs or waits for one.
 void* Watch(void*) {
     while (sem_wait(&s_signalled) != 0) {
     }
-    const auto wallStart = ClockNow(CLOCK_MONOTONIC);
-    const auto threadStart = ClockNow(s_mainThreadClock);
-    const auto activeStart = RunningOrReady();
+    ThreadActivity activity(0, pid_t(::syscall(SYS_gettid)));
     for (;;) {
         const timespec step{0, 20'000'000};
         ::nanosleep(&step, nullptr);
-        const auto blocked = (ClockNow(CLOCK_MONOTONIC) - wallStart) - (RunningOrReady() - activeStart);
+        activity.Update();
         if (s_finished.load())
             return nullptr;
-        if (blocked >= s_grace.blockedTime ||
-            ClockNow(s_mainThreadClock) - threadStart >= s_grace.mainThreadTime)
+        if (activity.Idle() >= s_grace.blockedTime || activity.MostByOneThread() >= s_grace.threadTime)
             break;
     }
     RemoveTemporaries();
@@ -121,9 +90,6 @@ void Catch(Grace grace) {
         return;
     caught = true;
     s_grace = grace;
-    if (pthread_getcpuclockid(pthread_self(), &s_mainThreadClock) != 0)
-        s_mainThreadClock = CLOCK_MONOTONIC;
-    s_mainThreadId = pid_t(::syscall(SYS_gettid));
     sem_init(&s_signalled, 0, 0);
     pthread_t watchdog;
     if (pthread_create(&watchdog, nullptr, Watch, nullptr) == 0)

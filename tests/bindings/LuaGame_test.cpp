@@ -1,4 +1,3 @@
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -8,6 +7,7 @@
 #include "../support/HeapPeak.h"
 #include "../support/LuaText.h"
 #include "../support/SaveFiles.h"
+#include "../support/WaitableJobQueue.h"
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
@@ -189,7 +189,7 @@ protected:
         SaveGameManager::Init();
         m_graph.SetWorkerThreads(1);
         SaveGameManager::SetTaskGraph(&m_graph);
-        Lua::Init(m_graph.GetJobQueue(), TestGameBindings::None());
+        Lua::Init(&m_jobs, TestGameBindings::None());
         L = Lua::manager->GetLuaState();
         LuaEvent::Init();
         LuaGame::Register(L);
@@ -212,19 +212,25 @@ protected:
         ASSERT_TRUE(FileSystem::userFiles.WriteFileAtomic("savefiles/" + name, bytes));
     }
     // Waits until the handler saw every name asked for, handling jobs frame
-    // by frame as the program does.
+    // by frame as the program does: the frame's tasks start the reading jobs,
+    // then the jobs are taken over as each has run. Fails once a frame's
+    // tasks leave no job out: nothing more comes.
     void Collect(int count) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (EvalLua(L, "(function() local n = 0 for _ in pairs(stats) do n = n + 1 end return n end)()") !=
-                   std::to_string(count) &&
-               std::chrono::steady_clock::now() < until) {
+        const auto seen = [this] {
+            return EvalLua(L,
+                           "(function() local n = 0 for _ in pairs(stats) do n = n + 1 end return n end)()");
+        };
+        while (seen() != std::to_string(count)) {
             m_graph.RunMainThreadTasks();
-            m_graph.GetJobQueue()->FinishJobs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(m_jobs.JobsOut()) << "the summaries stopped coming at " << seen() << " of " << count;
+            m_jobs.WaitForRunJob();
+            if (m_jobs.FinishJobs() == 0)
+                std::this_thread::yield();
         }
     }
 
     TaskGraph m_graph;
+    WaitableJobQueue m_jobs{m_graph.GetJobQueue()};
     lua_State* L = nullptr;
     std::vector<std::string> m_names;
     const std::string m_prefix = "stats-test-" + std::to_string(::getpid()) + "-";

@@ -6,6 +6,7 @@
 #include "core/Job.h"
 #include "core/Log.h"
 #include "core/TaskGraph.h"
+#include "core/ThreadActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -23,20 +24,25 @@ namespace {
 
 // Runs the body in a forked child, which ends with the body's status (0 for
 // success). Answers a description of what went wrong, or "" when the child
-// ended with 0 within the time.
-std::string RunInChild(const std::function<int()>& body, int seconds = 60) {
+// ended with 0. A child that hangs is ended once it has been idle (none of
+// its threads running or waiting for a processor: blocked for good) or one
+// of its threads has spun for far longer than the cases take, however
+// loaded the machine.
+std::string RunInChild(const std::function<int()>& body) {
+    constexpr std::chrono::seconds kIdle{30}, kSpun{60};
     const pid_t pid = ::fork();
     if (pid < 0)
         return "fork failed";
     if (pid == 0)
         ::_exit(body()); // no leak check or static destructors in the child
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    ThreadActivity activity(pid);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
+        activity.Update();
+        if (activity.Idle() >= kIdle || activity.MostByOneThread() >= kSpun) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
-            return "still running after " + std::to_string(seconds) + " s";
+            return activity.Idle() >= kIdle ? "blocked for good" : "spinning for good";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -12,6 +12,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -28,6 +34,45 @@ using std::chrono::minutes;
 [[noreturn]] void BlockForever() {
     for (;;)
         ::pause();
+}
+
+// Spins until the calling thread has used that much processor time.
+void SpinFor(std::chrono::nanoseconds time) {
+    const auto used = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto end = used() + time;
+    volatile unsigned long n = 0;
+    while (used() < end)
+        n = n + 1;
+}
+
+// Keeps the process, and the threads it starts from now on, on the
+// processor it runs on.
+void StayOnOneProcessor() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one);
+}
+
+// A process that spins on the same processor until the caller ends, which
+// kills it.
+void SpinBesideUntilTheEnd() {
+    if (::fork() != 0)
+        return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    SpinForever();
+}
+
+// How many threads the process has.
+int Threads() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
 }
 
 // The child of a fork, so that it writes where the test looks afterwards.
@@ -69,17 +114,32 @@ TEST(TerminateSignal, AHangUpIgnoredAtTheStartStaysIgnored) {
 
 TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
     ForkedDeathTests();
+    // What the main thread does once the signal came, never looking at it.
+    enum class Stays { Busy, Blocked, WaitingForABusyWorker };
     struct Case {
         const char* what;
         int signal;
         TerminateSignal::Grace grace;
-        bool busy;
+        Stays stays;
         const char* note;
     };
     const Case cases[] = {
-        {"busy: its processor time runs out", SIGTERM, {milliseconds(100), minutes(10)}, true, "Terminated"},
-        {"blocked: the time it waits runs out", SIGINT, {minutes(10), milliseconds(100)}, false, "Interrupt"},
-        {"hung up and blocked", SIGHUP, {minutes(10), milliseconds(100)}, false, "Hangup"},
+        {"busy: its processor time runs out",
+         SIGTERM,
+         {milliseconds(100), minutes(10)},
+         Stays::Busy,
+         "Terminated"},
+        {"blocked: the time it waits runs out",
+         SIGINT,
+         {minutes(10), milliseconds(100)},
+         Stays::Blocked,
+         "Interrupt"},
+        {"hung up and blocked", SIGHUP, {minutes(10), milliseconds(100)}, Stays::Blocked, "Hangup"},
+        {"waiting for a worker whose processor time runs out",
+         SIGTERM,
+         {milliseconds(100), minutes(10)},
+         Stays::WaitingForABusyWorker,
+         "Terminated"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -96,8 +156,10 @@ TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
                                        [&c](const FileSystem::FileSourceFS::ChunkWriter& write) {
                                            write("half of the new ");
                                            ::raise(c.signal);
-                                           if (c.busy)
+                                           if (c.stays == Stays::Busy)
                                                SpinForever();
+                                           if (c.stays == Stays::WaitingForABusyWorker)
+                                               std::thread(SpinForever).join();
                                            BlockForever();
                                            return true;
                                        });
@@ -113,16 +175,40 @@ TEST(TerminateSignal, WatchdogEndsAMainThreadThatNeverLooks) {
     }
 }
 
+TEST(TerminateSignal, AMainThreadWaitingForAWorkerThatWaitsForAProcessorIsNotBlocked) {
+    ForkedDeathTests();
+    // On one processor shared with a process that spins, the worker runs
+    // about half the time and waits for the processor the other half, while
+    // the main thread waits for it to end: the program is working towards
+    // its end, however long that takes on the clock, as on a loaded machine.
+    EXPECT_EXIT(
+        {
+            const StepDeadline deadline("the worker's end");
+            StayOnOneProcessor();
+            SpinBesideUntilTheEnd();
+            TerminateSignal::Catch({minutes(10), milliseconds(100)});
+            std::thread worker(SpinFor, milliseconds(300));
+            ::raise(SIGTERM);
+            worker.join();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(TerminateSignal, AFinishedMainThreadIsLeftToExit) {
     ForkedDeathTests();
     // Once the clean shutdown is done, what is left of the exit (static
-    // destructors, the leak check) may take longer than the grace.
+    // destructors, the leak check) may take longer than the grace: the
+    // watchdog, woken by the signal, stands down rather than ending it.
     EXPECT_EXIT(
         {
+            const StepDeadline deadline("the watchdog's standing down");
+            const int threads = Threads();
             TerminateSignal::Catch({milliseconds(50), milliseconds(50)});
             TerminateSignal::Finished();
             ::raise(SIGTERM);
-            ::usleep(300'000);
+            while (Threads() > threads)
+                std::this_thread::sleep_for(milliseconds(20));
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(7), "");

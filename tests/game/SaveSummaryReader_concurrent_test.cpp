@@ -46,24 +46,27 @@ protected:
 
     // One frame's job handling, as the program's: main-thread tasks, then
     // the jobs done by now, waiting for one when all that can come is a job.
-    void Frame() {
+    // False when the tasks left no job out: nothing more is handed over.
+    bool Frame() {
         m_deliveredThisFrame = 0;
         m_graph.RunMainThreadTasks();
-        if (m_queued > m_finished)
-            m_queue.WaitForRunJob();
+        if (m_queued == m_finished)
+            return false;
+        m_queue.WaitForRunJob();
         m_finished += m_queue.FinishJobs();
+        return true;
     }
 
     // Frames until every name up to count came, checking each frame's bounds;
-    // false after a minute without.
+    // false once a frame left nothing to come.
     bool FramesUntilDelivered(size_t count) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (m_delivered.size() < count && std::chrono::steady_clock::now() < deadline) {
-            Frame();
+        while (m_delivered.size() < count) {
+            if (!Frame())
+                return false;
             EXPECT_LE(m_queued - m_finished, SaveSummaryReader::Window);
             EXPECT_LE(m_deliveredThisFrame, SaveSummaryReader::Window * SaveSummaryReader::BatchNames);
         }
-        return m_delivered.size() == count;
+        return true;
     }
 
     TaskGraph m_graph;

@@ -14,8 +14,8 @@ namespace {
 // Loads code as the named chunk and calls it the way the engine calls
 // handlers; answers the fatal messages it produced, joined. A call the watch
 // does not stop ends the test program with a message instead of hanging;
-// the watch stops a call within a second of processor time here, so the
-// bound is generous for a loaded machine and still ends a broken watch soon.
+// the watch stops a call within a second of processor time here, and the
+// step's bound counts processor time too.
 std::string CallChecked(lua_State* L, const std::string& code, const std::string& name) {
     const StepDeadline deadline("a script call under the watch", 20);
     LuaTest::FatalMessages().clear();

@@ -59,8 +59,13 @@ TEST_F(LuaTest, GameTimeConvertsToCalendarPartsAndBack) {
     };
     for (const char* code : refused)
         EXPECT_NE(Run(code), "") << code;
+    // A new game starts at the clock's second of the call, counted from the
+    // calendar's start: between the clock's readings around it.
+    const double before = double(std::time(nullptr));
     const double start = std::stod(Eval("util.standardGameStartTime()"));
-    EXPECT_GT(start, double(std::time(nullptr)) - 946684800.0 - 5);
+    const double after = double(std::time(nullptr));
+    EXPECT_GE(start, before - 946684800.0);
+    EXPECT_LE(start, after - 946684800.0 + 1);
 }
 
 TEST_F(LuaTest, ConstantsListNamesAndCheckArguments) {

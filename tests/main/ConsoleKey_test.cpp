@@ -17,7 +17,7 @@ namespace {
 // Docked at Mars, the game's interface (which runs only while the console
 // is closed) reports how many commands the console had run, each time that
 // number is new to it; the commands set it. A quarter of a game second
-// after the console's key opened it (four frames at least, at four physics
+// after the console's key opened it (five frames at least, at three physics
 // steps a frame), the console's field has the keyboard: that is reported.
 // The game's clock is reported every quarter of a game second, console open
 // or not.
@@ -50,15 +50,6 @@ end)
 Event.Register('onGameEnd', function() keys:RemoveFromStack() end)
 )";
 
-// The windowed game's command line at four physics steps a frame.
-std::vector<std::string> FourStepsAFrame() {
-    std::vector<std::string> args = WindowedGameArgs();
-    for (std::string& arg : args)
-        if (arg.rfind("MaxPhysicsCyclesPerRender=", 0) == 0)
-            arg = "MaxPhysicsCyclesPerRender=4";
-    return args;
-}
-
 // A console command that sets the number of commands and reports it.
 std::string Command(int n) {
     const std::string number = std::to_string(n);
@@ -71,7 +62,7 @@ const char* const ConsoleTick = "Console tick\n";
 
 // Due once the module's clock has ticked that often past the log's first
 // `from` bytes. What a key or a command brings comes within a few frames, a
-// small part of a game second even at four physics steps a frame.
+// small part of a game second even at three physics steps a frame.
 Due TicksPast(const ProgramRun& run, size_t from, int ticks) {
     return {.passed = [&run, from, ticks] {
         const std::string log = run.UserFile("output.txt");
@@ -151,7 +142,7 @@ TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     ASSERT_FALSE(display.Name().empty());
     const TestUserFolder home("consolekey", ConsoleModule);
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(FourStepsAFrame(), WindowedEnv(display, home));
+    ProgramRun run(WindowedGameArgs("-game", 3), WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
     ASSERT_TRUE(WaitForLogText(run, "Interface drawn after command 0", 0)) << log();
 

@@ -103,7 +103,7 @@ std::string DeathAt(const std::string& start, const std::string& accel) {
 }
 
 // Paused (as a loaded game starts), and a rate whose request would outlive
-// the death's own 1x, in a game started at the clock's time; and at 1x in a
+// the death's own 1x, in a game started at the test clock's time; and at 1x in a
 // game a script started before the calendar's start, at a negative game
 // time. One program run each, so each is a test of its own.
 struct DeathCase {
@@ -132,8 +132,8 @@ TEST_P(DeathFrom, TimeAccelerationReachesTheMainMenu) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Accel, DeathFrom,
-                         testing::Values(DeathCase{"Paused", "paused", ClockGameStart},
-                                         DeathCase{"Rate10000", "10000x", ClockGameStart},
+                         testing::Values(DeathCase{"Paused", "paused", NewGameStart},
+                                         DeathCase{"Rate10000", "10000x", NewGameStart},
                                          DeathCase{"BeforeTheCalendar", "1x",
                                                    "util.timePartsToGameTime(2026, 12, 16, 7, 1, 20)"}),
                          [](const testing::TestParamInfo<DeathCase>& info) { return info.param.name; });
@@ -150,11 +150,7 @@ TEST(Death, TheGroundShowsAroundAWreckOnAPlanet) {
     // A fixed hour, when the sun is up at the port: at night its ground is dark.
     const TestUserFolder home("grounddeath", DeathAt(GameStartAt(2026, 12, 16, 7, 1, 20), "1x"));
     ASSERT_FALSE(home.Path().empty());
-    std::vector<std::string> args = WindowedGameArgs();
-    for (std::string& arg : args)
-        if (arg.rfind("MaxPhysicsCyclesPerRender=", 0) == 0)
-            arg = "MaxPhysicsCyclesPerRender=3";
-    ProgramRun run(args, WindowedEnv(display, home));
+    ProgramRun run(WindowedGameArgs("-game", 2), WindowedEnv(display, home));
     ASSERT_TRUE(WaitForLogText(run, "A second into the death", 0)) << run.UserFile("output.txt");
     run.Signal(SIGSTOP);
     const std::string shot = run.Dir() + "/death.png";

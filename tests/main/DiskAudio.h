@@ -116,10 +116,11 @@ inline ProgramRun RecordedGame(const OwnDisplay& display, const TestUserFolder& 
 
 // The same game with its sound recorded by the program in step with the game
 // rather than by a device: the recording holds the same sounds at the same
-// game times however fast the machine runs the game.
+// game times however fast the machine runs the game, at any number of
+// physics steps a frame (WindowedGameArgs).
 inline ProgramRun SteppedRecordedGame(const OwnDisplay& display, const TestUserFolder& home,
-                                      const DiskAudio& audio) {
-    std::vector<std::string> args = WindowedGameArgs();
+                                      const DiskAudio& audio, int stepsPerFrame = 120) {
+    std::vector<std::string> args = WindowedGameArgs("-game", stepsPerFrame);
     args.push_back("MusicMuted=1");
     args.push_back("SoundRecordFile=" + audio.Path().string());
     return ProgramRun(args, WindowedEnv(display, home));

@@ -1,11 +1,11 @@
-// A fight beside the player in the running program, heard through SDL's disk
-// audio driver and seen in screenshots: a ship shoots at a shielded one,
-// whose shield lights up, then it explodes; the player's mining shot into
-// Phobos knocks off a container, which the HUD rings and announces. Along
-// the way the scripts' heading, pitch and roll, the pause on the UI's event
-// queue and the outside cameras on Ctrl+F1. A mod's module stages each step
-// and reports it in the log; the test moves it on with a key once it has
-// heard or seen what it waits for.
+// A fight beside the player in the running program, heard in the program's
+// own recording of its sound and seen in screenshots: a ship shoots at a
+// shielded one, whose shield lights up, then it explodes; the player's
+// mining shot into Phobos knocks off a container, which the HUD rings and
+// announces. Along the way the scripts' heading, pitch and roll, the pause
+// on the UI's event queue and the outside cameras on Ctrl+F1. A mod's module
+// stages each step and reports it in the log; the test moves it on with a
+// key once it has heard or seen what it waits for.
 
 #include "DiskAudio.h"
 #include "HudTextProbe.h"
@@ -29,14 +29,14 @@ namespace {
 // state that is due by a count of frames or of game time and does not come
 // is reported as a test failure at once. Each press of F6 moves on: spawn
 // ships round the player until one shows near the middle of the screen: the
-// target, given shields and charged at 100x, with an attacker with pulse
-// lasers beside it; attack (paused at the first hit on the target), hide
-// the target's shield (still paused: the same frame without it), let the
-// shield cool down (paused), run again, explode the target (paused while it
-// burns), arm the player's mining lasers. The test holds Space to fire them;
-// the first container knocked off Phobos pauses the game, and within a few
-// frames the HUD must show the comms line of its release and label it and
-// the rock.
+// target, given shields and a booster that charges them within a second,
+// with an attacker with pulse lasers beside it; attack (paused at the first
+// hit on the target), hide the target's shield (still paused: the same frame
+// without it), let the shield cool down (paused), run again, explode the
+// target (paused while it burns), arm the player's mining lasers. The test
+// holds Space to fire them; the first container knocked off Phobos pauses
+// the game, and within a few frames the HUD must show the comms line of its
+// release and label the rock and a container.
 const char* const FightModule = R"(
 state = 'settling'
 local tries, camera = 0, nil
@@ -50,6 +50,9 @@ local frame, since, startTime = 0, 0, 0
 -- frames within which the UI has the pause and a camera follows Ctrl+F1
 -- (both come in the next frame).
 local settleSeconds, dueFrames = 15, 30
+-- A shield booster's level at which a ship's shields charge by their
+-- capacity each second (0.4 % of it a second per level).
+local chargingBooster = 250
 local uiPaused, cycled = false, nil
 
 local function fail(what)
@@ -116,8 +119,8 @@ function steps.spawning(player)
 		if onScreen and pos.x > 0.3 * w and pos.x < 0.7 * w and pos.y > 0.3 * h and pos.y < 0.7 * h then
 			target = candidate
 			target:setprop('shield_cap', 100)
+			target:setprop('shield_energy_booster_cap', chargingBooster)
 			target:UpdateEquipStats()
-			Game.SetTimeAcceleration('100x', true)
 			state = 'charging'
 			return
 		end
@@ -128,7 +131,7 @@ function steps.spawning(player)
 end
 function steps.charging(player)
 	if target:GetShieldsPercent() < 50 then return end
-	Game.SetTimeAcceleration('1x', true)
+	target:setprop('shield_energy_booster_cap', 0)
 	attacker = Space.SpawnShipNear('courier', player, 0.3, 0.4)
 	Weapons.FitGuns(attacker, Weapons.pulse_laser)
 	report('ready')
@@ -166,9 +169,9 @@ function steps.exploding()
 		state = 'exploded'
 	end
 end
--- The first container holds still where it showed: the frames from then
--- on must label it and the rock. The bolts reach the rock within their life
--- span of 100 s.
+-- The first container holds still near where it showed: the frames from
+-- then on must label it and the rock. The bolts reach the rock within their
+-- life span of 100 s.
 function steps.mining()
 	container = Space.GetBodies('CargoBody')[1]
 	if container then
@@ -184,37 +187,75 @@ function steps.mining()
 		fail('no container knocked off Phobos 100 s after the mining lasers fired')
 	end
 end
--- What the HUD must show (since the lasers were armed, or while paused at
--- the container): its name and the beginnings of the texts that show it.
-local containerTexts = {
-	{ 'comms line of the release', 'Metal ore container released from Phobos', sinceArmed = true },
-	{ "label of the rock", 'Phobos  ' },
-	{ "label of the container", 'Metal ore  ', 'Metal ore +' },
-}
-local function shownSince(forms, wanted)
-	for form in pairs(forms) do
-		for i = 2, #wanted do
-			if form:sub(1, #wanted[i]) == wanted[i] then return true end
+
+-- Whether a form of a text the HUD showed (its digits as '#') may be the
+-- label of the ring that holds the body. A ring is named by its most
+-- important body, with the count of the others ("Phobos +2") and the
+-- distance where they fit, and a body's ring may be one with a more
+-- important body of its kind (ships and containers, or other bodies) where
+-- their rings overlap or its name found no room: "Mars +1" may name the
+-- rock, "Courier +3" a container.
+local bodyName = require 'cvgui.bodyname'
+local function isCraft(body)
+	return body:isa('Ship') or body:isa('CargoBody')
+end
+local function digitless(text)
+	return (text:gsub('%d', '#'))
+end
+local function namesRingOf(form, body)
+	local name = form:match('^(.-)  [^ ]+ [^ ]+$') or form
+	local main = name:match('^(.*) %+#+$')
+	if (main or name) == digitless(bodyName(body)) then return true end
+	if not main then return false end
+	for _, other in ipairs(Space.GetBodies()) do
+		if other ~= body and isCraft(other) == isCraft(body) and digitless(bodyName(other)) == main and
+			other:IsMoreImportantThan(body) then
+			return true
 		end
 	end
 	return false
 end
-function steps.labelling()
-	local missing = {}
-	for _, wanted in ipairs(containerTexts) do
-		if not (shownSince(hudProbe.seen, wanted) or wanted.sinceArmed and shownSince(armedTexts, wanted)) then
-			table.insert(missing, wanted[1])
+local function labelled(forms, bodies)
+	for form in pairs(forms) do
+		for _, body in ipairs(bodies) do
+			if namesRingOf(form, body) then return true end
 		end
 	end
+	return false
+end
+local function released(forms)
+	for form in pairs(forms) do
+		if form:find('^Metal ore container released from Phobos') then return true end
+	end
+	return false
+end
+-- What the HUD must show, since the lasers were armed or while paused at
+-- the container: the comms line of its release, and the labels of the rock
+-- and of a container.
+function steps.labelling()
+	local rock
+	for _, body in ipairs(Space.GetBodies()) do
+		if bodyName(body) == 'Phobos' then rock = body end
+	end
+	local missing = {}
+	if not (released(hudProbe.seen) or released(armedTexts)) then
+		table.insert(missing, 'comms line of the release')
+	end
+	if not labelled(hudProbe.seen, { rock }) then table.insert(missing, 'label of the rock') end
+	local containers = Space.GetBodies('CargoBody')
+	if not labelled(hudProbe.seen, containers) then table.insert(missing, 'label of a container') end
 	local onScreen, pos = Engine.GetBodyProjectedScreenPosition(container)
-	local spot = string.format('%s at %d %d', onScreen and 'on screen' or 'off screen', math.floor(pos.x),
-		math.floor(pos.y))
+	local spot = string.format('the first of %d %s at %d %d', #containers, onScreen and 'on screen' or 'off screen',
+		math.floor(pos.x), math.floor(pos.y))
 	if #missing == 0 then
 		print('Fight: container labelled, ' .. spot)
 		state = 'done'
 	elseif frame > since + dueFrames then
-		fail(string.format('the container %s: no %s on the HUD %d frames on', spot, table.concat(missing, ', '),
-			dueFrames))
+		local shown = {}
+		for form in pairs(hudProbe.seen) do table.insert(shown, "'" .. form .. "'") end
+		table.sort(shown)
+		fail(string.format('containers, %s: no %s on the HUD %d frames on; it showed %s', spot,
+			table.concat(missing, ', '), dueFrames, table.concat(shown, ', ')))
 	end
 end
 
@@ -262,7 +303,6 @@ function advance.exploded()
 	-- Phobos lies farther below than a bolt flies.
 	mining.projectile.lifespan = 100
 	Weapons.FitGuns(Game.player, mining)
-	Game.SetTimeAcceleration('10x', true)
 	hudProbe.Forget()
 	print('Fight: mining lasers armed')
 	state = 'mining'
@@ -353,7 +393,10 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
     const DiskAudio audio(home.Path() / "audio.raw");
-    ProgramRun run = RecordedGame(display, home, audio);
+    // A third of a game second a frame at most: the pause at the hit takes
+    // hold while the shield still glows (for a second after a hit), and the
+    // one at the first container while it is near the rock.
+    ProgramRun run = SteppedRecordedGame(display, home, audio, 20);
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The nose held towards Phobos: the scripts' pitch is the HUD's, a
@@ -450,11 +493,7 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-    // Nothing on standard error but SDL's own notice of its disk driver.
-    std::string errors = run.Stderr();
-    for (size_t at = errors.find("CRITICAL: "); at != std::string::npos; at = errors.find("CRITICAL: "))
-        errors.erase(at, errors.find('\n', at) + 1 - at);
-    EXPECT_EQ(errors, "") << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
+#include "ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +35,10 @@ namespace {
 // its row and, once drawn in three frames running, in its tooltip (under
 // the pointer) with the tooltip's window and the screen's size, and the
 // oldest save's row once it is drawn. Each save shown as not compatible it
-// tries to load. Test failures: a list that has not filled 600 frames after
-// it first showed a row, one reported without its long summary, the long
-// row under the pointer for 30 frames without its tooltip's summary, and 300
-// frames of a wheel turned over the list without the oldest row.
+// tries to load. Test failures: a list reported without its long summary,
+// the long row under the pointer for 30 frames without its tooltip's
+// summary, and 300 frames of a wheel turned over the list without the
+// oldest row.
 const char* const ManyLoadModule = R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
@@ -46,7 +47,7 @@ local ui = require 'CvGui'
 
 local compatible, incompatible, refusedNames = 0, 0, {}
 local frame, previousFrame, rows, lastRows = nil, nil, {}, nil
-local stable, framesShown, reported = 0, 0, false
+local stable, reported = 0, false
 local listPos, listSize = nil, nil
 local rowSummary, oldest = false, false
 -- Whether a tooltip is being drawn; the frame the long summary was last
@@ -61,7 +62,6 @@ local longHovered, wheelFrames = 0, nil
 local function endFrame()
 	local count = 0
 	for _ in pairs(rows) do count = count + 1 end
-	if count > 0 then framesShown = framesShown + 1 end
 	stable = count == lastRows and stable + 1 or 1
 	lastRows = count
 	if stable >= 3 and count > 0 and compatible + incompatible == 305 and not reported then
@@ -77,9 +77,6 @@ local function endFrame()
 	if reported and not wheelFrames and ui.GetMouseWheel() ~= 0 then wheelFrames = 0 end
 	wheelFrames = wheelFrames and wheelFrames + 1
 	if wheelFrames == 300 and not oldest then print("Test failure: the oldest row is not drawn") end
-	if framesShown == 600 and not reported then
-		print("Test failure: the list did not fill in 600 frames: " .. count .. " rows")
-	end
 end
 
 local function saw(text)
@@ -210,7 +207,8 @@ TEST(MenuLoadMany, RowsInViewShowAndEverySummaryFillsIn) {
 
     ASSERT_TRUE(WaitForLogText(run, FirstMenuFrame, 0)) << run.Stderr();
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
-    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0)) << log();
+    // The workers read the summaries in a small part of this processor time.
+    ASSERT_TRUE(WaitForLogText(run, "Summaries in: ", 0, WorkersDue(run, 60))) << log();
     ASSERT_TRUE(WaitForLogText(run, "Rows in view: ", 0)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Long summary drawn: ", 0)) << log();
     // Under the pointer the row's tooltip shows its summary in a few lines.

@@ -11,6 +11,7 @@
 #include "CutItemProbe.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
+#include "ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -189,9 +190,17 @@ std::vector<std::string> ListOrder() {
     return order;
 }
 
-// When a game's menu has read the saves' summaries: a few small saves are
-// read within seconds, and a loaded machine draws fewer frames.
-const Due GameMenuSummariesDue{.frames = 600};
+// When a list has its saves' summaries, counted from the click that showed
+// it: the workers read a few small saves in a small part of the processor
+// time given here, and then the main thread takes them in within a few
+// frames (a game's frames count, the main menu's don't).
+Due SummariesDue(const ProgramRun& run, int frames) {
+    Due due = WorkersDue(run, 60);
+    due.frames = frames;
+    return due;
+}
+// When what a game's menu shows once it has the summaries is due.
+const Due GameMenuFramesDue{.frames = 600};
 
 // The rows the list drew, in order: where they begin in the list's order
 // and the names they show, and where the list's window is.
@@ -242,13 +251,14 @@ std::optional<DrawnRows> WaitForRows(const ProgramRun& run, size_t from, const D
 // end, those down to the oldest; a click at the scrollbar's head takes it
 // back. The name of the row under the newest one (in view in every list) is
 // shown whole under the pointer. `from` is where the list's lines begin in
-// the log; the rows, and the whole name once the pointer is on its row, are
-// due by `due` (a game's frames count, the main menu's don't).
-void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& due) {
+// the log; the first rows are due by `rowsDue`, the others, and the whole
+// name once the pointer is on its row, by `due`.
+void ExpectWholeRows(const OwnDisplay& display, const ProgramRun& run, size_t from, const Due& rowsDue,
+                     const Due& due) {
     auto log = [&run] { return run.UserFile("output.txt"); };
     const std::vector<std::string> order = ListOrder();
     const auto atTop = [](const DrawnRows& rows) { return rows.first == 0 && rows.shown.size() >= 2; };
-    const std::optional<DrawnRows> top = WaitForRows(run, from, due, atTop);
+    const std::optional<DrawnRows> top = WaitForRows(run, from, rowsDue, atTop);
     ASSERT_TRUE(top.has_value()) << log();
     const std::optional<WidgetRect> rect = WaitForWidget(run, top->shown[1] + "##load", from);
     ASSERT_TRUE(rect.has_value()) << log();
@@ -321,7 +331,8 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
         ASSERT_TRUE(PressKey(display, first, "Escape")) << log();
         const size_t menu = LogSize(first);
         ASSERT_TRUE(ClickWidget(display, first, "Load")) << log();
-        ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, first, menu, GameMenuSummariesDue));
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectWholeRows(display, first, menu, SummariesDue(first, 600), GameMenuFramesDue));
         first.Signal(SIGTERM);
         ASSERT_EQ(first.Wait(), 0) << first.Stderr();
     }
@@ -336,13 +347,13 @@ TEST(MenuLoad, LoadResumesTheSavedGame) {
     // Load opens the list of saves beside the menu and asks for their summaries.
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Listed save resume", 0)) << log();
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, 0, Due{}));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, 0, SummariesDue(run, 0), Due{}));
     ASSERT_TRUE(ClickWidget(display, run, "resume##load")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Resumed as ", 0)) << log();
     ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
     const size_t menu = LogSize(run);
     ASSERT_TRUE(ClickWidget(display, run, "Load", menu)) << log();
-    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, menu, GameMenuSummariesDue));
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeRows(display, run, menu, SummariesDue(run, 600), GameMenuFramesDue));
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 

@@ -2,6 +2,8 @@
 
 #include "GrowingFile.h"
 
+#include "core/ThreadActivity.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -19,8 +21,6 @@
 extern char** environ;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Polling interval of the waits below: they wait for a condition, never for time.
 constexpr auto kPoll = std::chrono::milliseconds(10);
@@ -44,6 +44,18 @@ std::string LastLines(const std::string& text, int count) {
         start = newline;
     }
     return text.substr(start + 1);
+}
+
+// Why a wait of that many seconds (ProgramDeadlineSeconds) is over, or empty
+// while it is not: the program's activity since the wait began.
+std::string PastWaitBound(const ThreadActivity& activity, int seconds) {
+    const std::chrono::seconds bound(seconds);
+    if (activity.MostByOneThread() >= bound)
+        return "it did not come while a thread of the program used " + std::to_string(seconds) +
+               " s of processor time";
+    if (activity.Idle() >= bound)
+        return "it did not come while the program was blocked for " + std::to_string(seconds) + " s";
+    return {};
 }
 
 // What the program writes on standard error only as it fails: the message
@@ -185,7 +197,7 @@ int ProgramRun::WaitBefore(const std::string& pastDue, int seconds) {
 }
 
 int ProgramRun::WaitUnless(const std::function<bool()>& overdue, int seconds) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    ThreadActivity activity(m_pid);
     while (!m_status) {
         int status = 0;
         const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
@@ -194,12 +206,13 @@ int ProgramRun::WaitUnless(const std::function<bool()>& overdue, int seconds) {
             break;
         }
         std::string why;
+        activity.Update();
         if (m_logFile.Read().find(TestFailureLine) != std::string::npos)
             why = "the test's module reported a failure";
         else if (overdue())
             why = "it was due and did not come";
-        else if (Clock::now() > deadline)
-            why = "it did not come within " + std::to_string(seconds) + " s";
+        else
+            why = PastWaitBound(activity, seconds);
         if (!why.empty()) {
             std::cerr << "Stopped waiting for the program's end: " << why << "\n" << Report();
             ::kill(m_pid, SIGKILL);
@@ -242,16 +255,17 @@ bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string&
 
 bool ProgramRun::WaitFor(const std::string& what, const std::function<bool()>& holds,
                          const std::function<bool()>& overdue, int seconds) const {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+    ThreadActivity activity(m_pid);
     for (;;) {
         // Looked at before the condition: an ended program wrote all it did.
         std::string why = WhyNoMoreStates();
+        activity.Update();
         if (holds())
             return true;
         if (why.empty() && overdue && overdue())
             why = "it was due and did not come";
-        if (why.empty() && Clock::now() > deadline)
-            why = "it did not come within " + std::to_string(seconds) + " s";
+        if (why.empty())
+            why = PastWaitBound(activity, seconds);
         if (!why.empty()) {
             std::cerr << "Stopped waiting for " << what << ": " << why << "\n" << Report();
             return false;

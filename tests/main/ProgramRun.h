@@ -14,8 +14,12 @@
 #include <vector>
 
 // How long a test waits for a program to reach a state or to end before it
-// fails: a bound for a hang, never a pause, and long enough for a machine so
-// loaded that the program gets a fraction of one processor.
+// fails: a bound for a hang, never a pause. It is counted in what the
+// program does (ThreadActivity): processor time one of its threads used
+// since the wait began (a program that runs on without reaching the state),
+// or time on the clock in which none of its threads ran or waited for a
+// processor (a program blocked for good). A machine so loaded that the
+// program gets a fraction of one processor makes neither grow faster.
 constexpr int ProgramDeadlineSeconds = 300;
 
 // The folder a user folder made for a test (XDG_DATA_HOME) may hold beside
@@ -47,9 +51,10 @@ public:
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
 
-    // Waits for the end (at most the given seconds, then kills it and answers
-    // -1); answers the exit status, or 128 + the signal that ended it. Gives
-    // up as at the deadline once the log shows a test module's failure.
+    // Waits for the end (at most the given seconds, counted as
+    // ProgramDeadlineSeconds is, then kills it and answers -1); answers the
+    // exit status, or 128 + the signal that ended it. Gives up as at the
+    // deadline once the log shows a test module's failure.
     int Wait(int seconds = ProgramDeadlineSeconds);
     // The same, also giving up once `overdue` answers true: a count the test
     // reads (a thread's processor time) passed the point the end was due.
@@ -70,8 +75,9 @@ public:
     // until it answers true. False once the state can no longer come: the
     // program ended, its standard error shows a fatal error, its log a test
     // module's failure, `overdue` (when given) answers true, or after the
-    // given seconds; a note on standard error then names `what`, why the
-    // wait gave up and the program's state (see Report).
+    // given seconds, counted as ProgramDeadlineSeconds is; a note on standard
+    // error then names `what`, why the wait gave up and the program's state
+    // (see Report).
     bool WaitFor(const std::string& what, const std::function<bool()>& holds,
                  const std::function<bool()>& overdue = {}, int seconds = ProgramDeadlineSeconds) const;
     // Whether the program still runs or its status as Wait answers it, and

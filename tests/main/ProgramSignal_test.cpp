@@ -4,6 +4,7 @@
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
+#include "ThreadTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,6 @@
 #include <string>
 
 namespace {
-
-// How long the program may take to end once signalled: its grace of a few
-// seconds, on a loaded machine.
-constexpr int EndSeconds = 60;
 
 // A mod module whose handler of the event holds the program there, the first
 // time it comes, until the script watch stops it.
@@ -55,7 +52,7 @@ TEST(ProgramSignal, EndsAtOnceWhileBlockedInAWrite) {
         ProgramRun run({}, UserFolderEnv(home), {}, ProgramRun::Output::StalledPipe);
         ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Stall: writing")) << run.UserFile("output.txt");
         run.Signal(signal);
-        EXPECT_EQ(run.Wait(EndSeconds), 128 + signal) << signal;
+        EXPECT_EQ(WaitForEndAfterSignal(run), 128 + signal) << signal;
         EXPECT_EQ(run.UserFile("output.txt").find("Stall: written"), std::string::npos);
     }
 }
@@ -71,7 +68,7 @@ TEST(ProgramSignal, StopsARunawayScriptAndEndsInOrder) {
     ProgramRun run({}, UserFolderEnv(home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", "Runaway: spinning")) << run.UserFile("output.txt");
     run.Signal(SIGTERM);
-    EXPECT_EQ(run.Wait(EndSeconds), 0) << run.Stderr();
+    EXPECT_EQ(WaitForEndAfterSignal(run), 0) << run.Stderr();
     const std::string log = run.UserFile("output.txt");
     EXPECT_NE(log.find("script stopped: the program is ending"), std::string::npos) << log;
     EXPECT_NE(log.find("Cv shutting down."), std::string::npos) << log;
@@ -100,7 +97,7 @@ TEST(ProgramSignal, EndsInOrderWhileAGameStarts) {
         ASSERT_TRUE(run.WaitForUserFileText("output.txt", std::string("Holding: ") + c.event))
             << run.UserFile("output.txt");
         run.Signal(c.signal);
-        EXPECT_EQ(run.Wait(EndSeconds), 0) << run.Stderr();
+        EXPECT_EQ(WaitForEndAfterSignal(run), 0) << run.Stderr();
         EXPECT_EQ(run.Stderr().find("Sanitizer"), std::string::npos) << run.Stderr();
         EXPECT_NE(run.UserFile("output.txt").find("Cv shutting down."), std::string::npos);
     }

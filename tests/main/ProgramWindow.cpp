@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -275,6 +273,13 @@ std::optional<WidgetRect> LastWidgetReport(const std::string& log, const std::st
     return rect;
 }
 
+// The test clock, a module of every test user folder's game data: a new
+// game starts at TestClockStart, whenever the test runs.
+std::string TestClockModule() {
+    return "local start = " + TestClockStart() + "\n" +
+           "util.standardGameStartTime = function() return start end\n";
+}
+
 } // namespace
 
 std::string LogTextAfter(const std::string& log, const std::string& marker) {
@@ -329,17 +334,6 @@ bool WaitForUserFile(const ProgramRun& run, const std::string& name) {
     return run.WaitFor("the user file " + name, [&] { return std::filesystem::exists(path); });
 }
 
-bool WaitUntil(const std::function<bool()>& holds, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    for (;;) {
-        if (holds())
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-}
-
 bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,
                const Due& due, size_t from) {
     return PollLog(run, what, from, due, ProgramDeadlineSeconds, [&](const std::string&) { return holds(); });
@@ -369,6 +363,7 @@ TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module
         std::filesystem::copy(CORVANE_SOURCE_DIR "/data", data, std::filesystem::copy_options::recursive);
     }
     std::ofstream(data / "modules/windowprobe.lua") << WindowProbeModule;
+    std::ofstream(data / "modules/testclock.lua") << TestClockModule();
     if (!module.empty())
         std::ofstream((source == ModuleSource::Mod ? modules : data / "modules") / (mod + ".lua")) << module;
 }
@@ -397,14 +392,20 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
     return env;
 }
 
-std::vector<std::string> WindowedGameArgs(const std::string& mode) {
-    return {mode, "ScrWidth=960", "ScrHeight=600", PickedHeadtrackingPort, "MaxPhysicsCyclesPerRender=121"};
+std::vector<std::string> WindowedGameArgs(const std::string& mode, int stepsPerFrame) {
+    // The setting counts one more than the steps a frame runs.
+    return {mode, "ScrWidth=960", "ScrHeight=600", PickedHeadtrackingPort,
+            "MaxPhysicsCyclesPerRender=" + std::to_string(stepsPerFrame + 1)};
 }
 
 std::string GameStartAt(int year, int month, int day, int hour, int minute, int second) {
     return "(util.timePartsToGameTime(" + std::to_string(year + 1200) + ", " + std::to_string(month) + ", " +
            std::to_string(day) + ", " + std::to_string(hour) + ", " + std::to_string(minute) + ", " +
            std::to_string(second) + ") + 1)";
+}
+
+std::string TestClockStart() {
+    return GameStartAt(2026, 12, 16, 7, 1, 20);
 }
 
 std::string StartGameModule(const std::string& path, const std::string& start) {

@@ -96,11 +96,8 @@ bool WaitForLogText(const ProgramRun& run, const std::string& text, size_t from,
 // Waits until the file of that name in the user folder exists.
 bool WaitForUserFile(const ProgramRun& run, const std::string& name);
 
-// Waits until the condition on what the program wrote holds. The first
-// gives up only at its deadline: a test's own condition tells when the
-// program has ended. The second names what it waits for (`what`) in its
-// note when it gives up.
-bool WaitUntil(const std::function<bool()>& holds, int seconds = ProgramDeadlineSeconds);
+// Waits until the condition on what the program wrote holds, naming what
+// it waits for (`what`) in its note when it gives up.
 bool WaitUntil(const ProgramRun& run, const std::string& what, const std::function<bool()>& holds,
                const Due& due = {}, size_t from = 0);
 
@@ -138,8 +135,8 @@ enum class ModuleSource { Mod, Game };
 // when given, a module "<mod>.lua" with the script, in that mod or among the
 // game's modules; removed with the object. Beside it, the folder a run with
 // this user folder starts in (ProgramRun), whose "data" is the game's with
-// the window probe among its modules. Its path is empty when it could not be
-// made.
+// the window probe and the test clock (TestClockStart) among its modules.
+// Its path is empty when it could not be made.
 class TestUserFolder {
 public:
     explicit TestUserFolder(const std::string& mod, const std::string& module = {},
@@ -170,31 +167,40 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 inline const char* const PickedHeadtrackingPort = "HeadtrackingPort=0";
 
 // The command line of a game in a window of 960x600 with the mode given
-// ("-game", "-startat"): a head-tracking port the system picks, and as many
-// physics steps per frame as it
-// takes to keep game time with the clock when a loaded machine draws a frame
-// a second (the steps stay as long, so ships fly the same).
-std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game");
+// ("-game", "-startat"): a head-tracking port the system picks, and at most
+// that many physics steps a frame. By default as many as it takes to keep
+// game time with the clock when a loaded machine draws a frame a second (the
+// steps stay as long, so ships fly the same). A test whose module looks at a
+// state once a frame, or pauses at an event (a pause takes hold at the
+// frame's end, after the frame's other steps), takes fewer, lest a loaded
+// machine's long frames step past what it looks for; its game then runs
+// slower than the clock.
+std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game", int stepsPerFrame = 120);
 
-// A Lua expression for the game time a new game starts at, as the main
-// menu's new game does: the clock's, so where the planets, moons and the sun
-// stand depends on the date and hour of the run.
-inline const char* const ClockGameStart = "util.standardGameStartTime()";
 // The game time a new game begun at that UTC date and time of the clock
 // starts at (its date 1200 years on, and a second more), as a Lua
 // expression: for a test whose scene holds only at some hours, as daylight
 // at a port.
 std::string GameStartAt(int year, int month, int day, int hour, int minute, int second);
+// The game time, as a Lua expression, a new game starts at in a test's
+// program (the main menu's new game, the scripts' util.standardGameStartTime):
+// one date and hour of the clock rather than the run's, so that where the
+// planets, moons and the sun stand, and with them the lighting and layout of
+// a game's scenes, repeat from run to run. Daylight at Mars's port.
+std::string TestClockStart();
+// A Lua expression for the game time a new game starts at, as the main
+// menu's new game does (at TestClockStart in a test's program).
+inline const char* const NewGameStart = "util.standardGameStartTime()";
 
 // The beginning of a mod's module that starts a game with a courier at the
 // first main menu, at the path a Lua expression gives (the SystemPath module
 // is in scope there) and at the game time another gives. It leaves the
 // modules Engine, Event and Game in locals of those names for the rest.
-std::string StartGameModule(const std::string& path, const std::string& start = ClockGameStart);
+std::string StartGameModule(const std::string& path, const std::string& start = NewGameStart);
 // The same, in orbit round the named body of Sol.
 std::string StartInOrbitModule(const std::string& body);
 // A Lua expression for the path of the named body of Sol, where the module
 // SystemPath is in scope.
 std::string SolBodyPath(const std::string& body);
 // The same, docked at Mars's starport.
-std::string StartDockedAtMarsModule(const std::string& start = ClockGameStart);
+std::string StartDockedAtMarsModule(const std::string& start = NewGameStart);

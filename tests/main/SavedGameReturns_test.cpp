@@ -106,7 +106,6 @@ function steps.settling(player)
 		-- Phobos lies farther below than a bolt flies.
 		mining.projectile.lifespan = 100
 		Weapons.FitGuns(player, mining)
-		Game.SetTimeAcceleration('10x', true)
 		print('Saves: mining lasers armed')
 		state = 'mining'
 	elseif Game.time > startTime + 15 then
@@ -116,7 +115,6 @@ end
 function steps.mining()
 	local containers = Space.GetBodies('CargoBody')
 	if containers[2] then
-		Game.SetTimeAcceleration('1x')
 		target, approachedAt = containers[1], Game.time
 		print('Saves: containers mined')
 		state = 'approaching'

@@ -186,14 +186,12 @@ TEST(ShipGlow, TheHullGlowsWhereTheAirMeetsIt) {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("glow", StageModule("Lagos Spaceport") + PausedViewSteps + ShipGlowModule);
     ASSERT_FALSE(home.Path().empty());
-    std::vector<std::string> args = WindowedGameArgs();
-    args.push_back("MusicMuted=1");
     // The module looks at the hull's heat once a frame, and flying up through
     // ever thinner air the heat rises and falls again within a few hundred
-    // steps: the game's own 4 steps a frame at most, lest a loaded machine's
-    // long frames step past the heat (or far beyond it) unseen. The game
-    // then runs slower than the clock instead.
-    args.push_back("MaxPhysicsCyclesPerRender=4");
+    // steps: the game's own 3 steps a frame at most, lest a loaded machine's
+    // long frames step past the heat (or far beyond it) unseen.
+    std::vector<std::string> args = WindowedGameArgs("-game", 3);
+    args.push_back("MusicMuted=1");
     ProgramRun run(args, WindowedEnv(display, home));
     const auto log = [&run] { return run.UserFile("output.txt"); };
 

@@ -1,13 +1,18 @@
 #include "ThreadTimes.h"
 
+#include "core/TerminateSignal.h"
+#include "core/ThreadActivity.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -48,15 +53,34 @@ int WaitForEndWithinProcessorTime(ProgramRun& run, double seconds) {
     return run.WaitUnless([&] { return MainThreadSeconds(run) > start + seconds; });
 }
 
+int WaitForEndAfterSignal(ProgramRun& run) {
+    ThreadActivity activity(run.Pid());
+    const TerminateSignal::Grace& grace = TerminateSignal::ProgramGrace;
+    return run.WaitUnless([&] {
+        activity.Update();
+        return activity.MostByOneThread() >= 3 * grace.threadTime || activity.Idle() >= 3 * grace.blockedTime;
+    });
+}
+
 ThreadTimes::ThreadTimes(const ProgramRun& run) : m_run(run), m_start(EachThreadSeconds(run)) {}
 
-double ThreadTimes::MostByAWorkerSince() const {
-    double most = 0;
+Due WorkersDue(const ProgramRun& run, double seconds) {
+    const auto times = std::make_shared<ThreadTimes>(run);
+    return {.passed = [times, seconds] { return times->MostByAWorkerSince() >= seconds; }};
+}
+
+std::vector<double> ThreadTimes::EachWorkerSince() const {
+    std::vector<double> since;
     for (const auto& [thread, seconds] : EachThreadSeconds(m_run)) {
         if (thread == m_run.Pid())
             continue;
         const auto start = m_start.find(thread);
-        most = std::max(most, seconds - (start != m_start.end() ? start->second : 0));
+        since.push_back(seconds - (start != m_start.end() ? start->second : 0));
     }
-    return most;
+    return since;
+}
+
+double ThreadTimes::MostByAWorkerSince() const {
+    const std::vector<double> since = EachWorkerSince();
+    return since.empty() ? 0 : *std::max_element(since.begin(), since.end());
 }

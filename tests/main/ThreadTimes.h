@@ -5,9 +5,11 @@
 // returns, and so the due point of a test that waits for the stop.
 
 #include "ProgramRun.h"
+#include "ProgramWindow.h"
 
 #include <map>
 #include <sys/types.h>
+#include <vector>
 
 // The processor time a thread of the program has used, in seconds; 0 once
 // the thread is gone.
@@ -21,6 +23,21 @@ double MainThreadSeconds(const ProgramRun& run);
 // draws no frames); answers the status, or -1 when it did not come.
 int WaitForEndWithinProcessorTime(ProgramRun& run, double seconds);
 
+// Waits for the program's end after a terminate signal sent just before:
+// due once, from now, one of its threads has used three times the
+// processor time of the program's grace, or it has been idle (none of its
+// threads running or waiting for a processor) for three times the time the
+// grace allows it to be blocked. Answers the status, or -1 when it did not
+// come.
+int WaitForEndAfterSignal(ProgramRun& run);
+
+// Due once one of the program's threads other than the main thread has used
+// that much processor time from now. A worker given work (reading the
+// summaries of saves) can run all along and so gets at least the share of
+// any other thread, the renderer's many among them: work that has not come
+// by then never comes, however slowly a loaded machine runs it.
+Due WorkersDue(const ProgramRun& run, double seconds);
+
 // Each thread's processor time when the object was made, to tell what each
 // used since.
 class ThreadTimes {
@@ -32,6 +49,9 @@ public:
     double MostByAWorkerSince() const;
 
 private:
+    // What each thread other than the main thread has used since.
+    std::vector<double> EachWorkerSince() const;
+
     const ProgramRun& m_run;
     std::map<pid_t, double> m_start;
 };

@@ -14,7 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include "../support/WaitableJobQueue.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -38,7 +39,7 @@ protected:
         settings = scratch->Config();
         Cv::renderer = renderer;
         graph.SetWorkerThreads(2);
-        BaseSphere::Init(renderer, graph.GetJobQueue(), &gpuJobs);
+        BaseSphere::Init(renderer, &jobs, &gpuJobs);
         target = MakePixelTarget(renderer, kGasSize, kGasSize);
         ASSERT_TRUE(target);
     }
@@ -48,16 +49,20 @@ protected:
         scratch.reset();
     }
 
-    // Runs both queues until the giant has its full texture.
+    // Runs both queues until the giant has its full texture: a job for the
+    // graphics card here, else the workers' jobs as each has run. Fails once
+    // neither has a job left and the texture did not come.
     void Finish(GasGiant& giant) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(200);
-        while (!giant.GetFinalTexture() && std::chrono::steady_clock::now() < end) {
-            gpuJobs.RunJobs(1);
+        while (!giant.GetFinalTexture()) {
+            const bool cardJobRan = gpuJobs.RunJobs(1) > 0;
             gpuJobs.FinishJobs();
-            graph.GetJobQueue()->FinishJobs();
-            std::this_thread::yield();
+            if (cardJobRan)
+                continue;
+            ASSERT_TRUE(jobs.JobsOut()) << "the giant's jobs ended without its texture";
+            jobs.WaitForRunJob();
+            if (jobs.FinishJobs() == 0)
+                std::this_thread::yield();
         }
-        ASSERT_TRUE(giant.GetFinalTexture());
     }
 
     // The camera 3 radii out on +z looking at the body, lit from the camera.
@@ -93,6 +98,7 @@ protected:
     void CheckCardFaces(uint32_t seed);
 
     TaskGraph graph;
+    WaitableJobQueue jobs{graph.GetJobQueue()};
     SyncJobQueue gpuJobs;
     Graphics::RendererOGL* renderer = nullptr;
     std::unique_ptr<Graphics::RenderTarget> target;

@@ -7,12 +7,11 @@
 
 #include <sigc++/sigc++.h>
 
+#include "../support/WaitableJobQueue.h"
 #include "../support/Watchdog.h"
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -39,15 +38,14 @@ protected:
         UiLuaTest::TearDown();
     }
 
-    // Runs the scan to its end, finishing jobs on this thread.
+    // Runs the scan to its end, finishing jobs on this thread as each has
+    // run.
     void Scan() {
         FaceParts::Init(&m_jobs);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!m_jobs.IsEmpty() && std::chrono::steady_clock::now() < deadline) {
-            m_graph.GetJobQueue()->FinishJobs();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(m_jobs.IsEmpty());
+        FinishScan();
+    }
+    void FinishScan() {
+        m_queue.FinishJobsUntil([this] { return m_jobs.IsEmpty(); });
     }
 
     int LinesWith(const std::string& text) {
@@ -59,7 +57,8 @@ protected:
     }
 
     TaskGraph m_graph;
-    JobSet m_jobs{m_graph.GetJobQueue()};
+    WaitableJobQueue m_queue{m_graph.GetJobQueue()};
+    JobSet m_jobs{&m_queue};
 
 private:
     sigc::connection m_connection;
@@ -107,12 +106,7 @@ TEST_F(FacePartsScanTest, FilesAreFiledByTheirNames) {
 TEST_F(FacePartsScanTest, UninitWhileScanningLeavesNothingBehind) {
     FaceParts::Init(&m_jobs);
     FaceParts::Uninit();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!m_jobs.IsEmpty() && std::chrono::steady_clock::now() < deadline) {
-        m_graph.GetJobQueue()->FinishJobs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_TRUE(m_jobs.IsEmpty());
+    FinishScan();
     EXPECT_EQ(GetPartData(), nullptr);
 }
 

@@ -7,9 +7,9 @@
 #include "lua/LuaObject.h"
 #include "ui/LuaConsole.h"
 #include "ui/face/FaceParts.h"
-#include <chrono>
+
+#include "../support/WaitableJobQueue.h"
 #include <cstring>
-#include <thread>
 
 namespace {
 
@@ -147,17 +147,15 @@ TEST_F(UiPixelsTest, ImageModuleShowsItsPicture) {
 
 namespace {
 
-// The face-part catalogue of the game data, its scan jobs run to the end.
+// The face-part catalogue of the game data, its scan jobs run to the end
+// and taken over on this thread as each has run.
 void LoadGameFaceParts() {
     TaskGraph graph;
     graph.SetWorkerThreads(2);
-    JobSet jobs(graph.GetJobQueue());
+    WaitableJobQueue queue(graph.GetJobQueue());
+    JobSet jobs(&queue);
     FaceParts::Init(&jobs);
-    for (int spins = 0; !jobs.IsEmpty() && spins < 20000; ++spins) {
-        graph.GetJobQueue()->FinishJobs();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(jobs.IsEmpty());
+    queue.FinishJobsUntil([&jobs] { return jobs.IsEmpty(); });
 }
 
 // Faces from the game data's parts, built twice with the same features and
