@@ -177,6 +177,9 @@ do
 	function markCheck.Forget()
 		drawn, box, afterArrow = nothingDrawn(), nil, false
 	end
+	-- What the loading screen and the menus drew before a game is none of
+	-- its HUD's: a game's first frame may be checked.
+	require('Event').Register('onGameStart', markCheck.Forget)
 
 	function markCheck.Frame()
 		local gui = Engine.cvgui
