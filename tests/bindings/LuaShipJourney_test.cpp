@@ -28,7 +28,7 @@ protected:
 
 TEST_F(LuaShipJourney, EveryTypeIsMadeEquippedAndSentAway) {
     ASSERT_EQ(Run(R"(
-        there = SystemPath.New(1, 0, 0, 0)
+        there = SystemPath.New(0, -1, 0, 0)
         for _, event in ipairs({'onShipTypeChanged', 'onShipAlertChanged', 'onShipLeaveSystem'}) do
             record(event)
         end
