@@ -56,10 +56,12 @@ local function spaceportRing()
 end
 
 -- Clear of the window's edges, of the HUD's text and time buttons at the top
--- left and of the docking panel at the top right.
+-- left, of the docking panel at the top right and of the radar at the bottom
+-- (its top 190 px above the screen's foot): a ring the radar would hide
+-- shows beside it, away from where the body projects.
 local function clearOfTheHud(at)
 	local width, height = gui.screen_width, gui.screen_height
-	return at.x > width * 0.3 and at.x < width * 0.8 and at.y > height * 0.25 and at.y < height * 0.8
+	return at.x > width * 0.3 and at.x < width * 0.8 and at.y > height * 0.25 and at.y < height - 190 - 40
 end
 
 local climb = nil -- "wanted", "climbing", "stopping", "holding", "done"
