@@ -65,6 +65,17 @@ bool IsEditingPress(const SDL_Event& event) {
     }
 }
 
+// Ctrl, Shift, Alt or the GUI key, left or right: ImGui reads them once a
+// frame, for every key pressed in it.
+bool IsModifier(SDL_Scancode key) {
+    return key >= SDL_SCANCODE_LCTRL && key <= SDL_SCANCODE_RGUI;
+}
+
+// A modifier pressed or let go.
+bool IsModifierChange(const SDL_Event& event) {
+    return KindOf(event) == Kind::Key && IsModifier(event.key.keysym.scancode);
+}
+
 } // namespace
 
 bool InputTrickle::MustWait(const SDL_Event& event, const std::deque<SDL_Event>& earlier) const {
@@ -79,12 +90,14 @@ bool InputTrickle::MustWait(const SDL_Event& event, const std::deque<SDL_Event>&
                waiting([key](const SDL_Event& e) {
                    return KindOf(e) == Kind::Key && e.key.keysym.scancode == key;
                }) ||
-               (IsEditingPress(event) && (m_textPassed || waiting(isKind(Kind::Text))));
+               (IsEditingPress(event) && (m_textPassed || waiting(isKind(Kind::Text)))) ||
+               (IsModifier(key) && m_keyPressed) || waiting(IsModifierChange);
     }
     case Kind::Text:
         return m_editingPressed || m_mousePressed || waiting([](const SDL_Event& e) {
                    const Kind kind = KindOf(e);
-                   return kind == Kind::Text || kind == Kind::MouseButton || IsEditingPress(e);
+                   return kind == Kind::Text || kind == Kind::MouseButton || IsEditingPress(e) ||
+                          IsModifierChange(e);
                });
     case Kind::MouseButton:
         return !earlier.empty();
@@ -100,6 +113,7 @@ void InputTrickle::Note(const SDL_Event& event) {
     case Kind::Key:
         m_changed.insert(event.key.keysym.scancode);
         m_editingPressed = m_editingPressed || IsEditingPress(event);
+        m_keyPressed = m_keyPressed || (event.type == SDL_KEYDOWN && !IsModifier(event.key.keysym.scancode));
         break;
     case Kind::Text:
         m_textPassed = true;
@@ -145,7 +159,7 @@ void InputTrickle::ReleaseWaiting(const Pass& pass) {
 
 void InputTrickle::FrameBegan() {
     m_changed.clear();
-    m_editingPressed = m_textPassed = m_mousePressed = false;
+    m_editingPressed = m_keyPressed = m_textPassed = m_mousePressed = false;
 }
 
 } // namespace CvGui

@@ -11,6 +11,11 @@
 // - text and presses of the keys a text field acts on (editing and moving
 //   keys, Ctrl, Alt and the GUI key, Ctrl's shortcuts) keep their order:
 //   one of them after the other waits for the next frame;
+// - a modifier (Ctrl, Shift, Alt, the GUI key) changes only before the
+//   frame's first press of another key, and keys and text behind a waiting
+//   modifier wait too: ImGui takes every key pressed in a frame, and every
+//   character typed in it, with the modifiers as they are at the frame's
+//   start, so a chord reaches it whole within one frame, its modifier held;
 // - keys and text after a mouse button went down wait, and so does a mouse
 //   button behind waiting keys or text.
 // Waiting input is handed on, oldest first, as frames begin; nothing is
@@ -48,6 +53,7 @@ private:
 
     std::set<SDL_Scancode> m_changed;
     bool m_editingPressed = false;
+    bool m_keyPressed = false;
     bool m_textPassed = false;
     bool m_mousePressed = false;
     std::deque<SDL_Event> m_waiting;
