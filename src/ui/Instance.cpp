@@ -101,6 +101,24 @@ SDL_Cursor* CreateArrowCursor() {
     return SDL_CreateCursor(data, mask, 24, 24, 0, 0);
 }
 
+// Hands an event to ImGui's SDL backend. The backend reads the modifiers
+// from SDL's state as it is now, after every event polled, which need not
+// be where the keys handed on so far left them: the modifiers are those
+// keys' states, so that a shortcut typed within one frame keeps its Ctrl.
+void PassToImGui(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+        return;
+    ImGuiIO& io = ImGui::GetIO();
+    const auto down = [&io](SDL_Scancode left, SDL_Scancode right) {
+        return io.KeysDown[left] || io.KeysDown[right];
+    };
+    io.KeyShift = down(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT);
+    io.KeyCtrl = down(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
+    io.KeyAlt = down(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
+    io.KeySuper = down(SDL_SCANCODE_LGUI, SDL_SCANCODE_RGUI);
+}
+
 void LogRecovery(void*, const char* format, ...) {
     char text[512];
     va_list args;
@@ -210,10 +228,10 @@ void Instance::NewFrame() {
         BakeFonts();
     CheckRendererType();
     UpdateMouseCursor(ImGui::GetMouseCursor());
-    m_keys.ReleaseWaiting([](const SDL_Event& event) { ImGui_ImplSDL2_ProcessEvent(&event); });
+    m_input.ReleaseWaiting(PassToImGui);
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    m_keys.FrameBegan();
+    m_input.FrameBegan();
     if (!m_layoutFile.empty())
         LayoutFile::SaveIfWanted(FileSystem::userFiles, m_layoutFile);
     StyleStack::Reset();
@@ -241,8 +259,8 @@ void PrimeImage(Graphics::Texture* texture) {
 }
 
 bool Instance::ProcessEvent(const SDL_Event& event) {
-    if (m_keys.Take(event))
-        ImGui_ImplSDL2_ProcessEvent(&event);
+    if (m_input.Take(event))
+        PassToImGui(event);
     return false;
 }
 

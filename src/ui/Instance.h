@@ -2,7 +2,7 @@
 
 #include "core/RefCounted.h"
 #include "ui/CvFont.h"
-#include "ui/KeyTrickle.h"
+#include "ui/InputTrickle.h"
 
 #include <imgui.h>
 
@@ -112,7 +112,7 @@ private:
     ImGuiStyle m_debugStyle;
     bool m_debugStyleActive = false;
     SDL_Cursor* m_cursors[ImGuiMouseCursor_COUNT] = {};
-    KeyTrickle m_keys;
+    InputTrickle m_input;
 };
 
 // Textures filled from SVG files for scripts; the instance deletes them at Uninit.
