@@ -12,6 +12,7 @@
 #include "lua/LuaModules.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSharedTables.h"
+#include "lua/LuaSharedViews.h"
 
 namespace {
 
@@ -31,9 +32,35 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     return false;
 }
 
-// Iterates a layer (upvalue 1: the table below it): the layer's own entries
-// first, then those below that the layer does not hide, through their
-// stand-ins.
+// Replaces a script function of trusted code on top of the stack (one the
+// game's scripts added to a library, as table.isempty) by its carrier, named
+// by the library's name (at index `library`) and the key (at index `key`):
+// handed back to trusted code, it runs with untrusted code's rights.
+void ToCarrierOfTrustedScript(lua_State* L, int library, int key) {
+    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || LuaSandbox::IsUntrustedFunction(L, -1) ||
+        LuaSharedViews::ToTrustedWrapper(L))
+        return;
+    std::string name = lua_tostring(L, library);
+    if (lua_type(L, key) == LUA_TSTRING)
+        name += std::string(".") + lua_tostring(L, key);
+    LuaSharedViews::WrapTrusted(L, name);
+}
+
+// Reads of a layer (upvalue 1: the table below it, 2: the library's name)
+// fall through to the table below, its trusted script functions as their
+// carriers.
+int l_layer_index(lua_State* L) {
+    lua_settop(L, 2);
+    lua_pushvalue(L, 2);
+    lua_gettable(L, lua_upvalueindex(1));
+    const int key = lua_absindex(L, 2);
+    ToCarrierOfTrustedScript(L, lua_upvalueindex(2), key);
+    return 1;
+}
+
+// Iterates a layer (upvalue 1: the table below it, 2: the library's name):
+// the layer's own entries first, then those below that the layer does not
+// hide, through their stand-ins or carriers.
 int l_layer_next(lua_State* L) {
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);
@@ -58,7 +85,8 @@ int l_layer_next(lua_State* L) {
         const bool hidden = !lua_isnil(L, -1);
         lua_pop(L, 1);
         if (!hidden) {
-            LuaSandbox::ToStandIn(L);
+            if (!LuaSandbox::ToStandIn(L) && *lua_tostring(L, lua_upvalueindex(2)))
+                ToCarrierOfTrustedScript(L, lua_upvalueindex(2), -2);
             return 2;
         }
         lua_pop(L, 1);
@@ -68,7 +96,8 @@ int l_layer_next(lua_State* L) {
 
 int l_layer_pairs(lua_State* L) {
     lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushcclosure(L, l_layer_next, 1);
+    lua_pushvalue(L, lua_upvalueindex(2));
+    lua_pushcclosure(L, l_layer_next, 2);
     lua_pushvalue(L, 1);
     lua_pushnil(L);
     return 3;
@@ -76,15 +105,21 @@ int l_layer_pairs(lua_State* L) {
 
 // Pushes a new table layered over the table at index: reads fall through,
 // writes stay in the layer. Its metatable is hidden, so the table below
-// cannot be reached through it.
-void PushLayer(lua_State* L, int below) {
+// cannot be reached through it. A library's layer, named by `library`, hands
+// the trusted script functions below as their carriers.
+void PushLayer(lua_State* L, int below, const char* library = "") {
     below = lua_absindex(L, below);
     lua_newtable(L);
     lua_createtable(L, 0, 3);
     lua_pushvalue(L, below);
+    if (*library) {
+        lua_pushstring(L, library);
+        lua_pushcclosure(L, l_layer_index, 2);
+    }
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, below);
-    lua_pushcclosure(L, l_layer_pairs, 1);
+    lua_pushstring(L, library);
+    lua_pushcclosure(L, l_layer_pairs, 2);
     lua_setfield(L, -2, "__pairs");
     lua_pushboolean(L, 0);
     lua_setfield(L, -2, "__metatable");
@@ -258,7 +293,7 @@ void AddLibraries(lua_State* L, int real, int globals) {
          {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME, LUA_BITLIBNAME, "util"}) {
         lua_getfield(L, real, name);
         if (lua_istable(L, -1)) {
-            PushLayer(L, -1);
+            PushLayer(L, -1, name);
             lua_setfield(L, globals, name);
         }
         lua_pop(L, 1);

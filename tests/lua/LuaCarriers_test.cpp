@@ -138,3 +138,16 @@ TEST_F(LuaCarriersTest, AFunctionHandedOutTwiceIsTheSameValue) {
     EXPECT_TRUE(FatalMessages().empty()) << FatalMessages()[0];
     EXPECT_EQ(Eval("#forged"), "0");
 }
+
+// The game's script functions in a standard library (table.isempty) reach a
+// mod as their carriers too: handed back as the handler of its own event and
+// refusing what the dispatcher gives them, their error names the mod's line,
+// not the game's code.
+TEST_F(LuaCarriersTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTheModsLine) {
+    EXPECT_EQ(Eval("rawequal(table.isempty, table.isempty)", false), "true");
+    ASSERT_EQ(Run("Event.Register('onOwn', table.isempty) Event.Queue('onOwn')", false, kModFile), "");
+    LuaEvent::Emit();
+    ASSERT_FALSE(FatalMessages().empty());
+    EXPECT_EQ(FatalMessages()[0].rfind(kModFile, 0), 0u) << FatalMessages()[0];
+    EXPECT_NE(FatalMessages()[0].find("isempty"), std::string::npos) << FatalMessages()[0];
+}
