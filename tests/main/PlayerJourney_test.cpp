@@ -292,9 +292,12 @@ TEST(PlayerJourney, NewGameLaunchDockByAutopilotTargetJumpSaveAndLoad) {
     ASSERT_TRUE(ClickWidget(display, run, "Load", menu)) << log();
     ASSERT_TRUE(ClickWidget(display, run, "quicksave##load", menu)) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: loaded in Barnard's Star", menu)) << log();
-    // The loaded game starts paused: the 1x button resumes it.
+    // The loaded game starts paused: the 1x button resumes it. The HUD's
+    // time buttons keep their place from game to game, and the probe reports
+    // them again only when they were gone a frame, which a load made from the
+    // game's menu may not make them: where it last saw them is where they are.
     const size_t loaded = LogSize(run);
-    ASSERT_TRUE(ClickWidget(display, run, "1x##time", menu)) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "1x##time")) << log();
     ASSERT_TRUE(WaitForLogText(run, "Journey: resumed", loaded)) << log();
 
     run.Signal(SIGTERM);
