@@ -67,14 +67,6 @@ void SpinBesideUntilTheEnd() {
     SpinForever();
 }
 
-// How many threads the process has.
-int Threads() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
-    return count;
-}
-
 // The child of a fork, so that it writes where the test looks afterwards.
 void ForkedDeathTests() {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -202,13 +194,14 @@ TEST(TerminateSignal, AFinishedMainThreadIsLeftToExit) {
     // watchdog, woken by the signal, stands down rather than ending it.
     EXPECT_EXIT(
         {
-            const StepDeadline deadline("the watchdog's standing down");
-            const int threads = Threads();
+            // Six times the grace: a watchdog that did not stand down would
+            // have ended the child with the signal's status by then. The
+            // thread count can't tell the watchdog's end, as sanitizers start
+            // threads of their own in the child.
             TerminateSignal::Catch({milliseconds(50), milliseconds(50)});
             TerminateSignal::Finished();
             ::raise(SIGTERM);
-            while (Threads() > threads)
-                std::this_thread::sleep_for(milliseconds(20));
+            std::this_thread::sleep_for(milliseconds(300));
             std::_Exit(7);
         },
         ::testing::ExitedWithCode(7), "");
