@@ -37,9 +37,12 @@ void RunOneFrame() {
         Fail("the program ended");
 }
 
-template <typename T>
-void RunUntil(const RefCountedPtr<T>& lifecycle, const char* failure) {
-    for (int frame = 0; Cv::app->GetCurrentLifecycle() != lifecycle; frame++) {
+// Runs frames until the state is reached. The program's state is read
+// between frames, so a state that starts and ends within one frame is not
+// seen: the conditions below allow for that.
+template <typename Reached>
+void RunUntil(Reached reached, const char* failure) {
+    for (int frame = 0; !reached(); frame++) {
         if (frame == kStateFrames)
             Fail(failure);
         RunOneFrame();
@@ -51,11 +54,19 @@ bool Playing() {
            !Cv::player->IsDead();
 }
 
-// A new game at the Sun, from the main menu.
+// A new game at the Sun, from the main menu. A mod may start a game itself
+// from the menu, or end every game in its first frame (its handler of the
+// game screen's UI asking for the end): both are games the calls go on with.
 void StartGame() {
-    RunUntil(Cv::app->mainMenu, "the main menu never came");
-    Cv::StartGame(new Game(SystemPath(0, 0, 0, 0, 0), 0.0, "courier"));
-    RunUntil(Cv::app->gameLoop, "the game did not start");
+    RunUntil([] { return Cv::app->GetCurrentLifecycle() == Cv::app->mainMenu || Playing(); },
+             "the main menu never came");
+    if (Playing())
+        return;
+    Game* const game = new Game(SystemPath(0, 0, 0, 0, 0), 0.0, "courier");
+    Cv::StartGame(game);
+    // Once it has ended, the game is no longer the program's.
+    RunUntil([game] { return Cv::app->GetCurrentLifecycle() == Cv::app->gameLoop || Cv::game != game; },
+             "the game did not start");
 }
 
 std::string& UserFolder() {

@@ -26,7 +26,7 @@
 -- state has no engine modules).
 
 local pairs, ipairs, pcall, type, tostring, select = pairs, ipairs, pcall, type, tostring, select
-local getmetatable, require, unpack = getmetatable, require, table.unpack
+local getmetatable, require, unpack, sort = getmetatable, require, table.unpack, table.sort
 
 -- The game's state has the engine's modules; the galaxy's definition
 -- scripts' states have none.
@@ -93,6 +93,20 @@ local function valueTypes(values)
 	return values
 end
 
+-- The order the walk visits a table's entries in: the order of pairs
+-- follows the string hashes' seed, which differs from run to run, and the
+-- walk's order numbers the functions an input calls. Numbers, then strings,
+-- then booleans by value; other keys (rare) after them as pairs met them.
+local keyRanks = {number = 1, string = 2, boolean = 3}
+local function keyOrder(a, b)
+	local ka, kb = a[1], b[1]
+	local ra, rb = keyRanks[type(ka)] or 4, keyRanks[type(kb)] or 4
+	if ra ~= rb then return ra < rb end
+	if ra == 4 or ka == kb then return a[3] < b[3] end
+	if ra == 3 then return kb end
+	return ka < kb
+end
+
 local function walk(modules, members)
 	local seen = {}
 	local functions, names, values, keys = {}, {}, {}, {}
@@ -120,16 +134,21 @@ local function walk(modules, members)
 		local ok, step, state, key = pcall(pairs, v)
 		if not ok or type(step) ~= 'function' then return 0 end
 		addFunction(step, name .. ':pairs')
-		local count = 0
+		local found = {}
 		while true do
 			local stepped, k, value = pcall(step, state, key)
 			if not stepped or k == nil then break end
-			count = count + 1
+			found[#found + 1] = {k, value, #found}
+			key = k
+		end
+		sort(found, keyOrder)
+		for _, entry in ipairs(found) do
+			local k, value = entry[1], entry[2]
 			addKey(k)
 			visit(k, name .. '[key]')
 			visit(value, name .. '.' .. tostring(k))
-			key = k
 		end
+		local count = #found
 		local iok, inext = pcall(ipairs, v)
 		if iok and type(inext) == 'function' then addFunction(inext, name .. ':ipairs') end
 		return count
@@ -158,7 +177,10 @@ local function walk(modules, members)
 		end
 	end
 
-	for name, f in pairs(operators) do addFunction(f, 'operator ' .. name) end
+	local operatorNames = {}
+	for name in pairs(operators) do operatorNames[#operatorNames + 1] = name end
+	sort(operatorNames)
+	for _, name in ipairs(operatorNames) do addFunction(operators[name], 'operator ' .. name) end
 	for _, v in ipairs(valueTypes(madeValues())) do visit(v, 'made') end
 	visit(_G, '_G')
 	visit(package, 'package')
