@@ -27,8 +27,11 @@ namespace {
 // The steps, run by the "game" handler after each frame's view, the HUD's
 // marks checked in the frames round each crowd. A comms line a frame, long
 // enough to wrap, from the start until the test lets go of the keypad's
-// divide key. Each crowd: 29 couriers of long names 50 to 300 m round one
-// spawned where it projects into a box of the screen, and as many cargo
+// divide key. Each crowd: 30 couriers of long names, one spawned where it
+// projects into a box of the screen, one where it projects inside each of
+// the windows the crowd is meant to lie under (as they lay in the frame
+// before: the HUD text's width follows its lines), the others 50 to 300 m
+// round the first; and as many cargo
 // containers of medicines as it asks for, 100 to 250 m from it, checked for
 // 10 frames from inside the ship and 10 from outside ("Crowd <name> checked:
 // <bodies under each window at most>"), then the couriers explode. Then the
@@ -43,8 +46,9 @@ local ui = require 'CvGui'
 local handlers = Engine.cvgui.handlers
 
 local crowds = {
-	{ name = "under the HUD's text", min = Vector2(205, 70), max = Vector2(255, 120), containers = 4 },
-	{ name = 'over the radar', min = Vector2(455, 480), max = Vector2(505, 530), containers = 0 },
+	{ name = "under the HUD's text", min = Vector2(205, 70), max = Vector2(255, 120), containers = 4,
+		windows = { 'worldViewHud', 'hudMessages' } },
+	{ name = 'over the radar', min = Vector2(455, 480), max = Vector2(505, 530), containers = 0, windows = {} },
 }
 local state, frames, said = 'talking', 0, 0
 local crowd, painted = {}, nil
@@ -67,7 +71,17 @@ function steps.crowding(player)
 		local middle = spawnOnScreen.In(player, c.min, c.max)
 		if not middle then print('Test failure: no courier ' .. c.name) state = 'done' return end
 		crowd = { middle }
-		for _ = 2, 30 do table.insert(crowd, Space.SpawnShipNear('courier', middle, 0.05, 0.3)) end
+		for _, name in ipairs(c.windows) do
+			local inside
+			for _, w in ipairs(markCheck.windows) do
+				if w.name == name then
+					inside = spawnOnScreen.In(player, Vector2(w[1] + 15, w[2] + 15), Vector2(w[3] - 15, w[4] - 15))
+				end
+			end
+			if not inside then print('Test failure: no courier inside ' .. name) state = 'done' return end
+			table.insert(crowd, inside)
+		end
+		while #crowd < 30 do table.insert(crowd, Space.SpawnShipNear('courier', middle, 0.05, 0.3)) end
 		for i, ship in ipairs(crowd) do ship:SetLabel(string.format('Long Haul Freighter Number %02d of the Guild', i)) end
 		for _ = 1, c.containers do
 			Space.SpawnCargoNear(cargo('medicines'), middle, 100, 250):SetVelocity(middle:GetVelocity())

@@ -40,8 +40,10 @@
 // before they join those whose names find no room), `markCheck.labels` and
 // `markCheck.lines` count the labels and lines checked, `markCheck.under`
 // the most bodies in view whose projections lay inside each window (by its
-// name; the radar's is "radar"), `markCheck.unnamed` the most rings left
-// unnamed in a frame. Put after the HUD text probe.
+// name; the radar's is "radar"), `markCheck.windows` the windows of the
+// last frame checked ({x0, y0, x1, y1, name = }, the radar's among them),
+// `markCheck.unnamed` the most rings left unnamed in a frame. Put after the
+// HUD text probe.
 inline const std::string HudMarkCheckModule = std::string(MarkGeometryLua) + R"(
 local markCheck = { groups = 0, labels = 0, lines = 0, under = {}, unnamed = 0, reported = {} }
 do
@@ -187,6 +189,7 @@ do
 		local radar = { (w - 260) * 0.5, h - 190, (w + 260) * 0.5, h - 10, name = 'radar' }
 		local windows = { radar }
 		for _, window in ipairs(drawn.windows) do table.insert(windows, window) end
+		markCheck.windows = windows
 		local nav = Game.player:GetNavTarget()
 		local bodies, groups, inView = {}, ui.GetProjectedBodiesGrouped(24, 1e6), {}
 		markCheck.groups = math.max(markCheck.groups, #groups)
@@ -310,15 +313,28 @@ do
 					counted = counted + 1 + named[r].count
 				else
 					unnamed = unnamed + 1
-					local own
+					-- Its body is one of those at it: where bodies of both kinds
+					-- show there (one moved out from under a window, say), the
+					-- ring could have joined only if each of them could.
+					local owners = {}
 					for _, body in ipairs(inView) do
-						if not own and atRing(body, r) then own = body end
+						if atRing(body, r) then table.insert(owners, body) end
 					end
-					for o, label in pairs(named) do
-						if own and label.body and isCraft(label.body) == isCraft(own) and
-							(Vector2(o.x, o.y) - Vector2(r.x, r.y)):length() <= 120 then
-							fail('ring unnamed beside a ring it could join', string.format('%d %d, %s', r.x, r.y, label.box.text))
+					local own = owners[1]
+					local joinable
+					for _, owner in ipairs(owners) do
+						local found
+						for o, label in pairs(named) do
+							if label.body and isCraft(label.body) == isCraft(owner) and
+								(Vector2(o.x, o.y) - Vector2(r.x, r.y)):length() <= 120 then
+								found = label
+							end
 						end
+						joinable = found and (joinable or found)
+						if not found then break end
+					end
+					if joinable then
+						fail('ring unnamed beside a ring it could join', string.format('%d %d, %s', r.x, r.y, joinable.box.text))
 					end
 					if not own then fail('ring of no body', string.format('%d %d', r.x, r.y)) end
 				end
