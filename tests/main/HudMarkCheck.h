@@ -320,18 +320,19 @@ do
 					for _, body in ipairs(inView) do
 						if atRing(body, r) then table.insert(owners, body) end
 					end
-					local own = owners[1]
-					local joinable
-					for _, owner in ipairs(owners) do
-						local found
+					-- A named ring of the body's kind within 120 px, the one it could join.
+					local function toJoin(body)
 						for o, label in pairs(named) do
-							if label.body and isCraft(label.body) == isCraft(owner) and
+							if label.body and isCraft(label.body) == isCraft(body) and
 								(Vector2(o.x, o.y) - Vector2(r.x, r.y)):length() <= 120 then
-								found = label
+								return label
 							end
 						end
-						joinable = found and (joinable or found)
-						if not found then break end
+					end
+					local own = owners[1]
+					local joinable = own and toJoin(own)
+					for i = 2, #owners do
+						if joinable and not toJoin(owners[i]) then joinable = nil end
 					end
 					if joinable then
 						fail('ring unnamed beside a ring it could join', string.format('%d %d, %s', r.x, r.y, joinable.box.text))
