@@ -31,8 +31,8 @@ namespace {
 // container still in space; then it names the pilot, keeps a cargo
 // value in its own saved table, fires a missile at a ship a few kilometres
 // off, tells what it has, saves and quits. With the save, it loads it,
-// tells the same of what it finds, runs until the missile arms (failing
-// when that is not at its time), saves again and quits. Nothing that the
+// tells the same of what it finds, sends the containers off, runs until the
+// missile arms (failing when that is not at its time), saves again and quits. Nothing that the
 // save holds is required before the load.
 std::string SaveReturnModule() {
     return R"(
@@ -210,6 +210,15 @@ Event.Register('onGameStart', function()
 		missile = Space.GetBodies('Missile')[1]
 		if not missile then return fail('no missile in the loaded game') end
 		due = Game.time + Player.missileArmingDelay
+		-- The containers are fuze targets wherever the mining left them: sent
+		-- off from the ship faster than the missile flies in its first seconds,
+		-- none comes near it before it arms nor in the frame it arms in.
+		for _, container in ipairs(Space.GetBodies('CargoBody')) do
+			local away = container:GetPositionRelTo(player)
+			if away:length() > 1 then
+				container:SetVelocity(container:GetVelocity() + away:normalized() * 500)
+			end
+		end
 		state = 'resuming'
 		return
 	end
