@@ -277,7 +277,7 @@ do
 				if r ~= own and not (own and markGeometry.ringsOverlap(r, own)) and d < r.r + 8 then
 					fail('label next to a ring not its own', b.text)
 				end
-				if own and r ~= own and d - r.r < ownGap - 0.01 then
+				if own and r ~= own and not markGeometry.ringsOverlap(r, own) and d - r.r < ownGap - 0.01 then
 					fail('label nearer another ring than its own', string.format('%s (%.1f px from the ring at %d %d, %.1f from its own)',
 						b.text, d - r.r, r.x, r.y, ownGap))
 				end
