@@ -253,9 +253,11 @@ void Instance::Render() {
         m_bridge->RenderDrawData(ImGui::GetDrawData());
 }
 
-void PrimeImage(Graphics::Texture* texture) {
-    if (Cv::gui && Cv::gui->GetBridge() && texture)
-        Cv::gui->GetBridge()->PrimeTexture(texture);
+void PrimeImage(Graphics::Texture* texture, std::string_view what) {
+    if (!Cv::gui || !Cv::gui->GetBridge() || !texture)
+        return;
+    Cv::gui->GetBridge()->PrimeTexture(texture);
+    Log::Verbose("Image of the {} drawn unseen where it is made\n", what);
 }
 
 bool Instance::ProcessEvent(const SDL_Event& event) {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -123,9 +124,10 @@ Graphics::Texture* LoadTextureFromSVG(Graphics::Renderer* renderer, TaskGraph* t
 // (a new window that fits its content is hidden in its first frame): the
 // UI's bridge draws it once now, unseen (ImGuiRenderer::PrimeTexture), so
 // that the frame that first shows it does not wait for the graphics driver
-// to build its code. Nothing without a UI. Main thread, with the render
-// target current that the UI draws into.
-void PrimeImage(Graphics::Texture* texture);
+// to build its code. Notes it in the log as "Image of the <what> drawn
+// unseen where it is made" (verbose). Nothing without a UI. Main thread,
+// with the render target current that the UI draws into.
+void PrimeImage(Graphics::Texture* texture, std::string_view what);
 
 } // namespace CvGui
 

@@ -345,8 +345,9 @@ TEST_F(CustomSystemScriptTest, BodiesOrbitNoDeeperThanASaveHolds) {
                       !c.accepted)
                 << warnings;
             ASSERT_EQ(Sector000().size(), c.accepted ? 1u : 0u);
-            if (c.accepted)
+            if (c.accepted) {
                 EXPECT_EQ(Sector000()[0]->bodies.size(), size_t(c.depth + 1));
+            }
         }
         warnings.clear();
         EXPECT_EQ(registry->LoadSystemFromJson("test.json", chain(c.depth)), c.accepted);
@@ -354,8 +355,9 @@ TEST_F(CustomSystemScriptTest, BodiesOrbitNoDeeperThanASaveHolds) {
             << warnings;
         const auto& list = registry->GetCustomSystemsForSector(2, 0, 0);
         ASSERT_EQ(list.size(), c.accepted ? 1u : 0u);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(list[0]->bodies.size(), size_t(c.depth + 1));
+        }
     }
 }
 

@@ -4,11 +4,12 @@
 // game's first frame on, the world view's, then the station screen's), with
 // the view, the flight state and what the scripts heard in it, and once the
 // player has arrived it writes the median and the worst frames to the log.
-// The test checks that the journey happened, and that the station's city and
-// every shader and shader variant the journey draws with were made in the
-// game's first frame, not in one the player sees; the figures are for
-// reading. It prints, for each of the worst frames, the program's log lines
-// written in that frame: what was made then.
+// The test checks that the journey happened, and that the station's city,
+// every shader and shader variant the journey draws with and the station
+// screen's images were made or first drawn in the game's first frame, not in
+// one the player sees; the figures are for reading. It prints, for each of
+// the worst frames, the program's log lines written in that frame: what was
+// made then.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -228,16 +229,16 @@ TEST(FrameHitches, NewGameLaunchJumpAndArrivalAreTimedFrameByFrame) {
         EXPECT_EQ(late, std::string::npos) << text.substr(late, text.find('\n', late) - late);
     }
     // Nor does the driver build its code for drawing the face and the ship
-    // in the station screen's second frame, the first to show them: that is
-    // done when they are made, in the first frame, behind the new window's
-    // hidden first frame. The frame then takes 1 to 4 times as long as those
-    // after it, up to 6.1 times with every program test run twice over on
-    // the cores (the margin is for such a machine); the driver's build made
-    // it 10 to 20 times as long.
-    const size_t second = text.find("Frames: station screen, second frame ");
-    ASSERT_NE(second, std::string::npos) << text;
-    const double ratio = std::stod(text.substr(text.find(" ms, ", second) + 5));
-    EXPECT_LT(ratio, 8.0) << text.substr(second, text.find('\n', second) - second);
+    // in the station screen's second frame, the first to show them: the UI
+    // draws each once, unseen, where it is made, in the first frame, behind
+    // the new window's hidden first frame. (Without that the second frame
+    // took 10 to 20 times as long as those after it; a frame's time is no
+    // measure on a loaded machine, so the figures are for reading.)
+    for (const char* what : {"face", "spinning model"}) {
+        const std::string primed = std::string("Image of the ") + what + " drawn unseen where it is made";
+        EXPECT_LT(text.find(primed), text.find("Frame: 1\n")) << primed << " in frame 1:\n"
+                                                              << LinesOfFrame(text, 1);
+    }
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.find("Frames: ") != std::string::npos && line.find("Frames: reported") == std::string::npos)

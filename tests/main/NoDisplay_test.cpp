@@ -33,7 +33,8 @@ TEST(NoDisplay, SaysTheWindowIsUnseen) {
         EXPECT_EQ(run.Wait(), 0) << c.what << run.Stderr();
         EXPECT_EQ(run.Stderr().find(message) != std::string::npos, c.told) << c.what << run.Stderr();
         EXPECT_EQ(run.UserFile("output.txt").find(message) != std::string::npos, c.told) << c.what;
-        if (!c.told)
+        if (!c.told) {
             EXPECT_EQ(run.Stderr(), "") << c.what;
+        }
     }
 }

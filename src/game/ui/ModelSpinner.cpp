@@ -86,7 +86,7 @@ void ModelSpinner::CreateTargets() {
     if (!m_resolveTarget)
         Log::Fatal("Error creating MSAA resolve render target for model viewer.");
     // A new window shows it a frame after it is made (PrimeImage).
-    PrimeImage(m_resolveTarget->GetColorTexture());
+    PrimeImage(m_resolveTarget->GetColorTexture(), "spinning model");
 }
 
 matrix4x4f ModelSpinner::ModelMatrix() const {

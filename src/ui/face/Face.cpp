@@ -20,7 +20,7 @@ Face::Face(Graphics::Renderer* renderer, FaceParts::FaceDescriptor face, uint32_
     builder.PrepareSurface();
     m_texture.Reset(renderer->CreateTexture(builder.GetDescriptor()));
     builder.UpdateTexture(m_texture.Get());
-    PrimeImage(m_texture.Get());
+    PrimeImage(m_texture.Get(), "face");
 }
 
 ImVec2 Face::GetTextureSize() const {
