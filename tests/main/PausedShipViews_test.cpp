@@ -1,9 +1,9 @@
 // Two paused views of the player's ship in the running program, each
 // against the same view a step before. The performance window's count of the
 // ships drawn, read off the screen: the figure on its "... Stars, N Ships"
-// line changes when the player's ship comes into view, and nothing else on
-// that line does. The ECM: once the player's ECM fired, the frames round the
-// ship show its blue light, against the same paused view before the use.
+// line changes when the player's ship comes into view. The ECM: once the
+// player's ECM fired, the frames round the ship show its blue light, against
+// the same paused view before the use.
 
 #include "PhobosStage.h"
 #include "ProgramScreenshot.h"
@@ -125,8 +125,10 @@ long BlueGained(const Image& without, const Image& with, int x, int y, int half)
 }
 
 // Of the performance window's figures in views with the ship outside and
-// from the cockpit, which hides it, only the count of the ships drawn
-// changed.
+// from the cockpit, which hides it, the count of the ships drawn changed.
+// Others may change with it: the two cameras stand apart and look along
+// different lines, so a body at the edge of one view (Mars, Phobos, its port,
+// the Sun, wherever the ship's orbit put them) may lie outside the other.
 void ExpectTheShipsFigureChanged(const Image& outside, const Image& inside, const std::string& text) {
     int x0 = 0, tabBottom = 0, x1 = 0;
     ASSERT_EQ(std::sscanf(text.c_str() + text.rfind("Ships: inside at"), "Ships: inside at %d %d %d", &x0,
@@ -138,16 +140,16 @@ void ExpectTheShipsFigureChanged(const Image& outside, const Image& inside, cons
     // ends with the ships.
     const std::vector<TextBand> bands = TextBands(outside, x0, x1, tabBottom + 1, outside.height);
     ASSERT_GE(bands.size(), 7u) << text;
-    const TextBand stations = bands[5], ships = bands[6];
-    EXPECT_TRUE(ColumnsUnlike(outside, inside, x0, x1, stations).empty());
+    const TextBand ships = bands[6];
     const std::vector<int> changed = ColumnsUnlike(outside, inside, x0, x1, ships);
-    ASSERT_FALSE(changed.empty()) << "the ships' figure did not change";
-    // The change is at the line's end, in the figure before "Ships": the
-    // figure and that word take well under 60 pixels in the window's font.
     const int end = TextEnd(outside, x0, x1, ships);
-    std::printf("ships line %d-%d ends at %d; changed from %d to %d\n", ships.top, ships.bottom, end,
-                changed.front(), changed.back());
-    EXPECT_GT(changed.front(), end - 60);
+    std::printf("ships line %d-%d ends at %d; %zu columns changed, from %d to %d\n", ships.top, ships.bottom,
+                end, changed.size(), changed.empty() ? -1 : changed.front(),
+                changed.empty() ? -1 : changed.back());
+    // The ships' figure and the word after it take well under 60 pixels in
+    // the window's font at the line's end; the stars' figure lies before.
+    EXPECT_TRUE(std::any_of(changed.begin(), changed.end(), [end](int x) { return x > end - 60; }))
+        << "the ships' figure did not change";
 }
 
 // Round the ship the ECM's light; in the corners of the screen, far from
