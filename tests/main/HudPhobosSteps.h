@@ -71,9 +71,12 @@ local function keyLetGo()
 end
 
 -- The first courier spawned within that distance of the body (km) that
--- the condition holds for, given its projection; nil after 300 tries.
+-- the condition holds for, given its projection; nil after 3000 tries. A
+-- direction drawn at random lies in the containers' box one time in 48 and
+-- in the other places asked for one time in 25 or more: 300 tries missed the
+-- box once in some 500 runs, 3000 miss it once in 10^27.
 local function spawnWhere(near, from, to, holds)
-	for _ = 1, 300 do
+	for _ = 1, 3000 do
 		local ship = Space.SpawnShipNear('courier', near, from, to)
 		if holds(Engine.ProjectRelPosition(ship:GetPositionRelTo(Game.player))) then return ship end
 		ship:Explode()

@@ -5,19 +5,20 @@
 // A piece of a test module (among the game's modules) that shows the combat
 // arrow from outside the ship: call `outsideArrow.Step(player)` once a frame
 // after the HUD is drawn until it gives "done" (or "failed", having written
-// a "Test failure: " line). With the external camera, 200 couriers spawn
-// all round the ship; a physics step later the ship's near targets tell
-// where each lies in its axes (x right, y up, z back), and the first one
-// right of the ship and no further ahead (so that from outside, 200 m
-// behind the ship, it is off screen too), then one right of it and behind,
-// is the combat target for 4 frames, the others exploding. The arrow's tip
-// and the middle of its base are reported with where the target lies then
-// in the ship's axes, where it lay when picked and where the view projects
-// it ("Arrow outside right: tip x y base x y, target in the ship's axes x y
-// z (picked at x y z), projected at x y towards dx dy[ behind]").
-// `outsideArrow.Pointing()` tells whether the arrow is shown and the
-// couriers not aimed at are gone. The camera is the internal one again at
-// the end.
+// a "Test failure: " line). With the external camera, 200 couriers spawn all
+// round the ship (200 more, up to ten times, while none lies where the case
+// asks: one batch in 2000 has none there); a physics step later the ship's
+// near targets tell where each lies in its axes (x right, y up, z back), and
+// the first one right of the ship and no further ahead (so that from
+// outside, 200 m behind the ship, it is off screen too), then one right of
+// it and behind, is the combat target for 4 frames, the others exploding.
+// The arrow's tip and the middle of its base are reported with where the
+// target lies then in the ship's axes, where it lay when picked and where
+// the view projects it ("Arrow outside right: tip x y base x y, target in
+// the ship's axes x y z (picked at x y z), projected at x y towards dx
+// dy[ behind]"). `outsideArrow.Pointing()` tells whether the arrow is shown
+// and the couriers not aimed at are gone. The camera is the internal one
+// again at the end.
 inline const std::string OutsideArrowModule = R"(
 local outsideArrow = {}
 do
@@ -29,6 +30,8 @@ do
 	}
 	-- The target, and where it lay in the ship's axes when picked.
 	local state, frames, spawned, target, picked, arrow = 'spawning', 0, nil, nil, nil, nil
+	-- The batches of couriers spawned for the case.
+	local batches = 0
 	local triangle = ui.AddTriangleFilled
 	ui.AddTriangleFilled = function(a, b, c, ...)
 		arrow = { a, b, c }
@@ -54,9 +57,15 @@ do
 			end
 		end
 		if not target then
-			print('Test failure: no courier ' .. cases[1][1] .. ' of the ship')
-			return 'failed'
+			batches = batches + 1
+			if batches == 10 then
+				print('Test failure: no courier ' .. cases[1][1] .. ' of the ship')
+				return 'failed'
+			end
+			state = 'spawning'
+			return
 		end
+		batches = 0
 		player:SetCombatTarget(target)
 		arrow, frames = nil, 0
 		state = 'pointing'
