@@ -1,10 +1,12 @@
 #include "lua/LuaFileSystem.h"
 
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "core/FileSystem.h"
+#include "core/Log.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 
@@ -186,12 +188,44 @@ int MakeDirectory(lua_State* L) {
 
 namespace LuaFileSystem {
 
+const char* const MOD_FOLDER = "moddata";
+
 void SetLuaIoOpen(lua_CFunction open) {
     s_luaIoOpen = open;
 }
 
 namespace {
 
+bool WritesWithMode(const char* mode) {
+    return mode[0] != '\0' && std::strpbrk(mode, "aw+") != nullptr;
+}
+
+// Whether an untrusted script may write the user folder's path (confined,
+// without a scheme): only below the mods' own folder.
+bool IsModFile(const std::string& path) {
+    const std::string folder = std::string(MOD_FOLDER) + "/";
+    std::string normalised;
+    try {
+        normalised = FileSystem::NormalisePath(path);
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    return normalised.size() > folder.size() && normalised.compare(0, folder.size(), folder) == 0;
+}
+
+// Makes the folders a mod's file is written in, up to the mods' folder, so
+// that a mod keeps files in folders of its own without further rights.
+void MakeModFolders(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    try {
+        FileSystem::userFiles.MakeDirectory(path.substr(0, slash));
+    } catch (const std::invalid_argument&) {
+        // The open then fails and says why.
+    }
+}
+
+// Checks the arguments and leaves (host path, mode, path as given) for
+// Lua's open; -1 after PushError when it must not be called.
 int Open(lua_State* L) {
     luaL_checkstring(L, 1);
     const char* mode = "r";
@@ -202,11 +236,21 @@ int Open(lua_State* L) {
     if (root == Root::Invalid)
         return -1;
     const std::string given = lua_tostring(L, 1);
-    if (root == Root::Data && mode[0] != '\0' && std::string(mode).find_first_of("aw+") != std::string::npos)
+    const bool writes = WritesWithMode(mode);
+    if (root == Root::Data && writes)
         return Lua::PushError(L, "File '%s' is read-only.", given.c_str());
 
-    std::string host;
     bool invalid = !IsConfinedPath(rest);
+    if (!invalid && root == Root::User && writes && !Lua::CallerIsTrusted(L)) {
+        if (!IsModFile(rest)) {
+            Log::Warning("A mod was refused writing '{}': mods write only below user://{}/", given,
+                         MOD_FOLDER);
+            return Lua::PushError(L, "File '%s' can't be written by a mod: mods write only below user://%s/",
+                                  given.c_str(), MOD_FOLDER);
+        }
+        MakeModFolders(rest);
+    }
+    std::string host;
     if (!invalid) {
         try {
             const FileSystem::FileInfo info = SourceOf(root).Lookup(rest);
@@ -224,19 +268,27 @@ int Open(lua_State* L) {
             L, "'%s' is not a valid file in its scheme root' - Is the file location within the root?",
             given.c_str());
 
+    lua_settop(L, 2);
+    lua_pushvalue(L, 1);
     lua_pushlstring(L, host.data(), host.size());
     lua_replace(L, 1);
-    lua_settop(L, 2);
     return 0;
 }
 
 } // namespace
 
 int l_open(lua_State* L) {
-    const int results = Open(L);
-    if (results < 0)
+    if (Open(L) < 0)
         return lua_error(L);
-    return s_luaIoOpen(L);
+    const int results = s_luaIoOpen(L);
+    // A failure names the file as the script did: the host path is the
+    // player's, not the script's, to know.
+    if (results == 3 && lua_isnil(L, -3)) {
+        const int error = int(lua_tointeger(L, -1));
+        lua_pushfstring(L, "%s: %s", lua_tostring(L, 3), std::strerror(error));
+        lua_replace(L, -3);
+    }
+    return results;
 }
 
 void Register(lua_State* L) {

@@ -5,7 +5,15 @@
 // The scripts' file access: paths with the scheme "user://" (the user folder,
 // writable) or "data://" (the game data, read-only). The module "FileSystem"
 // is for trusted scripts; its Open is also io.open for every script.
+// Untrusted scripts (mods) read what trusted ones read, but write only below
+// the user folder's MOD_FOLDER: the player's and the program's files (saves,
+// settings, the layout file, the console script, the log, other mods) stay
+// as they were, and nothing a mod writes is read by a later start. A failed
+// open names the file as the script did, never by its host path.
 namespace LuaFileSystem {
+
+// The user folder's folder of the mods' own files ("user://moddata/...").
+extern const char* const MOD_FOLDER;
 
 void Register(lua_State* L);
 // Keeps Lua's own io.open, which Open calls with the checked host path.

@@ -2,11 +2,8 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <stdexcept>
 #include <string>
-#include <strings.h>
 
-#include "core/FileSystem.h"
 #include "lua/LuaCarriers.h"
 #include "lua/LuaFileSystem.h"
 #include "lua/LuaModules.h"
@@ -252,26 +249,9 @@ void AddDebug(lua_State* L, int real, int globals) {
     lua_pop(L, 1);
 }
 
-// Whether io.open's arguments would write "console.lua" in the user folder,
-// which the console runs with its own (trusted) globals at every game start.
-bool WritesConsoleScript(lua_State* L) {
-    const char* mode = luaL_optstring(L, 2, "r");
-    if (std::strpbrk(mode, "wa+") == nullptr || lua_type(L, 1) != LUA_TSTRING)
-        return false;
-    std::string path = lua_tostring(L, 1);
-    const size_t separator = path.find("://");
-    if (separator == std::string::npos || separator != 4 || strncasecmp(path.c_str(), "user", 4) != 0)
-        return false;
-    try {
-        return FileSystem::NormalisePath(path.substr(separator + 3)) == "console.lua";
-    } catch (const std::invalid_argument&) {
-        return false; // the checked open refuses it
-    }
-}
-
+// Untrusted code's own io.open: marked as its own, it runs with its rights
+// whoever calls it, so the checked open lets it write only the mods' folder.
 int l_open(lua_State* L) {
-    if (WritesConsoleScript(L))
-        return luaL_error(L, "%s", LuaSandbox::REFUSAL);
     return LuaFileSystem::l_open(L);
 }
 

@@ -18,8 +18,8 @@
 // there); "getmetatable" hands out no metatable shared with trusted code,
 // "rawset", "rawget" and "setmetatable" treat a view as its table would be
 // treated were it read-only, "debug.getinfo" hands out no function
-// of a trusted frame, and "io.open" does not write the user folder's
-// "console.lua", which the console runs with its own globals. The C
+// of a trusted frame, and "io.open" writes only the mods' own folder of the
+// user folder (LuaFileSystem). The C
 // functions made for untrusted code alone are marked as its own, and run
 // with its rights whoever calls them (LuaCarriers). Trusted scripts and the
 // console keep the real globals, where the trusted-only functions still

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -96,4 +97,54 @@ TEST_F(LuaFileSystemTest, UntrustedScriptsOpenFilesButNotTheModule) {
                   .find("attempt to access protected method or attribute from untrusted script "
                         "blocked"),
               std::string::npos);
+}
+
+// A mod reads what the game's scripts read, but writes only below the user
+// folder's "moddata", whatever the mode or spelling of the path; the game's
+// scripts keep writing anywhere in the user folder.
+TEST_F(LuaFileSystemTest, ModsWriteOnlyTheirOwnFolder) {
+    const std::string user = FileSystem::GetUserDir();
+    ASSERT_EQ(
+        Run("FileSystem.MakeDirectory('user://' .. folder)\n"
+            "local f = assert(io.open('user://' .. folder .. '/kept.txt', 'w')) f:write('kept') f:close()"),
+        "");
+    const std::string refusal = "can't be written by a mod: mods write only below user://moddata/";
+    for (const char* path : {"user://%s/kept.txt", "USER://%s/./kept.txt", "user://%s/new.txt",
+                             "user://moddata", "user://moddata/", "user://console.lua"}) {
+        for (const char* mode : {"w", "a", "r+", "wb", "a+"}) {
+            char target[128];
+            std::snprintf(target, sizeof(target), path, m_folder.c_str());
+            const std::string code = std::string("io.open('") + target + "', '" + mode + "')";
+            EXPECT_NE(Run(code, false).find(refusal), std::string::npos) << code << ": " << Run(code, false);
+        }
+    }
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "A mod was refused writing 'user://console.lua': mods write "
+                                               "only below user://moddata/"));
+    EXPECT_EQ(Eval("io.open('user://' .. folder .. '/kept.txt'):read('*a')", false), "kept");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(user) / m_folder / "new.txt"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(user) / "console.lua"));
+
+    // Its own files, in folders made as they are written, read back.
+    ASSERT_EQ(Run("local name = 'user://moddata/' .. folder .. '/deep/note.txt'\n"
+                  "local f = assert(io.open(name, 'w')) f:write('one\\n') f:close()\n"
+                  "f = assert(io.open(name, 'a')) f:write('two\\n') f:close()\n"
+                  "lines = {} for line in io.lines(name) do lines[#lines + 1] = line end",
+                  false),
+              "");
+    EXPECT_EQ(Eval("table.concat(lines, ',')", false), "one,two");
+    std::filesystem::remove_all(std::filesystem::path(user) / "moddata" / m_folder);
+}
+
+// A file that can't be opened is named as the script named it, for every
+// script: the user folder's host path is not the script's to know.
+TEST_F(LuaFileSystemTest, FailuresNameTheFileByItsSchemePath) {
+    const std::string user = FileSystem::GetUserDir();
+    for (const bool trusted : {true, false}) {
+        const std::string message = Eval("select(2, io.open('user://moddata/missing/none.txt'))", trusted);
+        EXPECT_EQ(message, "user://moddata/missing/none.txt: No such file or directory");
+        EXPECT_EQ(message.find(user), std::string::npos) << message;
+        const std::string lines = Run("io.lines('user://none.txt')", trusted);
+        EXPECT_NE(lines.find("user://none.txt: No such file or directory"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(user), std::string::npos) << lines;
+    }
 }

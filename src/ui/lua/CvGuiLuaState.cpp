@@ -1,6 +1,7 @@
 // The functions of the Lua class "CvGui" that ask ImGui about items, windows,
 // the mouse and the keyboard, reach the input manager's mouse state, and give
-// scripts the data and user folder paths and SVG textures.
+// scripts the data folder's path (the game's own scripts the user folder's
+// too) and SVG textures.
 
 #include <SDL.h>
 #include <imgui.h>
@@ -12,6 +13,8 @@
 
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
+#include "lua/LuaRun.h"
+#include "lua/LuaSandbox.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
@@ -175,7 +178,12 @@ int l_data_dir_path(lua_State* L) {
     return 1;
 }
 
+// The game's own scripts only: a mod has no use for the user folder's host
+// path (it reaches its files as "user://..."), and knowing it could aim a
+// setting or a message at the player's files.
 int l_user_dir_path(lua_State* L) {
+    if (!::Lua::CallerIsTrusted(L))
+        return luaL_error(L, "%s", LuaSandbox::REFUSAL);
     const std::string path = FileSystem::GetUserDir();
     lua_pushlstring(L, path.data(), path.size());
     return 1;
