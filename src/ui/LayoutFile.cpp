@@ -2,15 +2,54 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "ui/LayoutFileCheck.h"
 
 #include <imgui.h>
 
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
 namespace CvGui::LayoutFile {
 
-void Load(const FileSystem::FileSourceFS& folder, const std::string& name) {
-    const RefCountedPtr<FileSystem::FileData> data = folder.ReadFile(name);
-    if (data)
-        ImGui::LoadIniSettingsFromMemory(data->GetData(), data->GetSize());
+namespace {
+
+// Renames the damaged file out of the way, over an earlier damaged one, and
+// says so: the program starts with the windows where the game puts them.
+void SetAside(FileSystem::FileSourceFS& folder, const std::string& name, const std::string& why) {
+    const std::string aside = name + ".damaged";
+    std::error_code error;
+    try {
+        std::filesystem::rename(folder.GetHostPath(name), folder.GetHostPath(aside), error);
+    } catch (const std::invalid_argument&) {
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (error)
+        Log::Warning(
+            "The window layout file {} in the user folder is damaged ({}) and was not read; it could "
+            "not be set aside: {}",
+            name, why, error.message());
+    else
+        Log::Warning("The window layout file {} in the user folder is damaged ({}): set aside as {}, the "
+                     "windows start where the game puts them",
+                     name, why, aside);
+}
+
+} // namespace
+
+void Load(FileSystem::FileSourceFS& folder, const std::string& name) {
+    if (!folder.Lookup(name).IsFile())
+        return;
+    const RefCountedPtr<FileSystem::FileData> data = folder.ReadFile(name, MaxSize);
+    if (!data) {
+        SetAside(folder, name, fmt::format("unreadable or larger than {} bytes", MaxSize));
+        return;
+    }
+    const std::string_view text(data->GetData(), data->GetSize());
+    if (const std::string problem = Problem(text); !problem.empty())
+        SetAside(folder, name, problem);
+    else if (!text.empty()) // ImGui takes a size of 0 for a NUL-terminated text
+        ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
 }
 
 bool Save(FileSystem::FileSourceFS& folder, const std::string& name) {

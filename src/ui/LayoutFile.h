@@ -14,8 +14,12 @@ namespace CvGui {
 // Main thread, with an ImGui context current.
 namespace LayoutFile {
 
-// Reads the file into the context; a missing file leaves it as it is.
-void Load(const FileSystem::FileSourceFS& folder, const std::string& name);
+// Reads the file into the context; a missing file leaves it as it is. The
+// file is anyone's to write (a player's editor, another program), so it is
+// checked first (LayoutFileCheck.h): a damaged
+// one is not read but renamed to name + ".damaged", with a warning naming
+// both.
+void Load(FileSystem::FileSourceFS& folder, const std::string& name);
 // Writes the context's layout; false, with a warning logged, when the file
 // could not be replaced (it is then left as it was).
 bool Save(FileSystem::FileSourceFS& folder, const std::string& name);
