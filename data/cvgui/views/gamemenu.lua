@@ -1,18 +1,21 @@
 -- The in-game menu behind Escape: save under a name, load a save, change the
 -- controls, end the game. The game runs on behind it; the "game" handler
--- draws it.
+-- draws it, and its controls panel, beside the world view's buttons.
 local Event = require 'Event'
 local Game = require 'Game'
 local SaveGameList = require 'SaveGameList'
 local controls = require 'cvgui.views.controls'
 local Engine = require 'Engine'
 local ui = require 'CvGui'
+local hudspace = require 'cvgui.hudspace'
 
 local gui = Engine.cvgui
 
 local escapeKey = 27
 local panelFlags = { "NoResize", "NoMove", "NoCollapse", "NoSavedSettings" }
 local buttonWidth = 200
+-- Between a menu and the HUD's buttons it leaves clear.
+local controlsRoom = 8
 
 local open = false
 local showLoad = false
@@ -46,9 +49,17 @@ local function escape()
 	end
 end
 
+-- Where a panel at min of that size goes: clear of the world view's time
+-- and docking buttons, which a menu leaves to be clicked.
+local function clearOfControls(min, size)
+	local buttons = Game.CurrentView() == "WorldView" and hudspace.controls or {}
+	return hudspace.PanelClear(min, size, buttons, Vector2(gui.screen_width, gui.screen_height), controlsRoom)
+end
+
 local function drawMenu(width, height)
-	ui.SetNextWindowPos(Vector2(width * 0.5, height * 0.5), "Always", Vector2(0.5, 0.5))
-	ui.SetNextWindowSize(Vector2(width * 0.5, height * 0.5), "Always")
+	local at, size = clearOfControls(Vector2(width * 0.25, height * 0.25), Vector2(width * 0.5, height * 0.5))
+	ui.SetNextWindowPos(at, "Always")
+	ui.SetNextWindowSize(size, "Always")
 	if ui.Begin("Game menu", panelFlags) then
 		saveName = ui.InputText("##savename", saveName, "save name", {})
 		ui.SameLine()
@@ -87,7 +98,7 @@ gui.handlers.game = function(dt)
 	local width, height = gui.screen_width, gui.screen_height
 	if controls.IsOpen() then
 		-- In the menu's place, larger: its Close leads back to the menu.
-		controls.Draw(Vector2(width * 0.15, height * 0.1), Vector2(width * 0.7, height * 0.8))
+		controls.Draw(clearOfControls(Vector2(width * 0.15, height * 0.1), Vector2(width * 0.7, height * 0.8)))
 	else
 		drawMenu(width, height)
 	end

@@ -88,7 +88,7 @@ local function drawDocking(player)
 	local width = gui.screen_width
 	ui.SetNextWindowPos(Vector2(width - 10, 10), "Always", Vector2(1, 0))
 	if ui.Begin("Docking", panelFlags) then
-		hudspace.AddCurrentWindow(ui)
+		hudspace.AddCurrentWindow(ui, true)
 		ui.Text(label(station))
 		if ui.Button("Request docking clearance") then
 			local granted = station:RequestDockingClearance(player)
@@ -132,7 +132,7 @@ local function drawTimeButtons(top)
 		end
 		local refusal = timeRefusal()
 		if refusal then ui.Text(refusal) end
-		hudspace.AddCurrentWindow(ui)
+		hudspace.AddCurrentWindow(ui, true)
 	end
 	ui.End()
 end
