@@ -131,8 +131,9 @@ TEST(ModUserFiles, AModWritesOnlyItsOwnFilesAndTheNextStartFindsThePlayersWhole)
     const std::string nextLog = StartToTheMainMenu(home);
     EXPECT_EQ(nextLog.find("damaged"), std::string::npos) << nextLog;
     for (const auto& [path, text] : kPlayersFiles) {
-        if (path != "imgui.ini")
+        if (path != "imgui.ini") {
             EXPECT_EQ(ProgramRun::ReadFile((user / path).string()), text) << path;
+        }
     }
     // The layout is the player's, written again at the orderly end.
     const std::string layout = ProgramRun::ReadFile((user / "imgui.ini").string());
