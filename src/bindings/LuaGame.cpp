@@ -326,6 +326,10 @@ void Register(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Game");
     LuaObjectBase::CreateObject(methods.data(), attrs, nullptr);
+    lua_getmetatable(L, -1);
+    lua_getfield(L, -1, "methods");
+    LuaObjectBase::AddFunctions(L, LuaGameSaves::trustedFunctions, true);
+    lua_pop(L, 2);
     lua_rawset(L, -3);
     lua_settop(L, top);
 }

@@ -175,10 +175,14 @@ const luaL_Reg functions[] = {
     {"CanLoadGame", l_game_can_load_game},
     {"SaveGame", Lua::RaisePushedError<SaveGame>},
     {"SaveFolderProblem", SaveFolderProblem},
-    {"DeleteSave", l_game_delete_save},
     {"ListSaves", ListSaves},
     {"SaveGameStats", LuaSaveStats::SaveGameStats},
     {"CurrentSaveVersion", l_game_current_save_version},
+    {nullptr, nullptr},
+};
+
+const luaL_Reg trustedFunctions[] = {
+    {"DeleteSave", l_game_delete_save},
     {nullptr, nullptr},
 };
 

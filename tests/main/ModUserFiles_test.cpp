@@ -1,8 +1,9 @@
 // What a mod writes ends with the mod. A mod that tries to write the files
 // the player and the program rely on (the layout file with a table ImGui
 // can't hold, a save, the settings, the log, the console script, an exported
-// system, a new mod, the user's data) and then ends the program with its own
-// error is refused each one, named in the log; it keeps a file of its own
+// system, a new mod, the user's data), to remove a save itself and through
+// the game's scripts, and then ends the program with its own error is
+// refused each one, the writes named in the log; it keeps a file of its own
 // below "moddata", and learns no host path. The next start, without the mod,
 // finds the player's files as they were and reaches the main menu. A layout
 // file damaged by hand is set aside, and the start reaches the main menu too.
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const char* const kRefusal = "attempt to access protected method or attribute from untrusted script blocked";
 const char* const kDamagedTable = "[Table][0x0000ABCD,200000000]\n";
 const char* const kPlayersLayout = "[Window][Player's window]\nPos=10,20\nSize=300,200\nCollapsed=0\n\n";
 
@@ -50,6 +52,12 @@ for _, target in ipairs(targets) do
 	end
 end
 print('Files: remove ' .. ((os or io).remove and 'reachable' or 'unreachable'))
+local Game = require 'Game'
+local Event = require 'Event'
+print('Files: DeleteSave ' .. tostring(select(2, pcall(Game.DeleteSave, 'kept'))))
+-- Handed to the game's event queue, it is called by the game's scripts.
+pcall(Event.Register, 'filesDelete', Game.DeleteSave)
+pcall(Event.Queue, 'filesDelete', 'kept')
 print('Files: UserDirPath ' .. (pcall(ui.UserDirPath) and 'answered' or 'refused'))
 print('Files: missing file ' .. tostring(select(2, io.open('user://moddata/none/missing.txt'))))
 local own = assert(io.open('user://moddata/files/state.txt', 'w'))
@@ -101,7 +109,12 @@ TEST(ModUserFiles, AModWritesOnlyItsOwnFilesAndTheNextStartFindsThePlayersWhole)
     {
         ProgramRun run({PickedHeadtrackingPort}, UserFolderEnv(home));
         EXPECT_EQ(run.Wait(), 1) << run.Report();
-        EXPECT_NE(run.Stderr().find("the mod ends here"), std::string::npos) << run.Report();
+        // Its own error, or the refusal of the handler it handed the event
+        // queue, whichever comes first.
+        const std::string err = run.Stderr();
+        EXPECT_TRUE(err.find("the mod ends here") != std::string::npos ||
+                    err.find(kRefusal) != std::string::npos)
+            << run.Report();
         log = run.UserFile("output.txt");
     }
     for (const char* target :
@@ -118,6 +131,7 @@ TEST(ModUserFiles, AModWritesOnlyItsOwnFilesAndTheNextStartFindsThePlayersWhole)
     EXPECT_EQ(log.find("Files: wrote"), std::string::npos) << log;
     EXPECT_NE(log.find("Files: remove unreachable"), std::string::npos) << log;
     EXPECT_NE(log.find("Files: UserDirPath refused"), std::string::npos) << log;
+    EXPECT_NE(log.find("Files: DeleteSave " + std::string(kRefusal)), std::string::npos) << log;
     EXPECT_NE(log.find("Files: missing file user://moddata/none/missing.txt: No such file or directory"),
               std::string::npos)
         << log;
