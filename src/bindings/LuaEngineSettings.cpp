@@ -1,7 +1,9 @@
 // The settings functions of the scripts' module "Engine". Every setting lives
 // in the unnamed section of the settings store; setters change the store in
 // memory (and what the running program shows where that takes effect at
-// once), and only SaveSettings writes the file.
+// once), and only SaveSettings writes the file. Mods read the settings but
+// neither change nor save them: the player changes them through the game's
+// own scripts.
 
 #include "bindings/LuaEngine.h"
 
@@ -15,6 +17,7 @@
 #include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
+#include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"
@@ -28,6 +31,14 @@ const char* TextArg(lua_State* L, int index, const char* usage) {
     if (!text)
         luaL_error(L, "%s", usage);
     return text;
+}
+
+// A value a mod stored would be saved by the next save of the settings, the
+// game's own included, and read by every later start: refused before anything
+// else is looked at.
+void RequireTrusted(lua_State* L, const char* function) {
+    if (!Lua::CallerIsTrusted(L))
+        luaL_error(L, "Engine.%s: a mod may read the settings but not change or save them", function);
 }
 
 void RequireArgs(lua_State* L, int count, const char* usage) {
@@ -60,6 +71,7 @@ int l_settings_get_string(lua_State* L) {
 }
 
 int l_settings_set_bool(lua_State* L) {
+    RequireTrusted(L, "SettingsSetBool");
     const char* usage = "SettingsSetBool takes one string and one boolean argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -68,6 +80,7 @@ int l_settings_set_bool(lua_State* L) {
 }
 
 int l_settings_set_int(lua_State* L) {
+    RequireTrusted(L, "SettingsSetInt");
     const char* usage = "SettingsSetInt takes one string and one integer argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -76,6 +89,7 @@ int l_settings_set_int(lua_State* L) {
 }
 
 int l_settings_set_float(lua_State* L) {
+    RequireTrusted(L, "SettingsSetFloat");
     const char* usage = "SettingsSetNumber takes one string and one number argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -88,6 +102,7 @@ int l_settings_set_float(lua_State* L) {
 }
 
 int l_settings_set_string(lua_State* L) {
+    RequireTrusted(L, "SettingsSetString");
     const char* usage = "SettingsSetString takes two string arguments";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -99,6 +114,7 @@ int l_settings_set_string(lua_State* L) {
 // True when the settings are on disk (nothing changed counts); false when
 // the write failed, the changes staying marked for the next call.
 int l_save_settings(lua_State* L) {
+    RequireTrusted(L, "SaveSettings");
     lua_pushboolean(L, !Cv::config->IsDirty() || Cv::config->Save());
     return 1;
 }
@@ -134,33 +150,37 @@ bool Stored(const char* key) {
 // Switches: getter and setter per entry, the setter also applying the value
 // where the running program uses it at once.
 struct Switch {
+    const char* setter;
     const char* key;
     const char* usage;
     void (*apply)(bool on);
 };
 
 constexpr Switch switches[] = {
-    {"StartFullscreen", "SetFullscreen takes one boolean argument", StoreOnly},
-    {"VSync", "SetVSyncEnabled takes one boolean argument",
+    {"SetFullscreen", "StartFullscreen", "SetFullscreen takes one boolean argument", StoreOnly},
+    {"SetVSyncEnabled", "VSync", "SetVSyncEnabled takes one boolean argument",
      [](bool on) {
          if (Cv::renderer)
              Cv::renderer->SetVSyncEnabled(on);
      }},
-    {"UseTextureCompression", "SetTextureCompressionEnabled takes one boolean argument", StoreOnly},
-    {"UseAnisotropicFiltering", "SetAnisoEnabled takes one boolean argument", StoreOnly},
-    {"EnableGPUJobs", "SetGpuJobsEnabled takes one boolean argument", StoreOnly},
-    {"DisableScreenshotInfo", "SetDisableScreenshotInfo takes one boolean argument", StoreOnly},
-    {"EnableAutosave", "SetAutosaveEnabled takes one boolean argument", StoreOnly},
-    {"ResetViewOnHyperspaceExit", "SetResetViewOnHyperspaceExit takes one boolean argument", StoreOnly},
-    {"ConfirmQuit", "ConfirmQuit takes one boolean argument", StoreOnly},
-    {"DisplayNavTunnel", "SetDisplayNavTunnels takes one boolean argument",
+    {"SetTextureCompressionEnabled", "UseTextureCompression",
+     "SetTextureCompressionEnabled takes one boolean argument", StoreOnly},
+    {"SetAnisoFiltering", "UseAnisotropicFiltering", "SetAnisoEnabled takes one boolean argument", StoreOnly},
+    {"SetGpuJobsEnabled", "EnableGPUJobs", "SetGpuJobsEnabled takes one boolean argument", StoreOnly},
+    {"SetDisableScreenshotInfo", "DisableScreenshotInfo",
+     "SetDisableScreenshotInfo takes one boolean argument", StoreOnly},
+    {"SetAutosaveEnabled", "EnableAutosave", "SetAutosaveEnabled takes one boolean argument", StoreOnly},
+    {"SetResetViewOnHyperspaceExit", "ResetViewOnHyperspaceExit",
+     "SetResetViewOnHyperspaceExit takes one boolean argument", StoreOnly},
+    {"SetConfirmQuit", "ConfirmQuit", "ConfirmQuit takes one boolean argument", StoreOnly},
+    {"SetDisplayNavTunnels", "DisplayNavTunnel", "SetDisplayNavTunnels takes one boolean argument",
      [](bool on) { Cv::displayNavTunnel = on; }},
-    {"SpeedLines", "SetDisplaySpeedLines takes one boolean argument",
+    {"SetDisplaySpeedLines", "SpeedLines", "SetDisplaySpeedLines takes one boolean argument",
      [](bool on) { Cv::displaySpeedLines = on; }},
-    {"HudTrails", "SetDisplayHudTrails takes one boolean argument",
+    {"SetDisplayHudTrails", "HudTrails", "SetDisplayHudTrails takes one boolean argument",
      [](bool on) { Cv::displayHudTrails = on; }},
     // A running player's cockpit is rebuilt for the new setting.
-    {"EnableCockpit", "SetCockpitEnabled takes one boolean argument",
+    {"SetCockpitEnabled", "EnableCockpit", "SetCockpitEnabled takes one boolean argument",
      [](bool on) {
          if (auto* player = dynamic_cast<Player*>(Cv::player)) {
              player->InitCockpit();
@@ -169,11 +189,11 @@ constexpr Switch switches[] = {
          }
      }},
     // Master mute keeps the volume in use; the others their stored volumes.
-    {"MasterMuted", "SetMasterMuted takes one boolean argument",
+    {"SetMasterMuted", "MasterMuted", "SetMasterMuted takes one boolean argument",
      [](bool on) { ApplyMaster(on, Sound::GetMasterVolume()); }},
-    {"SfxMuted", "SetEffectsMuted takes one boolean argument",
+    {"SetEffectsMuted", "SfxMuted", "SetEffectsMuted takes one boolean argument",
      [](bool on) { ApplyEffects(on, Cv::config->Float("SfxVolume", 0.8f)); }},
-    {"MusicMuted", "SetMusicMuted takes one boolean argument",
+    {"SetMusicMuted", "MusicMuted", "SetMusicMuted takes one boolean argument",
      [](bool on) { ApplyMusic(on, Cv::config->Float("MusicVolume", 0.8f)); }},
 };
 
@@ -206,6 +226,7 @@ int l_get_switch(lua_State* L) {
 
 template <SwitchIndex I>
 int l_set_switch(lua_State* L) {
+    RequireTrusted(L, switches[I].setter);
     RequireArgs(L, 1, switches[I].usage);
     const bool on = lua_toboolean(L, 1);
     Cv::config->SetInt(switches[I].key, on ? 1 : 0);
@@ -215,16 +236,17 @@ int l_set_switch(lua_State* L) {
 
 // Numbers kept within 0..1.
 struct Fraction {
+    const char* setter;
     const char* key;
     void (*apply)(float value);
 };
 
 constexpr Fraction fractions[] = {
-    {"AmountOfBackgroundStars", Cv::SetAmountOfBackgroundStars},
-    {"StarFieldStarSizeFactor", Cv::SetStarFieldStarSizeFactor},
-    {"MasterVolume", [](float volume) { ApplyMaster(Stored("MasterMuted"), volume); }},
-    {"SfxVolume", [](float volume) { ApplyEffects(Stored("SfxMuted"), volume); }},
-    {"MusicVolume", [](float volume) { ApplyMusic(Stored("MusicMuted"), volume); }},
+    {"SetAmountStars", "AmountOfBackgroundStars", Cv::SetAmountOfBackgroundStars},
+    {"SetStarFieldStarSizeFactor", "StarFieldStarSizeFactor", Cv::SetStarFieldStarSizeFactor},
+    {"SetMasterVolume", "MasterVolume", [](float volume) { ApplyMaster(Stored("MasterMuted"), volume); }},
+    {"SetEffectsVolume", "SfxVolume", [](float volume) { ApplyEffects(Stored("SfxMuted"), volume); }},
+    {"SetMusicVolume", "MusicVolume", [](float volume) { ApplyMusic(Stored("MusicMuted"), volume); }},
 };
 
 enum FractionIndex { AmountStars, StarSize, MasterVolume, EffectsVolume, MusicVolume, FractionCount };
@@ -238,6 +260,7 @@ int l_get_fraction(lua_State* L) {
 
 template <FractionIndex I>
 int l_set_fraction(lua_State* L) {
+    RequireTrusted(L, fractions[I].setter);
     double value = luaL_checknumber(L, 1);
     if (std::isnan(value))
         return luaL_argerror(L, 1, "number expected, got nan");
@@ -256,6 +279,7 @@ int l_get_multisampling(lua_State* L) {
 }
 
 int l_set_multisampling(lua_State* L) {
+    RequireTrusted(L, "SetMultisampling");
     Cv::config->SetInt("AntiAliasingMode", int(luaL_checkinteger(L, 1)));
     return 0;
 }
@@ -266,6 +290,7 @@ int l_get_realistic_scattering(lua_State* L) {
 }
 
 int l_set_realistic_scattering(lua_State* L) {
+    RequireTrusted(L, "SetRealisticScattering");
     const int value = int(luaL_checkinteger(L, 1));
     if (value != Cv::config->Int("RealisticScattering", 0)) {
         Cv::config->SetInt("RealisticScattering", value);
@@ -294,6 +319,7 @@ int l_get_planet_detail_level(lua_State* L) {
 }
 
 int l_set_planet_detail_level(lua_State* L) {
+    RequireTrusted(L, "SetPlanetDetailLevel");
     SetDetailLevel(L, Cv::detail.planets, "DetailPlanets");
     return 0;
 }
@@ -304,6 +330,7 @@ int l_get_city_detail_level(lua_State* L) {
 }
 
 int l_set_city_detail_level(lua_State* L) {
+    RequireTrusted(L, "SetCityDetailLevel");
     SetDetailLevel(L, Cv::detail.cities, "DetailCities");
     return 0;
 }
@@ -315,6 +342,7 @@ int l_get_video_resolution(lua_State* L) {
 }
 
 int l_set_video_resolution(lua_State* L) {
+    RequireTrusted(L, "SetVideoResolution");
     const lua_Integer width = luaL_checkinteger(L, 1);
     const lua_Integer height = luaL_checkinteger(L, 2);
     luaL_argcheck(L, width > 0 && width <= 65535, 1, "width must be positive");

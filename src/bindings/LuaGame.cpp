@@ -193,7 +193,13 @@ int ConfigGet(lua_State* L, char kind) {
     return 1;
 }
 
+// Mods read the settings but don't change them: a value a mod stored would be
+// saved with the next save of the settings and read by every later start.
 int ConfigSet(lua_State* L, char kind) {
+    if (!Lua::CallerIsTrusted(L)) {
+        const char* name = kind == 'b' ? "Bool" : kind == 'i' ? "Int" : kind == 'f' ? "Float" : "String";
+        return Lua::PushError(L, "Game.SetConfig%s: a mod may read the settings but not change them", name);
+    }
     if (lua_gettop(L) < 2)
         return Lua::PushError(L, "SetConfig takes at least a key and a value argument");
     const bool withSection = lua_gettop(L) > 2;

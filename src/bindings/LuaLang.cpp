@@ -127,7 +127,10 @@ bool IsCoreLanguage(const char* code) {
     return std::find(languages.begin(), languages.end(), code) != languages.end();
 }
 
+// The language is a setting: mods read it but don't change it.
 int l_set_current_language(lua_State* L) {
+    if (!Lua::CallerIsTrusted(L))
+        return luaL_error(L, "Lang.SetCurrentLanguage: a mod may read the settings but not change them");
     const char* code = luaL_checkstring(L, 1);
     if (!Cv::config || !IsCoreLanguage(code))
         return luaL_error(L, "The language '%s' is not known.", code);

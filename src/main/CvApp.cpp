@@ -53,7 +53,6 @@
 #include "world/Sfx.h"
 #include "world/WorldGame.h"
 
-#include <algorithm>
 #include <ctime>
 
 namespace Cv {
@@ -92,6 +91,8 @@ bool App::OnStartup() {
     Log::GetLog().SetLogFile("output.txt");
     if (config->Int("LogVerbose", 0) != 0)
         Log::GetLog().fileLevel = Log::Severity::Verbose;
+    for (const std::string& refusal : config->Refusals())
+        Log::Warning("{}", refusal);
 
     if (const char* platform = SDL_GetPlatform(); platform && *platform)
         Log::InfoPrintf("ver %s on: %s\n\n", VersionText, platform);
@@ -290,8 +291,8 @@ void Init(const std::map<std::string, std::string>& overrides, bool headless) {
     FileSystem::RequireDataDir();
     FileSystem::MakeUserDir();
     config = new GameConfig(overrides);
-    // Below a few dozen MB the game's own scripts could not start.
-    LuaMemoryLimit::SetLimit(size_t(std::max(config->Int("ScriptMemoryLimitMB", 0), 64)) * 1024 * 1024);
+    // Within its bounds, checked as the settings were read.
+    LuaMemoryLimit::SetLimit(size_t(config->Int("ScriptMemoryLimitMB", 0)) * 1024 * 1024);
     app = new App(headless);
     app->Startup();
 }

@@ -32,6 +32,23 @@ void WarnOfUnseenWindow() {
     Log::Warning("No display was found: the game runs in a window nobody can see (SDL's offscreen driver). "
                  "Set DISPLAY to the display to show it on.\n");
 }
+
+// A window larger than the display can't be shown whole, and past the
+// window system's limits not made at all: it is made at most as large as
+// the display.
+void FitToDisplay(Graphics::Renderer::Settings& settings) {
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w < 1 || desktop.h < 1 ||
+        (settings.width <= desktop.w && settings.height <= desktop.h))
+        return;
+    const int width = std::min(settings.width, desktop.w);
+    const int height = std::min(settings.height, desktop.h);
+    Log::Warning("settings ScrWidth and ScrHeight: a window of {}x{} is larger than the display ({}x{}); "
+                 "making it {}x{}",
+                 settings.width, settings.height, desktop.w, desktop.h, width, height);
+    settings.width = width;
+    settings.height = height;
+}
 } // namespace
 
 Graphics::Renderer* GuiApplication::StartVideo(IniConfig* config, bool hidden, bool resizable) {
@@ -57,6 +74,7 @@ Graphics::Renderer* GuiApplication::StartVideo(IniConfig* config, bool hidden, b
     settings.gl3ForwardCompatible = config->Int("GL3ForwardCompatible", 0) != 0;
     settings.iconFile = OS::GetIconFilename();
     settings.title = GetTitle();
+    FitToDisplay(settings);
 
     m_settings = settings;
     m_renderTarget.reset();

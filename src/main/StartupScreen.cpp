@@ -3,6 +3,7 @@
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
 #include "app/InputManager.h"
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "galaxy/GalaxyGenerator.h"
 #include "game/Game.h"
@@ -32,6 +33,8 @@
 
 #include <imgui.h>
 
+#include <stdexcept>
+
 namespace {
 
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
@@ -46,6 +49,18 @@ void InitGalaxyGenerator() {
         GalaxyGenerator::Init("legacy", -1);
 }
 
+// The file of the user folder named by "SoundRecordFile" (a plain name, as
+// the settings checked), opened for writing; null after a warning when it
+// is a link leading out of the user folder.
+FILE* OpenRecordFile(const std::string& name) {
+    try {
+        return FileSystem::userFiles.OpenWriteStream(name);
+    } catch (const std::invalid_argument&) {
+        Log::Warning("setting SoundRecordFile: '{}' leads out of the user folder; nothing is recorded", name);
+        return nullptr;
+    }
+}
+
 // Opens the audio device, or the file named by "SoundRecordFile" that
 // records the sound in step with the game instead, queues the loading of
 // every sound on the loader jobs, and applies the sound settings. Nothing in
@@ -56,7 +71,7 @@ void InitSound(Cv::App* app) {
     const std::string recordFile = Cv::config->String("SoundRecordFile", "");
     Sound::Init(recordFile.empty(), app->GetAsyncStartupJobs());
     if (!recordFile.empty())
-        Sound::StartRecording(recordFile);
+        Sound::StartRecording(OpenRecordFile(recordFile), recordFile);
     // Volumes that are not numbers or are negative are refused: the
     // defaults stay.
     Sound::SetMasterVolume(Cv::config->Float("MasterVolume", 0.0f));

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <fstream>
 
 #include "core/Log.h"
 #include "core/PhysicsRate.h"
@@ -17,8 +16,8 @@ namespace {
 constexpr int stepFrames = int(outputRate * kPhysicsStep + 0.5);
 
 struct RecordingState {
-    std::ofstream file;
-    std::string path;
+    FILE* file = nullptr;
+    std::string name;
     bool paused = false;
 };
 
@@ -29,24 +28,28 @@ RecordingState& Recorder() {
 
 } // namespace
 
-bool StartRecording(const std::string& path) {
-    RecordingState& recorder = Recorder();
-    recorder.file = std::ofstream(path, std::ios::binary | std::ios::trunc);
-    if (!recorder.file) {
-        Log::Warning("Could not record the sound into '{}'\n", path);
+bool StartRecording(FILE* file, const std::string& name) {
+    StopRecording();
+    if (!file) {
+        Log::Warning("Could not record the sound into '{}'\n", name);
         return false;
     }
-    recorder.path = path;
+    RecordingState& recorder = Recorder();
+    recorder.file = file;
+    recorder.name = name;
     return true;
 }
 
 void StopRecording() {
-    Recorder().file.close();
+    RecordingState& recorder = Recorder();
+    if (recorder.file)
+        std::fclose(recorder.file);
+    recorder.file = nullptr;
 }
 
 void RecordStep() {
     RecordingState& recorder = Recorder();
-    if (!recorder.file.is_open())
+    if (!recorder.file)
         return;
     std::array<int16_t, stepFrames * 2> samples{};
     if (!recorder.paused) {
@@ -54,11 +57,10 @@ void RecordStep() {
         AudioCallback(nullptr, reinterpret_cast<uint8_t*>(samples.data()), int(sizeof(samples)));
     }
     // Flushed at once: the file holds every step that has run.
-    recorder.file.write(reinterpret_cast<const char*>(samples.data()), sizeof(samples));
-    recorder.file.flush();
-    if (!recorder.file) {
-        Log::Warning("Could not write the sound into '{}': the recording ends\n", recorder.path);
-        recorder.file.close();
+    if (std::fwrite(samples.data(), sizeof(samples), 1, recorder.file) != 1 ||
+        std::fflush(recorder.file) != 0) {
+        Log::Warning("Could not write the sound into '{}': the recording ends\n", recorder.name);
+        StopRecording();
     }
 }
 

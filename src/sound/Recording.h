@@ -10,13 +10,15 @@
 // Main thread only: without a device no audio thread runs, and the steps mix
 // the voices themselves.
 
+#include <cstdio>
 #include <string>
 
 namespace Sound {
 
-// Creates (empties) the file. False (logged) when it cannot be opened: the
-// game then runs silent.
-bool StartRecording(const std::string& path);
+// Records into the file, opened for writing by the caller, which the
+// recording now owns; the name is for messages. False (logged) for a file
+// that could not be opened (null): the game then runs silent.
+bool StartRecording(FILE* file, const std::string& name);
 // Closes the file.
 void StopRecording();
 // Mixes one physics step of sound and appends it to the file; silence while

@@ -28,13 +28,14 @@ TEST_F(GameConfigTest, DefaultsThenTheFileThenOverrides) {
         // Nothing is saved during construction.
         EXPECT_FALSE(std::filesystem::exists(folder.Path() / "config.ini"));
     }
-    folder.Write("config.ini", "ScrWidth=1920\nFOVVertical=12px\nGalaxyGenerator=\n[ModLoader]\nA=0\n");
+    folder.Write("config.ini", "ScrWidth=1920\nModWidth=12px\nModName=\n[ModLoader]\nA=0\n");
     const GameConfig fromFile(user, "config.ini", {});
     EXPECT_EQ(fromFile.Int("ScrWidth", -1), 1920);
-    // Not a whole number: the caller's fallback, not the built-in default.
-    EXPECT_EQ(fromFile.Int("FOVVertical", -1), -1);
-    EXPECT_TRUE(fromFile.HasEntry("", "GalaxyGenerator"));
-    EXPECT_EQ(fromFile.String("GalaxyGenerator", "legacy"), "");
+    // A key the program doesn't check, not a whole number: the caller's fallback.
+    EXPECT_EQ(fromFile.Int("ModWidth", -1), -1);
+    // Present with an empty value.
+    EXPECT_TRUE(fromFile.HasEntry("", "ModName"));
+    EXPECT_EQ(fromFile.String("ModName", "x"), "");
     EXPECT_EQ(fromFile.Int("ModLoader", "A", -1), 0);
 
     const GameConfig overridden(user, "config.ini", {{"ScrWidth", "800"}, {"NewKey", "x"}});

@@ -1,3 +1,6 @@
+#include <cstring>
+#include <iterator>
+
 #include "../support/QuietRenderer.h"
 #include "../support/TestGLWindow.h"
 #include "EngineTest.h"
@@ -150,6 +153,75 @@ TEST_F(EngineTest, SaveSettingsWritesOnlyChanges) {
     EXPECT_EQ(Eval("Engine.SaveSettings()"), "true");
     EXPECT_NE(m_folder.Read("config.ini").find("StartFullscreen=1"), std::string::npos);
     EXPECT_FALSE(m_settings->IsDirty());
+}
+
+// A mod reads every setting but changes none and saves nothing: each function
+// that stores or saves a setting refuses it, naming itself, before it looks
+// at its arguments.
+TEST_F(EngineTest, ModsReadTheSettingsButNeitherChangeNorSaveThem) {
+    m_folder.Write("config.ini", "ScrWidth=1000\n");
+    m_settings = std::make_unique<GameConfig>(m_user, "config.ini", GameConfig::OverrideMap());
+    Cv::config = m_settings.get();
+    const char* const setters[] = {
+        "SettingsSetBool('SoundRecordFile', true)",
+        "SettingsSetInt('ScrWidth', 60000)",
+        "SettingsSetFloat('MasterVolume', 0.5)",
+        "SettingsSetString('SoundRecordFile', '/tmp/x')",
+        "SaveSettings()",
+        "SetFullscreen(true)",
+        "SetVSyncEnabled(false)",
+        "SetTextureCompressionEnabled(false)",
+        "SetAnisoFiltering(true)",
+        "SetGpuJobsEnabled(false)",
+        "SetMultisampling(4)",
+        "SetDisableScreenshotInfo(true)",
+        "SetAutosaveEnabled(true)",
+        "SetResetViewOnHyperspaceExit(true)",
+        "SetConfirmQuit(false)",
+        "SetDisplayNavTunnels(true)",
+        "SetDisplaySpeedLines(true)",
+        "SetDisplayHudTrails(true)",
+        "SetCockpitEnabled(true)",
+        "SetRealisticScattering(2)",
+        "SetPlanetDetailLevel('VERY_HIGH')",
+        "SetCityDetailLevel('VERY_HIGH')",
+        "SetAmountStars(1)",
+        "SetStarFieldStarSizeFactor(1)",
+        "SetVideoResolution(60000, 60000)",
+        "SetMasterVolume(0)",
+        "SetMasterMuted(true)",
+        "SetEffectsVolume(0)",
+        "SetEffectsMuted(true)",
+        "SetMusicVolume(0)",
+        "SetMusicMuted(true)",
+    };
+    for (const char* call : setters) {
+        const std::string name(call, std::strchr(call, '('));
+        EXPECT_NE(Run(std::string("require('Engine').") + call, false)
+                      .find("Engine." + name + ": a mod may read the settings but not change or save them"),
+                  std::string::npos)
+            << call;
+    }
+    // Every function of the module that changes the store is in the list.
+    size_t setterCount = 0;
+    for (const luaL_Reg* f = LuaEngine::settingsFunctions; f->name; ++f) {
+        const std::string name = f->name;
+        setterCount +=
+            (name.rfind("Set", 0) == 0 && name.rfind("SettingsGet", 0) != 0 && name != "SetShowDebugInfo") ||
+            name == "SaveSettings";
+    }
+    EXPECT_EQ(setterCount, std::size(setters));
+    EXPECT_FALSE(m_settings->HasEntry("", "SoundRecordFile"));
+    EXPECT_FALSE(m_settings->IsDirty());
+    EXPECT_EQ(Stored("ScrWidth"), "1000");
+    EXPECT_EQ(m_folder.Read("config.ini"), "ScrWidth=1000\n");
+    EXPECT_EQ(Cv::detail.planets, 1);
+    EXPECT_FALSE(Cv::displayNavTunnel);
+    // Reading is open to a mod; the game's own scripts still change settings.
+    EXPECT_EQ(Eval("require('Engine').SettingsGetInt('ScrWidth')", false), "1000");
+    EXPECT_EQ(Eval("table.concat({require('Engine').GetVideoResolution()}, 'x')", false), "1000x720");
+    ASSERT_EQ(Run("Engine.SetVideoResolution(800, 600) Engine.SaveSettings()"), "");
+    EXPECT_NE(m_folder.Read("config.ini").find("ScrWidth=800"), std::string::npos);
 }
 
 TEST_F(EngineTest, VideoModesAreWidthHeightTables) {

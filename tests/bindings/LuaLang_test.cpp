@@ -108,6 +108,11 @@ TEST_F(LuaLangTest, CurrentLanguageChangesOnlyToKnownOnes) {
     EXPECT_NE(Run("Lang.SetCurrentLanguage('zz')").find("The language 'zz' is not known."),
               std::string::npos);
     EXPECT_EQ(Eval("Lang.currentLanguage"), "xx");
+    // The language is a setting: a mod reads it but doesn't change it.
+    EXPECT_NE(Run("Lang.SetCurrentLanguage('en')", false)
+                  .find("Lang.SetCurrentLanguage: a mod may read the settings but not change them"),
+              std::string::npos);
+    EXPECT_EQ(Eval("Lang.currentLanguage", false), "xx");
 }
 
 } // namespace

@@ -114,14 +114,21 @@ inline ProgramRun RecordedGame(const OwnDisplay& display, const TestUserFolder& 
     return ProgramRun(args, env);
 }
 
+// The file of the user folder the program records its sound into when it
+// records in step with the game (SteppedRecordedGame): a setting names a
+// file there only.
+inline std::filesystem::path SteppedRecordingPath(const TestUserFolder& home) {
+    return home.Path() / "Corvane/audio.raw";
+}
+
 // The same game with its sound recorded by the program in step with the game
-// rather than by a device: the recording holds the same sounds at the same
-// game times however fast the machine runs the game, at any number of
-// physics steps a frame (WindowedGameArgs).
+// rather than by a device, into SteppedRecordingPath: the recording holds the
+// same sounds at the same game times however fast the machine runs the game,
+// at any number of physics steps a frame (WindowedGameArgs).
 inline ProgramRun SteppedRecordedGame(const OwnDisplay& display, const TestUserFolder& home,
-                                      const DiskAudio& audio, int stepsPerFrame = 120) {
+                                      int stepsPerFrame = 120) {
     std::vector<std::string> args = WindowedGameArgs("-game", stepsPerFrame);
     args.push_back("MusicMuted=1");
-    args.push_back("SoundRecordFile=" + audio.Path().string());
+    args.push_back("SoundRecordFile=" + SteppedRecordingPath(home).filename().string());
     return ProgramRun(args, WindowedEnv(display, home));
 }

@@ -272,8 +272,8 @@ TEST(FightFeedback, HeardWithoutClippingAndShownOnTheHud) {
     const TestUserFolder home("feedback", PhobosStageModule() + HudTextProbeModule + FeedbackModule,
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
-    const DiskAudio audio(home.Path() / "audio.raw");
-    ProgramRun run = SteppedRecordedGame(display, home, audio);
+    const DiskAudio audio(SteppedRecordingPath(home));
+    ProgramRun run = SteppedRecordedGame(display, home);
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The fight, measured over the game times the module reports: the same

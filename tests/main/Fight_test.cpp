@@ -392,11 +392,11 @@ TEST(Fight, HeardAndSeenBesideThePlayer) {
     const TestUserFolder home("fight", PhobosStageModule() + HudTextProbeModule + FightModule,
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
-    const DiskAudio audio(home.Path() / "audio.raw");
+    const DiskAudio audio(SteppedRecordingPath(home));
     // A third of a game second a frame at most: the pause at the hit takes
     // hold while the shield still glows (for a second after a hit), and the
     // one at the first container while it is near the rock.
-    ProgramRun run = SteppedRecordedGame(display, home, audio, 20);
+    ProgramRun run = SteppedRecordedGame(display, home, 20);
     const auto log = [&run] { return run.UserFile("output.txt"); };
 
     // The nose held towards Phobos: the scripts' pitch is the HUD's, a

@@ -4,6 +4,7 @@
 // moving the voices on, and a file that cannot be made is refused.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -44,7 +45,7 @@ TEST_F(SoundRecording, EachStepAppendsItsSoundAtTheStepItStarted) {
     // 1000 frames of 1000 at gains 0.5 and 0.25: 500 left, 250 right.
     SoundTest::AddLevelClip("level", 1000, 1000);
     const auto path = m_folder.Path() / "sound.raw";
-    ASSERT_TRUE(Sound::StartRecording(path.string()));
+    ASSERT_TRUE(Sound::StartRecording(std::fopen(path.c_str(), "wb"), "sound.raw"));
     Sound::RecordStep();
     ASSERT_NE(Sound::PlaySfx("level", 0.5f, 0.25f, 0), 0u);
     Sound::RecordStep();
@@ -76,7 +77,8 @@ TEST_F(SoundRecording, EachStepAppendsItsSoundAtTheStepItStarted) {
 }
 
 TEST_F(SoundRecording, AFileThatCannotBeMadeIsRefused) {
-    EXPECT_FALSE(Sound::StartRecording((m_folder.Path() / "missing" / "sound.raw").string()));
+    const auto missing = m_folder.Path() / "missing" / "sound.raw";
+    EXPECT_FALSE(Sound::StartRecording(std::fopen(missing.c_str(), "wb"), "missing/sound.raw"));
     Sound::RecordStep();
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() / "missing"));
 }
