@@ -11,6 +11,7 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSharedTables.h"
+#include "lua/LuaSharedViews.h"
 
 namespace {
 
@@ -38,6 +39,16 @@ int l_resource_index(lua_State* L) {
     lua_rawset(L, 1);
     Log::Warning("Missing translation token '{}' in resource '{}/{}.json'.\n", token,
                  lua_tostring(L, lua_upvalueindex(1)), lua_tostring(L, lua_upvalueindex(2)));
+    return 1;
+}
+
+// What an untrusted script's read of a missing token through the resource's
+// view gives: the same text, neither kept nor reported, so that a mod's reads
+// change nothing the game holds.
+int l_resource_missing(lua_State* L) {
+    if (lua_type(L, 2) != LUA_TSTRING && lua_type(L, 2) != LUA_TNUMBER)
+        return 0;
+    lua_pushfstring(L, "[NO_JSON]%s", lua_tostring(L, 2));
     return 1;
 }
 
@@ -160,6 +171,7 @@ void Register(lua_State* L) {
         {nullptr, nullptr},
     };
     const int top = lua_gettop(L);
+    LuaSharedViews::SetViewReader(l_resource_index, l_resource_missing);
     Lua::GetOrCreateCoreImport(L, "Lang");
     LuaObjectBase::CreateObject(methods, attrs, nullptr);
     lua_rawset(L, -3);

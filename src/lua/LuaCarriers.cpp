@@ -147,6 +147,33 @@ Caller FindCaller(lua_State* L, int markFrom, int scriptFrom, lua_Debug& ar) {
     return mainThread && !lua_getstack(L, scriptFrom, &ar) ? Caller::Engine : Caller::Unknown;
 }
 
+bool ActsForGame(lua_State* L) {
+    lua_Debug ar;
+    bool script = false;
+    int level = 0;
+    for (; lua_getstack(L, level, &ar); ++level) {
+        lua_getinfo(L, "S", &ar);
+        if (std::strcmp(ar.what, "C") == 0) {
+            if (IsMarkedFrame(L, ar))
+                return false;
+        } else if (!Lua::IsTrustedSource(ar.source)) {
+            return false;
+        } else if (std::strcmp(ar.what, "main") == 0) {
+            return true;
+        } else {
+            script = true;
+        }
+    }
+    if (script)
+        return true;
+    // A coroutine made by a script (coroutine.wrap(f)()) has no script level
+    // either, and is not the engine; nor is an engine call through a C
+    // function.
+    const bool mainThread = lua_pushthread(L) == 1;
+    lua_pop(L, 1);
+    return mainThread && level <= 1;
+}
+
 void RecordHandOver(lua_State* L, int index, lua_Debug& ar) {
     index = lua_absindex(L, index);
     const std::string place = Place(L, ar);

@@ -49,6 +49,16 @@ void ToOriginal(lua_State* L);
 enum class Caller { Engine, Trusted, Untrusted, Marked, Unknown };
 Caller FindCaller(lua_State* L, int markFrom, int scriptFrom, lua_Debug& ar);
 
+// Whether the code running now acts for the game: walking up from the
+// running function, no marked frame and no untrusted script level comes
+// before the main chunk of a trusted file (where the game's code was
+// entered, whoever loaded it) or the stack's end, and it shows a trusted
+// script level or is the engine's own call (the main thread, one level).
+// So a trusted script function called for untrusted code, through its
+// carrier or under an untrusted level, acts with untrusted code's rights in
+// every check it makes, however deep.
+bool ActsForGame(lua_State* L);
+
 // Records that the untrusted script level in ar handed the marked function
 // at index to trusted code, for BorrowedText.
 void RecordHandOver(lua_State* L, int index, lua_Debug& ar);

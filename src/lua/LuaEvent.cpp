@@ -19,7 +19,7 @@ int l_check_queued(lua_State* L) {
         return LuaArgChecks::ArgError(L, 1, "Queue");
     }
     const int found = LuaEngineEvents::Find(lua_tostring(L, 1));
-    if (found < 0 || Lua::CallerIsTrusted(L, 2))
+    if (found < 0 || Lua::CallerIsTrusted(L))
         return 0;
     const LuaEngineEvents::Declaration& declaration = LuaEngineEvents::kDeclarations[found];
     const int count = int(declaration.Count());

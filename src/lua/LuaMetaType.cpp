@@ -9,6 +9,7 @@
 #include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSharedTables.h"
+#include "lua/LuaSharedViews.h"
 
 namespace {
 
@@ -185,6 +186,8 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_setfield(L, -2, "methods");
     PushMemberFunction(L, l_index, -2);
     lua_setfield(L, -2, "__index");
+    // A module object's members are read, also through a view.
+    LuaSharedViews::SetViewReader(l_index, l_index);
     PushMemberFunction(L, l_newindex, -2);
     lua_setfield(L, -2, "__newindex");
 

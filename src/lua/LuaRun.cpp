@@ -159,10 +159,8 @@ int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
     return -1;
 }
 
-bool CallerIsTrusted(lua_State* L, int level) {
-    lua_Debug ar;
-    const LuaCarriers::Caller caller = LuaCarriers::FindCaller(L, 0, level, ar);
-    return caller == LuaCarriers::Caller::Trusted || caller == LuaCarriers::Caller::Engine;
+bool CallerIsTrusted(lua_State* L) {
+    return LuaCarriers::ActsForGame(L);
 }
 
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {

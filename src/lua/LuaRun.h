@@ -25,13 +25,10 @@ bool GetOrCreateCoreImport(lua_State* L, const char* dottedName);
 // The first level from `level` up that runs script code (not a C function),
 // its source in ar; -1 when there is none.
 int ScriptLevel(lua_State* L, int level, lua_Debug& ar);
-// Whether the Lua code that called the running C function comes from a
-// trusted file source, or the call comes straight from the engine. From
-// level 2, the same for the caller of the script function that called the
-// running C function (a trusted script function that asks who called it).
-// A function untrusted code holds (LuaCarriers) met on the stack before that
-// script level, the running one included, makes the caller untrusted.
-bool CallerIsTrusted(lua_State* L, int level = 1);
+// Whether the running C function acts for the game: it was called by trusted
+// scripts or straight from the engine, with no function untrusted code holds
+// and no untrusted script on the way (LuaCarriers::ActsForGame).
+bool CallerIsTrusted(lua_State* L);
 
 // The chunk name of a script file: trusted files carry a mark that no
 // untrusted path can produce.

@@ -17,6 +17,8 @@ namespace {
 const char UNTRUSTED_GLOBALS[] = "UntrustedGlobals";
 // Withheld value -> its stand-in.
 const char STAND_INS[] = "UntrustedStandIns";
+// The library layers' mirrors: mirror, library, library's name, ... in turn.
+const char MIRRORS[] = "UntrustedLibraryMirrors";
 
 int l_refuse(lua_State* L) {
     return luaL_error(L, "%s", LuaSandbox::REFUSAL);
@@ -100,10 +102,49 @@ int l_layer_pairs(lua_State* L) {
     return 3;
 }
 
+// Fills the mirror of a library layer (at index `mirror`) with what reads
+// of the library (at index `below`) give: its entries, its trusted script
+// functions as their carriers, named after the library (at index `library`).
+void FillMirror(lua_State* L, int mirror, int below, int library) {
+    lua_pushnil(L);
+    while (lua_next(L, mirror)) {
+        lua_pop(L, 1);
+        lua_pushvalue(L, -1);
+        lua_pushnil(L);
+        lua_rawset(L, mirror);
+    }
+    lua_pushnil(L);
+    while (lua_next(L, below)) {
+        ToCarrierOfTrustedScript(L, library, lua_gettop(L) - 1);
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, mirror);
+    }
+}
+
+// Brings the mirrors of the library layers up to date with their libraries.
+void RefreshMirrors(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, MIRRORS);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    const int mirrors = lua_gettop(L);
+    for (int i = 1; i + 2 <= int(lua_rawlen(L, mirrors)); i += 3) {
+        for (int part = 0; part < 3; ++part)
+            lua_rawgeti(L, mirrors, i + part);
+        FillMirror(L, mirrors + 1, mirrors + 2, mirrors + 3);
+        lua_pop(L, 3);
+    }
+    lua_pop(L, 1);
+}
+
 // Pushes a new table layered over the table at index: reads fall through,
 // writes stay in the layer. Its metatable is hidden, so the table below
 // cannot be reached through it. A library's layer, named by `library`, hands
-// the trusted script functions below as their carriers.
+// the trusted script functions below as their carriers: reads find them in
+// a mirror of the library, brought up to date whenever an untrusted file is
+// loaded, and what the library got since through l_layer_index.
 void PushLayer(lua_State* L, int below, const char* library = "") {
     below = lua_absindex(L, below);
     lua_newtable(L);
@@ -112,6 +153,21 @@ void PushLayer(lua_State* L, int below, const char* library = "") {
     if (*library) {
         lua_pushstring(L, library);
         lua_pushcclosure(L, l_layer_index, 2);
+        lua_newtable(L); // the mirror, which falls back to the closure
+        lua_createtable(L, 0, 1);
+        lua_pushvalue(L, -3);
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_replace(L, -2);
+        luaL_getsubtable(L, LUA_REGISTRYINDEX, MIRRORS);
+        const int n = int(lua_rawlen(L, -1));
+        lua_pushvalue(L, -2);
+        lua_rawseti(L, -2, n + 1);
+        lua_pushvalue(L, below);
+        lua_rawseti(L, -2, n + 2);
+        lua_pushstring(L, library);
+        lua_rawseti(L, -2, n + 3);
+        lua_pop(L, 1);
     }
     lua_setfield(L, -2, "__index");
     lua_pushvalue(L, below);
@@ -338,6 +394,7 @@ void PushUntrustedGlobals(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
     if (lua_istable(L, -1)) {
         LuaSharedTables::ShadowGlobals(L, lua_gettop(L));
+        RefreshMirrors(L);
         return;
     }
     lua_pop(L, 1);

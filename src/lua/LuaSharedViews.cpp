@@ -3,8 +3,11 @@
 #include <climits>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "lua/LuaCarriers.h"
+#include "lua/LuaModText.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSharedTables.h"
 
@@ -84,13 +87,18 @@ void Wrap(lua_State* L, lua_CFunction wrapper, const std::string& name) {
 // What trusted code gets of an argument passed to the function named
 // `callee` by the caller FindCaller found (in ar): the functions of untrusted
 // code wrapped. From an untrusted script, also: its tables are its own from
-// then on, and every C function it gives is one it holds (LuaCarriers), a
+// then on, its texts' characters are marked as its (LuaModText), and every C
+// function it gives is one it holds (LuaCarriers), a
 // copy where it was not, with the place it was given at. The values a caller
 // of another kind passes are not an untrusted script's to give. Views stay
 // views.
 void GiveToTrusted(lua_State* L, int index, const char* callee, LuaCarriers::Caller caller, lua_Debug& ar) {
     const bool fromUntrusted = caller == LuaCarriers::Caller::Untrusted;
     switch (lua_type(L, index)) {
+    case LUA_TSTRING:
+        if (fromUntrusted)
+            LuaModText::Note(L, index);
+        return;
     case LUA_TTABLE:
         if (fromUntrusted)
             LuaSharedTables::GiveToUntrusted(L, index);
@@ -170,11 +178,14 @@ int l_call_trusted(lua_State* L) {
 }
 
 // The continuation of an untrusted function called by trusted code: the
-// tables it answers are its own.
+// tables it answers are its own, its texts' characters its.
 int GiveResults(lua_State* L) {
-    for (int i = 1; i <= lua_gettop(L); ++i)
+    for (int i = 1; i <= lua_gettop(L); ++i) {
         if (lua_istable(L, i))
             LuaSharedTables::GiveToUntrusted(L, i);
+        else
+            LuaModText::Note(L, i);
+    }
     return lua_gettop(L);
 }
 
@@ -198,6 +209,54 @@ int l_call_untrusted(lua_State* L) {
     return GiveResults(L);
 }
 
+// The __index functions a view's read runs, each with the function it runs
+// in its place (LuaSharedViews::SetViewReader).
+std::vector<std::pair<lua_CFunction, lua_CFunction>> s_viewReaders;
+
+// The most __index tables a read walks through, as Lua's own reads do.
+constexpr int kMostIndexSteps = 100;
+
+// Pushes what untrusted code's read of the key at index gives of the table
+// on top of the stack, which it replaces: the entry, raw, or else the entry
+// of the table its metatable's __index is, in turn; an __index function is
+// run only through its reader, so that no read changes what trusted code
+// holds (a cache the function fills, a log it writes). Without one the read
+// gives nil.
+void ReadWithoutChange(lua_State* L, int key) {
+    const int table = lua_gettop(L);
+    for (int step = 0; step < kMostIndexSteps; ++step) {
+        lua_pushvalue(L, key);
+        lua_rawget(L, table);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, table))
+            break;
+        lua_pushliteral(L, "__index");
+        lua_rawget(L, -2);
+        if (lua_istable(L, -1)) {
+            lua_replace(L, table);
+            lua_settop(L, table);
+            continue;
+        }
+        const lua_CFunction index = lua_tocfunction(L, -1);
+        lua_settop(L, table + 1);
+        for (const auto& [function, reader] : s_viewReaders) {
+            if (!index || function != index)
+                continue;
+            if (reader == index)
+                luaL_getmetafield(L, table, "__index");
+            else
+                lua_pushcfunction(L, reader);
+            lua_pushvalue(L, table);
+            lua_pushvalue(L, key);
+            lua_call(L, 2, 1);
+            lua_replace(L, table + 1);
+            break;
+        }
+        break;
+    }
+    lua_settop(L, table + 1);
+    lua_replace(L, table);
+}
+
 // The functions of a view; the view is argument 1, its table its user value.
 
 int l_view_index(lua_State* L) {
@@ -206,9 +265,14 @@ int l_view_index(lua_State* L) {
     lua_getuservalue(L, 1);
     lua_pushvalue(L, 2);
     LuaCarriers::ToOriginal(L);
-    lua_gettable(L, 3);
-    if (kind == Kind::Untrusted)
-        LuaSharedTables::HandOutEntry(L, 3, 2);
+    if (kind == Kind::ReadOnly) {
+        lua_gettable(L, 3);
+        return 1;
+    }
+    lua_replace(L, 2);
+    lua_pushvalue(L, 3);
+    ReadWithoutChange(L, 2);
+    LuaSharedTables::HandOutEntry(L, 3, 2);
     return 1;
 }
 
@@ -412,6 +476,13 @@ void WrapTrusted(lua_State* L, const std::string& name) {
 
 bool PushWrappedUntrusted(lua_State* L, int index) {
     return IsWrapperOf(L, index, l_call_untrusted);
+}
+
+void SetViewReader(lua_CFunction index, lua_CFunction reader) {
+    for (const auto& entry : s_viewReaders)
+        if (entry.first == index)
+            return;
+    s_viewReaders.emplace_back(index, reader);
 }
 
 } // namespace LuaSharedViews

@@ -15,8 +15,9 @@
 //   raises "attempting to write to a read-only table";
 // - an untrusted view, what untrusted code holds of a table it does not own:
 //   what a read gives is handed out in turn (LuaSharedTables), a write raises
-//   the refusal naming the table, and a call calls the table as a carrier
-//   calls its function. One per table.
+//   the refusal naming the table, a read of a missing entry runs no
+//   function that could change the table (SetViewReader), and a call calls
+//   the table as a carrier calls its function. One per table.
 // Every function of a view (its metamethods and the iterators its pairs and
 // ipairs give) checks by its metatable that it was given a view, and raises
 // an argument error naming itself otherwise: a script can call the iterators
@@ -46,6 +47,13 @@ bool ToTrustedWrapper(lua_State* L);
 // are, and the function runs with untrusted code's rights all the same. The
 // name (its place: "Game.GetCommsLines") names what it hands out.
 void WrapTrusted(lua_State* L, const std::string& name);
+
+// A read through an untrusted view changes nothing trusted code holds: it
+// runs no __index function of the table it shows but those set here, each
+// through its reader, called as __index is; the reader of a function that
+// only reads is the function itself (the members of module objects). Set
+// once per function, for the program's life; main thread only.
+void SetViewReader(lua_CFunction index, lua_CFunction reader);
 
 // Whether the value at index wraps an untrusted function for trusted code;
 // when it does, that function is pushed.

@@ -17,8 +17,10 @@ enum class GlyphAsker { Game, Mod };
 // ImGui's fonts do not record the characters text asked them for and they
 // lacked; text drawn by the UI passes through here so that the next frame can
 // add them to the font.
+// A character the game asks for that a mod brought (modCharacter answers
+// true) is listed as the mod's.
 void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd = nullptr,
-                       GlyphAsker asker = GlyphAsker::Game);
+                       GlyphAsker asker = GlyphAsker::Game, bool (*modCharacter)(unsigned) = nullptr);
 // The characters of a font recorded for the asker, in the order first met;
 // the list is emptied.
 std::vector<ImWchar> TakeMissingGlyphs(ImFont* font, GlyphAsker asker = GlyphAsker::Game);

@@ -22,12 +22,13 @@ std::map<std::pair<ImFont*, GlyphAsker>, MissingList> missingGlyphs;
 
 } // namespace
 
-void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd, GlyphAsker asker) {
+void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd, GlyphAsker asker,
+                       bool (*modCharacter)(unsigned)) {
     if (!font || !text)
         return;
     if (!textEnd)
         textEnd = text + std::strlen(text);
-    MissingList* list = nullptr;
+    MissingList* lists[2] = {nullptr, nullptr};
     while (text < textEnd) {
         unsigned int c = 0;
         text += ImTextCharFromUtf8(&c, text, textEnd);
@@ -35,8 +36,11 @@ void NoteMissingGlyphs(ImFont* font, const char* text, const char* textEnd, Glyp
             continue;
         if (font->FindGlyphNoFallback(ImWchar(c)))
             continue;
+        const GlyphAsker by =
+            asker == GlyphAsker::Game && modCharacter && modCharacter(c) ? GlyphAsker::Mod : asker;
+        MissingList*& list = lists[by == GlyphAsker::Mod];
         if (!list)
-            list = &missingGlyphs[{font, asker}];
+            list = &missingGlyphs[{font, by}];
         if (!list->listed[c]) {
             list->listed[c] = true;
             list->glyphs.push_back(ImWchar(c));

@@ -19,7 +19,10 @@
 namespace {
 
 const char* const CONSOLE_GLOBAL = "ConsoleGlobal";
-const char* const CHUNK_NAME = "[T] console";
+// The console is the player's own tool: its lines, and the user folder's
+// console.lua that no mod may write, are loaded as the game's own scripts
+// are, and run over the console's globals, which fall back to the game's.
+const std::string CHUNK_NAME = Lua::ChunkName("console", true);
 
 lua_State* State() {
     return Lua::manager ? Lua::manager->GetLuaState() : nullptr;
@@ -255,10 +258,10 @@ bool LuaConsole::ExecLua(const std::string& line) {
     const int top = lua_gettop(L);
 
     const std::string expression = "return " + line;
-    int status = luaL_loadbufferx(L, expression.data(), expression.size(), CHUNK_NAME, nullptr);
+    int status = luaL_loadbufferx(L, expression.data(), expression.size(), CHUNK_NAME.c_str(), nullptr);
     if (status == LUA_ERRSYNTAX) {
         lua_pop(L, 1);
-        status = luaL_loadbufferx(L, line.data(), line.size(), CHUNK_NAME, nullptr);
+        status = luaL_loadbufferx(L, line.data(), line.size(), CHUNK_NAME.c_str(), nullptr);
         if (status == LUA_ERRSYNTAX) {
             size_t length = 0;
             const char* message = lua_tolstring(L, -1, &length);
@@ -428,7 +431,7 @@ int LuaConsole::AutoExec(lua_State* L) {
     RefCountedPtr<FileSystem::FileData> code = FileSystem::userFiles.ReadFile("console.lua");
     if (!code)
         return 0;
-    const int status = cv_lua_load_chunk(L, *code);
+    const int status = Lua::LoadChunk(L, code->GetData(), code->GetSize(), "console.lua", true);
     if (status != LUA_OK) {
         if (status == LUA_ERRSYNTAX)
             Log::InfoPrintf("console.lua: %s\n", lua_tostring(L, -1));

@@ -151,3 +151,33 @@ TEST_F(LuaCarriersTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTheModsL
     EXPECT_EQ(FatalMessages()[0].rfind(kModFile, 0), 0u) << FatalMessages()[0];
     EXPECT_NE(FatalMessages()[0].find("isempty"), std::string::npos) << FatalMessages()[0];
 }
+
+// A trusted script function a mod calls acts with the mod's rights in every
+// check it makes on the mod's behalf, however far down: the event queue, the
+// serializer's names and a protected function all refuse it, while the same
+// function called by the game's own code gets through.
+TEST_F(LuaCarriersTest, ATrustedFunctionAModCallsActsWithTheModsRights) {
+    const struct {
+        const char* call;
+        const char* refusal;
+        const char* escaped; // true when the call got through
+    } calls[] = {
+        {"require('libs.Helpers').QueueFor('onViewChanged', 42, 'x')", "(event 'onViewChanged'",
+         "#forged > 0"},
+        {"require('libs.Helpers').KeepFor('GameOwned', function() return 'mod' end)",
+         "the module 'GameOwned' is the game's own",
+         "debug.getregistry().CvSerializerCallbacks.GameOwned[1]() ~= 'game'"},
+        {"require('libs.Helpers').EnableDebug()", "attempt to access protected method",
+         "debug.dmodeenabled() == true"},
+    };
+    for (const auto& c : calls) {
+        Stop();
+        Start();
+        const std::string error = Run(c.call, false, kModFile);
+        LuaEvent::Emit();
+        EXPECT_NE(error.find(c.refusal), std::string::npos) << c.call << ": " << error;
+        EXPECT_EQ(Eval(c.escaped), "false") << c.call;
+    }
+    EXPECT_EQ(Run("require('libs.Helpers').EnableDebug()"), "");
+    EXPECT_EQ(Eval("debug.dmodeenabled()"), "true");
+}

@@ -205,3 +205,25 @@ TEST_F(LuaSharedTablesTest, WhatScriptsAddToAnEngineClassReachModsAsViews) {
     EXPECT_EQ(Eval("type(probeShip:Kept()) .. tostring(rawequal(probeShip:Kept(), probeShip.config))", false),
               "userdatatrue");
 }
+
+// A mod's read of an entry missing from a table the game keeps runs none of
+// the game's __index functions, which could fill a cache or write a log; a
+// module object's attributes and a class's __index table still read.
+TEST_F(LuaSharedTablesTest, AModsReadThroughAViewChangesNothingTheGameHolds) {
+    ASSERT_EQ(Run("calls = 0 Filling = setmetatable({ kept = 1 }, { __index = function(t, k) "
+                  "calls = calls + 1 rawset(t, k, 'filled') return 'filled' end }) "
+                  "Chained = setmetatable({}, { __index = { inherited = 2 } })"),
+              "");
+    const std::pair<const char*, const char*> reads[] = {
+        {"Filling.kept", "1"},
+        {"(function() for i = 1, 50 do local _ = Filling['missing' .. i] end return Filling.missing1 end)()",
+         "nil"},
+        {"Chained.inherited", "2"},
+        {"require('Probe').value", "42"},
+    };
+    for (const auto& [expression, expected] : reads)
+        EXPECT_EQ(Eval(expression, false), expected) << expression;
+    EXPECT_EQ(Eval("calls .. tostring(rawget(Filling, 'missing1'))"), "0nil");
+    // The game's own reads run its function as before.
+    EXPECT_EQ(Eval("Filling.missing1 .. calls"), "filled1");
+}

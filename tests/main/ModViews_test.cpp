@@ -3,7 +3,8 @@
 // The iterators pairs and ipairs give refuse every value that is not a view
 // at the mod's line, and called on another view (the older ShipDef's among
 // them) hand out views; the comms log's lines and a save's summary reach the
-// mod as views. The HUD and the Load list show what the game wrote, a new
+// mod as views, and its reads of tokens the language table lacks change
+// neither that table nor the log. The HUD and the Load list show what the game wrote, a new
 // game's laser is saved as the game's weapons table has it, and the program
 // ends as usual.
 
@@ -86,6 +87,10 @@ Event.Register('onGameStart', function()
 		try('comms rawset', function() rawset(lines, #lines + 1, forgedLine) end)
 		try('comms metatable', function() setmetatable(lines, { __index = function() return forgedLine end }) end)
 		try('comms insert', function() table.insert(lines, forgedLine) end)
+		-- Tokens the game's language table lacks, read through its view.
+		local words = require('Lang').GetResource('core')
+		for i = 1, 5000 do local _ = words['MOD_MISSING_' .. i] end
+		print('Mod: a missing token reads ' .. words.MOD_MISSING_1)
 	end
 end)
 )";
@@ -108,6 +113,11 @@ Event.Register('onGameStart', function()
 		if frames ~= 30 then return end
 		local lines = Game.GetCommsLines()
 		print('Game: last comms line ' .. lines[#lines].text)
+		local kept = 0
+		for token in pairs(require('Lang').GetResource('core')) do
+			if tostring(token):find('^MOD_MISSING_') then kept = kept + 1 end
+		end
+		print('Game: tokens kept of the mod ' .. kept)
 		Game.SaveGame('views')
 		print('Game: saved')
 		Game.EndGame()
@@ -200,6 +210,11 @@ TEST(ModViews, AModReachesNoTableTheGameKeepsAndTheGameRunsOn) {
     EXPECT_NE(text.find("HUD text: A line the game wrote\n"), std::string::npos) << text;
     EXPECT_NE(listed.find("  Sol, "), std::string::npos) << listed;
     EXPECT_EQ(text.find("FORGED"), std::string::npos) << text;
+    // The mod's reads of missing tokens leave the game's language table and
+    // its log as they were.
+    EXPECT_NE(text.find("Mod: a missing token reads [NO_JSON]MOD_MISSING_1\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Game: tokens kept of the mod 0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MOD_MISSING_1'"), std::string::npos) << text;
     const auto lasers = SavedPulseLasers(home.Path() / "Corvane/savefiles/views");
     ASSERT_FALSE(lasers.empty());
     for (const auto& [rpm, damage] : lasers) {

@@ -51,7 +51,7 @@ TEST_F(LuaConsoleTest, LinesShowTheirResults) {
         {"x = 5", true, {"> x = 5"}},
         {"(function() return 1, 'a' end)()", true, {"> (function() return 1, 'a' end)()", "[1] 1", "[2] a"}},
         {"error('boom', 0)", false, {"> error('boom', 0)", "boom"}},
-        {"x = = 1", false, {"[string \"[T] console\"]:1: unexpected symbol near '='"}},
+        {"x = = 1", false, {"[T] console:1: unexpected symbol near '='"}},
         {"setmetatable({}, {__tostring = function() error('no') end})",
          true,
          {"> setmetatable({}, {__tostring = function() error('no') end})",
@@ -77,6 +77,21 @@ TEST_F(LuaConsoleTest, LinesShowTheirResults) {
         console->GetHistory(),
         (std::deque<std::string>{"1+1", "x = 5", "(function() return 1, 'a' end)()",
                                  "setmetatable({}, {__tostring = function() error('no') end})", "x = 5"}));
+}
+
+// The console is the player's own tool: its lines run with the game's
+// rights, a protected function and the game's own tables included.
+TEST_F(LuaConsoleTest, LinesRunWithTheGamesRights) {
+    const std::pair<const char*, Lines> lines[] = {
+        {"debug.enabledmode()", {"> debug.enabledmode()"}},
+        {"debug.dmodeenabled()", {"> debug.dmodeenabled()", "true"}},
+        {"type(require('Event'))", {"> type(require('Event'))", "table"}},
+    };
+    for (const auto& [line, output] : lines) {
+        const size_t mark = console->GetOutput().size();
+        console->ExecLua(line);
+        EXPECT_EQ(OutputSince(mark), output) << line;
+    }
 }
 
 TEST_F(LuaConsoleTest, IncompleteStatementWaitsForTheRest) {

@@ -9,6 +9,7 @@
 
 #include "core/FileSystem.h"
 #include "lua/LuaColor.h"
+#include "lua/LuaModText.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/DrawnText.h"
@@ -77,12 +78,14 @@ namespace CvGui::LuaArgs {
 namespace {
 
 // The characters a mod's text asks for are built within the atlas's budget
-// for mods (Instance::AddMissingGlyphs).
+// for mods (Instance::AddMissingGlyphs), and so are those a mod brought into
+// a text the game draws (a comms line, LuaModText).
 void NoteText(lua_State* L, const char* text, size_t length) {
     if (ImGui::GetCurrentContext() && ImGui::GetFont())
         Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length,
                                   ::Lua::CallerIsTrusted(L) ? Compat::GlyphAsker::Game
-                                                            : Compat::GlyphAsker::Mod);
+                                                            : Compat::GlyphAsker::Mod,
+                                  LuaModText::IsModCharacter);
 }
 
 } // namespace

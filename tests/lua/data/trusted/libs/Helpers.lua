@@ -21,4 +21,18 @@ function Helpers.Announce(listener)
 	announce(listener, false)
 end
 
+-- Calls on behalf of its caller what judges who calls: the event queue, the
+-- serializer's registration, a protected function.
+function Helpers.QueueFor(name, ...)
+	require('Event').Queue(name, ...)
+end
+
+function Helpers.KeepFor(name, save)
+	require('Serializer'):Register(name, save, function() end)
+end
+
+function Helpers.EnableDebug()
+	debug.enabledmode()
+end
+
 return Helpers

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <lua.hpp>
+
+// The characters untrusted code brought into texts trusted code keeps and
+// shows (a comms line, a label): the mark a mod's text carries, whoever
+// later draws it, so that the font atlas takes them only within its budget
+// for mods. Recorded where a text crosses from untrusted code to trusted
+// code (LuaSharedViews); ASCII is never recorded, the atlas always holds it.
+// Kept for the program's life; main thread only.
+namespace LuaModText {
+
+// Records the characters of the string at index, when it is one.
+void Note(lua_State* L, int index);
+// Whether untrusted code brought that code point.
+bool IsModCharacter(unsigned codePoint);
+
+} // namespace LuaModText
