@@ -39,7 +39,8 @@ namespace {
 // containers of medicines as it asks for, 100 to 250 m from it, checked for
 // 10 frames from inside the ship and 10 from outside ("Crowd <name> checked:
 // <bodies under each window at most>"), then the couriers explode. Then the
-// markers' window is painted white under the HUD's windows ("HUD text at x0
+// markers' window is painted white under the HUD's windows, as each frame
+// has them (the comms log's lines go as they age) ("HUD text at x0
 // y0 x1 y1", then "HUD text shown") until the key is let go, and the game
 // quits.
 const char* const CrowdSteps = R"(
@@ -59,7 +60,7 @@ local crowds = {
 		windows = { 'timeAcceleration' } },
 }
 local state, frames, said = 'talking', 0, 0
-local crowd, painted = {}, nil
+local crowd, painted = {}, false
 
 -- A plain value names a container by its cargo.
 local function cargo(name)
@@ -113,9 +114,9 @@ end
 function steps.painting()
 	frames = frames + 1
 	if frames == 3 then
-		painted = hudspace.rects
+		painted = true
 	elseif frames == 6 then
-		for _, r in ipairs(painted) do
+		for _, r in ipairs(hudspace.rects) do
 			print(string.format('HUD text at %d %d %d %d', r.min.x, r.min.y, r.max.x, r.max.y))
 		end
 		print('HUD text shown')
@@ -138,7 +139,7 @@ Event.Register('onGameStart', function()
 		game(dt)
 		if painted then
 			ui.Begin('hudMarkers', {})
-			for _, r in ipairs(painted) do ui.AddRectFilled(r.min, r.max, Color(255, 255, 255, 255), 0, 0) end
+			for _, r in ipairs(hudspace.rects) do ui.AddRectFilled(r.min, r.max, Color(255, 255, 255, 255), 0, 0) end
 			ui.End()
 		end
 		if checked[state] then markCheck.Frame() else markCheck.Forget() end
