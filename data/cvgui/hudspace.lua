@@ -86,14 +86,15 @@ end
 
 -- Where a mark reaching `reach` pixels round its centre shows when its
 -- centre belongs at pos (Vector2): there, where it meets none of the
--- rectangles ({ min =, max = } each); else at the nearest place where it
--- keeps `room` pixels more from each and shows whole on a screen of that
--- size (Vector2), so that a window never hides it and it never comes to
--- lie in a gap between two windows too narrow for anything beside it. Nil
--- where no place is clear.
+-- rectangles ({ min =, max = } each) and shows whole on a screen of that
+-- size (Vector2); else at the nearest place where it keeps `room` pixels
+-- more from each and shows whole, so that a window never hides it, the
+-- screen's edge never cuts it, and it never comes to lie in a gap between
+-- two windows too narrow for anything beside it. Nil where no place is
+-- clear.
 function hudspace.Uncovered(pos, reach, rects, screen, room)
 	local around = Vector2(reach, reach)
-	if not covered(pos.x, pos.y, around, rects) then return pos end
+	if whole(pos.x, pos.y, around, screen) and not covered(pos.x, pos.y, around, rects) then return pos end
 	return nearestClear(pos, around, rects, screen, room)
 end
 

@@ -12,7 +12,8 @@
 -- that a name at the end of a line keeps further from every other ring than
 -- the line is long; a joining line crosses no ring but its own (or one its
 -- own overlaps), no label and no other line. Labels that fit beside their
--- rings are placed before any that need a line.
+-- rings are placed before any that need a line, and a label's short text
+-- (its ring's count of bodies) only where none of its names finds room.
 local labelplace = {}
 
 -- Between a ring and a label beside it; between a label and any other
@@ -23,7 +24,8 @@ local gap, apart, clearance = 4, 8, 2
 -- further place makes it.
 local shortestLine, longestLine, lineStep = 8, 240, 8
 -- The places a label tries along lines before it gives up: a crowd's
--- further places cost more than they name.
+-- further places cost more than they name. A label whose ring can join no
+-- other (`alone`) tries them all.
 local mostTries = 256
 -- A label's box reaches this far past its text.
 local padX, padY = 2, 1
@@ -370,7 +372,7 @@ function Layout:PlaceJoined(label, ring)
 		local tries = 0
 		for length = shortestLine + gap, longest, lineStep do
 			for i, d in ipairs(directions) do
-				if length <= reaches[i] and tries < mostTries then
+				if length <= reaches[i] and (tries < mostTries or label.alone) then
 					tries = tries + 1
 					local p = self:TryJoined(label, ring, d, t, length, reaches[i])
 					if p then return p end
@@ -410,28 +412,47 @@ function Layout:PlaceNear(centre, back, aside, texts)
 	return placement(text, centre.x - hw, centre.y - hh, centre.x + hw, centre.y + hh, {})
 end
 
+-- The label's short text beside its ring, or else joined by a line, where
+-- its hint is of a short text, tried there first; nil where neither has
+-- room. Its placement's `how` says that it is the short text.
+function Layout:PlaceShort(label)
+	local hint = label.hint and label.hint.short and label.hint
+	local short = { ring = label.ring, texts = { label.short }, hint = hint, alone = label.alone }
+	local p = self:PlaceBeside(short, label.ring) or self:PlaceJoined(short, label.ring)
+	if p then p.how.short = true end
+	return p
+end
+
 -- Places the labels, in the order given (the most important first): first
 -- those with no room beside their rings even now, then the others beside
--- their rings where they can, then those others joined by lines. Each is
--- { ring = its ring (AddRing's), texts = the texts it may show, the
--- longest first, each { text =, w =, h = }, hint = a placement's `how`, or
--- nil }: the place a hint names is tried first, so that labels keep their
--- places from frame to frame. Gives, by the labels' indices, the
--- placements ({ text, at, min, max, how, line }) of those that found room.
+-- their rings where they can, then those others joined by lines, then the
+-- short texts of those still without a place. Each is { ring = its ring
+-- (AddRing's), texts = the texts it may show, the longest first, each
+-- { text =, w =, h = }, short = a text shown only where none of those
+-- finds room, or nil, hint = a placement's `how`, or nil, alone = whether
+-- its ring can join no other }: the place a hint names is tried first, so
+-- that labels keep their places from frame to frame. Gives, by the labels'
+-- indices, the placements ({ text, at, min, max, how, line }) of those that
+-- found room.
 function Layout:Place(labels)
-	local placed, enclosed = {}, {}
+	local placed, full, enclosed = {}, {}, {}
 	for i, label in ipairs(labels) do
+		local hint = label.hint and not label.hint.short and label.hint or nil
+		full[i] = { ring = label.ring, texts = label.texts, hint = hint, alone = label.alone }
 		-- A label beside its ring in the last frame most likely has room there.
-		enclosed[i] = not (label.hint and label.hint.beside) and not self:FitsBeside(label, label.ring)
+		enclosed[i] = not (hint and hint.beside) and not self:FitsBeside(full[i], label.ring)
 	end
-	for i, label in ipairs(labels) do
+	for i, label in ipairs(full) do
 		if enclosed[i] then placed[i] = self:PlaceJoined(label, label.ring) end
 	end
-	for i, label in ipairs(labels) do
+	for i, label in ipairs(full) do
 		if not enclosed[i] then placed[i] = self:PlaceBeside(label, label.ring) end
 	end
-	for i, label in ipairs(labels) do
+	for i, label in ipairs(full) do
 		if not enclosed[i] then placed[i] = placed[i] or self:PlaceJoined(label, label.ring) end
+	end
+	for i, label in ipairs(labels) do
+		if not placed[i] and label.short then placed[i] = self:PlaceShort(label) end
 	end
 	return placed
 end

@@ -5,7 +5,9 @@
 -- planet, star or station they are seen against (the containers a mining
 -- shot knocks off a rock get a ring apart from it), but share one with each
 -- other as other bodies do. A ring whose name finds no room in a crowd joins
--- a neighbour's near it, and a ring names only the bodies that show near it.
+-- a neighbour's near it (one that can join none shows its count of bodies
+-- alone where its name finds no room), and
+-- a ring names only the bodies that show near it.
 -- A group is { mainBody, bodies, screenCoordinates and x, y (where its ring
 -- shows), multiple, craft (whether it rings ships and containers) }. Where
 -- a body shows (`spot(body)`, { x =, y = }) is the caller's: the markers
@@ -172,6 +174,15 @@ function markergroups.Rejoined(groups, kept, keep, nav)
 		end
 	end
 	return left
+end
+
+-- Whether the group has another of its kind among the groups within
+-- joinReach, which it may join.
+function markergroups.CanJoin(group, groups)
+	for _, o in ipairs(groups) do
+		if o ~= group and o.craft == group.craft and distance(o, group) <= joinReach then return true end
+	end
+	return false
 end
 
 -- The groups of the marks ({ group } each) with each whose label found no

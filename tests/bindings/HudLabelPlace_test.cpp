@@ -81,6 +81,22 @@ TEST_F(HudLabelPlaceTest, BesideItsRingWhereThereIsRoom) {
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;
 }
 
+// A group's count alone, where no name of it finds room (one wider than
+// the screen): beside the ring as a name would go; a name that fits goes
+// there instead.
+TEST_F(HudLabelPlaceTest, AGroupsCountShowsWhereNoNameFindsRoom) {
+    ASSERT_EQ(Run("function counted(w) "
+                  "  local layout = lp.New(Vector2(800, 600), { radar }) "
+                  "  local ring = layout:AddRing(Vector2(400, 300), 8) "
+                  "  local p = layout:Place({ { ring = ring, texts = { { text = 'name', w = w, h = 14 } }, "
+                  "    short = { text = '3', w = 8, h = 14 } } })[1] "
+                  "  return show(p) .. ' ' .. p.text .. (p.how.short and ' short' or '') "
+                  "end"),
+              "");
+    EXPECT_EQ(Eval("counted(900)"), "414 293 3 short");
+    EXPECT_EQ(Eval("counted(60)"), "414 293 name");
+}
+
 TEST_F(HudLabelPlaceTest, JoinedByALineThatCrossesNoRingWhereNoPlaceBesideIsClear) {
     struct Case {
         const char *call, *expected;

@@ -198,9 +198,33 @@ TEST_F(HudMarkerGroupsTest, ARingUnderAWindowShowsBesideIt) {
         {"beside(250, 60, { min = Vector2(290, 10), max = Vector2(600, 130) }, 12)", "322 152"},
         // A window over the whole screen: nowhere.
         {"beside(400, 300, { min = Vector2(0, 0), max = Vector2(800, 600) })", "none"},
+        // Cut by the screen's right or bottom edge, clear of the windows:
+        // moved in until whole.
+        {"beside(795, 300)", "790 300"},
+        {"beside(700, 597)", "700 590"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;
+}
+
+// Where a menu's panel goes on an 800 x 600 screen with the time buttons at
+// 10..300 by 150..180, kept 8 px from them: where it belongs when clear;
+// else the nearest place clear of them (a 400 x 300 panel at 200, 100 moves
+// 88 px down rather than 108 px right); a 600 x 480 panel, which fits
+// nowhere, shrinks by a tenth twice, its middle moved in by half of that, and
+// then goes below them (82.4 px down).
+TEST_F(HudMarkerGroupsTest, AMenuLeavesTheHudsButtonsClear) {
+    ASSERT_EQ(Run("hudspace = require 'cvgui.hudspace' "
+                  "function panel(x, y, w, h) "
+                  "  local buttons = { { min = Vector2(10, 150), max = Vector2(300, 180) } } "
+                  "  local at, size = hudspace.PanelClear(Vector2(x, y), Vector2(w, h), buttons, "
+                  "    Vector2(800, 600), 8) "
+                  "  return string.format('%g %g %g %g', at.x, at.y, size.x, size.y) "
+                  "end"),
+              "");
+    EXPECT_EQ(Eval("panel(400, 100, 300, 200)"), "400 100 300 200");
+    EXPECT_EQ(Eval("panel(200, 100, 400, 300)"), "200 188 400 300");
+    EXPECT_EQ(Eval("panel(100, 60, 600, 480)"), "157 188 486 388.8");
 }
 
 } // namespace

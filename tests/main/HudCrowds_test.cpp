@@ -2,12 +2,14 @@
 // program, read off its drawing by the mark check (HudMarkCheck.h) and off
 // a screenshot: a crowd of 30 ships of long names and four containers under
 // the HUD's text, its time buttons and the comms log, which a long line a
-// frame keeps full, then a crowd over the radar, from inside the ship and
-// from outside. No ring, name or line lies under a window; a ring a window
-// would hide shows beside it; every body is counted once, near its ring,
-// under the body leading it (a ship before a container); no name lies
-// nearer another ring than its own, and rings that overlap are one. Over
-// white painted under the windows, the HUD's text still reads.
+// frame keeps full, then crowds over the radar, beside it, and at the
+// screen's left edge under the time buttons, from inside the ship and from
+// outside. No ring, name or line lies under a window, and no ring past the
+// screen's edge; a ring a window would hide shows beside it; every ring
+// carries a name or its count, every body is counted once, near its ring,
+// under the body leading it (a ship before a container); every name lies
+// clearly nearer its own ring than another, and rings that overlap are one.
+// Over white painted under the windows, the HUD's text still reads.
 
 #include "HudMarkCheck.h"
 #include "PngImage.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,12 +33,14 @@ namespace {
 // divide key. Each crowd: 30 couriers of long names, one spawned where it
 // projects into a box of the screen, one where it projects inside each of
 // the windows the crowd is meant to lie under (as they lay in the frame
-// before: the HUD text's width follows its lines), the others 50 to 300 m
-// round the first; and as many cargo
+// before: the HUD text's width follows its lines; 15 px in from their edges,
+// or a quarter of a low window's height), the others 50 to 300 m round the
+// first; and as many cargo
 // containers of medicines as it asks for, 100 to 250 m from it, checked for
 // 10 frames from inside the ship and 10 from outside ("Crowd <name> checked:
 // <bodies under each window at most>"), then the couriers explode. Then the
-// markers' window is painted white under the HUD's windows ("HUD text at x0
+// markers' window is painted white under the HUD's windows, as each frame
+// has them (the comms log's lines go as they age) ("HUD text at x0
 // y0 x1 y1", then "HUD text shown") until the key is let go, and the game
 // quits.
 const char* const CrowdSteps = R"(
@@ -49,9 +54,13 @@ local crowds = {
 	{ name = "under the HUD's text", min = Vector2(205, 70), max = Vector2(255, 120), containers = 4,
 		windows = { 'worldViewHud', 'hudMessages' } },
 	{ name = 'over the radar', min = Vector2(455, 480), max = Vector2(505, 530), containers = 0, windows = {} },
+	{ name = 'beside the radar', min = Vector2(300, 500), max = Vector2(340, 560), containers = 0,
+		windows = { 'radar' } },
+	{ name = 'at the left edge under the time buttons', min = Vector2(1, 200), max = Vector2(12, 260), containers = 0,
+		windows = { 'timeAcceleration' } },
 }
 local state, frames, said = 'talking', 0, 0
-local crowd, painted = {}, nil
+local crowd, painted = {}, false
 
 -- A plain value names a container by its cargo.
 local function cargo(name)
@@ -75,7 +84,8 @@ function steps.crowding(player)
 			local inside
 			for _, w in ipairs(markCheck.windows) do
 				if w.name == name then
-					inside = spawnOnScreen.In(player, Vector2(w[1] + 15, w[2] + 15), Vector2(w[3] - 15, w[4] - 15))
+					local m = math.min(15, (w[4] - w[2]) / 4)
+					inside = spawnOnScreen.In(player, Vector2(w[1] + m, w[2] + m), Vector2(w[3] - m, w[4] - m))
 				end
 			end
 			if not inside then print('Test failure: no courier inside ' .. name) state = 'done' return end
@@ -86,7 +96,7 @@ function steps.crowding(player)
 		for _ = 1, c.containers do
 			Space.SpawnCargoNear(cargo('medicines'), middle, 100, 250):SetVelocity(middle:GetVelocity())
 		end
-		markCheck.under, markCheck.unnamed = {}, 0
+		markCheck.under = {}
 		print('Crowd ' .. c.name .. ' in view')
 	elseif frames == 11 then
 		Game.SetWorldCamType('external')
@@ -94,8 +104,7 @@ function steps.crowding(player)
 		local under = {}
 		for name, n in pairs(markCheck.under) do table.insert(under, string.format('%s %d', name, n)) end
 		table.sort(under)
-		print(string.format('Crowd %s checked: %s; at most %d rings unnamed', c.name, table.concat(under, ', '),
-			markCheck.unnamed))
+		print(string.format('Crowd %s checked: %s', c.name, table.concat(under, ', ')))
 		Game.SetWorldCamType('internal')
 		for _, ship in ipairs(crowd) do ship:Explode() end
 		table.remove(crowds, 1)
@@ -105,9 +114,9 @@ end
 function steps.painting()
 	frames = frames + 1
 	if frames == 3 then
-		painted = hudspace.rects
+		painted = true
 	elseif frames == 6 then
-		for _, r in ipairs(painted) do
+		for _, r in ipairs(hudspace.rects) do
 			print(string.format('HUD text at %d %d %d %d', r.min.x, r.min.y, r.max.x, r.max.y))
 		end
 		print('HUD text shown')
@@ -130,7 +139,7 @@ Event.Register('onGameStart', function()
 		game(dt)
 		if painted then
 			ui.Begin('hudMarkers', {})
-			for _, r in ipairs(painted) do ui.AddRectFilled(r.min, r.max, Color(255, 255, 255, 255), 0, 0) end
+			for _, r in ipairs(hudspace.rects) do ui.AddRectFilled(r.min, r.max, Color(255, 255, 255, 255), 0, 0) end
 			ui.End()
 		end
 		if checked[state] then markCheck.Frame() else markCheck.Forget() end
@@ -197,6 +206,16 @@ TEST(HudCrowds, NamesKeepOffTheHudsWindowsCountWhatTheyHoldAndTheTextReadsOverWh
     const std::string bottom = "Crowd over the radar checked: ";
     ASSERT_TRUE(next(bottom, {.frames = 40})) << run.Report();
     EXPECT_GE(UnderWindow(log(), bottom, "radar"), 1) << log().substr(from, 200);
+    std::string last = bottom;
+    for (const auto& [crowd, window] :
+         {std::pair{"beside the radar", "radar"},
+          std::pair{"at the left edge under the time buttons", "timeAcceleration"}}) {
+        SCOPED_TRACE(crowd);
+        ASSERT_TRUE(next(std::string("Crowd ") + crowd + " in view", {.frames = 30})) << run.Report();
+        last = std::string("Crowd ") + crowd + " checked: ";
+        ASSERT_TRUE(next(last, {.frames = 40})) << run.Report();
+        EXPECT_GE(UnderWindow(log(), last, window), 1) << log().substr(from, 200);
+    }
 
     // White under each of the HUD's windows (its text, the time buttons,
     // the comms log): most of each is dark behind the text, whose pixels
@@ -206,7 +225,7 @@ TEST(HudCrowds, NamesKeepOffTheHudsWindowsCountWhatTheyHoldAndTheTextReadsOverWh
     ASSERT_GT(painted.width, 0) << run.Report();
     const std::string shown = log();
     int windows = 0;
-    for (size_t at = shown.find("HUD text at ", shown.find(bottom)); at < from;
+    for (size_t at = shown.find("HUD text at ", shown.find(last)); at < from;
          at = shown.find("HUD text at ", at + 1)) {
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         ASSERT_EQ(std::sscanf(shown.c_str() + at, "HUD text at %d %d %d %d", &x0, &y0, &x1, &y1), 4);

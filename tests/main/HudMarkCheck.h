@@ -17,22 +17,22 @@
 // (lines not wholly inside the radar), the labels (a filled box and the
 // text drawn in it), the combat arrow (a filled triangle; the box drawn
 // right after it is its name, which names no ring) and the HUD's windows
-// (but the markers' own) with the radar. Each ring has one label, of a body
-// whose ring it is (its projection at the ring's centre, or under a window
-// with the ring beside it, 12 px off), or none where no ring of its kind lies
-// within 120 px for it to join, beside the ring or at the end of a line
-// straight out from the ring's edge (where rings overlap, a line may start
-// on the edge of both: it is the ring's it points away from the centre of);
-// no label meets a ring, a window, the arrow or another label, nor comes as
-// near another ring as a label beside its own (but one its own overlaps),
-// nor nearer any ring's edge than its own's; no line passes another ring
-// (but one its own overlaps) or a window, crosses another line or runs under
-// a label; no ring lies under a window, and rings that overlap are of a ship
-// or container and of another body. The labels count every body in view
-// once (but those of unnamed rings), each body shows within 120 px of a
-// ring (once out from under a window), and a label counts no more bodies
-// near its ring than rank after the body it names (unless that is the
-// navigation target).
+// (but the markers' own) with the radar. Each ring has one label (while
+// labels show): the name of a body whose ring it is (its projection at the
+// ring's centre, or under a window or past the screen's edge with the ring
+// beside it, 12 px off), or where that found no room its count of bodies,
+// beside the ring or at the end of a line straight out from the ring's edge
+// (where rings overlap, a line may start on the edge of both: it is the
+// ring's it points away from the centre of); no label meets a ring, a
+// window, the arrow or another label, nor comes as near another ring as a
+// label beside its own, nor within 3 px more of any ring's edge than of its
+// own's (but a ring its own overlaps); no line passes another ring (but one
+// its own overlaps) or a window, crosses another line or runs under a label;
+// no ring lies under a window or past the screen's edge, and rings that
+// overlap are of a ship or container and of another body. The labels count
+// every body in view once, each body shows within 120 px of a ring (once out
+// from under a window), and a label counts no more bodies near its ring than
+// rank after the body it names (unless that is the navigation target).
 // The first fault of each kind ends the test ("Test failure: ..."), the
 // marks of its frame logged before it ("Marks: ..."), as they are of the
 // next frame checked after `markCheck.showNext` is set. `markCheck.groups` is
@@ -41,11 +41,10 @@
 // `markCheck.lines` count the labels and lines checked, `markCheck.under`
 // the most bodies in view whose projections lay inside each window (by its
 // name; the radar's is "radar"), `markCheck.windows` the windows of the
-// last frame checked ({x0, y0, x1, y1, name = }, the radar's among them),
-// `markCheck.unnamed` the most rings left unnamed in a frame. Put after the
-// HUD text probe.
+// last frame checked ({x0, y0, x1, y1, name = }, the radar's among them).
+// Put after the HUD text probe.
 inline const std::string HudMarkCheckModule = std::string(MarkGeometryLua) + R"(
-local markCheck = { groups = 0, labels = 0, lines = 0, under = {}, unnamed = 0, reported = {} }
+local markCheck = { groups = 0, labels = 0, lines = 0, under = {}, reported = {} }
 do
 	local ui = require 'CvGui'
 	local bodyName = require 'cvgui.bodyname'
@@ -149,6 +148,9 @@ do
 	-- A ring of the widest reach (a group's) at (x, y) meets a window, or
 	-- comes nearer than `room` pixels more.
 	local ringReach = 9.75
+	-- How much further than its own ring's edge a label keeps from any
+	-- other's (one its own overlaps aside), for a player to pair them.
+	local clearly = 3
 	local function covered(x, y, windows, room)
 		local reach = ringReach + room
 		for _, w in ipairs(windows) do
@@ -158,16 +160,19 @@ do
 		end
 		return false
 	end
-	-- How far a ring at p that meets a window must move to keep 12 px from
-	-- every window, whole on a screen of w x h: searched outwards on circles
-	-- 3 px apart, 48 points each, so never less than the way out.
+	local function whole(x, y, w, h)
+		return x >= ringReach and y >= ringReach and x <= w - ringReach and y <= h - ringReach
+	end
+	-- How far a ring at p that meets a window or the screen's edge must move
+	-- to keep 12 px from every window, whole on a screen of w x h: searched
+	-- outwards on circles 3 px apart, 48 points each, so never less than the
+	-- way out.
 	local function wayOut(p, windows, w, h)
-		if not covered(p.x, p.y, windows, 0) then return 0 end
+		if whole(p.x, p.y, w, h) and not covered(p.x, p.y, windows, 0) then return 0 end
 		for t = 3, 900, 3 do
 			for k = 0, 47 do
 				local x, y = p.x + t * math.cos(k * math.pi / 24), p.y + t * math.sin(k * math.pi / 24)
-				if x >= ringReach and y >= ringReach and x <= w - ringReach and y <= h - ringReach and
-					not covered(x, y, windows, 12) then
+				if whole(x, y, w, h) and not covered(x, y, windows, 12) then
 					return t
 				end
 			end
@@ -233,6 +238,9 @@ do
 			if l.box then l.box.line = l end
 		end
 		for _, r in ipairs(rings) do
+			if r.x < r.r - 0.01 or r.y < r.r - 0.01 or r.x > w - r.r + 0.01 or r.y > h - r.r + 0.01 then
+				fail('ring cut by the edge of the screen', string.format('%.1f %.1f', r.x, r.y))
+			end
 			for _, window in ipairs(windows) do
 				if markGeometry.toBox(r, window) < r.r then
 					fail('ring under a HUD window', string.format('%d %d under %s', r.x, r.y, window.name))
@@ -261,14 +269,25 @@ do
 						b[1], b[2], b[3], b[4], own.x, own.y))
 				end
 			end
-			if candidates and own then
+			-- A ring's count of bodies alone, where its name found no room:
+			-- beside the nearest ring or at the end of its line.
+			local alone = not b.arrow and tonumber(b.text:match('^(%d+)$'))
+			if alone and not own then
+				for _, r in ipairs(rings) do
+					if not own or markGeometry.toBox(r, b) < markGeometry.toBox(own, b) then own = r end
+				end
+				if own and markGeometry.toBox(own, b) > own.r + 5 then
+					fail('count apart from its ring without a line', string.format('%s (%d %d)', b.text, b[1], b[2]))
+				end
+			end
+			if (candidates or alone) and own then
 				local main
-				for _, body in ipairs(candidates) do
+				for _, body in ipairs(candidates or {}) do
 					if not main and atRing(body, own) then main = body end
 				end
-				if not main then fail('label on a ring not its own', b.text) end
+				if candidates and not main then fail('label on a ring not its own', b.text) end
 				if named[own] then fail('ring named twice', b.text .. ' and ' .. named[own].box.text) end
-				named[own] = { box = b, body = main, count = countOf(b.text) }
+				named[own] = { box = b, body = main, count = alone and alone - 1 or countOf(b.text) }
 			end
 			local ownGap = own and markGeometry.toBox(own, b) - own.r
 			for _, r in ipairs(rings) do
@@ -277,8 +296,8 @@ do
 				if r ~= own and not (own and markGeometry.ringsOverlap(r, own)) and d < r.r + 8 then
 					fail('label next to a ring not its own', b.text)
 				end
-				if own and r ~= own and not markGeometry.ringsOverlap(r, own) and d - r.r < ownGap - 0.01 then
-					fail('label nearer another ring than its own', string.format('%s (%.1f px from the ring at %d %d, %.1f from its own)',
+				if own and r ~= own and not markGeometry.ringsOverlap(r, own) and d - r.r < ownGap + clearly then
+					fail('label not clearly nearer its own ring than another', string.format('%s (%.1f px from the ring at %d %d, %.1f from its own)',
 						b.text, d - r.r, r.x, r.y, ownGap))
 				end
 			end
@@ -302,48 +321,23 @@ do
 				end
 			end
 		end
-		-- A ring without a name is one that found no room for it with no ring
-		-- of its kind within 120 px to join (a body of its own shows there);
-		-- the labels count every body but those of such rings, and those at
-		-- least once each.
+		-- Every ring names its body and counts the others; the labels count
+		-- every body once.
 		if ui.ShouldShowLabels() then
-			local counted, unnamed = 0, 0
+			local counted = 0
 			for _, r in ipairs(rings) do
 				if named[r] then
 					counted = counted + 1 + named[r].count
 				else
-					unnamed = unnamed + 1
-					-- Its body is one of those at it: where bodies of both kinds
-					-- show there (one moved out from under a window, say), the
-					-- ring could have joined only if each of them could.
-					local owners = {}
+					local owners = 0
 					for _, body in ipairs(inView) do
-						if atRing(body, r) then table.insert(owners, body) end
+						if atRing(body, r) then owners = owners + 1 end
 					end
-					-- A named ring of the body's kind within 120 px, the one it could join.
-					local function toJoin(body)
-						for o, label in pairs(named) do
-							if label.body and isCraft(label.body) == isCraft(body) and
-								(Vector2(o.x, o.y) - Vector2(r.x, r.y)):length() <= 120 then
-								return label
-							end
-						end
-					end
-					local own = owners[1]
-					local joinable = own and toJoin(own)
-					for i = 2, #owners do
-						if joinable and not toJoin(owners[i]) then joinable = nil end
-					end
-					if joinable then
-						fail('ring unnamed beside a ring it could join', string.format('%d %d, %s', r.x, r.y, joinable.box.text))
-					end
-					if not own then fail('ring of no body', string.format('%d %d', r.x, r.y)) end
+					fail('ring neither named nor counted', string.format('%d %d, %d bodies at it', r.x, r.y, owners))
 				end
 			end
-			markCheck.unnamed = math.max(markCheck.unnamed, unnamed)
-			if unnamed == 0 and counted ~= #inView or counted + unnamed > #inView then
-				fail('bodies counted', string.format('the labels count %d bodies of %d in view, %d rings unnamed', counted,
-					#inView, unnamed))
+			if counted ~= #inView then
+				fail('bodies counted', string.format('the labels count %d bodies of %d in view', counted, #inView))
 			end
 		end
 		for _, window in ipairs(windows) do

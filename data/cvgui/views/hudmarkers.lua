@@ -4,7 +4,8 @@
 -- the HUD shows labels, each name where a player can pair it with its ring
 -- (`cvgui.labelplace`); a click on a ring makes it the navigation target.
 -- A ring that the HUD's text, the comms log or the radar would hide shows
--- beside them, and no name or line goes under them.
+-- beside them, one the screen's edge would cut shows whole inside it, and
+-- no name or line goes under them.
 -- The combat target, when off screen, gets an arrow at the screen's edge
 -- that points the way to it (`cvgui.combatarrow`). At the bottom the radar
 -- shows the bodies around the ship seen from above, the mouse wheel over it
@@ -69,7 +70,9 @@ local function sized(text)
 end
 
 -- What a group's ring shows: where, in which colour and thickness, how far
--- it reaches, and its label's texts (nil while labels are hidden).
+-- it reaches, and its label's texts (nil while labels are hidden): the main
+-- body's name, with the count of the others, and the count of its bodies
+-- alone (`short`), shown where no name finds room.
 local function mark(group, player, nav, combat, showLabels)
 	local hasNav, hasCombat = false, false
 	for _, body in ipairs(group.bodies) do
@@ -87,6 +90,7 @@ local function mark(group, player, nav, combat, showLabels)
 		local name = bodyName(main)
 		if group.multiple then name = name .. string.format(" +%d", #group.bodies - 1) end
 		m.texts = { sized(name .. "  " .. distanceText(main:DistanceTo(player))), sized(name) }
+		m.short = sized(tostring(#group.bodies))
 	end
 	return m
 end
@@ -161,17 +165,21 @@ local function layOut(player, showLabels)
 			if m.texts then
 				local hint = kept[group.mainBody] and kept[group.mainBody].hint
 				-- The navigation target's label is placed first.
-				table.insert(labels, m.nav and 1 or #labels + 1, { ring = ring, texts = m.texts, hint = hint })
+				table.insert(labels, m.nav and 1 or #labels + 1, { ring = ring, texts = m.texts, short = m.short, hint = hint,
+					alone = not markergroups.CanJoin(group, groups) })
 				table.insert(order, m.nav and 1 or #order + 1, i)
 			end
 		end
 		local arrow = combatArrow(player, layout)
-		local placed, byMark, all = layout:Place(labels), {}, true
+		-- A group shown by its count alone joins a named neighbour as one
+		-- without a label does.
+		local placed, byMark, named, all = layout:Place(labels), {}, {}, true
 		for k, i in ipairs(order) do
 			byMark[i] = placed[k]
-			all = all and placed[k] ~= nil
+			if placed[k] and not placed[k].how.short then named[i] = placed[k] end
+			all = all and named[i] ~= nil
 		end
-		local joined = not all and pass < layouts and markergroups.Merged(marks, byMark, keep, nav)
+		local joined = not all and pass < layouts and markergroups.Merged(marks, named, keep, nav)
 		if not joined or #joined == #marks then
 			for i, m in ipairs(marks) do
 				m.label = byMark[i]
