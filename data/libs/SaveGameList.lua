@@ -23,11 +23,11 @@ local fittedSummaries = {}
 -- Why no save can be listed (the save folder can't be used); nil when it can.
 local folderProblem = nil
 
--- A refused load: why, in the player's words, and where the player clicked
--- the save. Shown there, over the list, until the player clicks again or
--- opens the list anew.
+-- A refused load: why, in the player's words, and the row of the save the
+-- player clicked, in the screen's pixels. Shown beside that row, over the
+-- list, until the player clicks again or opens the list anew.
 local refusal = nil
--- Where the save was clicked that loads in place of the running game, until
+-- The row of the save clicked that loads in place of the running game, until
 -- that game starts or is refused.
 local switchedAt = nil
 
@@ -122,8 +122,9 @@ end
 -- the name as it fits, and the summary under it, shortened likewise. While
 -- the pointer is on a row with a shortened text, the texts are shown whole,
 -- wrapped at the list's width or, beside a narrow list, at two fifths of
--- the screen's (a very long summary in at most a few lines). Answers whether
--- the button was pressed.
+-- the screen's (a very long summary in at most a few lines). Answers the
+-- row's place on the screen (the corners `min` and `max` round its button
+-- and summary) when the button was pressed.
 local function drawRow(save, width)
 	local summary = describe(save)
 	local shown = fitText(save.name, width - ui.GetFrameHeight())
@@ -135,6 +136,7 @@ local function drawRow(save, width)
 	local pressed = ui.Button(shown .. "##load", Vector2(width, 0))
 	ui.PopStyleVar(1)
 	ui.PopID()
+	local min, max = ui.GetItemRect()
 	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
 		local wrap = math.max(width, Engine.cvgui.screen_width * 0.4)
 		ui.BeginTooltip()
@@ -145,8 +147,9 @@ local function drawRow(save, width)
 		ui.EndTooltip()
 	end
 	ui.Text(line)
+	local row = pressed and { min = min, max = Vector2(max.x, select(2, ui.GetItemRect()).y) }
 	ui.Spacing()
-	return pressed
+	return row
 end
 
 -- The height of a row, as the last row drawn took; nil before the first.
@@ -154,7 +157,9 @@ local rowHeight = nil
 
 -- Draws the rows in view and leaves room for the others, so that a frame
 -- costs the same for a hundred saves or a hundred thousand. Answers the
--- save whose button was pressed.
+-- save whose button was pressed and its row's place. The room is left
+-- whatever was pressed: a list shorter for one frame would have its scroll
+-- cut back, and the rows would jump from under the pointer.
 local function drawRows()
 	local width = ui.GetContentRegion().x
 	local start = ui.GetCursorPos()
@@ -164,22 +169,26 @@ local function drawRows()
 		first = math.max(1, math.min(#saves, math.floor((scroll - start.y) / rowHeight) + 1))
 		ui.SetCursorPos(Vector2(start.x, start.y + (first - 1) * rowHeight))
 	end
+	local chosen, chosenRow = nil, nil
 	for i = first, #saves do
 		local top = ui.GetCursorPos().y
 		if rowHeight and top > scroll + view then break end
-		if drawRow(saves[i], width) then return saves[i] end
+		local row = drawRow(saves[i], width)
+		if row then chosen, chosenRow = saves[i], row end
 		rowHeight = ui.GetCursorPos().y - top
 	end
 	if rowHeight then ui.SetCursorPos(Vector2(start.x, start.y + #saves * rowHeight)) end
-	return nil
+	return chosen, chosenRow
 end
 
 local refusalFlags = { "NoTitleBar", "NoResize", "NoMove", "NoSavedSettings", "AlwaysAutoResize",
 	"NoFocusOnAppearing" }
 
--- The refusal in a window of its own over the list, at the place clicked:
--- beside the pointer, towards the middle of the screen so that it stays on
--- it. The player's next click, wherever it falls, takes it away.
+-- The refusal in a window of its own beside the row clicked, on the side
+-- with more room, at the row's height (from its top down or, on the
+-- screen's lower half, from its bottom up): on the screen, and clear of the
+-- row and of the rows above and below it, which the player may click next.
+-- The player's next click, wherever it falls, takes it away.
 local function drawRefusal()
 	if not refusal then return end
 	if refusal.shown and (ui.IsMouseClicked(0) or ui.IsMouseClicked(1)) then
@@ -187,13 +196,21 @@ local function drawRefusal()
 		return
 	end
 	refusal.shown = true
-	refusal.at = refusal.at or ui.GetWindowPos()
+	if not refusal.at then
+		local pos = ui.GetWindowPos()
+		refusal.at = { min = pos, max = pos }
+	end
 	local at = refusal.at
 	local width, height = Engine.cvgui.screen_width, Engine.cvgui.screen_height
-	ui.SetNextWindowPos(at, "Always", Vector2(at.x > width * 0.5 and 1 or 0, at.y > height * 0.5 and 1 or 0))
+	local gap, padding = ui.GetItemSpacing().x, ui.GetWindowPadding().x
+	local left = at.min.x >= width - at.max.x
+	local up = at.min.y > height * 0.5
+	local room = (left and at.min.x or width - at.max.x) - gap - padding * 2
+	ui.SetNextWindowPos(Vector2(left and at.min.x - gap or at.max.x + gap, up and at.max.y or at.min.y), "Always",
+		Vector2(left and 1 or 0, up and 1 or 0))
 	if ui.Begin("##loadRefused", refusalFlags) then
 		ui.BringWindowToDisplayFront()
-		ui.PushTextWrapPos(math.max(width * 0.3, 200))
+		ui.PushTextWrapPos(math.max(math.min(width * 0.3, room), 100))
 		ui.TextWrapped(refusal.text)
 		ui.PopTextWrapPos()
 	end
@@ -210,16 +227,15 @@ function SaveGameList.Draw()
 	elseif #saves == 0 then
 		ui.Text("No saved games")
 	end
-	local chosen = drawRows()
+	local chosen, row = drawRows()
 	if chosen then
-		local at = ui.GetMousePos()
 		local running = Game.time ~= nil
 		local ok, err = pcall(running and Game.SwitchToSave or Game.LoadGame, chosen.name)
 		if ok and not running then return true end
 		if ok then
-			switchedAt = at
+			switchedAt = row
 		else
-			refusal = { text = tostring(err), at = at }
+			refusal = { text = tostring(err), at = row }
 		end
 	end
 	drawRefusal()

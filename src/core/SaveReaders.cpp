@@ -22,9 +22,9 @@ std::string QuotedKey(const char* key) {
     return std::string("\"") + key + "\"";
 }
 
-// A value as the refusal quotes it: a number, a text cut short when it is
-// long, the kind of anything else.
-std::string ShownValue(const Json& v) {
+} // namespace
+
+std::string Shown(const Json& v) {
     if (v.is_binary())
         return "binary data";
     if (v.is_structured())
@@ -38,7 +38,16 @@ std::string ShownValue(const Json& v) {
     return text.substr(0, kept) + "...";
 }
 
-} // namespace
+const std::string& Text(const Json& obj, const char* key, std::source_location where) {
+    if (!obj.is_object())
+        RefuseValue("no object holds " + QuotedKey(key), where);
+    const auto it = obj.find(key);
+    if (it == obj.end())
+        RefuseValue(QuotedKey(key) + " is missing", where);
+    if (!it->is_string())
+        RefuseValue(QuotedKey(key) + " is no text: " + Shown(*it), where);
+    return it->get_ref<const std::string&>();
+}
 
 const Json& Object(const Json& obj, const char* key, std::source_location where) {
     if (!obj.is_object())
@@ -51,7 +60,7 @@ const Json& Object(const Json& obj, const char* key, std::source_location where)
 
 uint32_t Index(const Json& v, uint32_t limit, std::source_location where) {
     const auto refuse = [&] {
-        RefuseValue(ShownValue(v) + " is not a whole number from 0 to " + fmt::format("{}", limit), where);
+        RefuseValue(Shown(v) + " is not a whole number from 0 to " + fmt::format("{}", limit), where);
     };
     if (v.is_boolean())
         return v.get<bool>() ? 1u : 0u;
@@ -80,10 +89,10 @@ double Finite(const Json& v, std::source_location where) {
     if (v.is_boolean())
         return v.get<bool>() ? 1.0 : 0.0;
     if (!v.is_number())
-        RefuseValue(ShownValue(v) + " is no number", where);
+        RefuseValue(Shown(v) + " is no number", where);
     const double d = v.get<double>();
     if (!std::isfinite(d))
-        RefuseValue(ShownValue(v) + " is not finite", where);
+        RefuseValue(Shown(v) + " is not finite", where);
     return d;
 }
 
@@ -94,10 +103,10 @@ double Finite(const Json& obj, const char* key, double min, double max, std::sou
     if (it == obj.end())
         RefuseValue(QuotedKey(key) + " is missing", where);
     if (!it->is_number() && !it->is_boolean())
-        RefuseValue(QuotedKey(key) + " is no number: " + ShownValue(*it), where);
+        RefuseValue(QuotedKey(key) + " is no number: " + Shown(*it), where);
     const double d = it->is_boolean() ? (it->get<bool>() ? 1.0 : 0.0) : it->get<double>();
     if (!std::isfinite(d) || d < min || d > max)
-        RefuseValue(fmt::format("{} = {} is not within [{}, {}]", QuotedKey(key), ShownValue(*it), min, max),
+        RefuseValue(fmt::format("{} = {} is not within [{}, {}]", QuotedKey(key), Shown(*it), min, max),
                     where);
     return d;
 }
@@ -107,14 +116,14 @@ float FiniteFloat(const Json& obj, const char* key, float min, float max, std::s
         Finite(obj, key, std::numeric_limits<double>::lowest(), std::numeric_limits<double>::max(), where));
     if (!std::isfinite(f) || f < min || f > max)
         RefuseValue(fmt::format("{} = {} is not within [{}, {}] in single precision", QuotedKey(key),
-                                ShownValue(obj.at(key)), min, max),
+                                Shown(obj.at(key)), min, max),
                     where);
     return f;
 }
 
 int Integer(const Json& v, int first, int last, std::source_location where) {
     const auto refuse = [&] {
-        RefuseValue(fmt::format("{} is not an integer from {} to {}", ShownValue(v), first, last), where);
+        RefuseValue(fmt::format("{} is not an integer from {} to {}", Shown(v), first, last), where);
     };
     if (!v.is_number_integer())
         refuse();
@@ -137,7 +146,7 @@ vector3d Vector(const Json& v, std::source_location where) {
         RefuseValue(std::string("a vector: ") + e.what(), where);
     }
     if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
-        RefuseValue("a vector is not finite: " + ShownValue(v), where);
+        RefuseValue("a vector is not finite: " + Shown(v), where);
     return out;
 }
 
@@ -150,7 +159,7 @@ matrix3x3d Matrix(const Json& v, std::source_location where) {
     }
     for (int i = 0; i < 9; ++i)
         if (!std::isfinite(out[i]))
-            RefuseValue("a matrix is not finite: " + ShownValue(v), where);
+            RefuseValue("a matrix is not finite: " + Shown(v), where);
     return out;
 }
 
@@ -162,7 +171,7 @@ Quaterniond Quaternion(const Json& v, std::source_location where) {
         RefuseValue(std::string("a quaternion: ") + e.what(), where);
     }
     if (!std::isfinite(out.w) || !std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
-        RefuseValue("a quaternion is not finite: " + ShownValue(v), where);
+        RefuseValue("a quaternion is not finite: " + Shown(v), where);
     return out;
 }
 

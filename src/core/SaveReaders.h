@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <source_location>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +18,14 @@
 // names the key and the bound where the reader knows them, and the place of
 // the reader's caller (`where`, left to its default).
 namespace SaveRead {
+
+// A value as a refusal quotes it: a number, a text cut short when it is
+// long, the kind of anything else.
+std::string Shown(const nlohmann::json& v);
+
+// obj[key], which must be a string (obj an object).
+const std::string& Text(const nlohmann::json& obj, const char* key,
+                        std::source_location where = std::source_location::current());
 
 // obj[key], which must be an object (obj too).
 const nlohmann::json& Object(const nlohmann::json& obj, const char* key,

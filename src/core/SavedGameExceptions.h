@@ -6,9 +6,12 @@
 #include <exception>
 #include <string>
 
-// Raised when a save names a galaxy generator name or version that does not exist.
+// Raised when a save names a galaxy generator name or version that does not
+// exist; with the value and the one this program has, where the check says.
 struct SavedGameWrongVersionException : std::exception {
+    explicit SavedGameWrongVersionException(std::string detail = {}) : detail(std::move(detail)) {}
     const char* what() const noexcept override { return "saved game has the wrong version"; }
+    std::string detail;
 };
 
 // Raised while a save is built from a game that no load would take back (a

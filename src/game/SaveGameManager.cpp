@@ -15,6 +15,7 @@
 #include "core/SavedGameExceptions.h"
 #include "game/Game.h"
 #include "game/SaveGameExceptions.h"
+#include "game/SaveSummary.h"
 #include "ship/Player.h"
 
 namespace SaveGameManager {
@@ -63,6 +64,13 @@ void CheckSavable(Game& game) {
         throw CannotSaveInHyperspace();
     if (game.GetPlayer()->IsDead())
         throw CannotSaveDeadPlayer();
+}
+
+// A refusal as the player is told it: what it means for them, and under it
+// what in the save is wrong, when the check said.
+std::string Told(const std::string& refusal, const std::string& detail) {
+    return detail.empty() ? refusal
+                          : refusal + "\n" + FormatString(Lang::GAME_LOAD_WHAT_IS_WRONG, "what", detail);
 }
 
 } // namespace
@@ -181,6 +189,9 @@ nlohmann::json ReadGame(const std::string& name) {
         throw SavedGameCorruptException(
             "the file is no save document: it could not be decompressed or decoded within the save bounds, "
             "or holds no object");
+    // What the list of saves knows to refuse is refused here, before a game
+    // in progress is given up for it.
+    SaveSummary::Check(document);
     return document;
 }
 
@@ -210,10 +221,10 @@ std::string LoadRefusal(const std::string& name) {
         throw;
     } catch (const SavedGameCorruptException& e) {
         refused(e.Reason());
-        return Lang::GAME_LOAD_CORRUPT;
-    } catch (const SavedGameWrongVersionException&) {
-        refused("its version or galaxy generator is not one this program has");
-        return Lang::GAME_LOAD_WRONG_VERSION;
+        return Told(Lang::GAME_LOAD_CORRUPT, e.detail);
+    } catch (const SavedGameWrongVersionException& e) {
+        refused(e.detail.empty() ? "its version or galaxy generator is not one this program has" : e.detail);
+        return Told(Lang::GAME_LOAD_WRONG_VERSION, e.detail);
     } catch (const CouldNotOpenFileException&) {
         refused("the file cannot be opened");
         return FormatString(Lang::GAME_LOAD_CANNOT_OPEN, "filename", name);

@@ -2,7 +2,7 @@
 
 #include "core/DateTime.h"
 #include "core/SaveReaders.h"
-#include "core/SavedGameCorruptException.h"
+#include "core/SavedGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "ship/ShipType.h"
 
@@ -10,17 +10,11 @@ using Json = nlohmann::json;
 
 namespace {
 
-const std::string& Text(const Json& info, const char* key) {
-    const auto it = info.find(key);
-    if (it == info.end() || !it->is_string())
-        throw SavedGameCorruptException();
-    return it->get_ref<const std::string&>();
-}
-
-std::optional<std::string> OptionalText(const Json& info, const char* key) {
+std::optional<std::string> OptionalText(const Json& info, const char* key,
+                                        std::source_location where = std::source_location::current()) {
     if (!info.contains(key))
         return std::nullopt;
-    return Text(info, key);
+    return SaveRead::Text(info, key, where);
 }
 
 } // namespace
@@ -47,8 +41,10 @@ const Json& Parts() {
 
 int64_t Version(const Json& document) {
     const auto version = document.find("version");
-    if (version == document.end() || !version->is_number_integer())
-        throw SavedGameCorruptException();
+    if (version == document.end())
+        throw SavedGameCorruptException("the save has no \"version\"");
+    if (!version->is_number_integer())
+        throw SavedGameCorruptException("\"version\" = " + SaveRead::Shown(*version) + " is no whole number");
     return version->get<int64_t>();
 }
 
@@ -59,11 +55,13 @@ double Time(const Json& document) {
 Info ReadInfo(const Json& document) {
     const Json& info = SaveRead::Object(document, "game_info");
     Info read;
-    read.system = Text(info, "system");
-    read.ship = Text(info, "ship");
+    read.system = SaveRead::Text(info, "system");
+    read.ship = SaveRead::Text(info, "ship");
     if (!ShipType::FindDefinition(read.ship))
-        throw SavedGameCorruptException();
-    read.flightState = Text(info, "flight_state");
+        throw SavedGameCorruptException("its ship's type \"ship\" = " + SaveRead::Shown(info.at("ship")) +
+                                        " is none of the " + std::to_string(ShipType::definitions.size()) +
+                                        " ship types this game has");
+    read.flightState = SaveRead::Text(info, "flight_state");
     read.credits = SaveRead::FiniteFloat(info, "credits");
     read.dockedAt = OptionalText(info, "docked_at");
     read.shipHull = OptionalText(info, "shipHull");
@@ -74,12 +72,23 @@ Info ReadInfo(const Json& document) {
     return read;
 }
 
+void Check(const Json& document) {
+    const int64_t version = Version(document);
+    if (version != SaveGameManager::CurrentSaveVersion())
+        throw SavedGameWrongVersionException("\"version\" = " + std::to_string(version) +
+                                             " is not this program's " +
+                                             std::to_string(SaveGameManager::CurrentSaveVersion()));
+    Time(document);
+    ReadInfo(document);
+}
+
 bool Compatible(const Json& document) {
     try {
-        Time(document);
-        ReadInfo(document);
-        return Version(document) == SaveGameManager::CurrentSaveVersion();
+        Check(document);
+        return true;
     } catch (const SavedGameCorruptException&) {
+        return false;
+    } catch (const SavedGameWrongVersionException&) {
         return false;
     }
 }

@@ -41,10 +41,16 @@ double Time(const nlohmann::json& document);
 // defined ship type; SavedGameCorruptException else.
 Info ReadInfo(const nlohmann::json& document);
 
-// Whether the list of saves shows the save as one to load: its version is
-// this program's and its time and summary read. Its load refuses every save
-// this answers false for, and may refuse others for what the list does not
-// read (its world).
+// Checks what the list of saves judges a save by: that its version is this
+// program's (SavedGameWrongVersionException else) and that its time and
+// summary read (SavedGameCorruptException else), each refusal naming the
+// field, its value and the bound it passed.
+void Check(const nlohmann::json& document);
+
+// Whether the list of saves shows the save as one to load: whether Check
+// passes. Its load refuses every save this answers false for, before the
+// game in progress is touched, and may refuse others for what the list does
+// not read (its world).
 bool Compatible(const nlohmann::json& document);
 
 } // namespace SaveSummary

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "ship/Ship.h"
@@ -53,6 +55,22 @@ bool FiguresHold(const Ship& ship) {
     const std::optional<double> size = Units(ship, "totalCargo", false);
     const std::optional<double> used = Units(ship, "usedCargo", true);
     return size && used && *used <= *size;
+}
+
+std::string FiguresText(const Ship& ship) {
+    std::string text;
+    for (const char* name : {"totalCargo", "usedCargo"}) {
+        const Property& value = ship.properties.GetEntry(StringName::Hash(name)).value;
+        std::string shown = "no number";
+        if (const double* d = std::get_if<double>(&value))
+            shown = fmt::format("{}", *d);
+        else if (const int64_t* i = std::get_if<int64_t>(&value))
+            shown = fmt::format("{}", *i);
+        else if (std::holds_alternative<std::monostate>(value))
+            shown = "unset";
+        text += (text.empty() ? "\"" : ", \"") + std::string(name) + "\" = " + shown;
+    }
+    return text;
 }
 
 bool CountsHold(const Ship& ship) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Ship;
 
 // The judgement of a ship's hold that its save and its load share: the
@@ -14,6 +16,10 @@ namespace ShipHold {
 // number of at least 0 and its use ("usedCargo", none while unset) a whole
 // number from 0 to the size. Every save of the ship keeps both.
 bool FiguresHold(const Ship& ship);
+
+// The two figures as a refusal quotes them: "\"totalCargo\" = 16,
+// \"usedCargo\" = 1000", a figure of no number named by its kind.
+std::string FiguresText(const Ship& ship);
 
 // Whether the scripts' counts by commodity (the table of the ship's script
 // component "cargo"; none without it) are whole numbers of at least 0 under

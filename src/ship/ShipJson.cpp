@@ -86,7 +86,8 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
             throw SavedGameCorruptException(
                 "a " + type->id +
                 "'s hold: its size \"totalCargo\" and use "
-                "\"usedCargo\" are not whole numbers with the use within the size");
+                "\"usedCargo\" are not whole numbers with the use within the size: " +
+                ShipHold::FiguresText(*this));
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());

@@ -132,7 +132,8 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_NE(missing.find("no-such-save"), std::string::npos) << missing;
     std::ofstream(std::filesystem::path(SaveGameManager::GetSaveDirectory()) / (m_name + "-cut"))
         << "\x1f\x8b";
-    EXPECT_TRUE(EndsWith(RunLua(L, "Game.SwitchToSave('" + m_name + "-cut')"), Lang::GAME_LOAD_CORRUPT));
+    const std::string cut = RunLua(L, "Game.SwitchToSave('" + m_name + "-cut')");
+    EXPECT_NE(cut.find(std::string(Lang::GAME_LOAD_CORRUPT) + "\n"), std::string::npos) << cut;
     std::filesystem::remove(std::filesystem::path(SaveGameManager::GetSaveDirectory()) / (m_name + "-cut"));
     EXPECT_EQ(m_frontEnd->switched, std::vector<std::string>{m_name});
     EXPECT_NE(Cv::game, nullptr);

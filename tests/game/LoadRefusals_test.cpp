@@ -22,6 +22,8 @@ void FreeNow(Job* job) {
 // Each damaged document is refused with the field or bound its check knows
 // and the file of the check.
 TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
+    // The texts the player is told, in English.
+    Lang::MakeCore(Lang::GetResource("core", "en"));
     const Json good = SavedDocument();
     const size_t playerAt = good["player"].get<size_t>() - 1;
     const struct {
@@ -41,7 +43,9 @@ TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
          [playerAt](Json& d) {
              d["space"]["bodies"][playerAt]["body"]["properties"]["usedCargo"] = {"num", 1000};
          },
-         "a courier's hold: its size \"totalCargo\" and use \"usedCargo\"", "(src/ship/ShipJson.cpp:"},
+         "a courier's hold: its size \"totalCargo\" and use \"usedCargo\" are not whole numbers with the use "
+         "within the size: \"totalCargo\" = 16, \"usedCargo\" = 1000",
+         "(src/ship/ShipJson.cpp:"},
         {"a table of the scripts known by NaN",
          [](Json& d) { d["lua_modules_json"]["ref"] = std::numeric_limits<double>::quiet_NaN(); },
          "the identity \"ref\" NaN", "(src/lua/LuaSerializer.cpp:"},
@@ -57,8 +61,11 @@ TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
             const std::string reason = e.Reason();
             EXPECT_NE(reason.find(c.detail), std::string::npos) << reason;
             EXPECT_NE(reason.find(c.place), std::string::npos) << reason;
-            // What the player is told.
-            EXPECT_EQ(SaveGameManager::LoadRefusal("x"), Lang::GAME_LOAD_CORRUPT);
+            // What the player is told: the refusal, and under it what is
+            // wrong.
+            const std::string told = SaveGameManager::LoadRefusal("x");
+            EXPECT_EQ(told.rfind(std::string(Lang::GAME_LOAD_CORRUPT) + "\n", 0), 0u) << told;
+            EXPECT_NE(told.find(c.detail), std::string::npos) << told;
         }
         EXPECT_EQ(Cv::game, nullptr);
     }

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/DateTime.h"
+#include "core/Lang.h"
 #include "game/SaveSummary.h"
 
 namespace {
@@ -68,4 +69,47 @@ TEST_F(SaveGameTest, TheListAndTheLoadJudgeASaveAlike) {
     }
     ExpectRefused(refused);
     ExpectLoads(taken);
+}
+
+// A summary's refusal names the field, its value and the bound it passed, in
+// the log and in what the player is told under the refusal's first line;
+// the player's game is not touched, as the save is refused as it is read.
+TEST_F(SaveGameTest, SummaryRefusalsNameFieldValueAndBound) {
+    // The texts the player is told, in English.
+    Lang::MakeCore(Lang::GetResource("core", "en"));
+    const Json good = SavedDocument();
+    const struct {
+        const char* what;
+        std::function<void(Json&)> change;
+        const char* detail;
+        const char* told;
+    } cases[] = {
+        {"a ship of no known type", [](Json& d) { d["game_info"]["ship"] = "no_such_ship"; },
+         "its ship's type \"ship\" = \"no_such_ship\" is none of the ", Lang::GAME_LOAD_CORRUPT},
+        {"a system that is a number", [](Json& d) { d["game_info"]["system"] = 7; },
+         "\"system\" is no text: 7", Lang::GAME_LOAD_CORRUPT},
+        {"no flight state", [](Json& d) { d["game_info"].erase("flight_state"); },
+         "\"flight_state\" is missing", Lang::GAME_LOAD_CORRUPT},
+        {"a time past the calendar", [](Json& d) { d["time"] = 1e300; }, "\"time\" = 1e+300 is not within [",
+         Lang::GAME_LOAD_CORRUPT},
+        {"a version that is a fraction", [](Json& d) { d["version"] = 92.5; },
+         "\"version\" = 92.5 is no whole number", Lang::GAME_LOAD_CORRUPT},
+        {"another version", [](Json& d) { d["version"] = 91; }, "\"version\" = 91 is not this program's ",
+         Lang::GAME_LOAD_WRONG_VERSION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Json document = good;
+        c.change(document);
+        const auto cbor = Json::to_cbor(document);
+        WriteBytes(Name("bad"), std::string(cbor.begin(), cbor.end()));
+        try {
+            SaveGameManager::ReadGame(Name("bad"));
+            ADD_FAILURE() << "read";
+        } catch (...) {
+            const std::string told = SaveGameManager::LoadRefusal(Name("bad"));
+            EXPECT_EQ(told.rfind(std::string(c.told) + "\n", 0), 0u) << told;
+            EXPECT_NE(told.find(c.detail), std::string::npos) << "[" << told << "]";
+        }
+    }
 }
