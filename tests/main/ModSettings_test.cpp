@@ -176,8 +176,9 @@ TEST(ModSettings, ADamagedSettingsFileStartsToTheMenuWithWarningsNamingEachKey) 
         const std::string kept = ProgramRun::ReadFile((user / "config.ini").string());
         for (size_t from = 0, end; (end = settings.find('\n', from)) != std::string::npos; from = end + 1) {
             const std::string line = settings.substr(from, end - from);
-            if (line.back() != '=')
+            if (line.back() != '=') {
                 EXPECT_NE(kept.find(line + "\n"), std::string::npos) << line << "\n" << kept;
+            }
         }
     }
 }
