@@ -131,14 +131,14 @@ TEST(QuickInput, KeysAndClicksTakeAtOnceAfterThousandsOfTypedCharacters) {
     // one to spare.
     size_t from = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
-    EXPECT_TRUE(WaitForLogText(run, "Quick: F9 released\n", from, WithinFrames(run, from, 4)))
+    ASSERT_TRUE(WaitForLogText(run, "Quick: F9 released\n", from, WithinFrames(run, from, 4)))
         << log().substr(from);
     const std::vector<std::string> middle = Middle(*load);
     for (int click = 0; click < 3; ++click) {
         from = LogSize(run);
         ASSERT_EQ(InWindow(display, run, {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1"}),
                   0);
-        EXPECT_TRUE(WaitForLogText(run, "Quick: clicked Load\n", from, WithinFrames(run, from, 4)))
+        ASSERT_TRUE(WaitForLogText(run, "Quick: clicked Load\n", from, WithinFrames(run, from, 4)))
             << "click " << click << "\n"
             << log().substr(from);
     }
@@ -168,9 +168,9 @@ TEST(QuickInput, AClickCountsOnItsButtonWhenThePointerMovesOnAtOnce) {
     // Four times each, the pointer leaving for an empty corner of the
     // window; Load first, as 10x makes the frames slower still.
     for (int click = 0; click < 4; ++click)
-        EXPECT_TRUE(ClickAndMoveOn(display, run, "Load", *load, 930, 580)) << "Load, click " << click;
+        ASSERT_TRUE(ClickAndMoveOn(display, run, "Load", *load, 930, 580)) << "Load, click " << click;
     for (int click = 0; click < 4; ++click)
-        EXPECT_TRUE(ClickAndMoveOn(display, run, "10x##time", *ten, 930, 580)) << "10x, click " << click;
+        ASSERT_TRUE(ClickAndMoveOn(display, run, "10x##time", *ten, 930, 580)) << "10x, click " << click;
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
