@@ -230,6 +230,7 @@ void Instance::NewFrame() {
     UpdateMouseCursor(ImGui::GetMouseCursor());
     m_input.ReleaseWaiting(PassToImGui);
     ImGui_ImplSDL2_NewFrame();
+    UsePointerHandedOn();
     ImGui::NewFrame();
     m_input.FrameBegan();
     if (!m_layoutFile.empty())
@@ -261,9 +262,22 @@ void PrimeImage(Graphics::Texture* texture, std::string_view what) {
 }
 
 bool Instance::ProcessEvent(const SDL_Event& event) {
-    if (m_input.Take(event))
-        PassToImGui(event);
+    m_input.Take(event, PassToImGui);
     return false;
+}
+
+void Instance::UsePointerHandedOn() {
+    // The backend reads the pointer and the buttons as they are now, which
+    // need not be where the events handed on so far left them: a click let
+    // go just before the pointer moved on counts where it was let go.
+    ImGuiIO& io = ImGui::GetIO();
+    const std::optional<SDL_Point> pointer = m_input.Pointer();
+    if (pointer && ImGui::IsMousePosValid(&io.MousePos))
+        io.MousePos = ImVec2(float(pointer->x), float(pointer->y));
+    // ImGui's left, right and middle buttons, the backend's three.
+    static const Uint8 buttons[3] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE};
+    for (int i = 0; i < 3; ++i)
+        io.MouseDown[i] = m_input.ButtonDown(buttons[i]);
 }
 
 void Instance::UseDefaultStyle() {

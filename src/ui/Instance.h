@@ -90,6 +90,8 @@ private:
     ImFont* NearestBakedFont(const std::string& name, int size) const;
     void CollectRasterisations();
     void UpdateMouseCursor(ImGuiMouseCursor cursor);
+    // Gives ImGui the pointer and mouse buttons of the input handed on.
+    void UsePointerHandedOn();
     void CheckRendererType() const;
 
     TaskGraph* m_tasks;

@@ -1,0 +1,177 @@
+// Input at five frames a second reaches the interface within a frame or two,
+// whatever came before it: after three thousand characters typed at the main
+// menu a key tapped and three clicks on Load take at once; and a click whose
+// release the pointer leaves right after, before the next frame, counts on
+// the button it was made on, the time buttons' 10x and the game menu's Load.
+
+#include "ProgramRun.h"
+#include "ProgramWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The module's line for each frame it slowed down.
+const char* const FrameLine = "Quick: frame\n";
+
+// Reports each button that took a click ("Quick: clicked <label>").
+const char* const ClickedButtonsModule = R"(
+local ui = require 'CvGui'
+local button = ui.Button
+local function report(label, clicked, ...)
+	if clicked then print('Quick: clicked ' .. label) end
+	return clicked, ...
+end
+ui.Button = function(label, ...)
+	return report(label, button(label, ...))
+end
+)";
+
+// Every frame of the main menu takes 200 ms of the clock, and says when F9
+// was let go.
+const std::string SlowMenuModule = std::string(ClickedButtonsModule) + R"(
+local Engine = require 'Engine'
+local handlers = Engine.cvgui.handlers
+local draw, slow = handlers.mainMenu, false
+local F9 = 0x40000042
+handlers.mainMenu = function(...)
+	local done = Engine.ticks + 200
+	while Engine.ticks < done do end
+	if not slow then
+		slow = true
+		print('Quick: slow frames')
+	end
+	print('Quick: frame')
+	if ui.IsKeyReleased(F9) then print('Quick: F9 released') end
+	return draw(...)
+end
+)";
+
+// Docked at Mars; from a game second on every frame of the game's interface
+// takes 200 ms of the clock.
+const std::string SlowGameModule = StartDockedAtMarsModule() + ClickedButtonsModule + R"(
+local Timer = require 'Timer'
+local handlers = Engine.cvgui.handlers
+Event.Register('onGameStart', function()
+	Timer:CallAt(Game.time + 1, function()
+		local draw = handlers.game
+		handlers.game = function(...)
+			local done = Engine.ticks + 200
+			while Engine.ticks < done do end
+			print('Quick: frame')
+			return draw(...)
+		end
+		print('Quick: slow frames')
+	end)
+end)
+)";
+
+// How many slowed frames the log shows past its first `from` bytes.
+int FramesSince(const ProgramRun& run, size_t from) {
+    const std::string log = run.UserFile("output.txt");
+    int frames = 0;
+    for (size_t at = log.find(FrameLine, from); at != std::string::npos; at = log.find(FrameLine, at + 1))
+        ++frames;
+    return frames;
+}
+
+// Due once that many slowed frames passed.
+Due WithinFrames(const ProgramRun& run, size_t from, int frames) {
+    return Due{.passed = [&run, from, frames] { return FramesSince(run, from) > frames; }};
+}
+
+// The middle of a widget, as xdotool's coordinates.
+std::vector<std::string> Middle(const WidgetRect& rect) {
+    return {std::to_string((rect.x0 + rect.x1) / 2), std::to_string((rect.y0 + rect.y1) / 2)};
+}
+
+// Clicks the middle of the widget and moves the pointer to (x, y) 50 ms
+// after the button went up; answers whether the widget took the click within
+// four frames of the interface: the one under way, the press's, the
+// release's and one to spare.
+bool ClickAndMoveOn(const OwnDisplay& display, const ProgramRun& run, const std::string& label,
+                    const WidgetRect& rect, int x, int y) {
+    const size_t from = LogSize(run);
+    const std::vector<std::string> middle = Middle(rect);
+    if (InWindow(display, run,
+                 {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1", "sleep", "0.05",
+                  "mousemove", "--window", "%1", std::to_string(x), std::to_string(y)}) != 0)
+        return false;
+    return WaitForLogText(run, "Quick: clicked " + label + "\n", from, WithinFrames(run, from, 4));
+}
+
+} // namespace
+
+TEST(QuickInput, KeysAndClicksTakeAtOnceAfterThousandsOfTypedCharacters) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("quickmenu", SlowMenuModule, ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Quick: slow frames\n", 0)) << log();
+    const std::optional<WidgetRect> load = WaitForWidget(run, "Load");
+    ASSERT_TRUE(load.has_value()) << log();
+
+    // Three thousand letters and digits, a capital among them every few,
+    // typed as fast as xdotool types (no Space or Return: they would act on
+    // the menu).
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i)
+        text += "TheQuick7brownFoxJumps0overTheLazyDog"[i % 37];
+    ASSERT_EQ(InWindow(display, run, {"type", "--delay", "1", text}), 0);
+
+    // A key tapped right after is let go, and each click on Load takes,
+    // within four frames: the one under way, the press's, the release's and
+    // one to spare.
+    size_t from = LogSize(run);
+    ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
+    ASSERT_TRUE(WaitForLogText(run, "Quick: F9 released\n", from, WithinFrames(run, from, 4)))
+        << log().substr(from);
+    const std::vector<std::string> middle = Middle(*load);
+    for (int click = 0; click < 3; ++click) {
+        from = LogSize(run);
+        ASSERT_EQ(InWindow(display, run, {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1"}),
+                  0);
+        ASSERT_TRUE(WaitForLogText(run, "Quick: clicked Load\n", from, WithinFrames(run, from, 4)))
+            << "click " << click << "\n"
+            << log().substr(from);
+    }
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+TEST(QuickInput, AClickCountsOnItsButtonWhenThePointerMovesOnAtOnce) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("quickgame", SlowGameModule, ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Quick: slow frames\n", 0)) << log();
+    // From the station screen, where the game starts, to the world view.
+    const size_t station = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Back")) << log();
+    const std::optional<WidgetRect> ten = WaitForWidget(run, "10x##time", station);
+    ASSERT_TRUE(ten.has_value()) << log();
+    const size_t menu = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+    const std::optional<WidgetRect> load = WaitForWidget(run, "Load", menu);
+    ASSERT_TRUE(load.has_value()) << log();
+
+    // Four times each, the pointer leaving for an empty corner of the
+    // window; Load first, as 10x makes the frames slower still.
+    for (int click = 0; click < 4; ++click)
+        ASSERT_TRUE(ClickAndMoveOn(display, run, "Load", *load, 930, 580)) << "Load, click " << click;
+    for (int click = 0; click < 4; ++click)
+        ASSERT_TRUE(ClickAndMoveOn(display, run, "10x##time", *ten, 930, 580)) << "10x, click " << click;
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
