@@ -34,6 +34,7 @@
     X(GAME_LOAD_CORRUPT)                                                                                     \
     X(GAME_LOAD_WRONG_VERSION)                                                                               \
     X(GAME_LOAD_CANNOT_OPEN)                                                                                 \
+    X(GAME_SWITCH_CANT_KEEP)                                                                                 \
     X(GAME_SAVE_CANNOT_WRITE)                                                                                \
     X(CORVANE)                                                                                               \
     X(CONTROLS)                                                                                              \
