@@ -25,7 +25,7 @@ public:
         std::string name;
         std::string text;
     };
-    // How the game in progress was played when it ended.
+    // How the game in progress was played when the switch was asked.
     struct Play {
         std::string view;
         Game::TimeAccel applied = Game::TIMEACCEL_PAUSED;
