@@ -7,6 +7,7 @@
 #include "bindings/LuaGameSaves.h"
 #include "bindings/LuaSaveStats.h"
 #include "core/FileSystem.h"
+#include "core/FormatString.h"
 #include "core/Lang.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/SystemPath.h"
@@ -57,10 +58,20 @@ int LoadGame(lua_State* L) {
     return 0;
 }
 
+// Called while the refusal to keep the running game is handled: pushes the
+// switch's refusal, which says why the game could not be kept.
+int PushCantKeep(lua_State* L) {
+    const std::string text =
+        FormatString(Lang::GAME_SWITCH_CANT_KEEP, "reason", SaveGameManager::SaveRefusal());
+    return Lua::PushError(L, "%s", text.c_str());
+}
+
 // Loads a save in place of the running game once the frame is over. The
 // file is read now: one that can't be read or decoded is refused at once
 // and the game goes on untouched. A save refused as its game is built leaves
-// the running game in play too (see GameFrontEnd::SwitchGame).
+// the running game in play too (see GameFrontEnd::SwitchGame); a running
+// game that could not be given back so (one that can't be saved as it
+// stands) refuses the switch at once, telling why.
 int SwitchToSave(lua_State* L) {
     const char* const noGame = "can't switch to a save while no game is running";
     if (!Cv::game)
@@ -72,8 +83,14 @@ int SwitchToSave(lua_State* L) {
     } catch (...) {
         return Lua::PushError(L, "%s", SaveGameManager::LoadRefusal(name).c_str());
     }
-    if (!GameFrontEnd::Get().SwitchGame(name, std::move(document)))
-        return Lua::PushError(L, "%s", noGame);
+    try {
+        if (!GameFrontEnd::Get().SwitchGame(name, std::move(document)))
+            return Lua::PushError(L, "%s", noGame);
+    } catch (const CannotSaveCurrentGameState&) {
+        return PushCantKeep(L);
+    } catch (const SavedGameUnloadableException&) {
+        return PushCantKeep(L);
+    }
     return 0;
 }
 
@@ -85,12 +102,10 @@ int SaveGame(lua_State* L) {
     try {
         path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
         SaveGameManager::SaveGame(name, Cv::game);
-    } catch (const CannotSaveInHyperspace&) {
-        return Lua::PushError(L, "%s", Lang::CANT_SAVE_IN_HYPERSPACE);
-    } catch (const CannotSaveDeadPlayer&) {
-        return Lua::PushError(L, "%s", Lang::CANT_SAVE_DEAD_PLAYER);
-    } catch (const SavedGameUnloadableException& e) {
-        return Lua::PushError(L, "%s", SaveGameManager::UnloadableText(e).c_str());
+    } catch (const CannotSaveCurrentGameState&) {
+        return Lua::PushError(L, "%s", SaveGameManager::SaveRefusal().c_str());
+    } catch (const SavedGameUnloadableException&) {
+        return Lua::PushError(L, "%s", SaveGameManager::SaveRefusal().c_str());
     } catch (const CouldNotWriteToFileException&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_CANNOT_WRITE);
     } catch (const std::invalid_argument&) {

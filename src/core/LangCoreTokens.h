@@ -35,6 +35,7 @@
     X(GAME_LOAD_WRONG_VERSION)                                                                               \
     X(GAME_LOAD_CANNOT_OPEN)                                                                                 \
     X(GAME_LOAD_WHAT_IS_WRONG)                                                                               \
+    X(GAME_SWITCH_CANT_KEEP)                                                                                 \
     X(GAME_SAVE_CANNOT_WRITE)                                                                                \
     X(CORVANE)                                                                                               \
     X(CONTROLS)                                                                                              \

@@ -54,11 +54,14 @@ public:
     virtual void StartGame(Game* game) = 0;
     // Loads the named save, whose document is read, in place of the running
     // game after the frame. When the save's game is refused, the running game
-    // plays on as it was (built again from its own save document, taken as it
-    // ended) and the scripts get "onGameLoadRefused" with the save's name and
-    // what the player is told; a running game that can't be saved (in
-    // hyperspace) is not kept, and the scripts get that event at the main
-    // menu. False, and nothing done, when no game is being played.
+    // plays on as it was (built again from its own save document, taken when
+    // the switch was asked) and the scripts get "onGameLoadRefused" with the
+    // save's name and what the player is told. A running game that can't be
+    // saved as it stands (in hyperspace, or holding a value no save holds)
+    // could not be given back: the switch throws what saving it raises
+    // (CannotSaveCurrentGameState, SavedGameUnloadableException), and the
+    // game goes on untouched. False, and nothing done, when no game is being
+    // played.
     virtual bool SwitchGame(const std::string& name, nlohmann::json document) = 0;
 
     // Makes frontEnd the one the game calls (null: none). It must outlive

@@ -292,4 +292,16 @@ std::string UnloadableText(const SavedGameUnloadableException& refusal) {
     return text(Lang::CANT_SAVE_NESTED_TOO_DEEPLY, "depth", tooLarge->limit);
 }
 
+std::string SaveRefusal() {
+    try {
+        throw;
+    } catch (const CannotSaveInHyperspace&) {
+        return Lang::CANT_SAVE_IN_HYPERSPACE;
+    } catch (const CannotSaveDeadPlayer&) {
+        return Lang::CANT_SAVE_DEAD_PLAYER;
+    } catch (const SavedGameUnloadableException& e) {
+        return UnloadableText(e);
+    }
+}
+
 } // namespace SaveGameManager

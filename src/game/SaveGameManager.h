@@ -103,5 +103,9 @@ void SaveGame(const std::string& name, Game* game);
 nlohmann::json SaveToDocument(Game* game);
 // What the player is told of a save refused as one no load would take back.
 std::string UnloadableText(const SavedGameUnloadableException& refusal);
+// Called while the exception that refused to save the game as it stands
+// (CannotSaveCurrentGameState, SavedGameUnloadableException) is being
+// handled: answers what the player is told. Any other is thrown on.
+std::string SaveRefusal();
 
 } // namespace SaveGameManager

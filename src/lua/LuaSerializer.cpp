@@ -1,14 +1,17 @@
 #include "lua/LuaSerializer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
+#include "core/FileSystem.h"
 #include "core/Log.h"
 #include "core/SavedBodies.h"
 #include "core/SavedGameExceptions.h"
+#include "lua/LuaModules.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSharedTables.h"
@@ -227,6 +230,29 @@ lua_Number Identity(const Json& in) {
     return identity;
 }
 
+// Longer than any class name of the game's scripts.
+const size_t MAX_CLASS_NAME = 64;
+
+// Requires the module of a class the game's own scripts define, a file of
+// the class's name among their libraries, so that a save's value of it
+// gets its class whoever required the class first, or if none did. The
+// name comes from the save: only a plain name is looked up, and only among
+// the game's own files, so that a save runs none of a mod's nor any other.
+void RequireGameClass(lua_State* L, const std::string& name) {
+    const auto plain = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (name.empty() || name.size() > MAX_CLASS_NAME || !std::all_of(name.begin(), name.end(), plain))
+        return;
+    try {
+        const FileSystem::FileInfo file = FileSystem::gameDataFiles.Lookup("libs/" + name + ".lua");
+        if (!file.IsFile() || !file.GetSource() || !file.GetSource()->IsTrusted())
+            return;
+    } catch (const std::invalid_argument&) {
+        return;
+    }
+    LuaModules::Require(L, "libs." + name);
+    lua_pop(L, 1);
+}
+
 void Unpickle(lua_State* L, const Json& in, int depth) {
     if (!lua_checkstack(L, 20))
         throw PickleError("The Lua stack couldn't be extended (not enough memory?)");
@@ -304,9 +330,14 @@ void Unpickle(lua_State* L, const Json& in, int depth) {
         const std::string className = in["lua_class"].get<std::string>();
         PushRegistryTable(L, "CvSerializerClasses");
         lua_getfield(L, -1, className.c_str());
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            RequireGameClass(L, className);
+            lua_getfield(L, -1, className.c_str());
+        }
         lua_remove(L, -2);
-        // Every class a save can hold is registered when the scripts start:
-        // one that none registers would load as a table without its methods.
+        // A class that no script registers, not even once its module is
+        // required, would load as a table without its methods.
         if (lua_isnil(L, -1)) {
             Log::Warning("Saved game holds a value of the script class '{}', which no script registers",
                          className);

@@ -286,7 +286,8 @@ void GameLoop::DrawUi(float deltaTime) {
 }
 
 void GameLoop::SwitchTo(std::string name, nlohmann::json document) {
-    m_switch.Ask(std::move(name), std::move(document));
+    m_switch.Ask(std::move(name), std::move(document), *Cv::game,
+                 Cv::currentView ? Cv::currentView->GetName() : std::string());
     endRequested = true;
 }
 
@@ -308,8 +309,6 @@ void GameLoop::End() {
     Log::InfoPrintf("GameLoop::End()\n");
     // A switch asked for as the program ends is dropped with the game.
     const bool switching = m_switch.Asked() && m_app->running && !Ending();
-    if (switching)
-        m_switch.KeepRunningGame(*Cv::game, Cv::currentView ? Cv::currentView->GetName() : std::string());
     CvGui::EmitEvents();
     Cv::SetView(nullptr);
     if (Input::Manager* input = m_app->GetInput())

@@ -39,7 +39,8 @@ public:
     explicit GameLoop(GuiApplication* app);
     const FrameTimes& GetFrameTimes() const { return m_frameTimes; }
     // Ends the running game after this frame and loads the save's document
-    // in its place (GameFrontEnd::SwitchGame).
+    // in its place (GameFrontEnd::SwitchGame); throws, and nothing done, as
+    // GameSwitch::Ask refuses a running game that can't be kept.
     void SwitchTo(std::string name, nlohmann::json document);
 
 protected:
@@ -97,6 +98,7 @@ namespace Cv {
 void StartGame(Game* game);
 // Loads the save's document in place of the running game after the frame
 // (GameFrontEnd::SwitchGame); false, and nothing done, unless the game loop
-// is playing a game.
+// is playing a game. A running game that can't be kept refuses it (see
+// GameLoop::SwitchTo).
 bool SwitchGame(const std::string& name, nlohmann::json document);
 } // namespace Cv

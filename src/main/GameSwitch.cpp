@@ -2,7 +2,6 @@
 
 #include "core/Log.h"
 #include "core/SavedGameExceptions.h"
-#include "game/SaveGameExceptions.h"
 #include "game/SaveGameManager.h"
 #include "lua/LuaManager.h"
 
@@ -13,25 +12,45 @@ void FreeInBackground(Job* job) {
     Lua::manager->ScheduleJob(job);
 }
 
-} // namespace
-
-void GameSwitch::Ask(std::string name, nlohmann::json document) {
-    m_name = std::move(name);
-    m_document = std::move(document);
+// The running game's save document, kept while the named save loads; the
+// log says why when it can't be.
+nlohmann::json SaveToDocument(Game& running, const std::string& name) {
+    try {
+        return SaveGameManager::SaveToDocument(&running);
+    } catch (...) {
+        // Anything but a refusal of the game's state goes on from here.
+        Log::Info("The game in progress can't be kept while '{}' loads, which is not loaded: {}\n", name,
+                  SaveGameManager::SaveRefusal());
+        throw;
+    }
 }
 
-void GameSwitch::KeepRunningGame(Game& game, std::string view) {
-    m_kept.reset();
-    try {
-        m_kept = SaveGameManager::SaveToDocument(&game);
-    } catch (const CannotSaveCurrentGameState& e) {
-        Log::Info("The game in progress is not kept while '{}' loads: {}\n", m_name, e.what());
-        return;
-    } catch (const SavedGameUnloadableException& e) {
-        Log::Info("The game in progress is not kept while '{}' loads: {}\n", m_name, e.what());
+} // namespace
+
+void GameSwitch::Ask(std::string name, nlohmann::json document, Game& running, std::string view) {
+    if (m_keeping) {
+        m_askedWhileKeeping = AskedSave{std::move(name), std::move(document)};
         return;
     }
-    m_play = {std::move(view), game.GetTimeAccel(), game.GetRequestedTimeAccel()};
+    m_keeping = true;
+    nlohmann::json kept;
+    try {
+        kept = SaveToDocument(running, name);
+    } catch (...) {
+        m_keeping = false;
+        m_askedWhileKeeping.reset();
+        throw;
+    }
+    m_keeping = false;
+    if (m_askedWhileKeeping) {
+        name = std::move(m_askedWhileKeeping->name);
+        document = std::move(m_askedWhileKeeping->document);
+        m_askedWhileKeeping.reset();
+    }
+    m_name = std::move(name);
+    m_document = std::move(document);
+    m_kept = std::move(kept);
+    m_play = {std::move(view), running.GetTimeAccel(), running.GetRequestedTimeAccel()};
 }
 
 Game* GameSwitch::Build() {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include <lua.hpp>
+
 #include "core/EnumTables.h"
 #include "core/JsonForms.h"
 #include "core/SaveReaders.h"
@@ -26,9 +28,29 @@
 
 using nlohmann::json;
 
+namespace {
+
+// Whether the countdown under way calls a script's check at every step: a
+// function, which no save holds.
+bool CountsDownWithCheck(const Ship::HyperspaceData& jump) {
+    if (!(jump.countdown > 0.0f) || !jump.checks.IsValid())
+        return false;
+    lua_State* L = jump.checks.GetLua();
+    jump.checks.PushCopyToStack();
+    const bool function = lua_isfunction(L, -1);
+    lua_pop(L, 1);
+    return function;
+}
+
+} // namespace
+
 void Ship::SaveToJson(json& obj, Space* space) {
     if (!ShipHold::FiguresHold(*this))
         throw SavedGameUnloadableException();
+    // A jump loaded without the check it was started with would go where the
+    // check forbids: the save is refused instead.
+    if (CountsDownWithCheck(m_hyperspace))
+        throw SavedGameUnsavableValueException("the hyperjump check of " + GetLabel(), "function");
     DynamicBody::SaveToJson(obj, space);
     json s = json::object();
     m_propulsion->SaveToJson(s);

@@ -94,9 +94,17 @@ TEST_F(LuaArgChecksTest, AModsBadValueIsRefusedAtItsOwnLine) {
         {"local Event = require 'Event'\n\nEvent.Register(Event, print)",
          "mod.lua:3: bad argument #1 to 'Register' (string expected, got userdata)"},
         {"require('Event').Queue(42)", "mod.lua:1: bad argument #1 to 'Queue' (string expected, got number)"},
+        // The table helpers every script may use.
+        {"local n = 5\nreturn table.isempty(n)",
+         "mod.lua:2: bad argument #1 to 'isempty' (table expected, got number)"},
+        {"\n\ntable.shallowcopy('x')",
+         "mod.lua:3: bad argument #1 to 'shallowcopy' (table expected, got string)"},
     };
     for (const auto& [code, error] : calls)
         EXPECT_EQ(Run(code, false, "mod.lua"), error);
+    // And the game's own scripts at theirs.
+    EXPECT_EQ(Run("\ntable.isempty()"),
+              "[T] test.lua:2: bad argument #1 to 'isempty' (table expected, got nil)");
 }
 
 // The engine's own events, queued by a mod: arguments of the kinds the

@@ -121,6 +121,25 @@ TEST_F(LuaSerializerTest, ClassValuesThatCantBeRestoredMakeTheSaveDamaged) {
     }
 }
 
+// A value of a class the game's scripts define comes back with its class
+// though no script required the class before the load: its library, named
+// as the class is, is required then. Only a plain name among the game's own
+// libraries is: a path, or a mod's library, is never run, and the save is
+// damaged.
+TEST_F(LuaSerializerTest, AGameClassNoScriptRequiredIsRequiredByItsName) {
+    const auto value = [](const char* name) {
+        return Json{{"ref", 9}, {"table", Json::array({"name", "ice"})}, {"lua_class", name}};
+    };
+    for (const char* name : {"Barrel", "libs.Crate", "../libs/Crate", "libs/Crate", "Crate.lua"})
+        EXPECT_TRUE(Unpickle(value(name))) << name;
+    EXPECT_EQ(Eval("barrelRan"), "nil");
+    EXPECT_EQ(Eval("barrelRan", false), "nil");
+    EXPECT_EQ(Eval("debug.getregistry().CvSerializerClasses.Crate"), "nil");
+    EXPECT_FALSE(Unpickle(value("Crate")));
+    EXPECT_EQ(Eval("restored:GetName() .. ' of class ' .. getmetatable(restored).class"),
+              "ice of class Crate");
+}
+
 // A name the game's scripts registered for saving stays theirs: a mod that
 // registers it is refused, naming it, and the game's registration of a name a
 // mod took first takes it back; a mod keeps registering names of its own.

@@ -144,3 +144,38 @@ TEST_F(LuaTest, ACutTextEndsWithTheMarkOnACharactersStart) {
     EXPECT_FALSE(bounded.Append("f"));
     EXPECT_EQ(bounded.Text(), "abcd" + std::string(LuaDebug::kCutMark));
 }
+
+// Dumps, tracebacks and error messages are cut at their own limit, which a
+// text built of many pieces each within a value's limit passes: locals of
+// 3000 bytes each, and levels of a function with a name of 3000 bytes.
+TEST_F(LuaTest, ADumpTracebackOrMessageOfManySmallPiecesIsCutAtItsLimit) {
+    const std::string name(3000, 'f');
+    ASSERT_EQ(
+        Run("function dumpTen() local piece = string.rep('x', 3000) "
+            "local a, b, c, d, e, f, g, h, i, j = piece, piece, piece, piece, piece, piece, piece, piece, "
+            "piece, piece return debug.dumpstack() end "
+            "local function " +
+            name + "(n, done) if n == 0 then return done() end return (" + name +
+            "(n - 1, done)) end "
+            "function deep(done) return " +
+            name + "(30, done) end"),
+        "");
+    const std::string mark(LuaDebug::kCutMark);
+    const auto expectCut = [&mark](const std::string& text, const char* what) {
+        EXPECT_EQ(text.size(), LuaDebug::kDumpTextLimit + mark.size()) << what;
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), mark.size())), mark) << what;
+    };
+    expectCut(Eval("dumpTen()"), "dump");
+    expectCut(Eval("deep(debug.traceback)"), "traceback");
+
+    FatalMessages().clear();
+    ASSERT_EQ(Run("function raiseDeep() deep(function() error('deep down') end) end"), "");
+    lua_getglobal(L, "raiseDeep");
+    cv_lua_checked_call(L, 0, 0);
+    ASSERT_EQ(FatalMessages().size(), 1u);
+    const std::string& message = FatalMessages()[0];
+    ASSERT_FALSE(message.empty());
+    EXPECT_EQ(message.back(), '\n');
+    expectCut(message.substr(0, message.size() - 1), "message");
+    EXPECT_NE(message.find("deep down"), std::string::npos);
+}

@@ -19,15 +19,18 @@ namespace {
 // component and its saved state, keeps another in a component alone, saves
 // and quits. With it: loads it, tells
 // what came back, tries to change the game's class through its value, takes
-// the value into the hold once more and quits.
-std::string CargoModule() {
-    return R"(
+// the value into the hold once more and quits. The mod requires the class
+// at its top, or only where it makes and reads its values: then no script
+// of the fresh program required it before the load.
+std::string CargoModule(bool requiredAtTop) {
+    return std::string(R"(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
 local Serializer = require 'Serializer'
 local Space = require 'Space'
-local CargoValue = require 'CargoValue'
+local CargoValue)") +
+           (requiredAtTop ? " = require 'CargoValue'" : "") + R"(
 
 local state = {}
 Serializer:Register('CargoValues', function() return state end, function(data) state = data end)
@@ -55,6 +58,7 @@ local function hold()
 end
 
 local function give()
+	CargoValue = CargoValue or require 'CargoValue'
 	local ore = CargoValue.New('metal_ore')
 	try('scooped', Game.player.OnScoopCargo, Game.player, ore, 2)
 	try('spawned', function() return Space.SpawnCargoNear(ore, Game.player, 100, 200):GetLabel() end)
@@ -68,6 +72,7 @@ end
 
 local function tellLoaded()
 	local ore = Game.player:GetComponent('mine').cargo
+	CargoValue = CargoValue or require 'CargoValue'
 	print(string.format('Mod: loaded %s %s, one value %s, hold %d', type(ore), ore:GetName(),
 		tostring(rawequal(ore, state.cargo)), hold()))
 	try('the component\'s own value', function()
@@ -100,38 +105,41 @@ end)
 } // namespace
 
 TEST(ModCargoValues, TheGamesCargoValuesServeAModAndComeBackWithTheirClass) {
-    const TestUserFolder home("cargovalues", CargoModule());
-    ASSERT_FALSE(home.Path().empty());
-    {
-        ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
-        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
-        EXPECT_EQ(run.Stderr(), "");
-        const std::string log = run.UserFile("output.txt");
+    for (const bool requiredAtTop : {true, false}) {
+        SCOPED_TRACE(requiredAtTop ? "required at the mod's top" : "required where the values are made");
+        const TestUserFolder home("cargovalues", CargoModule(requiredAtTop));
+        ASSERT_FALSE(home.Path().empty());
+        {
+            ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
+            EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+            EXPECT_EQ(run.Stderr(), "");
+            const std::string log = run.UserFile("output.txt");
+            const std::pair<const char*, const char*> told[] = {
+                {"Mod: scooped: ", "true true"},    {"Mod: spawned: ", "true metal_ore"},
+                {"Mod: jettisoned: ", "true true"}, {"Mod: hold ", "2"},
+                {"Mod: saving: ", "true true"},
+            };
+            for (const auto& [marker, text] : told)
+                EXPECT_EQ(LogTextAfter(log, marker), text) << marker << "\n" << log;
+        }
+        std::filesystem::remove(home.Path() / "Corvane/output.txt");
+        ProgramRun fresh(WindowedGameArgs(), UserFolderEnv(home));
+        EXPECT_EQ(fresh.Wait(), 0) << fresh.Stderr();
+        EXPECT_EQ(fresh.Stderr(), "");
+        const std::string log = fresh.UserFile("output.txt");
         const std::pair<const char*, const char*> told[] = {
-            {"Mod: scooped: ", "true true"},    {"Mod: spawned: ", "true metal_ore"},
-            {"Mod: jettisoned: ", "true true"}, {"Mod: hold ", "2"},
-            {"Mod: saving: ", "true true"},
+            {"Mod: loading: ", "true nil"},
+            {"Mod: loaded ", "table metal_ore, one value true, hold 2"},
+            {"Mod: the component's own value: ", "true table water of class CargoValue"},
+            {"Mod: loaded container ", "metal_ore"},
+            {"Mod: the class through the value: ", "false"},
+            {"Mod: the class through its metatable: ", "false"},
+            {"Mod: the game's value names ", "ice"},
+            {"Mod: scooped again: ", "true true"},
+            {"Mod: hold ", "2, gold 1"},
         };
         for (const auto& [marker, text] : told)
-            EXPECT_EQ(LogTextAfter(log, marker), text) << marker << "\n" << log;
+            EXPECT_EQ(LogTextAfter(log, marker).substr(0, std::string(text).size()), text) << marker << "\n"
+                                                                                           << log;
     }
-    std::filesystem::remove(home.Path() / "Corvane/output.txt");
-    ProgramRun fresh(WindowedGameArgs(), UserFolderEnv(home));
-    EXPECT_EQ(fresh.Wait(), 0) << fresh.Stderr();
-    EXPECT_EQ(fresh.Stderr(), "");
-    const std::string log = fresh.UserFile("output.txt");
-    const std::pair<const char*, const char*> told[] = {
-        {"Mod: loading: ", "true nil"},
-        {"Mod: loaded ", "table metal_ore, one value true, hold 2"},
-        {"Mod: the component's own value: ", "true table water of class CargoValue"},
-        {"Mod: loaded container ", "metal_ore"},
-        {"Mod: the class through the value: ", "false"},
-        {"Mod: the class through its metatable: ", "false"},
-        {"Mod: the game's value names ", "ice"},
-        {"Mod: scooped again: ", "true true"},
-        {"Mod: hold ", "2, gold 1"},
-    };
-    for (const auto& [marker, text] : told)
-        EXPECT_EQ(LogTextAfter(log, marker).substr(0, std::string(text).size()), text) << marker << "\n"
-                                                                                       << log;
 }

@@ -48,12 +48,33 @@ protected:
     ImGuiContext& Context() { return *ImGui::GetCurrentContext(); }
 };
 
+// Whether its caller counts as trusted code.
+int CallerIsTrusted(lua_State* L) {
+    lua_pushboolean(L, Lua::CallerIsTrusted(L));
+    return 1;
+}
+
 TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
     ASSERT_EQ(Run("calls = {} handlers.game = function(dt) calls[#calls + 1] = dt end"), "");
     CvGui::RunHandler(0.25, "game");
     CvGui::RunHandler(0.5, "never-set");
     ASSERT_EQ(Run("assert(#calls == 1 and calls[1] == 0.25)"), "");
     EXPECT_EQ(lua_gettop(L), 0);
+}
+
+// A handler of the game's that a mod reads reaches it as every function of
+// trusted code does: handed back to trusted code and called there, it runs
+// with the mod's rights. An engine function set as a handler judges its
+// caller by the stack, and takes the mod for it.
+TEST_F(CvGuiLuaTest, AHandlerAModReadsRunsWithTheModsRightsHandedBack) {
+    lua_pushcfunction(L, CallerIsTrusted);
+    lua_setglobal(L, "callerIsTrusted");
+    ASSERT_EQ(Run("handlers.probe = callerIsTrusted function callIt(f) return f() end"), "");
+    EXPECT_EQ(Eval("callIt(handlers.probe)"), "true");
+    ASSERT_EQ(Run("handed = callIt(handlers.probe)", false, "mod.lua"), "");
+    EXPECT_EQ(Eval("handed", false), "false");
+    // The mod's own call of it, too.
+    EXPECT_EQ(Eval("handlers.probe()", false), "false");
 }
 
 // The handlers hold functions only: anything else is refused where a script
