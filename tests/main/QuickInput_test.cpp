@@ -86,7 +86,7 @@ Due WithinFrames(const ProgramRun& run, size_t from, int frames) {
 }
 
 // The middle of a widget, as xdotool's coordinates.
-std::vector<std::string> Middle(const WidgetRect& rect) {
+std::vector<std::string> MiddleArgs(const WidgetRect& rect) {
     return {std::to_string((rect.x0 + rect.x1) / 2), std::to_string((rect.y0 + rect.y1) / 2)};
 }
 
@@ -97,7 +97,7 @@ std::vector<std::string> Middle(const WidgetRect& rect) {
 bool ClickAndMoveOn(const OwnDisplay& display, const ProgramRun& run, const std::string& label,
                     const WidgetRect& rect, int x, int y) {
     const size_t from = LogSize(run);
-    const std::vector<std::string> middle = Middle(rect);
+    const std::vector<std::string> middle = MiddleArgs(rect);
     if (InWindow(display, run,
                  {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1", "sleep", "0.05",
                   "mousemove", "--window", "%1", std::to_string(x), std::to_string(y)}) != 0)
@@ -133,7 +133,7 @@ TEST(QuickInput, KeysAndClicksTakeAtOnceAfterThousandsOfTypedCharacters) {
     ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
     ASSERT_TRUE(WaitForLogText(run, "Quick: F9 released\n", from, WithinFrames(run, from, 4)))
         << log().substr(from);
-    const std::vector<std::string> middle = Middle(*load);
+    const std::vector<std::string> middle = MiddleArgs(*load);
     for (int click = 0; click < 3; ++click) {
         from = LogSize(run);
         ASSERT_EQ(InWindow(display, run, {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1"}),
