@@ -6,6 +6,7 @@
 // text a few kilobytes at most; the chain's stack dump, which mods may ask
 // for, is as bounded.
 
+#include "../support/ScriptLines.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -19,14 +20,6 @@ namespace {
 // The fatal path writes the message, a stack dump and a traceback, each cut
 // at 16 KB; standard error holds them once or twice (the log's echo).
 constexpr size_t kMostStderrBytes = 160 * 1024;
-
-// The 1-based number of the module's line that holds the text.
-std::string ModuleLine(const std::string& module, const std::string& text) {
-    const size_t at = module.find(text);
-    return at == std::string::npos
-               ? "?"
-               : std::to_string(1 + std::count(module.begin(), module.begin() + at, '\n'));
-}
 
 // A main-menu handler of the mod's that draws the game's menu, then runs the body.
 std::string MenuHandlerModule(const std::string& body) {
@@ -48,7 +41,8 @@ void ExpectFatalAt(const std::string& module, const std::string& raise, const st
     ProgramRun run(WindowedGameArgs(), UserFolderEnv(home));
     EXPECT_EQ(run.Wait(), 1) << run.Report();
     const std::string err = run.Stderr();
-    const std::string fatal = "Fatal: modules/raiser.lua:" + ModuleLine(module, raise) + ": " + message;
+    const std::string fatal =
+        "Fatal: modules/raiser.lua:" + std::to_string(LineHolding(module, raise)) + ": " + message;
     EXPECT_NE(err.find(fatal), std::string::npos) << fatal << "\n" << err.substr(0, 2000);
     // Each table is written once: the repeated one is marked.
     EXPECT_NE(err.find("> [R]"), std::string::npos) << err.substr(0, 2000);
@@ -92,7 +86,7 @@ TEST(ModErrorValues, AMessageFromAFrameHoldingAChainOf20000Tables) {
     ASSERT_FALSE(dumped.empty()) << run.Report();
     EXPECT_LE(std::stoul(dumped), 16384u + 16u) << dumped;
     const std::string fatal =
-        "Fatal: modules/raiser.lua:" + ModuleLine(module, "error('deep") + ": deep below";
+        "Fatal: modules/raiser.lua:" + std::to_string(LineHolding(module, "error('deep")) + ": deep below";
     EXPECT_NE(run.Stderr().find(fatal), std::string::npos) << fatal << "\n" << run.Stderr().substr(0, 2000);
     EXPECT_LE(run.Stderr().size(), kMostStderrBytes);
 }

@@ -8,6 +8,7 @@
 // handler itself, each ends the program with a message naming the mod's
 // line where it handed the function over.
 
+#include "../support/ScriptLines.h"
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
@@ -121,12 +122,6 @@ end)
 )";
 }
 
-// The line of the module that holds the text.
-int ModuleLine(const std::string& module, const std::string& text) {
-    const size_t at = module.find(text);
-    return at == std::string::npos ? 0 : 1 + int(std::count(module.begin(), module.begin() + at, '\n'));
-}
-
 } // namespace
 
 TEST(ModHandBack, RefusedThroughPcallTheGameRunsOnAndItsSaveComesBackWhole) {
@@ -139,10 +134,11 @@ TEST(ModHandBack, RefusedThroughPcallTheGameRunsOnAndItsSaveComesBackWhole) {
         EXPECT_EQ(first.Wait(), 0) << first.Stderr();
         const std::string log = first.UserFile("output.txt");
         EXPECT_EQ(log.find(TestFailureLine), std::string::npos) << log;
-        EXPECT_NE(LogTextAfter(log, "Mod: capture of false ")
-                      .find("modules/handback.lua:" + std::to_string(ModuleLine(module, "controls.Capture")) +
-                            ": bad argument #1 to 'Capture' (an action or axis of the input pages expected)"),
-                  std::string::npos)
+        EXPECT_NE(
+            LogTextAfter(log, "Mod: capture of false ")
+                .find("modules/handback.lua:" + std::to_string(LineHolding(module, "controls.Capture")) +
+                      ": bad argument #1 to 'Capture' (an action or axis of the input pages expected)"),
+            std::string::npos)
             << log;
         saved = LogTextAfter(log, "Mod: saved money ");
         ASSERT_NE(saved.find_first_of("0123456789"), std::string::npos) << log;
@@ -172,7 +168,7 @@ TEST(ModHandBack, AsTheHandlerItselfItEndsTheProgramNamingTheModsLine) {
         EXPECT_EQ(run.Wait(), 1) << run.Stderr();
         const std::string fatal = LogTextAfter(run.Stderr(), "Fatal: ");
         const std::string place = "modules/handback.lua:" +
-                                  std::to_string(ModuleLine(module, "Event.Register('onModHandBack', f)"));
+                                  std::to_string(LineHolding(module, "Event.Register('onModHandBack', f)"));
         EXPECT_EQ(fatal.rfind(
                       place + ": " + c.function + ", which this script handed to trusted code, failed: ", 0),
                   0u)
