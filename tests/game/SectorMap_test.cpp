@@ -41,8 +41,10 @@ TEST_F(SectorMapTest, DefaultsComeFromTheSettingsWithinTheirLimits) {
         float wantRotX, wantZoom, wantClamped;
     } cases[] = {
         {"-10.0", "2.0", -10.0f, 2.0f, 2.0f},
-        {"20", "9", -10.0f, 5.0f, 5.0f},
-        {"-200", "0", -170.0f, 0.1f, 1.0f},
+        {"-170", "0.1", -170.0f, 0.1f, 1.0f},
+        // Outside their limits the settings start with their defaults.
+        {"20", "9", -10.0f, 2.0f, 2.0f},
+        {"-200", "0", -10.0f, 2.0f, 2.0f},
     };
     for (const Case& c : cases) {
         auto map = Make({{"SectorViewXRotation", c.rotX}, {"SectorViewZoom", c.zoom}});
