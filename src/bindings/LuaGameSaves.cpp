@@ -1,6 +1,7 @@
 // The save functions of the module "Game": starting, loading, saving,
 // listing and summarising saved games.
 
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "core/FileSystem.h"
 #include "core/FormatString.h"
 #include "core/Lang.h"
+#include "core/Log.h"
 #include "core/SavedGameExceptions.h"
 #include "galaxy/SystemPath.h"
 #include "game/Game.h"
@@ -94,10 +96,20 @@ int SwitchToSave(lua_State* L) {
     return 0;
 }
 
+// The saves mods wrote in this run, which they may write again.
+std::set<std::string> s_modsSaves;
+
 int SaveGame(lua_State* L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
     const std::string name = SaveName(L, 1);
+    // A mod saves games of new names, and again those it saved in this run:
+    // the player's saves are theirs to keep.
+    const bool mods = !Lua::CallerIsTrusted(L);
+    if (mods && !s_modsSaves.contains(name) && SaveGameManager::CanLoadGame(name)) {
+        Log::Warning("A mod was refused saving over the save '{}'", name);
+        return Lua::PushError(L, "a mod can't save over the save '%s'", name.c_str());
+    }
     std::string path;
     try {
         path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
@@ -115,6 +127,8 @@ int SaveGame(lua_State* L) {
         lua_pushlstring(L, text.data(), text.size());
         return -1;
     }
+    if (mods)
+        s_modsSaves.insert(name);
     lua_pushlstring(L, path.data(), path.size());
     return 1;
 }

@@ -119,6 +119,18 @@ TEST_F(LuaGameTest, WithAGame) {
     const std::string path = EvalLua(L, "Game.SaveGame('" + m_name + "')");
     EXPECT_TRUE(EndsWith(path, "savefiles/" + m_name)) << path;
     EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('" + m_name + "')"), "true");
+    { // A mod saves over no save but those it wrote: the player's stay theirs.
+        const std::filesystem::path folder = SaveGameManager::GetSaveDirectory();
+        const std::string players = m_name + "-players";
+        std::filesystem::copy_file(folder / m_name, folder / players);
+        const std::string code = "require('Game').SaveGame('" + players + "')";
+        ASSERT_EQ(Lua::LoadChunk(L, code.data(), code.size(), "mod.lua", false), LUA_OK);
+        EXPECT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+        EXPECT_TRUE(Contains(lua_tostring(L, -1), "a mod can't save over the save '" + players + "'"))
+            << lua_tostring(L, -1);
+        lua_settop(L, 0);
+        std::filesystem::remove(folder / players);
+    }
     // The save's entry among those listed: other tests of the program may
     // have left saves of their own.
     EXPECT_EQ(EvalLua(L, "(function() for _, save in ipairs(Game.ListSaves()) do if save.name == '" + m_name +
