@@ -28,7 +28,7 @@ namespace {
 // its time at the next frame, which the program measures as its last
 // frame's. Once flying it raises the landing gear and, once it is up,
 // starts the jump; some frames after the arrival it reports.
-const char* const HitchesModule = R"lua(
+const std::string HitchesModule = R"lua(
 local Engine = require 'Engine'
 local Event = require 'Event'
 local Game = require 'Game'
@@ -57,14 +57,8 @@ Event.Register("onEnterSystem", function(ship)
 	end
 end)
 
--- Barnard's Star among the systems of its sector.
-local function barnard()
-	for i = 0, 20 do
-		local ok, system = pcall(function() return SystemPath.New(0, -1, 0, i):GetStarSystem() end)
-		if ok and system and system.name == "Barnard's Star" then return system.path end
-	end
-end
-
+)lua" + std::string(BarnardsStarFunction) +
+                                  R"lua(
 local function jump(player)
 	local target = barnard()
 	local drive = player:GetInstalledHyperdrive()

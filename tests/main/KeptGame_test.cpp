@@ -32,14 +32,8 @@ local function tell(what, ok, answer)
 	print('Kept: ' .. what .. ' ' .. tostring(ok) .. ' ' .. tostring(answer))
 end
 
--- Barnard's Star among the systems of its sector.
-local function barnard()
-	for i = 0, 20 do
-		local ok, system = pcall(function() return SystemPath.New(0, -1, 0, i):GetStarSystem() end)
-		if ok and system and system.name == "Barnard's Star" then return system.path end
-	end
-end
-
+)" + std::string(BarnardsStarFunction) +
+           R"(
 local state, frames = 'saving', 0
 local tries = function()
 )" + tries +

@@ -44,13 +44,8 @@ Event.Register('onGameEnd', function()
 	Game.EndGame()
 end)
 
-local function barnard()
-	for i = 0, 20 do
-		local ok, system = pcall(function() return SystemPath.New(0, -1, 0, i):GetStarSystem() end)
-		if ok and system and system.name == "Barnard's Star" then return system.path end
-	end
-end
-
+)" + std::string(BarnardsStarFunction) +
+           R"(
 local checks, jumpedAt, abortedAt = 0, nil, nil
 local function jump()
 	print('Mod: no such system ' .. Game.player:InitiateHyperjumpTo(SystemPath.New(0, 0, 0, 99), 5, 100, {}))

@@ -204,3 +204,13 @@ std::string StartInOrbitModule(const std::string& body);
 std::string SolBodyPath(const std::string& body);
 // The same, docked at Mars's starport.
 std::string StartDockedAtMarsModule(const std::string& start = NewGameStart);
+// Lua defining barnard(), the path of Barnard's Star among the systems of its
+// sector (the module SystemPath in scope), for a mod's module that jumps there.
+inline const char* const BarnardsStarFunction = R"(
+local function barnard()
+	for i = 0, 20 do
+		local ok, system = pcall(function() return SystemPath.New(0, -1, 0, i):GetStarSystem() end)
+		if ok and system and system.name == "Barnard's Star" then return system.path end
+	end
+end
+)";
