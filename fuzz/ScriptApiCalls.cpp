@@ -12,8 +12,8 @@
 #include "ScriptApiProgram.h"
 #include "core/FileSystem.h"
 #include "lua/LuaEvent.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ int TypeOfPool(lua_State* L, int index) {
     case LUA_TLIGHTUSERDATA:
         return OBJECTS;
     case LUA_TUSERDATA:
-        if (LuaSharedTables::PushViewed(L, index)) {
+        if (LuaRightsRecords::PushViewed(L, index)) {
             lua_pop(L, 1);
             return VIEWS;
         }

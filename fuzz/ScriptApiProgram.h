@@ -5,7 +5,7 @@
 // interface, with a game in progress at the Sun. A fatal error aborts, so
 // that a fuzzer keeps the input that caused it, but for the end a script
 // error that names no trusted script as its place brings: the error of the
-// mod's own code, or of a function it handed to trusted code (LuaCarriers),
+// mod's own code, or of a function it handed to trusted code (LuaRights),
 // which ends the program as it should, and which the run passes over. Main
 // thread only.
 namespace ScriptApiProgram {

@@ -12,6 +12,7 @@
 #include "core/OS.h"
 #include "core/Random.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "scenegraph/FindModel.h"
 #include "scenegraph/Model.h"
@@ -127,6 +128,7 @@ void Register(lua_State* L) {
     for (const luaL_Reg* projection = projectionFunctions; projection->name; ++projection)
         methods.push_back(*projection);
     methods.push_back({nullptr, nullptr});
+    LuaRights::DeclareJudging(settingsFunctions);
 
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Engine");

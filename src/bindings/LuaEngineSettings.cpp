@@ -17,6 +17,7 @@
 #include "game/Game.h"
 #include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "sound/MusicPlayer.h"

@@ -17,6 +17,7 @@
 #include "game/GameFrontEnd.h"
 #include "game/views/View.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "world/Space.h"
@@ -329,6 +330,8 @@ void Register(lua_State* L) {
     for (const luaL_Reg* f = stateFunctions; f->name; ++f)
         methods.push_back(*f);
     methods.push_back({nullptr, nullptr});
+    // Saving and the settings ask who calls.
+    LuaRights::DeclareJudging(methods.data());
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Game");
     LuaObjectBase::CreateObject(methods.data(), attrs, nullptr);

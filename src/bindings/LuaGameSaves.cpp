@@ -19,6 +19,7 @@
 #include "game/SaveGameManager.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaSharedTables.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaVector2.h"
 #include "ship/GunManager.h"
 #include "world/Body.h"
@@ -109,7 +109,7 @@ struct RawWeapon {
 // The weapon's table may be a view an untrusted script holds of a shared one
 // (a table of the Weapons module).
 RawWeapon PullWeapon(lua_State* L, int t) {
-    LuaSharedTables::ReadThrough(L, t);
+    LuaRights::ReadThrough(L, t);
     luaL_checktype(L, t, LUA_TTABLE);
     RawWeapon w{};
     w.rpm = FieldNumber(L, t, "rpm");
@@ -126,7 +126,7 @@ RawWeapon PullWeapon(lua_State* L, int t) {
     w.stagger = FieldBool(L, t, "stagger", true);
 
     lua_getfield(L, t, "projectile");
-    LuaSharedTables::ReadThrough(L, -1);
+    LuaRights::ReadThrough(L, -1);
     luaL_checktype(L, -1, LUA_TTABLE);
     const int p = lua_gettop(L);
     w.damage = FieldInRange(L, p, "damage", kNotNegative);

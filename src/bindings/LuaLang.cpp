@@ -9,9 +9,10 @@
 #include "core/Lang.h"
 #include "core/Log.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaTableNames.h"
+#include "lua/LuaViews.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ const char* const cacheName = "LangCache";
 // resource table.get(t, token): the text, or nil, without a warning. An
 // untrusted script's t is the table's view.
 int l_resource_get(lua_State* L) {
-    LuaSharedTables::ReadThrough(L, 1);
+    LuaRights::ReadThrough(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     lua_settop(L, 2);
     lua_rawget(L, 1);
@@ -88,7 +89,7 @@ int l_get_resource(lua_State* L) {
     lua_pushvalue(L, 4);
     lua_rawget(L, 3);
     if (!lua_isnil(L, -1)) {
-        LuaSharedTables::HandOutToCaller(L);
+        LuaRights::HandOutToCaller(L);
         return 1;
     }
     lua_pop(L, 1);
@@ -114,8 +115,8 @@ int l_get_resource(lua_State* L) {
     lua_rawset(L, 3);
     // Every caller gets the same table: trusted scripts share it.
     const std::string name = std::string("Lang.GetResource('") + resource + "')";
-    LuaSharedTables::Share(L, 5, name.c_str());
-    LuaSharedTables::HandOutToCaller(L);
+    LuaTableNames::Share(L, 5, name.c_str());
+    LuaRights::HandOutToCaller(L);
     return 1;
 }
 
@@ -170,8 +171,9 @@ void Register(lua_State* L) {
         {"currentLanguage", l_attr_current_language},
         {nullptr, nullptr},
     };
+    LuaRights::DeclareJudging(methods);
     const int top = lua_gettop(L);
-    LuaSharedViews::SetViewReader(l_resource_index, l_resource_missing);
+    LuaViews::SetViewReader(l_resource_index, l_resource_missing);
     Lua::GetOrCreateCoreImport(L, "Lang");
     LuaObjectBase::CreateObject(methods, attrs, nullptr);
     lua_rawset(L, -3);

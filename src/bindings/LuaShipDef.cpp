@@ -3,7 +3,7 @@
 #include "bindings/LuaJsonValue.h"
 #include "core/EnumStrings.h"
 #include "core/JsonUtils.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaViews.h"
 #include "ship/ShipType.h"
 
 namespace {
@@ -27,7 +27,7 @@ void SetInteger(lua_State* L, const char* key, lua_Integer value) {
 
 // Replaces the table on top by its read-only proxy.
 void MakeTopReadOnly(lua_State* L) {
-    LuaSharedViews::PushReadOnly(L, -1);
+    LuaViews::PushReadOnly(L, -1);
     lua_remove(L, -2);
 }
 

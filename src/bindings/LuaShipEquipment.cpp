@@ -10,8 +10,8 @@
 #include "bindings/LuaShip.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
 #include "scenegraph/Model.h"
 #include "scenegraph/ModelSkin.h"
 #include "ship/GunManager.h"
@@ -140,7 +140,7 @@ int l_get_gun_temperature(lua_State* L) {
 
 int l_spawn_cargo(lua_State* L) {
     Ship* s = CheckShip(L);
-    LuaSharedTables::ReadThrough(L, 2); // a view of a CargoValue, as in Space.SpawnCargoNear
+    LuaRights::ReadThrough(L, 2); // a view of a CargoValue, as in Space.SpawnCargoNear
     if (!lua_istable(L, 2)) {
         lua_pushboolean(L, false);
         return 1;
@@ -186,7 +186,7 @@ int l_spawn_missile(lua_State* L) {
     Ship* s = CheckShip(L);
     Body* target = lua_isnoneornil(L, 3) ? nullptr : LuaObject<Body>::CheckFromLua(L, 3);
     LuaShip::RefuseInHyperspace(L, s, "SpawnMissile");
-    LuaSharedTables::ReadThrough(L, 2); // a view of a Weapons table
+    LuaRights::ReadThrough(L, 2); // a view of a Weapons table
     luaL_checktype(L, 2, LUA_TTABLE);
     lua_getfield(L, 2, "shipType");
     if (lua_isnil(L, -1))

@@ -12,7 +12,7 @@
 #include "galaxy/SystemPath.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRef.h"
-#include "lua/LuaSharedTables.h"
+#include "lua/LuaRights.h"
 #include "ship/Ship.h"
 #include "ship/SpaceStation.h"
 #include "ship/SpaceStationType.h"
@@ -269,7 +269,7 @@ int l_spawn_cargo_near(lua_State* L) {
     Space* space = LuaSpace::CheckSpace(L);
     // A mod's view of a value the game made (a CargoValue): the container
     // keeps that value, which no script changes through the view.
-    LuaSharedTables::ReadThrough(L, 1);
+    LuaRights::ReadThrough(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
     Body* near = LuaObject<Body>::CheckFromLua(L, 2);
     double minDist, maxDist;

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "lua/LuaObject.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ bool MatchesBase(lua_State* L, int index, std::string_view kind) {
     if (kind == "readable") {
         if (type == LUA_TTABLE)
             return true;
-        const bool viewed = LuaSharedTables::PushViewed(L, index);
+        const bool viewed = LuaRightsRecords::PushViewed(L, index);
         lua_pop(L, viewed ? 1 : 0);
         return viewed;
     }

@@ -9,7 +9,7 @@
 // otherwise fail there, far from the caller's mistake). A refused value is a
 // Lua error naming the function, the argument and the line of the script that
 // called the function, found above any engine function in between (the
-// wrappers through which untrusted scripts call trusted ones). Main thread,
+// carriers through which mods call the game's functions). Main thread,
 // inside Lua calls.
 namespace LuaArgChecks {
 

@@ -2,21 +2,22 @@
 
 #include "core/EnumStrings.h"
 #include "core/EnumTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaRightsRecords.h"
+#include "lua/LuaViews.h"
 
 namespace LuaConstants {
 
 void Register(lua_State* L) {
     for (const EnumTable* table = EnumTables::all; table->name; ++table) {
         lua_getglobal(L, "Constants");
-        if (LuaSharedViews::PushReadOnlySource(L, -1)) {
+        if (LuaRightsRecords::PushReadOnlySource(L, -1)) {
             lua_remove(L, -2);
         } else {
             lua_pop(L, 1);
             lua_newtable(L);
             lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
             lua_pushliteral(L, "Constants");
-            LuaSharedViews::PushReadOnly(L, -3);
+            LuaViews::PushReadOnly(L, -3);
             lua_rawset(L, -3);
             lua_pop(L, 1);
         }
@@ -27,7 +28,7 @@ void Register(lua_State* L) {
             lua_rawseti(L, -2, ++position);
         }
         lua_pushstring(L, table->name);
-        LuaSharedViews::PushReadOnly(L, -2);
+        LuaViews::PushReadOnly(L, -2);
         lua_rawset(L, -4);
         lua_pop(L, 2);
     }

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/Log.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaValueText.h"
 
 namespace LuaDebug {
@@ -79,12 +80,8 @@ void DumpLocals(lua_State* L, lua_Debug* ar, int first, int last, ValueWriter& w
 } // namespace
 
 std::string ShortSource(const lua_Debug& ar) {
-    const char* source = ar.source ? ar.source : "";
-    if (std::strlen(source) > 4 && std::strncmp(source, "@[T] ", 5) == 0)
-        return source + 5;
-    if (source[0] == '@')
-        return source + 1;
-    return ar.short_src;
+    const char* path = LuaRightsRecords::SourcePath(ar.source);
+    return path ? path : ar.short_src;
 }
 
 std::string InnermostPlace(lua_State* L) {

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "lua/LuaArgChecks.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 
 namespace {
@@ -92,6 +93,7 @@ void RegisterChecks(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "EngineEvents");
     const luaL_Reg functions[] = {{"CheckQueued", l_check_queued}, {nullptr, nullptr}};
+    LuaRights::DeclareJudging(functions);
     luaL_newlib(L, functions);
     lua_rawset(L, -3);
     lua_settop(L, top);

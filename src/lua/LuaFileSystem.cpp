@@ -8,6 +8,7 @@
 #include "core/FileSystem.h"
 #include "core/Log.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 
 namespace {
@@ -299,6 +300,7 @@ void Register(lua_State* L) {
         {"Open", l_open},
         {nullptr, nullptr},
     };
+    LuaRights::DeclareJudging(methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "FileSystem");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr, true);

@@ -1,8 +1,8 @@
 #include "lua/LuaFunctionNames.h"
+#include "lua/LuaRightsRecords.h"
 
 #include <cstring>
 
-#include "lua/LuaCarriers.h"
 
 namespace {
 
@@ -59,12 +59,12 @@ bool FindIn(lua_State* L, int function, int depth) {
 
 // Pushes the name under which the function at index is published in
 // "CoreImports" and answers true, or answers false with nothing pushed.
-// A copy untrusted code holds (LuaCarriers) goes by its original's name.
+// A carrier a mod holds (LuaRights) goes by its original's name.
 bool PushEngineName(lua_State* L, int function) {
     if (!lua_iscfunction(L, function) || !lua_checkstack(L, 9 + 4 * kNameDepth))
         return false;
     lua_pushvalue(L, function);
-    LuaCarriers::ToOriginal(L);
+    LuaRightsRecords::ToOriginal(L);
     function = lua_gettop(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
     if (!lua_istable(L, -1) || !FindIn(L, function, kNameDepth)) {

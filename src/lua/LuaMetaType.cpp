@@ -6,10 +6,10 @@
 #include "core/StringName.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSandbox.h"
-#include "lua/LuaSharedTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaTableNames.h"
+#include "lua/LuaViews.h"
 
 namespace {
 
@@ -118,17 +118,23 @@ Member LookupMemberHere(lua_State* L, int meta) {
     return Member::Attribute;
 }
 
-// A method on top, its table below and the metatype at meta: what scripts
-// added to a class (a Lua function, a table) reaches untrusted code as what
-// trusted code holds does, named after the class ("Ship.OnScoopCargo").
-void HandOutAddedMethod(lua_State* L, int meta) {
+// A method on top, its table below and the metatype at meta: what a mod
+// reads of it is what it reads of the game's values, named after the class
+// ("Ship.OnScoopCargo"), for what scripts added to a class (a Lua function,
+// a table) and for the engine's methods that ask who calls (LuaRights), so
+// that a mod holds those only as carriers. Other methods it reads as they
+// are, for speed: they act alike for every caller.
+void HandOutMethod(lua_State* L, int meta) {
     const int type = lua_type(L, -1);
-    if ((type != LUA_TTABLE && (type != LUA_TFUNCTION || lua_iscfunction(L, -1))) || Lua::CallerIsTrusted(L))
+    const bool handedOut =
+        type == LUA_TTABLE || (type == LUA_TFUNCTION &&
+                               (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(lua_tocfunction(L, -1))));
+    if (!handedOut || Lua::CallerIsTrusted(L))
         return;
     lua_getfield(L, meta, "type");
-    LuaSharedTables::Share(L, -3, lua_tostring(L, -1));
+    LuaTableNames::Share(L, -3, lua_tostring(L, -1));
     lua_pop(L, 1);
-    LuaSharedTables::HandOutEntry(L, -2, 2);
+    LuaRights::HandOutEntry(L, -2, 2);
 }
 
 // Replaces the metatype at meta with its parent's, or answers false when it
@@ -184,10 +190,11 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_newtable(L);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, "methods");
+    LuaRights::DeclareJudging(l_index);
     PushMemberFunction(L, l_index, -2);
     lua_setfield(L, -2, "__index");
     // A module object's members are read, also through a view.
-    LuaSharedViews::SetViewReader(l_index, l_index);
+    LuaViews::SetViewReader(l_index, l_index);
     PushMemberFunction(L, l_newindex, -2);
     lua_setfield(L, -2, "__newindex");
 
@@ -207,7 +214,7 @@ void LuaMetaType::CreateObject() {
     GetMetatable();
     lua_setmetatable(m_state, -2);
     if (m_hasProtected)
-        LuaSandbox::WithholdModule(m_state, -1);
+        LuaRights::WithholdModule(m_state, -1);
 }
 
 bool LuaMetaType::GetMetatableFromName(lua_State* L, const char* name) {
@@ -248,7 +255,7 @@ int LuaMetaType::l_index(lua_State* L) {
     for (;;) {
         const Member member = LookupMemberHere(L, 3);
         if (member == Member::Method)
-            HandOutAddedMethod(L, 3);
+            HandOutMethod(L, 3);
         if (member != Member::None)
             return 1;
         if (!MoveToParent(L, 3))

@@ -6,7 +6,7 @@
 // shows (a comms line, a label): the mark a mod's text carries, whoever
 // later draws it, so that the font atlas takes them only within its budget
 // for mods. Recorded where a text crosses from untrusted code to trusted
-// code (LuaSharedViews); ASCII is never recorded, the atlas always holds it.
+// code (LuaRights); ASCII is never recorded, the atlas always holds it.
 // Kept for the program's life; main thread only.
 namespace LuaModText {
 

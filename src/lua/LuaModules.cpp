@@ -8,9 +8,10 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaTableNames.h"
+#include "lua/LuaViews.h"
 
 namespace {
 
@@ -112,9 +113,9 @@ Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
     }
     const FileSystem::FileSource* source = code->GetInfo().GetSource();
     if (source && source->IsTrusted())
-        LuaSharedTables::Share(L, -1, name.c_str());
+        LuaTableNames::Share(L, -1, name.c_str());
     else if (lua_istable(L, -1))
-        LuaSharedTables::GiveToUntrusted(L, -1);
+        LuaRights::GiveToUntrusted(L, -1);
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, path.c_str());
@@ -143,7 +144,7 @@ bool LookupCoreImport(lua_State* L, const std::string& name) {
         lua_pop(L, 1);
         return false;
     }
-    LuaSharedTables::Share(L, -1, name.c_str());
+    LuaTableNames::Share(L, -1, name.c_str());
     return true;
 }
 
@@ -152,7 +153,7 @@ bool LookupCoreImport(lua_State* L, const std::string& name) {
 template <bool untrusted>
 int HandOut(lua_State* L) {
     if (untrusted)
-        LuaSharedTables::HandOut(L);
+        LuaRights::HandOut(L);
     return 1;
 }
 
@@ -245,10 +246,10 @@ void PushPackageTable(lua_State* L) {
     lua_newtable(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
     if (untrusted) {
-        LuaSharedTables::Share(L, -1, LuaSharedTables::CORE_IMPORTS);
-        LuaSharedTables::HandOut(L);
+        LuaTableNames::Share(L, -1, LuaTableNames::CORE_IMPORTS);
+        LuaRights::HandOut(L);
     } else {
-        LuaSharedViews::PushReadOnly(L, -1);
+        LuaViews::PushReadOnly(L, -1);
         lua_remove(L, -2);
     }
     lua_setfield(L, -2, "core");

@@ -10,8 +10,8 @@
 #include "core/StringName.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaPropertyMap.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSandbox.h"
 
 namespace {
 
@@ -448,7 +448,7 @@ void LuaObjectBase::CreateObject(const luaL_Reg* methods, const luaL_Reg* attrs,
     lua_pop(L, 1);
     metaType.CreateObject();
     if (protect)
-        LuaSandbox::WithholdModule(L, -1);
+        LuaRights::WithholdModule(L, -1);
 }
 
 void LuaObjectBase::AddFunctions(lua_State* L, const luaL_Reg* functions, bool protect) {

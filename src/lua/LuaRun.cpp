@@ -4,10 +4,11 @@
 #include <cstring>
 
 #include "core/Log.h"
-#include "lua/LuaCarriers.h"
 #include "lua/LuaDebug.h"
 #include "lua/LuaFunctionNames.h"
 #include "lua/LuaMemoryLimit.h"
+#include "lua/LuaRights.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaScriptWatch.h"
 
@@ -18,9 +19,6 @@ void DefaultFatal(const std::string& message) {
 }
 
 Lua::FatalHandler s_fatalHandler = DefaultFatal;
-
-const char TRUSTED_PREFIX[] = "@[T] ";
-const size_t TRUSTED_PREFIX_LEN = sizeof(TRUSTED_PREFIX) - 1;
 
 // An error value as tostring writes it (__tostring run protected), cut at
 // the bound of a message; its description when __tostring raises.
@@ -136,20 +134,6 @@ bool GetOrCreateCoreImport(lua_State* L, const char* dottedName) {
     return true;
 }
 
-std::string ChunkName(const std::string& path, bool trusted) {
-    if (trusted)
-        return TRUSTED_PREFIX + path;
-    // An untrusted file whose path looks like the trusted mark gets a "./" so
-    // its name can never pass for a trusted one.
-    if (path.compare(0, 3, "[T]") == 0)
-        return "@./" + path;
-    return "@" + path;
-}
-
-bool IsTrustedSource(const char* source) {
-    return source && std::strncmp(source, TRUSTED_PREFIX, TRUSTED_PREFIX_LEN) == 0;
-}
-
 int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
     for (; lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "S", &ar);
@@ -159,17 +143,13 @@ int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
     return -1;
 }
 
-bool CallerIsTrusted(lua_State* L) {
-    return LuaCarriers::ActsForGame(L);
-}
-
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {
     if (size > 2 && static_cast<unsigned char>(data[0]) == 0xEF &&
         static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF) {
         data += 3;
         size -= 3;
     }
-    const std::string chunkName = ChunkName(path, trusted);
+    const std::string chunkName = LuaRightsRecords::ChunkName(path, trusted);
     if (!trusted) {
         // Precompiled chunks are not verified by Lua; a crafted one can corrupt
         // memory, so only text is accepted from mods and the user folder.
@@ -305,7 +285,7 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults) {
 
 int cv_lua_traceback_handler(lua_State* L) {
     LuaFunctionNames::NameArgumentError(L, 1, 1);
-    const std::string message = LuaCarriers::BorrowedText(L) + LuaErrorMessage(L, 1);
+    const std::string message = LuaRights::BorrowedText(L) + LuaErrorMessage(L, 1);
     Log::Debug("{}\n", message);
     Log::Debug("{}", LuaDebug::DumpStack(L, 1));
     luaL_traceback(L, L, message.c_str(), 1);
@@ -315,7 +295,7 @@ int cv_lua_traceback_handler(lua_State* L) {
 int cv_lua_panic(lua_State* L) {
     LuaFunctionNames::NameArgumentError(L, -1, 1);
     luaL_where(L, 0);
-    std::string text = LuaCarriers::BorrowedText(L) + lua_tostring(L, -1);
+    std::string text = LuaRights::BorrowedText(L) + lua_tostring(L, -1);
     lua_pop(L, 1);
     text += LuaErrorMessage(L, -1);
     Log::Debug("{}\n", text);
@@ -343,11 +323,4 @@ int cv_lua_warn(lua_State* L, const char* format, ...) {
                         ar.name ? ar.name : "<unknown>", ar.what);
     }
     return 0;
-}
-
-int cv_lua_trusted_only(lua_State* L) {
-    if (!Lua::CallerIsTrusted(L))
-        return luaL_error(L, "attempt to access protected method or attribute from untrusted script blocked");
-    lua_CFunction protectedFunction = lua_tocfunction(L, lua_upvalueindex(1));
-    return protectedFunction(L);
 }

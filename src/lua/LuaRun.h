@@ -25,20 +25,12 @@ bool GetOrCreateCoreImport(lua_State* L, const char* dottedName);
 // The first level from `level` up that runs script code (not a C function),
 // its source in ar; -1 when there is none.
 int ScriptLevel(lua_State* L, int level, lua_Debug& ar);
-// Whether the running C function acts for the game: it was called by trusted
-// scripts or straight from the engine, with no function untrusted code holds
-// and no untrusted script on the way (LuaCarriers::ActsForGame).
-bool CallerIsTrusted(lua_State* L);
 
-// The chunk name of a script file: trusted files carry a mark that no
-// untrusted path can produce.
-std::string ChunkName(const std::string& path, bool trusted);
-// Whether a chunk name (a function's source) carries the trusted mark.
-bool IsTrustedSource(const char* source);
-
-// Compiles one file's bytes (a leading byte-order mark is skipped). Untrusted
-// files are compiled as text only (a precompiled chunk from them is refused)
-// and run over the untrusted globals (LuaSandbox).
+// Compiles one file's bytes (a leading byte-order mark is skipped); whether
+// it is the game's (`trusted`) is decided here, once, for every function it
+// holds (LuaRights.h). A mod's files are compiled as text only (a
+// precompiled chunk from them is refused) and run over the mods' globals
+// (LuaSandbox).
 int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted);
 // Loads and runs one file in its own environment table (reads fall back to the
 // globals); leaves nresults results, nils when the file failed.
@@ -63,8 +55,6 @@ int cv_lua_checked_call(lua_State* L, int nargs, int nresults);
 int cv_lua_panic(lua_State* L);
 int cv_lua_traceback_handler(lua_State* L);
 int cv_lua_warn(lua_State* L, const char* format, ...);
-// A C closure whose first upvalue is the protected C function.
-int cv_lua_trusted_only(lua_State* L);
 
 namespace FileSystem {
 class FileData;

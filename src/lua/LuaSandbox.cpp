@@ -4,25 +4,17 @@
 #include <initializer_list>
 #include <string>
 
-#include "lua/LuaCarriers.h"
-#include "lua/LuaFileSystem.h"
-#include "lua/LuaModules.h"
-#include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaRights.h"
+#include "lua/LuaRightsRecords.h"
+#include "lua/LuaSandboxBase.h"
+#include "lua/LuaViews.h"
 
 namespace {
 
 // Registry keys.
 const char UNTRUSTED_GLOBALS[] = "UntrustedGlobals";
-// Withheld value -> its stand-in.
-const char STAND_INS[] = "UntrustedStandIns";
 // The library layers' mirrors: mirror, library, library's name, ... in turn.
 const char MIRRORS[] = "UntrustedLibraryMirrors";
-
-int l_refuse(lua_State* L) {
-    return luaL_error(L, "%s", LuaSandbox::REFUSAL);
-}
 
 bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     for (const char* candidate : names)
@@ -31,18 +23,17 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     return false;
 }
 
-// Replaces a script function of trusted code on top of the stack (one the
+// Replaces a script function of the game's on top of the stack (one the
 // game's scripts added to a library, as table.isempty) by its carrier, named
 // by the library's name (at index `library`) and the key (at index `key`):
-// handed back to trusted code, it runs with untrusted code's rights.
+// handed back to the game, it runs with the mod's rights.
 void ToCarrierOfTrustedScript(lua_State* L, int library, int key) {
-    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || LuaSandbox::IsUntrustedFunction(L, -1) ||
-        LuaSharedViews::ToTrustedWrapper(L))
+    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || LuaRightsRecords::IsModFunction(L, -1))
         return;
     std::string name = lua_tostring(L, library);
     if (lua_type(L, key) == LUA_TSTRING)
         name += std::string(".") + lua_tostring(L, key);
-    LuaSharedViews::WrapTrusted(L, name);
+    LuaRights::ToCarrier(L, name);
 }
 
 // Reads of a layer (upvalue 1: the table below it, 2: the library's name)
@@ -84,7 +75,7 @@ int l_layer_next(lua_State* L) {
         const bool hidden = !lua_isnil(L, -1);
         lua_pop(L, 1);
         if (!hidden) {
-            if (!LuaSandbox::ToStandIn(L) && *lua_tostring(L, lua_upvalueindex(2)))
+            if (!LuaRights::ToStandIn(L) && *lua_tostring(L, lua_upvalueindex(2)))
                 ToCarrierOfTrustedScript(L, lua_upvalueindex(2), -2);
             return 2;
         }
@@ -196,7 +187,7 @@ int l_getinfo(lua_State* L) {
     lua_call(L, n, 1);
     if (byLevel && lua_istable(L, -1)) {
         lua_getfield(L, -1, "func");
-        const bool keep = lua_isnil(L, -1) || LuaSandbox::IsUntrustedFunction(L, -1);
+        const bool keep = lua_isnil(L, -1) || LuaRightsRecords::IsModFunction(L, -1);
         lua_pop(L, 1);
         if (!keep) {
             lua_pushnil(L);
@@ -225,7 +216,7 @@ int l_getmetatable(lua_State* L) {
         return 1;
     }
     luaL_getmetafield(L, 1, "__metatable");
-    LuaSharedTables::HandOut(L);
+    LuaRights::HandOut(L);
     return 1;
 }
 
@@ -242,7 +233,7 @@ void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
             if (libraries && type == LUA_TTABLE && lua_istable(L, -2))
                 WithholdReplaced(L, lua_gettop(L), lua_gettop(L) - 1, false);
             lua_pushvalue(L, -2);
-            LuaSandbox::Withhold(L, -2);
+            LuaRights::Withhold(L, -2);
         }
         lua_pop(L, 2);
     }
@@ -250,8 +241,9 @@ void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
 
 // Marks every C function of the untrusted globals at index (and, with
 // `libraries`, of their library tables) that the real globals do not hold
-// there: those are untrusted code's alone (its setmetatable, its require),
-// and run with its rights whoever calls them (LuaCarriers).
+// there and is no carrier yet: those are the mods' alone (their
+// setmetatable, their require), and act for the mod whoever calls them:
+// carriers of themselves.
 void MarkOwnFunctions(lua_State* L, int real, int globals, bool libraries, const std::string& prefix) {
     lua_pushnil(L);
     while (lua_next(L, globals)) {
@@ -259,8 +251,8 @@ void MarkOwnFunctions(lua_State* L, int real, int globals, bool libraries, const
             const std::string name = prefix + lua_tostring(L, -2);
             lua_pushvalue(L, -2);
             lua_rawget(L, real);
-            if (lua_iscfunction(L, -2) && !lua_rawequal(L, -1, -2))
-                LuaCarriers::Mark(L, -2, -2, "'" + name + "'");
+            if (lua_iscfunction(L, -2) && !lua_rawequal(L, -1, -2) && !LuaRightsRecords::IsCarrier(L, -2))
+                LuaRightsRecords::MarkCarrier(L, -2, -2, "'" + name + "'");
             else if (libraries && lua_istable(L, -1) && lua_istable(L, -2) && !lua_rawequal(L, -2, globals))
                 MarkOwnFunctions(L, lua_gettop(L), lua_gettop(L) - 1, false, name + ".");
             lua_pop(L, 1);
@@ -269,23 +261,26 @@ void MarkOwnFunctions(lua_State* L, int real, int globals, bool libraries, const
     }
 }
 
-// Fills the untrusted copy of a library (the real one at index): names on the
-// list are shared, other functions refuse, other values are left out.
-void CopyAllowed(lua_State* L, int library, std::initializer_list<const char*> allowed) {
+// Fills the mods' copy of a library (the real one at index): names on the
+// list are shared (a function that asks who calls as its carrier), other
+// functions refuse, other values are left out.
+void CopyAllowed(lua_State* L, int library, const char* name, std::initializer_list<const char*> allowed) {
     library = lua_absindex(L, library);
     const int copy = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, library)) {
         const bool named = lua_type(L, -2) == LUA_TSTRING;
         if (named && IsOneOf(lua_tostring(L, -2), allowed)) {
+            if (lua_iscfunction(L, -1) && LuaRights::JudgesCaller(lua_tocfunction(L, -1)))
+                LuaRights::ToCarrier(L, std::string(name) + "." + lua_tostring(L, -2));
             lua_pushvalue(L, -2);
             lua_insert(L, -2);
             lua_rawset(L, copy);
         } else if (lua_isfunction(L, -1)) {
-            LuaSandbox::PushRefusal(L);
-            LuaSandbox::Withhold(L, -2);
+            LuaRights::PushRefusal(L);
+            LuaRights::Withhold(L, -2);
             lua_pushvalue(L, -2);
-            LuaSandbox::PushRefusal(L);
+            LuaRights::PushRefusal(L);
             lua_rawset(L, copy);
             lua_pop(L, 1);
         } else {
@@ -297,7 +292,7 @@ void CopyAllowed(lua_State* L, int library, std::initializer_list<const char*> a
 void AddDebug(lua_State* L, int real, int globals) {
     lua_getfield(L, real, LUA_DBLIBNAME);
     lua_newtable(L);
-    CopyAllowed(L, -2, {"getinfo", "traceback", "dumpstack", "dmodeenabled", "makenull"});
+    CopyAllowed(L, -2, LUA_DBLIBNAME, {"getinfo", "traceback", "dumpstack", "dmodeenabled", "makenull"});
     lua_getfield(L, -2, "getinfo");
     lua_pushcclosure(L, l_getinfo, 1);
     lua_setfield(L, -2, "getinfo");
@@ -305,19 +300,13 @@ void AddDebug(lua_State* L, int real, int globals) {
     lua_pop(L, 1);
 }
 
-// Untrusted code's own io.open: marked as its own, it runs with its rights
-// whoever calls it, so the checked open lets it write only the mods' folder.
-int l_open(lua_State* L) {
-    return LuaFileSystem::l_open(L);
-}
-
-// Standard input is withheld: reading it would stop the main thread.
+// Standard input is withheld: reading it would stop the main thread. The
+// checked open, which lets a mod write only the mods' folder, is read as
+// its carrier.
 void AddIo(lua_State* L, int real, int globals) {
     lua_getfield(L, real, LUA_IOLIBNAME);
     lua_newtable(L);
-    CopyAllowed(L, -2, {"close", "flush", "lines", "open", "type", "write"});
-    lua_pushcfunction(L, l_open);
-    lua_setfield(L, -2, "open");
+    CopyAllowed(L, -2, LUA_IOLIBNAME, {"close", "flush", "lines", "open", "type", "write"});
     lua_setfield(L, globals, LUA_IOLIBNAME);
     lua_pop(L, 1);
 }
@@ -335,7 +324,7 @@ void AddLibraries(lua_State* L, int real, int globals) {
         lua_pop(L, 1);
     }
     lua_getfield(L, globals, LUA_STRLIBNAME);
-    LuaSandbox::PushRefusal(L);
+    LuaRights::PushRefusal(L);
     lua_setfield(L, -2, "dump");
     lua_createtable(L, 0, 1);
     lua_insert(L, -2);
@@ -354,7 +343,7 @@ void HideDumpFromStrings(lua_State* L, int real) {
     }
     lua_getfield(L, real, LUA_STRLIBNAME);
     PushLayer(L, -1);
-    LuaSandbox::PushRefusal(L);
+    LuaRights::PushRefusal(L);
     lua_setfield(L, -2, "dump");
     lua_setfield(L, -3, "__index");
     lua_pop(L, 3);
@@ -364,11 +353,9 @@ void HideDumpFromStrings(lua_State* L, int real) {
 
 namespace LuaSandbox {
 
-const char* const REFUSAL = "attempt to access protected method or attribute from untrusted script blocked";
-
-void Open(lua_State* L) {
+void Open(lua_State* L, void (*addLoaders)(lua_State* L, int globals)) {
     const int top = lua_gettop(L);
-    luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
+    LuaViews::Open(L);
     lua_pushglobaltable(L);
     const int real = lua_gettop(L);
     PushLayer(L, real);
@@ -379,8 +366,8 @@ void Open(lua_State* L) {
     AddDebug(L, real, globals);
     AddIo(L, real, globals);
     AddLibraries(L, real, globals);
-    LuaSharedTables::AddUntrustedBase(L, real, globals);
-    LuaModules::AddUntrustedLoaders(L, globals);
+    LuaSandboxBase::AddUntrustedBase(L, real, globals);
+    addLoaders(L, globals);
     WithholdReplaced(L, real, globals, true);
     MarkOwnFunctions(L, real, globals, true, "");
     HideDumpFromStrings(L, real);
@@ -393,75 +380,12 @@ void Open(lua_State* L) {
 void PushUntrustedGlobals(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
     if (lua_istable(L, -1)) {
-        LuaSharedTables::ShadowGlobals(L, lua_gettop(L));
+        LuaSandboxBase::ShadowGlobals(L, lua_gettop(L));
         RefreshMirrors(L);
         return;
     }
     lua_pop(L, 1);
     lua_pushglobaltable(L);
-}
-
-void PushRefusal(lua_State* L) {
-    lua_pushcfunction(L, l_refuse);
-}
-
-void Withhold(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
-    lua_pushvalue(L, index);
-    lua_pushvalue(L, -3);
-    lua_rawset(L, -3);
-    lua_pop(L, 2);
-}
-
-void WithholdModule(lua_State* L, int index) {
-    index = lua_absindex(L, index);
-    lua_newtable(L);
-    if (lua_getmetatable(L, index)) {
-        for (const char* part : {"methods", "attrs"}) {
-            lua_getfield(L, -1, part);
-            if (lua_istable(L, -1)) {
-                lua_pushnil(L);
-                while (lua_next(L, -2)) {
-                    lua_pop(L, 1);
-                    lua_pushvalue(L, -1);
-                    PushRefusal(L);
-                    lua_rawset(L, -6);
-                }
-            }
-            lua_pop(L, 1);
-        }
-        lua_pop(L, 1);
-    }
-    Withhold(L, index);
-}
-
-bool ToStandIn(lua_State* L) {
-    const int type = lua_type(L, -1);
-    if (type != LUA_TFUNCTION && type != LUA_TTABLE && type != LUA_TUSERDATA)
-        return false;
-    lua_getfield(L, LUA_REGISTRYINDEX, STAND_INS);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return false;
-    }
-    lua_pushvalue(L, -2);
-    lua_rawget(L, -2);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 2);
-        return false;
-    }
-    lua_replace(L, -3);
-    lua_pop(L, 1);
-    return true;
-}
-
-bool IsUntrustedFunction(lua_State* L, int index) {
-    lua_Debug ar;
-    lua_pushvalue(L, index);
-    lua_getinfo(L, ">S", &ar);
-    return std::strcmp(ar.what, "C") != 0 && ar.source && ar.source[0] == '@' &&
-           !Lua::IsTrustedSource(ar.source);
 }
 
 } // namespace LuaSandbox

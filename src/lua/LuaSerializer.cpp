@@ -13,8 +13,9 @@
 #include "core/SavedGameExceptions.h"
 #include "lua/LuaModules.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
 
 LuaSerializer* Cv::luaSerializer = nullptr;
 
@@ -104,10 +105,10 @@ void PickleTable(lua_State* L, int identityOf, int table, Json& out, const std::
         const int keyIndex = lua_absindex(L, -2);
         lua_pushvalue(L, keyIndex);
         if (viewed)
-            LuaSharedTables::HandOut(L);
+            LuaRights::HandOut(L);
         lua_pushvalue(L, keyIndex + 1);
         if (viewed)
-            LuaSharedTables::HandOutEntry(L, table, keyIndex);
+            LuaRights::HandOutEntry(L, table, keyIndex);
         Json key, entry;
         Pickle(L, -2, key, entryPath, depth + 1);
         Pickle(L, -1, entry, entryPath, depth + 1);
@@ -147,7 +148,7 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     // class), under the view's own identity, with the entries as the view
     // hands them out. It loads back as the script's own value, never as a
     // table trusted code keeps.
-    const bool viewed = LuaSharedTables::PushViewed(L, given);
+    const bool viewed = LuaRightsRecords::PushViewed(L, given);
     if (viewed)
         value = lua_gettop(L);
 
@@ -199,7 +200,7 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
         break;
     case LUA_TUSERDATA:
         // A Serialize method may answer a view.
-        if (LuaSharedTables::PushViewed(L, value))
+        if (LuaRightsRecords::PushViewed(L, value))
             PickleTable(L, value, lua_gettop(L), out, path, depth, true);
         else
             PickleUserdata(L, value, out, path);
@@ -501,6 +502,7 @@ void LuaSerializer::Register() {
         {"RegisterPersistent", l_register_persistent},
         {nullptr, nullptr},
     };
+    LuaRights::DeclareJudging(methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Serializer");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr);

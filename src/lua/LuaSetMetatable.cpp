@@ -1,5 +1,7 @@
 #include "lua/LuaSetMetatable.h"
 
+#include "lua/LuaRights.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
 
 namespace {
@@ -10,7 +12,7 @@ bool IsTrustedLuaFunction(lua_State* L, int index) {
     lua_Debug ar;
     lua_pushvalue(L, index);
     lua_getinfo(L, ">S", &ar);
-    return Lua::IsTrustedSource(ar.source);
+    return LuaRightsRecords::IsGameSource(ar.source);
 }
 
 // Upvalue 1: Lua's own setmetatable.
@@ -33,6 +35,7 @@ int l_setmetatable(lua_State* L) {
 } // namespace
 
 void LuaSetMetatable::Install(lua_State* L) {
+    LuaRights::DeclareJudging(l_setmetatable);
     lua_getglobal(L, "setmetatable");
     lua_pushcclosure(L, l_setmetatable, 1);
     lua_setglobal(L, "setmetatable");

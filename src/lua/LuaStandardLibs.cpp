@@ -6,6 +6,7 @@
 #include "lua/LuaFunctionNames.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaSandbox.h"
 #include "lua/LuaSetMetatable.h"
@@ -172,6 +173,8 @@ void SandboxDebug(lua_State* L) {
 }
 
 void SandboxIo(lua_State* L) {
+    LuaRights::DeclareJudging(LuaFileSystem::l_open);
+    LuaRights::DeclareJudging(l_lines);
     lua_getfield(L, -1, "open");
     LuaFileSystem::SetLuaIoOpen(lua_tocfunction(L, -1));
     lua_pop(L, 1);
@@ -241,5 +244,5 @@ void Lua::OpenStandardLibs(lua_State* L) {
     LuaStringPatterns::Install(L);
     LuaStringRep::Install(L);
     lua_pop(L, 1);
-    LuaSandbox::Open(L);
+    LuaSandbox::Open(L, LuaModules::AddUntrustedLoaders);
 }

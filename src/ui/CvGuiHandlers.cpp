@@ -2,20 +2,20 @@
 
 #include <string>
 
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSharedTables.h"
 
 namespace {
 
 const char HANDLER_TABLE[] = "CvGui.Handlers";
 
 // Hands the handler on top of the stack, named by the key at index, to an
-// untrusted caller as a function of trusted code reaches it (LuaSharedTables).
+// untrusted caller as a function of trusted code reaches it (LuaRights).
 void HandOutHandler(lua_State* L, int key) {
     if (!lua_isfunction(L, -1) || lua_type(L, key) != LUA_TSTRING || Lua::CallerIsTrusted(L))
         return;
     const std::string name = std::string("Engine.cvgui.handlers.") + lua_tostring(L, key);
-    LuaSharedTables::HandOut(L, name.c_str());
+    LuaRights::HandOut(L, name.c_str());
 }
 
 int l_handlers_index(lua_State* L) {
@@ -72,6 +72,8 @@ void PushHandlerTable(lua_State* L) {
             {"__pairs", l_handlers_pairs},
             {nullptr, nullptr},
         };
+        LuaRights::DeclareJudging(metamethods);
+        LuaRights::DeclareJudging(l_handlers_next);
         luaL_setfuncs(L, metamethods, 0);
         lua_pushboolean(L, 0);
         lua_setfield(L, -2, "__metatable");

@@ -11,7 +11,7 @@
 // assigned, with the script's line and the handler's name, so that the
 // engine only ever finds functions to call. An untrusted script reads the
 // game's own handlers as every function of trusted code reaches it
-// (LuaSharedTables). Main thread only.
+// (LuaRights). Main thread only.
 namespace CvGui {
 
 // Pushes a new, empty handler table.

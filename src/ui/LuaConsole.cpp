@@ -5,6 +5,7 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
+#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
 #include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
@@ -22,7 +23,7 @@ const char* const CONSOLE_GLOBAL = "ConsoleGlobal";
 // The console is the player's own tool: its lines, and the user folder's
 // console.lua that no mod may write, are loaded as the game's own scripts
 // are, and run over the console's globals, which fall back to the game's.
-const std::string CHUNK_NAME = Lua::ChunkName("console", true);
+const std::string CHUNK_NAME = LuaRightsRecords::ChunkName("console", true);
 
 lua_State* State() {
     return Lua::manager ? Lua::manager->GetLuaState() : nullptr;

@@ -10,7 +10,7 @@
 #include "lua/LuaEvent.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaSandbox.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaTimer.h"
 
 // Untrusted scripts are the files of a mod ("user/mods/escape", copied into a
@@ -94,7 +94,7 @@ protected:
     }
 };
 
-const std::string REFUSAL = LuaSandbox::REFUSAL;
+const std::string REFUSAL = LuaRights::REFUSAL;
 
 } // namespace
 

@@ -6,8 +6,7 @@
 
 #include "LuaTestEnvironment.h"
 #include "lua/LuaObject.h"
-#include "lua/LuaSandbox.h"
-#include "lua/LuaSharedTables.h"
+#include "lua/LuaRights.h"
 
 // An engine class, to which a trusted script adds a method and a table.
 struct ViewProbeShip : DeleteEmitter {};
@@ -71,7 +70,7 @@ TEST_F(LuaSharedTablesTest, NoWayInChangesWhatTrustedCodeReads) {
          "require('Probe').value", "42"},
         {"rawset on a package.core entry", "rawset(package.core.Probe, 'Answer', print)",
          ChangeRefusal("Probe"), "require('Probe').Answer()", "7"},
-        {"debug.setmetatable", "debug.setmetatable(require('Probe'), nil)", LuaSandbox::REFUSAL,
+        {"debug.setmetatable", "debug.setmetatable(require('Probe'), nil)", LuaRights::REFUSAL,
          "require('Probe').value", "42"},
         {"replacing a trusted module's function", "require('Event').Register = function() end",
          ChangeRefusal("Event"), TrustedDelivery, "5"},

@@ -7,8 +7,8 @@
 
 #include "../support/ForgedAddress.h"
 #include "LuaTestEnvironment.h"
-#include "lua/LuaSharedTables.h"
-#include "lua/LuaSharedViews.h"
+#include "lua/LuaRights.h"
+#include "lua/LuaViews.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ protected:
         StartLua();
         ASSERT_EQ(Run("roSource = { 10, 20, 30, inner = { x = 1 } }"), "");
         lua_getglobal(L, "roSource");
-        LuaSharedViews::PushReadOnly(L, -1);
+        LuaViews::PushReadOnly(L, -1);
         lua_setglobal(L, "ro");
         lua_pop(L, 1);
         ASSERT_EQ(Run("roSource = nil"), "");
@@ -52,8 +52,8 @@ TEST_F(LuaSharedViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
         const char* code;
         std::string trusted, untrusted; // a part of the error each gets
     } writes[] = {
-        {"ro.x = 1", LuaSharedTables::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
-        {"ro[1] = 0", LuaSharedTables::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
+        {"ro.x = 1", LuaRights::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
+        {"ro[1] = 0", LuaRights::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
         {"setmetatable(ro, {})", "table expected", ChangeRefusal("ro")},
         {"rawset(ro, 1, 0)", "table expected", ChangeRefusal("ro")},
         {"ro.inner.x = 2", "", ChangeRefusal("ro.inner")},

@@ -10,6 +10,7 @@
 #include "core/FileSystem.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaModText.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/DrawnText.h"

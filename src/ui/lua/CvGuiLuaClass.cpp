@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "lua/LuaObject.h"
-#include "lua/LuaSharedTables.h"
+#include "lua/LuaRights.h"
 #include "ui/CvGuiLua.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
@@ -38,7 +38,7 @@ int attr_handlers(lua_State* L) {
 // The queue is the interface's own; untrusted code gets its view.
 int attr_event_queue(lua_State* L) {
     PushRef(L, GetEventQueue());
-    LuaSharedTables::HandOutToCaller(L, "Engine.cvgui.event_queue");
+    LuaRights::HandOutToCaller(L, "Engine.cvgui.event_queue");
     return 1;
 }
 
@@ -123,6 +123,10 @@ void RegisterBindings(lua_State* L, const UiGame& game) {
         {"key_none", attr_key_none},
         {nullptr, nullptr},
     };
+    // The texts' glyphs, the fonts and the queue are asked for by whoever
+    // calls.
+    LuaRights::DeclareJudging(functions.data());
+    LuaRights::DeclareJudging(attributes);
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass("CvGui", nullptr, functions.data(), attributes, nullptr);
     lua_settop(L, top);

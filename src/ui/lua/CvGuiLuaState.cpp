@@ -13,8 +13,8 @@
 
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
-#include "lua/LuaSandbox.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
@@ -183,7 +183,7 @@ int l_data_dir_path(lua_State* L) {
 // setting or a message at the player's files.
 int l_user_dir_path(lua_State* L) {
     if (!::Lua::CallerIsTrusted(L))
-        return luaL_error(L, "%s", LuaSandbox::REFUSAL);
+        return luaL_error(L, "%s", LuaRights::REFUSAL);
     const std::string path = FileSystem::GetUserDir();
     lua_pushlstring(L, path.data(), path.size());
     return 1;

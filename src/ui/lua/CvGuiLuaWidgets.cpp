@@ -13,6 +13,7 @@
 #include "core/Log.h"
 #include "lua/LuaColor.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "lua/LuaVector3.h"

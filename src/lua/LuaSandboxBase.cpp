@@ -1,11 +1,9 @@
-#include "lua/LuaSharedTables.h"
+#include "lua/LuaSandboxBase.h"
 
 #include <utility>
 
-#include "lua/LuaCarriers.h"
-#include "lua/LuaSharedViews.h"
-
-// The globals of untrusted code as they meet shared tables.
+#include "lua/LuaRights.h"
+#include "lua/LuaRightsRecords.h"
 
 namespace {
 
@@ -20,30 +18,30 @@ int CallUpvalue(lua_State* L) {
 // rawset for untrusted code (upvalue 1: the shared one): a view refuses the
 // change, naming its table.
 int l_untrusted_rawset(lua_State* L) {
-    if (LuaSharedTables::PushViewed(L, 1))
-        return LuaSharedTables::RefuseChange(L, 1);
+    if (LuaRightsRecords::PushViewed(L, 1))
+        return LuaRights::RefuseChange(L, 1);
     return CallUpvalue(L);
 }
 
 // setmetatable for untrusted code (upvalue 1: the shared one): a view
 // refuses the change, naming its table; a metatable set is the setter's own.
 int l_untrusted_setmetatable(lua_State* L) {
-    if (LuaSharedTables::PushViewed(L, 1))
-        return LuaSharedTables::RefuseChange(L, 1);
+    if (LuaRightsRecords::PushViewed(L, 1))
+        return LuaRights::RefuseChange(L, 1);
     if (lua_istable(L, 2))
-        LuaSharedTables::GiveToUntrusted(L, 2);
+        LuaRights::GiveToUntrusted(L, 2);
     return CallUpvalue(L);
 }
 
 // rawget for untrusted code (upvalue 1: the shared one): reads a view's table.
 int l_rawget(lua_State* L) {
-    if (!LuaSharedTables::PushViewed(L, 1))
+    if (!LuaRightsRecords::PushViewed(L, 1))
         return CallUpvalue(L);
     const int table = lua_gettop(L);
     lua_pushvalue(L, 2);
-    LuaCarriers::ToOriginal(L);
+    LuaRightsRecords::ToOriginal(L);
     lua_rawget(L, table);
-    LuaSharedTables::HandOutEntry(L, table, 2);
+    LuaRights::HandOutEntry(L, table, 2);
     return 1;
 }
 
@@ -51,7 +49,7 @@ int l_rawget(lua_State* L) {
 bool IsTableOrReadOnly(lua_State* L, int index) {
     if (lua_istable(L, index))
         return true;
-    if (!LuaSharedViews::PushReadOnlySource(L, index))
+    if (!LuaRightsRecords::PushReadOnlySource(L, index))
         return false;
     lua_pop(L, 1);
     return true;
@@ -59,7 +57,7 @@ bool IsTableOrReadOnly(lua_State* L, int index) {
 
 } // namespace
 
-namespace LuaSharedTables {
+namespace LuaSandboxBase {
 
 void AddUntrustedBase(lua_State* L, int real, int globals) {
     const std::pair<const char*, lua_CFunction> replaced[] = {
@@ -83,7 +81,7 @@ void ShadowGlobals(lua_State* L, int globals) {
             lua_pop(L, 1);
             if (!own) {
                 lua_pushvalue(L, -1);
-                HandOutNamed(L, lua_tostring(L, -3));
+                LuaRights::HandOutNamed(L, lua_tostring(L, -3));
                 if (!lua_rawequal(L, -1, -2)) {
                     lua_pushvalue(L, -3);
                     lua_insert(L, -2);
@@ -98,4 +96,4 @@ void ShadowGlobals(lua_State* L, int globals) {
     lua_pop(L, 1);
 }
 
-} // namespace LuaSharedTables
+} // namespace LuaSandboxBase
