@@ -18,7 +18,6 @@
 #include "graphics/Graphics.h"
 #include "lua/LuaConstants.h"
 #include "lua/LuaRights.h"
-#include "lua/LuaRun.h"
 #include "ship/Player.h"
 #include "sound/MusicPlayer.h"
 #include "sound/Sound.h"

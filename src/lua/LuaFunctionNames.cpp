@@ -1,8 +1,8 @@
 #include "lua/LuaFunctionNames.h"
-#include "lua/LuaRightsRecords.h"
 
 #include <cstring>
 
+#include "lua/LuaRightsRecords.h"
 
 namespace {
 

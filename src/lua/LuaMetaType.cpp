@@ -7,7 +7,6 @@
 #include "lua/LuaObject.h"
 #include "lua/LuaPropertyMap.h"
 #include "lua/LuaRights.h"
-#include "lua/LuaRun.h"
 #include "lua/LuaTableNames.h"
 #include "lua/LuaViews.h"
 

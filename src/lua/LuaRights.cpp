@@ -26,18 +26,6 @@ bool IsCarrierFrame(lua_State* L, lua_Debug& ar) {
     return carrier;
 }
 
-// Raises an error unless the C function running (level 0) is declared as
-// asking who calls: one that is not could reach mods as it is.
-void CheckDeclared(lua_State* L) {
-    lua_Debug ar;
-    if (!lua_getstack(L, 0, &ar) || !lua_getinfo(L, "f", &ar))
-        return;
-    const lua_CFunction running = lua_tocfunction(L, -1);
-    lua_pop(L, 1);
-    if (running && !LuaRights::JudgesCaller(running))
-        luaL_error(L, "an engine function asks who calls it without being declared to");
-}
-
 // The text naming the carrier running at the level.
 std::string BorrowedFunctionText(lua_State* L, int level) {
     lua_Debug ar;
@@ -59,10 +47,20 @@ std::string BorrowedFunctionText(lua_State* L, int level) {
 } // namespace
 
 bool Lua::CallerIsTrusted(lua_State* L) {
-    CheckDeclared(L);
     lua_Debug ar;
+    // The function asking, at level 0, must be declared: one that is not
+    // could reach mods as it is.
+    if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "f", &ar)) {
+        const lua_CFunction running = lua_tocfunction(L, -1);
+        const bool carrier = LuaRightsRecords::IsCarrier(L, -1);
+        lua_pop(L, 1);
+        if (running && !LuaRights::JudgesCaller(running))
+            luaL_error(L, "an engine function asks who calls it without being declared to");
+        if (carrier)
+            return false;
+    }
     bool script = false;
-    int level = 0;
+    int level = 1;
     for (; lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "S", &ar);
         if (std::strcmp(ar.what, "C") == 0) {

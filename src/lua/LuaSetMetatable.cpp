@@ -2,7 +2,6 @@
 
 #include "lua/LuaRights.h"
 #include "lua/LuaRightsRecords.h"
-#include "lua/LuaRun.h"
 
 namespace {
 

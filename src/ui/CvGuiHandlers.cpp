@@ -3,7 +3,6 @@
 #include <string>
 
 #include "lua/LuaRights.h"
-#include "lua/LuaRun.h"
 
 namespace {
 

@@ -204,7 +204,8 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
     EXPECT_TRUE(TheMet().bare.empty()) << "reached as they are: " << ::testing::PrintToString(TheMet().bare);
     // The walk met the engine's askers: the interface's, saving, the
     // settings, the language resources, the files.
-    for (const char* end : {".PushFont", ".SaveGame", ".SettingsSetBool", ".GetResource", "io.lines", "io.open"})
+    for (const char* end :
+         {".PushFont", ".SaveGame", ".SettingsSetBool", ".GetResource", "io.lines", "io.open"})
         EXPECT_TRUE(MetAsker(end)) << end << " not met among " << TheMet().asking.size();
 }
 

@@ -11,7 +11,6 @@
 #include "lua/LuaColor.h"
 #include "lua/LuaModText.h"
 #include "lua/LuaRights.h"
-#include "lua/LuaRun.h"
 #include "lua/LuaVector2.h"
 #include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"

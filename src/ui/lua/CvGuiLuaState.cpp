@@ -14,7 +14,6 @@
 #include "app/InputManager.h"
 #include "core/FileSystem.h"
 #include "lua/LuaRights.h"
-#include "lua/LuaRun.h"
 #include "ui/Instance.h"
 #include "ui/LuaFlags.h"
 #include "ui/lua/CvGuiLuaArgs.h"
