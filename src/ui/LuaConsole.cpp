@@ -5,7 +5,6 @@
 #include "lua/LuaManager.h"
 #include "lua/LuaMetaType.h"
 #include "lua/LuaModules.h"
-#include "lua/LuaRightsRecords.h"
 #include "lua/LuaRun.h"
 #include "ui/DrawnText.h"
 #include "ui/ImGuiCompat.h"
@@ -23,7 +22,7 @@ const char* const CONSOLE_GLOBAL = "ConsoleGlobal";
 // The console is the player's own tool: its lines, and the user folder's
 // console.lua that no mod may write, are loaded as the game's own scripts
 // are, and run over the console's globals, which fall back to the game's.
-const std::string CHUNK_NAME = LuaRightsRecords::ChunkName("console", true);
+const char* const CHUNK_PATH = "console";
 
 lua_State* State() {
     return Lua::manager ? Lua::manager->GetLuaState() : nullptr;
@@ -259,10 +258,10 @@ bool LuaConsole::ExecLua(const std::string& line) {
     const int top = lua_gettop(L);
 
     const std::string expression = "return " + line;
-    int status = luaL_loadbufferx(L, expression.data(), expression.size(), CHUNK_NAME.c_str(), nullptr);
+    int status = Lua::LoadChunk(L, expression.data(), expression.size(), CHUNK_PATH, true);
     if (status == LUA_ERRSYNTAX) {
         lua_pop(L, 1);
-        status = luaL_loadbufferx(L, line.data(), line.size(), CHUNK_NAME.c_str(), nullptr);
+        status = Lua::LoadChunk(L, line.data(), line.size(), CHUNK_PATH, true);
         if (status == LUA_ERRSYNTAX) {
             size_t length = 0;
             const char* message = lua_tolstring(L, -1, &length);
