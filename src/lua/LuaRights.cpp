@@ -1,8 +1,7 @@
 #include "lua/LuaRights.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <unordered_set>
 
 #include "lua/LuaRightsRecords.h"
 
@@ -11,9 +10,10 @@
 
 namespace {
 
-// The C functions declared as asking who calls; few, and read at every ask.
-std::vector<lua_CFunction>& Judging() {
-    static std::vector<lua_CFunction> functions{cv_lua_trusted_only};
+// The C functions declared as asking who calls, read at every ask and at
+// every read of an engine object's method by a mod.
+std::unordered_set<lua_CFunction>& Judging() {
+    static std::unordered_set<lua_CFunction> functions{cv_lua_trusted_only};
     return functions;
 }
 
@@ -95,8 +95,7 @@ int cv_lua_trusted_only(lua_State* L) {
 namespace LuaRights {
 
 void DeclareJudging(lua_CFunction function) {
-    if (!JudgesCaller(function))
-        Judging().push_back(function);
+    Judging().insert(function);
 }
 
 void DeclareJudging(const luaL_Reg* functions) {
@@ -105,8 +104,7 @@ void DeclareJudging(const luaL_Reg* functions) {
 }
 
 bool JudgesCaller(lua_CFunction function) {
-    const auto& judging = Judging();
-    return std::find(judging.begin(), judging.end(), function) != judging.end();
+    return Judging().count(function) != 0;
 }
 
 std::string BorrowedText(lua_State* L) {

@@ -13,7 +13,8 @@
 namespace {
 
 // Registry keys: a mod's own table -> true; withheld value -> its stand-in;
-// a mod's function -> its guard (weak keys but the stand-ins').
+// a mod's function -> its guard (weak keys but the stand-ins'). Found by the
+// keys' addresses.
 const char OWN[] = "UntrustedTables";
 const char STAND_INS[] = "UntrustedStandIns";
 const char GUARDS[] = "Guards";
@@ -23,6 +24,17 @@ constexpr int kMostUpvalues = 255;
 
 int l_refuse(lua_State* L) {
     return luaL_error(L, "%s", LuaRights::REFUSAL);
+}
+
+// Pushes the table of stand-ins (found by its key's address).
+void PushStandIns(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, STAND_INS);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, STAND_INS);
 }
 
 bool IsOwn(lua_State* L, int index) {
@@ -372,7 +384,7 @@ int CallAsCarrier(lua_State* L) {
 
 void Withhold(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    luaL_getsubtable(L, LUA_REGISTRYINDEX, STAND_INS);
+    PushStandIns(L);
     lua_pushvalue(L, index);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);
@@ -405,7 +417,7 @@ bool ToStandIn(lua_State* L) {
     const int type = lua_type(L, -1);
     if (type != LUA_TFUNCTION && type != LUA_TTABLE && type != LUA_TUSERDATA)
         return false;
-    lua_getfield(L, LUA_REGISTRYINDEX, STAND_INS);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, STAND_INS);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         return false;

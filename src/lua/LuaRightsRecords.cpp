@@ -1,6 +1,7 @@
 #include "lua/LuaRightsRecords.h"
 
 #include <cstring>
+#include <unordered_set>
 
 namespace {
 
@@ -16,6 +17,16 @@ const char NAMES[] = "CarrierNames";
 const char CARRIERS[] = "Carriers";
 const char HAND_OVERS[] = "CarrierHandOvers";
 const char VIEWS[] = "SharedTableViews";
+// The views' metatable.
+const char VIEW_META[] = "SharedTableView";
+
+// The C functions that carriers run, in any state: a function whose C
+// function is not among them is no carrier, which is told without a look at
+// the registry (most frames a check of who calls meets are none).
+std::unordered_set<lua_CFunction>& CarrierCode() {
+    static std::unordered_set<lua_CFunction> code;
+    return code;
+}
 
 // Pushes the entry of the value at index in the registry table `table`.
 void PushRecord(lua_State* L, const char* table, int index) {
@@ -40,15 +51,19 @@ void SetRecord(lua_State* L, const char* table, int key, int value) {
 
 namespace LuaRightsRecords {
 
-const char* const VIEW_METATABLE = "SharedTableView";
-
 void PushWeakKeyed(lua_State* L, const char* key) {
-    if (luaL_getsubtable(L, LUA_REGISTRYINDEX, key))
+    // Found by the address of the name, which needs no hashing of its text.
+    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
         return;
+    lua_pop(L, 1);
+    lua_newtable(L);
     lua_createtable(L, 0, 1);
     lua_pushliteral(L, "k");
     lua_setfield(L, -2, "__mode");
     lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
 }
 
 std::string ChunkName(const std::string& path, bool game) {
@@ -80,6 +95,7 @@ bool IsModFunction(lua_State* L, int index) {
 
 void MarkCarrier(lua_State* L, int carrier, int original, const std::string& name) {
     carrier = lua_absindex(L, carrier);
+    CarrierCode().insert(lua_tocfunction(L, carrier));
     SetRecord(L, ORIGINALS, carrier, original);
     lua_pushlstring(L, name.data(), name.size());
     SetRecord(L, NAMES, carrier, -1);
@@ -87,7 +103,7 @@ void MarkCarrier(lua_State* L, int carrier, int original, const std::string& nam
 }
 
 bool IsCarrier(lua_State* L, int index) {
-    if (!lua_iscfunction(L, index))
+    if (!lua_iscfunction(L, index) || !CarrierCode().count(lua_tocfunction(L, index)))
         return false;
     PushRecord(L, ORIGINALS, index);
     const bool carrier = !lua_isnil(L, -1);
@@ -139,7 +155,7 @@ void PushNewView(lua_State* L, int table, ViewKind kind) {
     *static_cast<ViewKind*>(lua_newuserdata(L, sizeof(ViewKind))) = kind;
     lua_pushvalue(L, table);
     lua_setuservalue(L, -2);
-    luaL_getmetatable(L, VIEW_METATABLE);
+    PushViewMetatable(L);
     if (!lua_istable(L, -1))
         luaL_error(L, "a view was asked for before views were opened");
     lua_setmetatable(L, -2);
@@ -160,10 +176,22 @@ void PushView(lua_State* L, int table) {
     lua_remove(L, -2);
 }
 
+void PushViewMetatable(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, VIEW_META);
+}
+
+void SetViewMetatable(lua_State* L, int index) {
+    lua_pushvalue(L, index);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, VIEW_META);
+}
+
 const ViewKind* ViewKindAt(lua_State* L, int index) {
-    return lua_type(L, index) == LUA_TUSERDATA
-               ? static_cast<const ViewKind*>(luaL_testudata(L, index, VIEW_METATABLE))
-               : nullptr;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    PushViewMetatable(L);
+    const bool view = lua_rawequal(L, -1, -2);
+    lua_pop(L, 2);
+    return view ? static_cast<const ViewKind*>(lua_touserdata(L, index)) : nullptr;
 }
 
 bool PushViewed(lua_State* L, int index) {

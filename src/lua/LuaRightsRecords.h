@@ -12,7 +12,8 @@
 // where they follow the values they describe; main thread only.
 namespace LuaRightsRecords {
 
-// Pushes the registry's table of that name, made with weak keys when missing.
+// Pushes the registry's table of that key (found by the key's address: one
+// array of each name), made with weak keys when missing.
 void PushWeakKeyed(lua_State* L, const char* key);
 
 // Scripts. Whether a file is the game's is decided once, by the one loader
@@ -70,7 +71,9 @@ bool PushViewed(lua_State* L, int index);
 // Whether the value at index is a read-only table; when it is, its table is
 // pushed.
 bool PushReadOnlySource(lua_State* L, int index);
-// The registry key of the views' metatable, installed by LuaViews::Open.
-extern const char* const VIEW_METATABLE;
+// Pushes the views' metatable, nil before LuaViews::Open set it.
+void PushViewMetatable(lua_State* L);
+// Sets the table at index as the views' metatable.
+void SetViewMetatable(lua_State* L, int index);
 
 } // namespace LuaRightsRecords

@@ -212,8 +212,12 @@ int l_view_tostring(lua_State* L) {
 }
 
 void PushViewMetatable(lua_State* L) {
-    if (!luaL_newmetatable(L, LuaRightsRecords::VIEW_METATABLE))
+    LuaRightsRecords::PushViewMetatable(L);
+    if (lua_istable(L, -1))
         return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    LuaRightsRecords::SetViewMetatable(L, -1);
     // Every function holds the metatable, which tells a view, and the
     // iterators pairs and ipairs give.
     const int meta = lua_gettop(L);
