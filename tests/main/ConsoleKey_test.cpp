@@ -1,7 +1,9 @@
 // The Lua console in the running program: its field keeps the keyboard
 // after commands and after a click in the console's text, the console's key
 // closes it, also right after such a click, and opens it again, also after
-// it was let go while the field had the keyboard.
+// it was let go while the field had the keyboard. The console is the
+// player's own tool: a line typed in it, and the user folder's console.lua,
+// run with the game's rights, which a mod's code has not.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,13 +132,39 @@ bool CloseWithEscape(const OwnDisplay& display, const ProgramRun& run, const std
     return InWindow(display, run, {"keyup", "Escape"}) == 0 && held && WaitForConsoleLine(run, text, from);
 }
 
-// Types a console command and runs it with Return, half a game second after
-// what came before: the field takes the keyboard back in the frame after a
-// Return, and what is typed before it has is lost.
-bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
-    return WaitHalfAGameSecond(run) && TypeText(display, run, Command(n)) &&
-           HoldKeyUntil(display, run, "Return", "Console command " + std::to_string(n) + "\n");
+// Types a line into the console and runs it with Return, half a game second
+// after what came before, until the log shows the text: the field takes the
+// keyboard back in the frame after a Return, and what is typed before it
+// has is lost.
+bool RunConsoleLine(const OwnDisplay& display, const ProgramRun& run, const std::string& line,
+                    const std::string& shown) {
+    return WaitHalfAGameSecond(run) && TypeText(display, run, line) &&
+           HoldKeyUntil(display, run, "Return", shown);
 }
+
+bool RunConsoleCommand(const OwnDisplay& display, const ProgramRun& run, int n) {
+    return RunConsoleLine(display, run, Command(n), "Console command " + std::to_string(n) + "\n");
+}
+
+// A change of the settings, which only the game's own scripts may make: a
+// mod tries it at the game's start, the user folder's console.lua makes it
+// then, and a line typed into the console makes it later. Each tells what
+// came of it.
+const char* const SettingsChangeMod = R"(
+Event.Register('onGameStart', function()
+	local ok, err = pcall(Game.SetConfigString, 'ConsoleKeyRights', 'the mod')
+	print('Mod: a change of the settings ' .. (ok and 'went through' or 'refused: ' .. tostring(err)))
+end)
+)";
+const char* const SettingsChangeConsoleScript = R"(
+local Game = require 'Game'
+Game.SetConfigString('ConsoleKeyRights', 'console.lua')
+print('console.lua: the setting reads ' .. Game.GetConfigString('ConsoleKeyRights'))
+)";
+const char* const SettingsChangeLine =
+    "Game = require('Game') Game.SetConfigString('ConsoleKeyRights', 'a line') "
+    "print('Console line: the setting reads ' .. "
+    "Game.GetConfigString('ConsoleKeyRights'))";
 
 TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     const OwnDisplay display;
@@ -170,6 +199,30 @@ TEST(ConsoleKey, KeepsTheKeyboardInTheFieldAndClosesAndOpensTheConsole) {
     ASSERT_TRUE(RunConsoleCommand(display, run, 5)) << log();
     ASSERT_TRUE(CloseWithEscape(display, run, "Interface drawn after command 5\n")) << log();
     ASSERT_TRUE(OpenConsole(display, run)) << log();
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    EXPECT_EQ(run.Stderr(), "");
+}
+
+TEST(ConsoleKey, TheConsolesLinesAndScriptHaveTheGamesRightsAModHasNot) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("consolerights", ConsoleModule + SettingsChangeMod);
+    ASSERT_FALSE(home.Path().empty());
+    std::ofstream(home.Path() / "Corvane/console.lua") << SettingsChangeConsoleScript;
+    ProgramRun run(WindowedGameArgs("-game", 3), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    // The game's start, where the mod and console.lua ran, is over.
+    ASSERT_TRUE(WaitForLogText(run, "Interface drawn after command 0", 0)) << log();
+    EXPECT_EQ(LogTextAfter(log(), "Mod: a change of the settings "),
+              "refused: Game.SetConfigString: a mod may read the settings but not change them")
+        << log();
+    EXPECT_EQ(LogTextAfter(log(), "console.lua: the setting reads "), "console.lua") << log();
+
+    ASSERT_TRUE(OpenConsole(display, run)) << log();
+    ASSERT_TRUE(RunConsoleLine(display, run, SettingsChangeLine, "Console line: the setting reads a line\n"))
+        << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
