@@ -331,7 +331,7 @@ void Register(lua_State* L) {
         methods.push_back(*f);
     methods.push_back({nullptr, nullptr});
     // Saving and the settings ask who calls.
-    LuaRights::DeclareJudging(methods.data());
+    LuaRights::DeclareJudging(L, methods.data());
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Game");
     LuaObjectBase::CreateObject(methods.data(), attrs, nullptr);

@@ -171,9 +171,9 @@ void Register(lua_State* L) {
         {"currentLanguage", l_attr_current_language},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(methods);
+    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
-    LuaViews::SetViewReader(l_resource_index, l_resource_missing);
+    LuaViews::SetViewReader(L, l_resource_index, l_resource_missing);
     Lua::GetOrCreateCoreImport(L, "Lang");
     LuaObjectBase::CreateObject(methods, attrs, nullptr);
     lua_rawset(L, -3);

@@ -112,7 +112,7 @@ void RegisterChecks(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "EngineEvents");
     const luaL_Reg functions[] = {{"CheckQueued", l_check_queued}, {nullptr, nullptr}};
-    LuaRights::DeclareJudging(functions);
+    LuaRights::DeclareJudging(L, functions);
     luaL_newlib(L, functions);
     lua_rawset(L, -3);
     lua_settop(L, top);

@@ -300,7 +300,7 @@ void Register(lua_State* L) {
         {"Open", l_open},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(methods);
+    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "FileSystem");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr, true);

@@ -125,9 +125,9 @@ Member LookupMemberHere(lua_State* L, int meta) {
 // are, for speed: they act alike for every caller.
 void HandOutMethod(lua_State* L, int meta) {
     const int type = lua_type(L, -1);
-    const bool handedOut =
-        type == LUA_TTABLE || (type == LUA_TFUNCTION &&
-                               (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(lua_tocfunction(L, -1))));
+    const bool handedOut = type == LUA_TTABLE ||
+                           (type == LUA_TFUNCTION &&
+                            (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(L, lua_tocfunction(L, -1))));
     if (!handedOut || Lua::CallerIsTrusted(L))
         return;
     lua_getfield(L, meta, "type");
@@ -189,11 +189,11 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_newtable(L);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, "methods");
-    LuaRights::DeclareJudging(l_index);
+    LuaRights::DeclareJudging(L, l_index);
     PushMemberFunction(L, l_index, -2);
     lua_setfield(L, -2, "__index");
     // A module object's members are read, also through a view.
-    LuaViews::SetViewReader(l_index, l_index);
+    LuaViews::SetViewReader(L, l_index, l_index);
     PushMemberFunction(L, l_newindex, -2);
     lua_setfield(L, -2, "__newindex");
 

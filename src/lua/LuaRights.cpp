@@ -1,7 +1,6 @@
 #include "lua/LuaRights.h"
 
 #include <cstring>
-#include <unordered_set>
 
 #include "lua/LuaRightsRecords.h"
 
@@ -9,13 +8,6 @@
 // carrier in an error.
 
 namespace {
-
-// The C functions declared as asking who calls, read at every ask and at
-// every read of an engine object's method by a mod.
-std::unordered_set<lua_CFunction>& Judging() {
-    static std::unordered_set<lua_CFunction> functions{cv_lua_trusted_only};
-    return functions;
-}
 
 // Whether the C function running at the level in ar is a carrier.
 bool IsCarrierFrame(lua_State* L, lua_Debug& ar) {
@@ -54,7 +46,7 @@ bool Lua::CallerIsTrusted(lua_State* L) {
         const lua_CFunction running = lua_tocfunction(L, -1);
         const bool carrier = LuaRightsRecords::IsCarrier(L, -1);
         lua_pop(L, 1);
-        if (running && !LuaRights::JudgesCaller(running))
+        if (running && !LuaRights::JudgesCaller(L, running))
             luaL_error(L, "an engine function asks who calls it without being declared to");
         if (carrier)
             return false;
@@ -94,17 +86,17 @@ int cv_lua_trusted_only(lua_State* L) {
 
 namespace LuaRights {
 
-void DeclareJudging(lua_CFunction function) {
-    Judging().insert(function);
+void DeclareJudging(lua_State* L, lua_CFunction function) {
+    LuaRightsRecords::CFunctions(L).judging.insert(function);
 }
 
-void DeclareJudging(const luaL_Reg* functions) {
+void DeclareJudging(lua_State* L, const luaL_Reg* functions) {
     for (const luaL_Reg* f = functions; f->name; ++f)
-        DeclareJudging(f->func);
+        DeclareJudging(L, f->func);
 }
 
-bool JudgesCaller(lua_CFunction function) {
-    return Judging().count(function) != 0;
+bool JudgesCaller(lua_State* L, lua_CFunction function) {
+    return function == cv_lua_trusted_only || LuaRightsRecords::CFunctions(L).judging.count(function) != 0;
 }
 
 std::string BorrowedText(lua_State* L) {

@@ -54,13 +54,14 @@ extern const char* const CHANGE_REFUSAL;
 // The refusal of a change to a read-only table, for every script.
 extern const char* const READ_ONLY_REFUSAL;
 
-// Declares the C function as one that asks Lua::CallerIsTrusted: mods hold it
-// only as a carrier. Set when it is registered, for the program's life.
-void DeclareJudging(lua_CFunction function);
+// Declares the C function as one that asks Lua::CallerIsTrusted in the state:
+// mods hold it only as a carrier. Set when it is registered, for the state's
+// life.
+void DeclareJudging(lua_State* L, lua_CFunction function);
 // The same for each function of a registration list.
-void DeclareJudging(const luaL_Reg* functions);
-// Whether the C function is declared so.
-bool JudgesCaller(lua_CFunction function);
+void DeclareJudging(lua_State* L, const luaL_Reg* functions);
+// Whether the C function is declared so (cv_lua_trusted_only always is).
+bool JudgesCaller(lua_State* L, lua_CFunction function);
 
 // Replaces the value on top of the stack by what a mod gets of it; the name
 // names a table or function that has none yet.

@@ -1,7 +1,7 @@
 #include "lua/LuaRightsRecords.h"
 
 #include <cstring>
-#include <unordered_set>
+#include <new>
 
 namespace {
 
@@ -19,13 +19,12 @@ const char HAND_OVERS[] = "CarrierHandOvers";
 const char VIEWS[] = "SharedTableViews";
 // The views' metatable.
 const char VIEW_META[] = "SharedTableView";
+// The state's CFunctionRecords, a userdata.
+const char C_FUNCTIONS[] = "RightsCFunctions";
 
-// The C functions that carriers run, in any state: a function whose C
-// function is not among them is no carrier, which is told without a look at
-// the registry (most frames a check of who calls meets are none).
-std::unordered_set<lua_CFunction>& CarrierCode() {
-    static std::unordered_set<lua_CFunction> code;
-    return code;
+int l_free_c_functions(lua_State* L) {
+    static_cast<LuaRightsRecords::CFunctionRecords*>(lua_touserdata(L, 1))->~CFunctionRecords();
+    return 0;
 }
 
 // Pushes the entry of the value at index in the registry table `table`.
@@ -50,6 +49,21 @@ void SetRecord(lua_State* L, const char* table, int key, int value) {
 } // namespace
 
 namespace LuaRightsRecords {
+
+CFunctionRecords& CFunctions(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, C_FUNCTIONS);
+    auto* records = static_cast<CFunctionRecords*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (records)
+        return *records;
+    records = new (lua_newuserdata(L, sizeof(CFunctionRecords))) CFunctionRecords();
+    lua_createtable(L, 0, 1);
+    lua_pushcfunction(L, l_free_c_functions);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, C_FUNCTIONS);
+    return *records;
+}
 
 void PushWeakKeyed(lua_State* L, const char* key) {
     // Found by the address of the name, which needs no hashing of its text.
@@ -95,7 +109,7 @@ bool IsModFunction(lua_State* L, int index) {
 
 void MarkCarrier(lua_State* L, int carrier, int original, const std::string& name) {
     carrier = lua_absindex(L, carrier);
-    CarrierCode().insert(lua_tocfunction(L, carrier));
+    CFunctions(L).carrierCode.insert(lua_tocfunction(L, carrier));
     SetRecord(L, ORIGINALS, carrier, original);
     lua_pushlstring(L, name.data(), name.size());
     SetRecord(L, NAMES, carrier, -1);
@@ -103,7 +117,7 @@ void MarkCarrier(lua_State* L, int carrier, int original, const std::string& nam
 }
 
 bool IsCarrier(lua_State* L, int index) {
-    if (!lua_iscfunction(L, index) || !CarrierCode().count(lua_tocfunction(L, index)))
+    if (!lua_iscfunction(L, index) || !CFunctions(L).carrierCode.count(lua_tocfunction(L, index)))
         return false;
     PushRecord(L, ORIGINALS, index);
     const bool carrier = !lua_isnil(L, -1);

@@ -502,7 +502,7 @@ void LuaSerializer::Register() {
         {"RegisterPersistent", l_register_persistent},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(methods);
+    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Serializer");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr);

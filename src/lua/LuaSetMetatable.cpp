@@ -34,7 +34,7 @@ int l_setmetatable(lua_State* L) {
 } // namespace
 
 void LuaSetMetatable::Install(lua_State* L) {
-    LuaRights::DeclareJudging(l_setmetatable);
+    LuaRights::DeclareJudging(L, l_setmetatable);
     lua_getglobal(L, "setmetatable");
     lua_pushcclosure(L, l_setmetatable, 1);
     lua_setglobal(L, "setmetatable");

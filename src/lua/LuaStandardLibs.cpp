@@ -173,8 +173,8 @@ void SandboxDebug(lua_State* L) {
 }
 
 void SandboxIo(lua_State* L) {
-    LuaRights::DeclareJudging(LuaFileSystem::l_open);
-    LuaRights::DeclareJudging(l_lines);
+    LuaRights::DeclareJudging(L, LuaFileSystem::l_open);
+    LuaRights::DeclareJudging(L, l_lines);
     lua_getfield(L, -1, "open");
     LuaFileSystem::SetLuaIoOpen(lua_tocfunction(L, -1));
     lua_pop(L, 1);

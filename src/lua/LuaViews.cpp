@@ -36,10 +36,6 @@ ViewKind CheckView(lua_State* L, int arg, const char* name) {
     return *kind;
 }
 
-// The __index functions a view's read runs, each with the function it runs
-// in its place (LuaViews::SetViewReader).
-std::vector<std::pair<lua_CFunction, lua_CFunction>> s_viewReaders;
-
 // The most __index tables a read walks through, as Lua's own reads do.
 constexpr int kMostIndexSteps = 100;
 
@@ -65,7 +61,7 @@ void ReadWithoutChange(lua_State* L, int key) {
         }
         const lua_CFunction index = lua_tocfunction(L, -1);
         lua_settop(L, table + 1);
-        for (const auto& [function, reader] : s_viewReaders) {
+        for (const auto& [function, reader] : LuaRightsRecords::CFunctions(L).viewReaders) {
             if (!index || function != index)
                 continue;
             if (reader == index)
@@ -256,11 +252,12 @@ void PushReadOnly(lua_State* L, int table) {
     LuaRightsRecords::PushNewView(L, table, ViewKind::ReadOnly);
 }
 
-void SetViewReader(lua_CFunction index, lua_CFunction reader) {
-    for (const auto& entry : s_viewReaders)
+void SetViewReader(lua_State* L, lua_CFunction index, lua_CFunction reader) {
+    auto& readers = LuaRightsRecords::CFunctions(L).viewReaders;
+    for (const auto& entry : readers)
         if (entry.first == index)
             return;
-    s_viewReaders.emplace_back(index, reader);
+    readers.emplace_back(index, reader);
 }
 
 } // namespace LuaViews

@@ -31,7 +31,7 @@ void PushReadOnly(lua_State* L, int table);
 // no __index function of the table it shows but those set here, each through
 // its reader, called as __index is; the reader of a function that only reads
 // is the function itself (the members of module objects). Set once per
-// function, for the program's life; main thread only.
-void SetViewReader(lua_CFunction index, lua_CFunction reader);
+// function, for the state's life.
+void SetViewReader(lua_State* L, lua_CFunction index, lua_CFunction reader);
 
 } // namespace LuaViews

@@ -71,8 +71,8 @@ void PushHandlerTable(lua_State* L) {
             {"__pairs", l_handlers_pairs},
             {nullptr, nullptr},
         };
-        LuaRights::DeclareJudging(metamethods);
-        LuaRights::DeclareJudging(l_handlers_next);
+        LuaRights::DeclareJudging(L, metamethods);
+        LuaRights::DeclareJudging(L, l_handlers_next);
         luaL_setfuncs(L, metamethods, 0);
         lua_pushboolean(L, 0);
         lua_setfield(L, -2, "__metatable");

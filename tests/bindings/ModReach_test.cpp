@@ -48,7 +48,7 @@ bool MetAsker(const std::string& end) {
 // check(f, path), for the walk: records f when it asks who calls.
 int l_check(lua_State* L) {
     const lua_CFunction function = lua_tocfunction(L, 1);
-    if (!function || !LuaRights::JudgesCaller(function))
+    if (!function || !LuaRights::JudgesCaller(L, function))
         return 0;
     const std::string path = luaL_checkstring(L, 2);
     TheMet().asking.insert(path);
@@ -210,7 +210,7 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
 }
 
 TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
-    LuaRights::DeclareJudging(l_asks);
+    LuaRights::DeclareJudging(L, l_asks);
     // In the shared globals, which a mod's reads fall through to as they are.
     lua_pushcfunction(L, l_asks);
     lua_setglobal(L, "asksWhoCalls");

@@ -68,7 +68,7 @@ TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
 // with the mod's rights. An engine function set as a handler judges its
 // caller by the stack, and takes the mod for it.
 TEST_F(CvGuiLuaTest, AHandlerAModReadsRunsWithTheModsRightsHandedBack) {
-    LuaRights::DeclareJudging(CallerIsTrusted);
+    LuaRights::DeclareJudging(L, CallerIsTrusted);
     lua_pushcfunction(L, CallerIsTrusted);
     lua_setglobal(L, "callerIsTrusted");
     ASSERT_EQ(Run("handlers.probe = callerIsTrusted function callIt(f) return f() end"), "");

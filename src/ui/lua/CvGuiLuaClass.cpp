@@ -125,8 +125,8 @@ void RegisterBindings(lua_State* L, const UiGame& game) {
     };
     // The texts' glyphs, the fonts and the queue are asked for by whoever
     // calls.
-    LuaRights::DeclareJudging(functions.data());
-    LuaRights::DeclareJudging(attributes);
+    LuaRights::DeclareJudging(L, functions.data());
+    LuaRights::DeclareJudging(L, attributes);
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass("CvGui", nullptr, functions.data(), attributes, nullptr);
     lua_settop(L, top);
