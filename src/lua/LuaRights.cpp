@@ -9,15 +9,6 @@
 
 namespace {
 
-// Whether the C function running at the level in ar is a carrier.
-bool IsCarrierFrame(lua_State* L, lua_Debug& ar) {
-    if (!lua_getinfo(L, "f", &ar))
-        return false;
-    const bool carrier = LuaRightsRecords::IsCarrier(L, -1);
-    lua_pop(L, 1);
-    return carrier;
-}
-
 // The text naming the carrier running at the level.
 std::string BorrowedFunctionText(lua_State* L, int level) {
     lua_Debug ar;
@@ -56,7 +47,7 @@ bool Lua::CallerIsTrusted(lua_State* L) {
     for (; lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "S", &ar);
         if (std::strcmp(ar.what, "C") == 0) {
-            if (IsCarrierFrame(L, ar))
+            if (LuaRightsRecords::RunsCarrier(L, ar))
                 return false;
         } else if (!LuaRightsRecords::IsGameSource(ar.source)) {
             return false;
@@ -107,7 +98,7 @@ std::string BorrowedText(lua_State* L) {
     for (int level = 1; lua_getstack(L, level, &ar); ++level) {
         lua_getinfo(L, "S", &ar);
         if (std::strcmp(ar.what, "C") == 0) {
-            if (IsCarrierFrame(L, ar))
+            if (LuaRightsRecords::RunsCarrier(L, ar))
                 carrier = level;
             continue;
         }

@@ -26,17 +26,6 @@ int l_refuse(lua_State* L) {
     return luaL_error(L, "%s", LuaRights::REFUSAL);
 }
 
-// Pushes the table of stand-ins (found by its key's address).
-void PushStandIns(lua_State* L) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, STAND_INS);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, STAND_INS);
-}
-
 bool IsOwn(lua_State* L, int index) {
     index = lua_absindex(L, index);
     LuaRightsRecords::PushWeakKeyed(L, OWN);
@@ -189,10 +178,7 @@ CarrierCaller CallerOfCarrier(lua_State* L, lua_Debug& ar) {
         lua_getinfo(L, "S", &ar);
         if (std::strcmp(ar.what, "C") != 0)
             return LuaRightsRecords::IsGameSource(ar.source) ? CarrierCaller::Game : CarrierCaller::ModScript;
-        lua_getinfo(L, "f", &ar);
-        const bool carrier = LuaRightsRecords::IsCarrier(L, -1);
-        lua_pop(L, 1);
-        if (carrier)
+        if (LuaRightsRecords::RunsCarrier(L, ar))
             return CarrierCaller::Game;
     }
     const bool mainThread = lua_pushthread(L) == 1;
@@ -384,7 +370,7 @@ int CallAsCarrier(lua_State* L) {
 
 void Withhold(lua_State* L, int index) {
     index = lua_absindex(L, index);
-    PushStandIns(L);
+    LuaRightsRecords::PushKept(L, STAND_INS);
     lua_pushvalue(L, index);
     lua_pushvalue(L, -3);
     lua_rawset(L, -3);

@@ -22,6 +22,24 @@ const char VIEW_META[] = "SharedTableView";
 // The state's CFunctionRecords, a userdata.
 const char C_FUNCTIONS[] = "RightsCFunctions";
 
+// Pushes the registry's table of that key, found by the key's address (which
+// needs no hashing of its text), made when missing.
+void PushRegistryTable(lua_State* L, const char* key, bool weakKeys) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
+    if (lua_istable(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_newtable(L);
+    if (weakKeys) {
+        lua_createtable(L, 0, 1);
+        lua_pushliteral(L, "k");
+        lua_setfield(L, -2, "__mode");
+        lua_setmetatable(L, -2);
+    }
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+}
+
 int l_free_c_functions(lua_State* L) {
     static_cast<LuaRightsRecords::CFunctionRecords*>(lua_touserdata(L, 1))->~CFunctionRecords();
     return 0;
@@ -66,18 +84,11 @@ CFunctionRecords& CFunctions(lua_State* L) {
 }
 
 void PushWeakKeyed(lua_State* L, const char* key) {
-    // Found by the address of the name, which needs no hashing of its text.
-    lua_rawgetp(L, LUA_REGISTRYINDEX, key);
-    if (lua_istable(L, -1))
-        return;
-    lua_pop(L, 1);
-    lua_newtable(L);
-    lua_createtable(L, 0, 1);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
-    lua_pushvalue(L, -1);
-    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+    PushRegistryTable(L, key, true);
+}
+
+void PushKept(lua_State* L, const char* key) {
+    PushRegistryTable(L, key, false);
 }
 
 std::string ChunkName(const std::string& path, bool game) {
@@ -105,6 +116,14 @@ bool IsModFunction(lua_State* L, int index) {
     lua_pushvalue(L, index);
     lua_getinfo(L, ">S", &ar);
     return std::strcmp(ar.what, "C") != 0 && ar.source && ar.source[0] == '@' && !IsGameSource(ar.source);
+}
+
+bool RunsCarrier(lua_State* L, lua_Debug& ar) {
+    if (!lua_getinfo(L, "f", &ar))
+        return false;
+    const bool carrier = IsCarrier(L, -1);
+    lua_pop(L, 1);
+    return carrier;
 }
 
 void MarkCarrier(lua_State* L, int carrier, int original, const std::string& name) {

@@ -29,8 +29,10 @@ struct CFunctionRecords {
 CFunctionRecords& CFunctions(lua_State* L);
 
 // Pushes the registry's table of that key (found by the key's address: one
-// array of each name), made with weak keys when missing.
+// array of each name), made when missing: with weak keys, or holding its
+// keys (PushKept).
 void PushWeakKeyed(lua_State* L, const char* key);
+void PushKept(lua_State* L, const char* key);
 
 // Scripts. Whether a file is the game's is decided once, by the one loader
 // (Lua::LoadChunk), from where the file was found: its chunk name records it,
@@ -47,6 +49,9 @@ const char* SourcePath(const char* source);
 bool IsModFunction(lua_State* L, int index);
 
 // Carriers: the functions of the game's a mod holds (LuaRights).
+
+// Whether the function running at the stack level in ar is a carrier.
+bool RunsCarrier(lua_State* L, lua_Debug& ar);
 
 // Records the function at index as a carrier standing for the function at
 // `original`; the text ("'Event.Queue'") names it in messages.
