@@ -18,6 +18,7 @@
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "core/Utf8.h"
 
 namespace {
 
@@ -189,54 +190,14 @@ std::wstring Utf8ToWide(const std::string& text) {
 }
 
 std::wstring Utf8ToWide(const char* text, size_t length) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::wstring out;
     out.reserve(length);
-    size_t i = 0;
-    while (i < length) {
-        const unsigned char lead = bytes[i];
-        if (lead < 0x80) {
-            out += wchar_t(lead);
-            ++i;
-            continue;
-        }
-        // Well-formed sequences: the lead byte decides how many continuation
-        // bytes follow and the range the first of them must lie in (this
-        // excludes overlong forms, surrogates and values above U+10FFFF).
-        int extra;
-        unsigned char low = 0x80, high = 0xBF;
-        char32_t c;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, c = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2, c = lead & 0x0F;
-            if (lead == 0xE0)
-                low = 0xA0;
-            else if (lead == 0xED)
-                high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, c = lead & 0x07;
-            if (lead == 0xF0)
-                low = 0x90;
-            else if (lead == 0xF4)
-                high = 0x8F;
-        } else {
-            out += wchar_t(kReplacement);
-            ++i;
-            continue;
-        }
-        // A malformed sequence is replaced as far as it went well: one U+FFFD
-        // for its valid prefix, and the offending byte starts afresh.
-        ++i;
-        bool valid = true;
-        for (int k = 0; k < extra; ++k, ++i, low = 0x80, high = 0xBF) {
-            if (i >= length || bytes[i] < low || bytes[i] > high) {
-                valid = false;
-                break;
-            }
-            c = (c << 6) | (bytes[i] & 0x3F);
-        }
-        out += wchar_t(valid ? c : kReplacement);
+    // A malformed sequence is replaced as far as it went well: one U+FFFD
+    // for its valid prefix, and the offending byte starts afresh.
+    for (std::string_view rest(text, length); !rest.empty();) {
+        const Utf8::Decoded decoded = Utf8::Decode(rest);
+        out += wchar_t(decoded.valid ? decoded.codePoint : kReplacement);
+        rest.remove_prefix(decoded.length);
     }
     return out;
 }

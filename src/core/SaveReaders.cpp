@@ -7,6 +7,7 @@
 
 #include "core/JsonForms.h"
 #include "core/SavedGameCorruptException.h"
+#include "core/Utf8.h"
 
 using Json = nlohmann::json;
 
@@ -30,12 +31,10 @@ std::string Shown(const Json& v) {
     if (v.is_structured())
         return std::string("an ") + v.type_name();
     std::string text = v.dump(-1, ' ', false, Json::error_handler_t::replace);
-    size_t kept = 60;
-    if (text.size() <= kept)
+    constexpr size_t kShown = 60;
+    if (text.size() <= kShown)
         return text;
-    while (kept > 0 && (static_cast<unsigned char>(text[kept]) & 0xC0) == 0x80)
-        --kept;
-    return text.substr(0, kept) + "...";
+    return std::string(Utf8::Cut(text, kShown)) + "...";
 }
 
 const std::string& Text(const Json& obj, const char* key, std::source_location where) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/Utf8.h"
 #include "lua/LuaDebug.h"
 
 namespace LuaDebug {
@@ -28,12 +29,8 @@ bool BoundedText::Append(std::string_view piece) {
         m_text.append(piece);
         return true;
     }
-    size_t room = m_limit > m_text.size() ? m_limit - m_text.size() : 0;
-    // piece[room] is the first byte left out: while it continues a
-    // character, that character is left out whole.
-    while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80)
-        --room;
-    m_text.append(piece.substr(0, room));
+    const size_t room = m_limit > m_text.size() ? m_limit - m_text.size() : 0;
+    m_text.append(Utf8::Cut(piece, room));
     m_text.append(kCutMark);
     m_full = true;
     return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Utf8.h"
+
 namespace CvGui {
 
 namespace {
@@ -262,9 +264,8 @@ void InputTrickle::PassEntry(const Entry& entry, const Pass& pass) {
     constexpr size_t most = sizeof(entry.event.text.text) - 1;
     SDL_Event piece = entry.event;
     for (size_t start = 0; start < entry.text.size();) {
-        size_t end = std::min(start + most, entry.text.size());
-        while (end < entry.text.size() && end > start + 1 && (Uint8(entry.text[end]) & 0xC0) == 0x80)
-            --end;
+        const size_t end =
+            start + std::max<size_t>(1, Utf8::CutLength(std::string_view(entry.text).substr(start), most));
         std::memset(piece.text.text, 0, sizeof(piece.text.text));
         std::memcpy(piece.text.text, entry.text.data() + start, end - start);
         pass(piece);
