@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <stdexcept>
 
 #include "core/OS.h"
 
@@ -149,6 +150,13 @@ bool IsLoopbackAddress(const std::string& text) {
 
 std::span<const Setting> Table() {
     return table;
+}
+
+const Setting& Of(std::string_view key) {
+    for (const Setting& setting : table)
+        if (key == setting.key)
+            return setting;
+    throw std::out_of_range(fmt::format("no setting {} is checked", key));
 }
 
 std::string Fallback(const Setting& setting) {

@@ -9,6 +9,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace SettingBounds {
 
@@ -44,6 +45,8 @@ struct Setting {
 
 // Every checked setting; the built-in defaults in the order they are stored.
 std::span<const Setting> Table();
+// The table's entry of the key; std::out_of_range for a key outside it.
+const Setting& Of(std::string_view key);
 // The setting's fallback as text.
 std::string Fallback(const Setting& setting);
 // Why the text is no value of the setting, in words for a warning; empty

@@ -13,6 +13,7 @@
 #include "app/AppRequests.h"
 #include "app/CvGlobals.h"
 #include "app/GameConfig.h"
+#include "app/SettingBounds.h"
 #include "core/EnumStrings.h"
 #include "game/Game.h"
 #include "graphics/Graphics.h"
@@ -234,7 +235,13 @@ int l_set_switch(lua_State* L) {
     return 0;
 }
 
-// Numbers kept within 0..1.
+// The number kept within the setting's bounds.
+double Clamped(const char* key, double value) {
+    const SettingBounds::Setting& bounds = SettingBounds::Of(key);
+    return std::clamp(value, bounds.min, bounds.max);
+}
+
+// Numbers kept within their settings' bounds, 0..1.
 struct Fraction {
     const char* setter;
     const char* key;
@@ -261,13 +268,10 @@ int l_get_fraction(lua_State* L) {
 template <FractionIndex I>
 int l_set_fraction(lua_State* L) {
     RequireTrusted(L, fractions[I].setter);
-    double value = luaL_checknumber(L, 1);
-    if (std::isnan(value))
+    const double number = luaL_checknumber(L, 1);
+    if (std::isnan(number))
         return luaL_argerror(L, 1, "number expected, got nan");
-    if (value > 1.0)
-        value = 1.0;
-    else if (value < 0.0)
-        value = 0.0;
+    const double value = Clamped(fractions[I].key, number);
     Cv::config->SetFloat(fractions[I].key, float(value));
     fractions[I].apply(float(value));
     return 0;
@@ -301,7 +305,7 @@ int l_set_realistic_scattering(lua_State* L) {
 
 // The level in use changes and is stored; terrain is rebuilt after the frame.
 void SetDetailLevel(lua_State* L, int& inUse, const char* key) {
-    const int level = std::clamp(LuaConstants::GetConstantFromArg(L, "DetailLevel", 1), 0, 4);
+    const int level = int(Clamped(key, LuaConstants::GetConstantFromArg(L, "DetailLevel", 1)));
     if (level == inUse)
         return;
     inUse = level;
@@ -335,6 +339,15 @@ int l_set_city_detail_level(lua_State* L) {
     return 0;
 }
 
+// Raises the argument's error for a number outside the setting's bounds:
+// the next start would refuse it.
+void CheckInBounds(lua_State* L, int arg, const char* key, lua_Integer value) {
+    const SettingBounds::Setting& bounds = SettingBounds::Of(key);
+    if (double(value) < bounds.min || double(value) > bounds.max)
+        luaL_argerror(L, arg,
+                      lua_pushfstring(L, "%s must be from %d to %d", key, int(bounds.min), int(bounds.max)));
+}
+
 int l_get_video_resolution(lua_State* L) {
     lua_pushinteger(L, Cv::config->Int("ScrWidth", 0));
     lua_pushinteger(L, Cv::config->Int("ScrHeight", 0));
@@ -345,8 +358,8 @@ int l_set_video_resolution(lua_State* L) {
     RequireTrusted(L, "SetVideoResolution");
     const lua_Integer width = luaL_checkinteger(L, 1);
     const lua_Integer height = luaL_checkinteger(L, 2);
-    luaL_argcheck(L, width > 0 && width <= 65535, 1, "width must be positive");
-    luaL_argcheck(L, height > 0 && height <= 65535, 2, "height must be positive");
+    CheckInBounds(L, 1, "ScrWidth", width);
+    CheckInBounds(L, 2, "ScrHeight", height);
     Cv::config->SetInt("ScrWidth", int(width));
     Cv::config->SetInt("ScrHeight", int(height));
     return 0;

@@ -8,20 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 #include "../support/TempFolder.h"
 #include "core/FileSystem.h"
 
 namespace {
-
-const SettingBounds::Setting& Find(const std::string& key) {
-    const auto table = SettingBounds::Table();
-    const auto it = std::find_if(table.begin(), table.end(), [&](const auto& s) { return key == s.key; });
-    EXPECT_NE(it, table.end()) << key;
-    return *it;
-}
 
 TEST(SettingBounds, EachKindTakesWhatItMeansAndRefusesTheRest) {
     const struct {
@@ -86,7 +78,7 @@ TEST(SettingBounds, EachKindTakesWhatItMeansAndRefusesTheRest) {
         {"HeadtrackingIP", "attacker.example", false},
     };
     for (const auto& c : cases) {
-        const std::string why = SettingBounds::WhyRefused(Find(c.key), c.value);
+        const std::string why = SettingBounds::WhyRefused(SettingBounds::Of(c.key), c.value);
         EXPECT_EQ(why.empty(), c.taken) << c.key << "=" << c.value << ": " << why;
     }
 }

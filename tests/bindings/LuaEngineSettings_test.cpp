@@ -83,6 +83,9 @@ TEST_F(EngineTest, MissingArgumentsRaiseTheFunctionsTexts) {
         {"Engine.SetVideoResolution(800)", "bad argument #2"},
         {"Engine.SetVideoResolution(0, 600)", "bad argument #1"},
         {"Engine.SetVideoResolution(800, -600)", "bad argument #2"},
+        // Within the bounds the next start reads the settings with.
+        {"Engine.SetVideoResolution(319, 600)", "ScrWidth must be from 320 to 16384"},
+        {"Engine.SetVideoResolution(800, 20000)", "ScrHeight must be from 200 to 16384"},
         {"Engine.SetPlanetDetailLevel('ULTRA')", "couldn't find constant with name 'ULTRA'"},
         {"Engine.SetCityDetailLevel(3)", "expected a constant in namespace 'DetailLevel'"},
     };
