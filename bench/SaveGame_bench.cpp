@@ -34,7 +34,6 @@
 #include "core/JsonUtils.h"
 #include "core/OS.h"
 #include "core/SaveTally.h"
-#include "core/SavedBodies.h"
 #include "core/TaskGraph.h"
 #include "game/Game.h"
 #include "game/SaveGameManager.h"
@@ -76,11 +75,8 @@ Game* GameWith(int extraShips) {
 
 // A save as SaveGameManager::SaveGame makes it: the document without the
 // body list, the list's records as CBOR bytes; written into the bench's folder.
-struct StreamedSave {
-    Json document = Json::object();
-    SavedBodies bodies;
-
-    explicit StreamedSave(Game* game) { game->ToJson(document, bodies); }
+struct StreamedSave : SaveGameManager::GameSave {
+    explicit StreamedSave(Game* game) : GameSave(*game) {}
     bool Write(const std::string& name) const {
         return JsonUtils::WriteJsonSaveFile(document, bodies, name, Folder(), name,
                                             SaveGameManager::FileLimits());
@@ -108,10 +104,8 @@ void Sizes(benchmark::State& state, const std::string& cbor, const std::string& 
 void BM_SaveDocument(benchmark::State& state) {
     Game* game = GameWith(int(state.range(0)));
     for (auto _ : state) {
-        Json document = Json::object();
-        SavedBodies bodies;
-        game->ToJson(document, bodies);
-        benchmark::DoNotOptimize(document);
+        SaveGameManager::GameSave save(*game);
+        benchmark::DoNotOptimize(save.document);
     }
 }
 BENCHMARK(BM_SaveDocument)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);

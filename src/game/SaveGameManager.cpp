@@ -231,6 +231,10 @@ std::string LoadRefusal(const std::string& name) {
     }
 }
 
+GameSave::GameSave(Game& game) {
+    game.ToJson(document, bodies);
+}
+
 void SaveGame(const std::string& name, Game* game) {
     CheckSavable(*game);
     // A name the listing would hide as a leftover, or longer than a folder
@@ -241,13 +245,10 @@ void SaveGame(const std::string& name, Game* game) {
     if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())
         throw CouldNotOpenFileException(name);
 
-    // The body records, most of a big world's save, are kept as their CBOR
-    // bytes from the moment each is made, never as one whole document.
-    nlohmann::json document = nlohmann::json::object();
-    SavedBodies bodies;
-    game->ToJson(document, bodies);
+    const GameSave save(*game);
     try {
-        if (!JsonUtils::WriteJsonSaveFile(document, bodies, name, FileSystem::userFiles, path, FileLimits()))
+        if (!JsonUtils::WriteJsonSaveFile(save.document, save.bodies, name, FileSystem::userFiles, path,
+                                          FileLimits()))
             throw CouldNotWriteToFileException();
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();
@@ -256,13 +257,11 @@ void SaveGame(const std::string& name, Game* game) {
 
 nlohmann::json SaveToDocument(Game* game) {
     CheckSavable(*game);
-    nlohmann::json document = nlohmann::json::object();
-    SavedBodies bodies;
-    game->ToJson(document, bodies);
+    GameSave save(*game);
     std::vector<std::uint8_t> list;
-    bodies.WriteCbor(nlohmann::detail::output_adapter<std::uint8_t>(list));
-    document["space"]["bodies"] = nlohmann::json::from_cbor(list);
-    return document;
+    save.bodies.WriteCbor(nlohmann::detail::output_adapter<std::uint8_t>(list));
+    save.document["space"]["bodies"] = nlohmann::json::from_cbor(list);
+    return std::move(save.document);
 }
 
 std::string UnloadableText(const SavedGameUnloadableException& refusal) {

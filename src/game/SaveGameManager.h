@@ -18,6 +18,7 @@
 #include "core/FileSystem.h"
 #include "core/Job.h"
 #include "core/JsonUtils.h"
+#include "core/SavedBodies.h"
 
 class Game;
 class TaskGraph;
@@ -87,6 +88,15 @@ Game* BuildGame(nlohmann::json document, const std::function<void(Job*)>& runInB
 // (CouldNotOpenFileException, SavedGameCorruptException,
 // SavedGameWrongVersionException) is thrown on.
 std::string LoadRefusal(const std::string& name);
+// A game's save as it is made: its document, and the records of its bodies
+// (most of a big world's save) kept as their CBOR bytes from the moment each
+// is made, never as one whole document. Made while the game stands still;
+// it checks nothing of the game (SaveGame does).
+struct GameSave {
+    explicit GameSave(Game& game);
+    nlohmann::json document = nlohmann::json::object();
+    SavedBodies bodies;
+};
 // Writes the game under the name, replacing an old save of that name whole:
 // any failure leaves the old one as it was. CannotSaveInHyperspace,
 // CannotSaveDeadPlayer, std::invalid_argument (an unusable name) and
