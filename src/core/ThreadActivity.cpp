@@ -59,6 +59,16 @@ bool ReadRunnable(const char* path) {
 
 } // namespace
 
+std::chrono::nanoseconds ThreadProcessorTime(pid_t process, pid_t thread) {
+    char path[96];
+    if (process > 0)
+        std::snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", int(process), int(thread));
+    else
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", int(thread));
+    int64_t ran = 0, ready = 0;
+    return std::chrono::nanoseconds(ReadSchedstat(path, ran, ready) ? ran : 0);
+}
+
 ThreadActivity::ThreadActivity(pid_t process, pid_t leftOut) : m_process(process), m_leftOut(leftOut) {
     int64_t active = 0;
     Read(true, active);

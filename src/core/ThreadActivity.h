@@ -14,11 +14,16 @@
 // machine's load. Counted from the object's making, at each Update. Fixed
 // storage, no heap but what reading a folder takes: the terminate watchdog
 // uses one while the program exits. One thread uses an object at a time.
+// The processor time a thread of the process (0: this one) has used, from
+// the same figures; 0 where the system keeps none or the thread is gone.
+// Any thread.
+std::chrono::nanoseconds ThreadProcessorTime(pid_t process, pid_t thread);
+
 class ThreadActivity {
 public:
     // For the process (0: this one), leaving out one of its threads: the
-    // reading thread, in its own process (it runs as it reads); 0 for none,
-    // for another process.
+    // reading thread, in its own process (it runs as it reads), or another
+    // process's main thread, to count its other threads; 0 for none.
     explicit ThreadActivity(pid_t process = 0, pid_t leftOut = 0);
 
     // Reads the figures again and adds what changed since the last reading.

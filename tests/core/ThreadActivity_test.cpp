@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,4 +61,27 @@ TEST(ThreadActivity, IdleOnlyWhileNoThreadRunsOrWaitsForAProcessor) {
     EXPECT_LT(sleeping.MostByOneThread(), milliseconds(50));
     End(sleeper);
     End(spinner);
+}
+
+// A thread's processor time, against the clock the kernel keeps of this
+// thread's: the figures lag it by at most a tick or two of the scheduler.
+TEST(ThreadActivity, ReadsAThreadsProcessorTime) {
+    const auto threadClock = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    volatile unsigned long n = 0;
+    while (threadClock() < milliseconds(100))
+        n = n + 1;
+    const auto before = threadClock();
+    const std::chrono::nanoseconds read = ThreadProcessorTime(0, ::gettid());
+    const auto after = threadClock();
+    EXPECT_GT(read, before - milliseconds(25));
+    EXPECT_LE(read, after);
+
+    const pid_t ended = Child([] {});
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    EXPECT_EQ(ThreadProcessorTime(ended, ended).count(), 0);
 }

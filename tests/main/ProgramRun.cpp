@@ -22,7 +22,8 @@ extern char** environ;
 
 namespace {
 
-// Polling interval of the waits below: they wait for a condition, never for time.
+// Polling interval of the waits for the program's end: they wait for a
+// condition, never for time.
 constexpr auto kPoll = std::chrono::milliseconds(10);
 
 // Polling interval of the waits for a state: their conditions may read much
@@ -56,6 +57,31 @@ std::string PastWaitBound(const ThreadActivity& activity, int seconds) {
     if (activity.Idle() >= bound)
         return "it did not come while the program was blocked for " + std::to_string(seconds) + " s";
     return {};
+}
+
+// What every wait of a program is built on: polls at the interval until
+// `reached` answers true, then answers empty; else answers why the wait gives
+// up: `cannotCome` names why the state can no longer come, `overdue` (when
+// given) answered true, or the program's activity passed the wait's bound of
+// that many seconds. `cannotCome` is asked before `reached`, which wins: an
+// ended program wrote all it did.
+std::string Poll(pid_t pid, std::chrono::milliseconds interval, const std::function<bool()>& reached,
+                 const std::function<std::string()>& cannotCome, const std::function<bool()>& overdue,
+                 int seconds) {
+    ThreadActivity activity(pid);
+    for (;;) {
+        std::string why = cannotCome();
+        activity.Update();
+        if (reached())
+            return {};
+        if (why.empty() && overdue && overdue())
+            why = "it was due and did not come";
+        if (why.empty())
+            why = PastWaitBound(activity, seconds);
+        if (!why.empty())
+            return why;
+        std::this_thread::sleep_for(interval);
+    }
 }
 
 // What the program writes on standard error only as it fails: the message
@@ -197,30 +223,26 @@ int ProgramRun::WaitBefore(const std::string& pastDue, int seconds) {
 }
 
 int ProgramRun::WaitUnless(const std::function<bool()>& overdue, int seconds) {
-    ThreadActivity activity(m_pid);
-    while (!m_status) {
+    if (m_status)
+        return *m_status;
+    const auto ended = [this] {
         int status = 0;
-        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid) {
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            break;
-        }
-        std::string why;
-        activity.Update();
-        if (m_logFile.Read().find(TestFailureLine) != std::string::npos)
-            why = "the test's module reported a failure";
-        else if (overdue())
-            why = "it was due and did not come";
-        else
-            why = PastWaitBound(activity, seconds);
-        if (!why.empty()) {
-            std::cerr << "Stopped waiting for the program's end: " << why << "\n" << Report();
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-            m_status = -1;
-            break;
-        }
-        std::this_thread::sleep_for(kPoll);
+        if (::waitpid(m_pid, &status, WNOHANG) != m_pid)
+            return false;
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    };
+    const auto failed = [this] {
+        return std::string(m_logFile.Read().find(TestFailureLine) != std::string::npos
+                               ? "the test's module reported a failure"
+                               : "");
+    };
+    const std::string why = Poll(m_pid, kPoll, ended, failed, overdue, seconds);
+    if (!why.empty()) {
+        std::cerr << "Stopped waiting for the program's end: " << why << "\n" << Report();
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_status = -1;
     }
     return *m_status;
 }
@@ -255,23 +277,12 @@ bool ProgramRun::WaitForUserFileText(const std::string& file, const std::string&
 
 bool ProgramRun::WaitFor(const std::string& what, const std::function<bool()>& holds,
                          const std::function<bool()>& overdue, int seconds) const {
-    ThreadActivity activity(m_pid);
-    for (;;) {
-        // Looked at before the condition: an ended program wrote all it did.
-        std::string why = WhyNoMoreStates();
-        activity.Update();
-        if (holds())
-            return true;
-        if (why.empty() && overdue && overdue())
-            why = "it was due and did not come";
-        if (why.empty())
-            why = PastWaitBound(activity, seconds);
-        if (!why.empty()) {
-            std::cerr << "Stopped waiting for " << what << ": " << why << "\n" << Report();
-            return false;
-        }
-        std::this_thread::sleep_for(kStatePoll);
-    }
+    const std::string why = Poll(
+        m_pid, kStatePoll, holds, [this] { return WhyNoMoreStates(); }, overdue, seconds);
+    if (why.empty())
+        return true;
+    std::cerr << "Stopped waiting for " << what << ": " << why << "\n" << Report();
+    return false;
 }
 
 std::string ProgramRun::WhyNoMoreStates() const {

@@ -1,21 +1,16 @@
 #pragma once
 
-// The processor time the program's threads have used, read from /proc: what
-// the program's script watch counts before it stops a call that never
-// returns, and so the due point of a test that waits for the stop.
+// The processor time the program's threads have used (ThreadActivity's
+// figures): what the program's script watch counts before it stops a call
+// that never returns, and so the due point of a test that waits for the stop.
 
 #include "ProgramRun.h"
 #include "ProgramWindow.h"
 
-#include <map>
-#include <sys/types.h>
-#include <vector>
+#include "core/ThreadActivity.h"
 
-// The processor time a thread of the program has used, in seconds; 0 once
-// the thread is gone.
-double ThreadSeconds(const ProgramRun& run, pid_t thread);
-
-// The main thread's.
+// The processor time the program's main thread has used, in seconds; 0 once
+// it is gone.
 double MainThreadSeconds(const ProgramRun& run);
 
 // Waits for the program's end, due before its main thread has run `seconds`
@@ -49,9 +44,6 @@ public:
     double MostByAWorkerSince() const;
 
 private:
-    // What each thread other than the main thread has used since.
-    std::vector<double> EachWorkerSince() const;
-
-    const ProgramRun& m_run;
-    std::map<pid_t, double> m_start;
+    // The main thread left out; read again at each question.
+    mutable ThreadActivity m_workers;
 };
