@@ -20,7 +20,8 @@ markergroups.collapse = 24
 markergroups.markedRange = 1e6
 -- A ring joins only rings this many pixels from it, and names only the
 -- bodies that show this near it.
-local joinReach = 5 * markergroups.collapse
+markergroups.joinReach = 5 * markergroups.collapse
+local joinReach = markergroups.joinReach
 
 -- Ships and containers, which the importance order ranks above some rocks.
 local function isCraft(body)

@@ -18,6 +18,7 @@ local ui = require 'CvGui'
 local hudspace = require 'cvgui.hudspace'
 local labelplace = require 'cvgui.labelplace'
 local markergroups = require 'cvgui.markergroups'
+local markersizes = require 'cvgui.markersizes'
 local combatarrow = require 'cvgui.combatarrow'
 local bodyName = require 'cvgui.bodyname'
 local RadarWidget = require 'CvGui.Modules.RadarWidget'
@@ -28,12 +29,8 @@ local handlers = gui.handlers
 local overlayFlags = { "NoTitleBar", "NoResize", "NoMove", "NoScrollbar", "NoSavedSettings", "NoBackground",
 	"NoInputs", "NoBringToFrontOnFocus", "NoFocusOnAppearing" }
 
-local markerRadius = 8
--- How far the ring of a group reaches round its centre (its stroke's outer
--- edge and half a pixel of smoothing); a ring that would show under a HUD
--- window shows beside it, this much further from it and any other window.
-local widestReach = markerRadius + 2.5 * 0.5 + 0.5
-local besideWindow = 12
+local markerRadius, widestReach, besideWindow = markersizes.markerRadius, markersizes.widestReach,
+	markersizes.besideWindow
 
 local colours = {
 	body = Color(150, 200, 255, 220),
@@ -49,7 +46,7 @@ local radar = RadarWidget()
 radar.minZoom = 1000
 radar.maxZoom = 1024000
 radar.zoom = 8000
-local radarSize = Vector2(260, 180)
+local radarSize = markersizes.radarSize
 
 local function distanceText(metres)
 	if metres >= 1e9 then return string.format("%.2f AU", metres / 1.49598e11) end
@@ -59,8 +56,7 @@ end
 
 -- The radar's rectangle at the bottom of the screen.
 local function radarRect()
-	local min = Vector2((gui.screen_width - radarSize.x) * 0.5, gui.screen_height - radarSize.y - 10)
-	return { min = min, max = min + radarSize }
+	return markersizes.RadarRect(Vector2(gui.screen_width, gui.screen_height))
 end
 
 -- A text with its size, as the label placer takes it.
