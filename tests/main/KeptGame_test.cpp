@@ -84,7 +84,7 @@ const char* const CantKeepText =
 // A wait's bound that also ends it once the game in progress ended past the
 // log's first `from` bytes: a game that ended draws no frames to count.
 Due FramesOfThisGame(const ProgramRun& run, size_t from, int frames) {
-    return Due{.frames = frames, .passed = [&run, from] {
+    return Due{.frames = frames, .gone = [&run, from] {
                    return run.UserFile("output.txt").find("GameLoop::End()", from) != std::string::npos;
                }};
 }

@@ -117,8 +117,10 @@ std::optional<ClockReading> ClockReadingAt(const std::string& log, size_t at) {
 
 // Whether the log shows the due point passed since its first `from` bytes:
 // the clock counted from its last reading before `from` (or its first after,
-// when a game started since).
+// when a game started since); or what it counts is gone.
 bool PastDue(const Due& due, const std::string& log, size_t from) {
+    if (due.gone && due.gone())
+        return true;
     const bool clocked = due.gameSeconds > 0 || due.frames > 0;
     if (!clocked && !due.passed)
         return false;

@@ -79,6 +79,10 @@ struct Due {
     int frames = 0;
     // Whether a count of the test's own has passed; empty does not count.
     std::function<bool()> passed = nullptr;
+    // Whether what the counts count is gone, so that they never pass (the
+    // game whose frames they are ended): the wait gives up at once, whatever
+    // the counts; empty does not count.
+    std::function<bool()> gone = nullptr;
 };
 
 // Waits until the log holds the text past its first `from` bytes: what an
