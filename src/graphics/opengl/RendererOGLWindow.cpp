@@ -15,34 +15,15 @@ void RendererOGL::RegisterRenderer() {
     Graphics::RegisterRenderer(RENDERER_OPENGL_3, CreateWindowAndRenderer);
 }
 
-namespace {
-
-// The window at the size asked, or, when that size can't be made, at the
-// display's size with a warning: only a window that can't be made at either
-// ends the program.
-SDL_Window* CreateWindow(const Renderer::Settings& settings, uint32_t flags) {
-    SDL_Window* window = SDL_CreateWindow("Corvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          settings.width, settings.height, flags);
-    if (window)
-        return window;
-    SDL_DisplayMode desktop;
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0)
-        Log::FatalPrintf("Failed to set video mode: %s", SDL_GetError());
-    Log::Warning("A window of {}x{} could not be made ({}): making it {}x{}", settings.width, settings.height,
-                 SDL_GetError(), desktop.w, desktop.h);
-    window = SDL_CreateWindow("Corvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, desktop.w,
-                              desktop.h, flags);
-    if (!window)
-        Log::FatalPrintf("Failed to set video mode: %s", SDL_GetError());
-    return window;
-}
-
-} // namespace
-
 Renderer* RendererOGL::CreateWindowAndRenderer(const Renderer::Settings& settings) {
     OGL::SetContextAttributes(settings.gl3ForwardCompatible, settings.enableDebugMessages);
     const uint32_t flags = OGL::WindowFlags(settings.hidden, settings.fullscreen, settings.canBeResized);
-    SDL_Window* window = CreateWindow(settings, flags);
+    // The size asked is at most the display's (the caller sees to it): a
+    // window that can't be made at it ends the program.
+    SDL_Window* window = SDL_CreateWindow("Corvane", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          settings.width, settings.height, flags);
+    if (!window)
+        Log::FatalPrintf("Failed to set video mode: %s", SDL_GetError());
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         const std::string error = SDL_GetError();
