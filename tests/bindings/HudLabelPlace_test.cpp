@@ -132,6 +132,26 @@ TEST_F(HudLabelPlaceTest, JoinedByALineThatCrossesNoRingWhereNoPlaceBesideIsClea
         EXPECT_EQ(Eval(c.call), c.expected) << c.call;
 }
 
+// A label gives up after 256 places along lines (16 lengths of 16
+// directions, 12 to 132 px), as a crowd's further places cost more than they
+// name, unless its ring can join no other (`alone`), which would leave it
+// unnamed: it tries them all. A ring at 400 200 under a rectangle 150 px
+// round it (250..550 by 50..350): no box clears the rectangle before the
+// 18th length, 148 px, where the box right of the line's end (at
+// 400 + 8 + 148) first lies past its edge.
+TEST_F(HudLabelPlaceTest, ALabelWhoseRingCanJoinNoOtherTriesEveryPlaceAlongLines) {
+    ASSERT_EQ(
+        Run("function placedAlone(alone) "
+            "  local layout = lp.New(Vector2(800, 600), { radar, rects({ {250, 50, 550, 350} }) }) "
+            "  local ring = layout:AddRing(Vector2(400, 200), 8) "
+            "  return show(layout:Place({ { ring = ring, texts = { { text = 'name', w = 60, h = 14 } }, "
+            "    alone = alone } })[1]) "
+            "end"),
+        "");
+    EXPECT_EQ(Eval("placedAlone(true)"), "558 193 line 408 200 556 200");
+    EXPECT_EQ(Eval("placedAlone(false)"), "none");
+}
+
 // A label keeps the place it had in the last frame while that place is
 // clear, even where it would take another first; where it is taken, the
 // label takes the first clear place as any other.
