@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace FileSystem {
@@ -13,6 +14,10 @@ namespace CvGui {
 // program reads and writes it here instead and replaces it only whole.
 // Main thread, with an ImGui context current.
 namespace LayoutFile {
+
+// The largest layout file read: a real one holds a few kilobytes. A larger
+// one is damaged, and not read at all.
+constexpr std::size_t MaxSize = 1 << 20;
 
 // Reads the file into the context; a missing file leaves it as it is. The
 // file is anyone's to write (a player's editor, another program), so it is

@@ -87,8 +87,6 @@ std::string TableLineProblem(const char* line, TableEntry& entry) {
 } // namespace
 
 std::string Problem(std::string_view text) {
-    if (text.size() > MaxSize)
-        return fmt::format("{} bytes, more than a layout file holds ({})", text.size(), MaxSize);
     std::string copy(text);
     char* const buf = copy.data();
     char* const end = buf + copy.size();

@@ -35,8 +35,6 @@ TEST(LayoutFileCheck, FindsTheLinesImGuiWouldTripOn) {
         {"[Table][0x1,3]\nRefScale=inf", "line 2: a table scale of inf"},
         // A header ImGui can't split leaves the table's entry open.
         {"[Table][0x1,2]\n[nobrackets]\nColumn 0 Order=9", "line 3: a column order of 9"},
-        {std::string(CvGui::LayoutFile::MaxSize + 1, ';'),
-         "1048577 bytes, more than a layout file holds (1048576)"},
     };
     for (const auto& [text, problem] : damaged)
         EXPECT_EQ(Problem(text).rfind(problem, 0), 0u) << text.substr(0, 200) << "\n" << Problem(text);

@@ -46,7 +46,9 @@ TEST(LayoutFile, IsReplacedOnlyWhole) {
 TEST(LayoutFile, ADamagedFileIsSetAside) {
     const std::pair<std::string, bool> files[] = {
         {"[Window][Kept]\nPos=5,6\n[Table][0x0000ABCD,200000000]\n", true},
+        // Past the bound, however sound: not read at all.
         {std::string(CvGui::LayoutFile::MaxSize + 1, '\n'), true},
+        {std::string(CvGui::LayoutFile::MaxSize + 1, ';'), true},
         {"", false},
     };
     for (const auto& [text, damaged] : files) {
