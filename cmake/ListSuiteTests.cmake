@@ -5,7 +5,7 @@
 # to start a bus and keep a buffer of that attempt until exit, whose leak
 # report, although suppressed, made the leak check read the symbols of every
 # library at each exit of a program that started SDL.
-function(corvane_list_suite_tests program working_dir each_test processors timeout cost)
+function(corvane_list_suite_tests program working_dir each_test processors timeout cost changes)
   if(NOT EXISTS "${program}")
     add_test("${program}_NOT_BUILT" "${program}")
     return()
@@ -18,6 +18,7 @@ function(corvane_list_suite_tests program working_dir each_test processors timeo
     add_test("${program}_LISTING" "${program}" --gtest_list_tests)
     return()
   endif()
+  set(modifications SDL_NO_SIGNAL_HANDLERS=set:1 ${changes})
   # Each test carries its program's name as a label: ctest -L main_tests.
   get_filename_component(label "${program}" NAME)
   string(REPLACE "\n" ";" lines "${listing}")
@@ -40,7 +41,7 @@ function(corvane_list_suite_tests program working_dir each_test processors timeo
       set_tests_properties("${name}" PROPERTIES
         WORKING_DIRECTORY "${working_dir}"
         ENVIRONMENT "CORVANE_HEADLESS=1;DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"
-        ENVIRONMENT_MODIFICATION "SDL_NO_SIGNAL_HANDLERS=set:1"
+        ENVIRONMENT_MODIFICATION "${modifications}"
         LABELS "${label}")
       if(processors)
         set_tests_properties("${name}" PROPERTIES PROCESSORS "${processors}")

@@ -107,8 +107,6 @@ void GasGiant::Init(Graphics::Renderer* renderer, JobQueue* jobs, JobQueue* gpuJ
     s_config = GasGiantConfig::FromIni(ini);
     s_jobs = jobs;
     s_gpuJobs = gpuJobs;
-    if (!s_context)
-        s_context.Reset(new GasPatchContext(renderer));
     s_renderTarget.reset();
     if (renderer) {
         Graphics::RenderTargetDesc desc;
@@ -255,6 +253,9 @@ void GasGiant::Reset() {
 }
 
 void GasGiant::CreateRootPatches() {
+    // The patches' shared triangle order is worked out for the first gas
+    // giant that makes its patches rather than at start-up, which many runs
+    // end before.
     if (!s_context)
         s_context.Reset(new GasPatchContext(Cv::renderer));
     for (int i = 0; i < 6; ++i) {
