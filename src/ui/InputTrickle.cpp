@@ -46,6 +46,24 @@ std::optional<SDL_Point> PointOf(const SDL_Event& event) {
     }
 }
 
+// A press of one of Ctrl's shortcuts in a text field (select all, copy,
+// paste, cut, undo, redo); elsewhere they mean nothing.
+bool IsFieldShortcut(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat || (event.key.keysym.mod & KMOD_CTRL) == 0)
+        return false;
+    switch (event.key.keysym.scancode) {
+    case SDL_SCANCODE_A:
+    case SDL_SCANCODE_C:
+    case SDL_SCANCODE_V:
+    case SDL_SCANCODE_X:
+    case SDL_SCANCODE_Y:
+    case SDL_SCANCODE_Z:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A press of a key that a text field acts on, rather than one that types:
 // editing and moving keys, the modifiers that turn typing into shortcuts,
 // and Ctrl's shortcuts (select all, copy, paste, cut, undo, redo). Shift and
@@ -76,15 +94,8 @@ bool IsEditingPress(const SDL_Event& event) {
     case SDL_SCANCODE_LGUI:
     case SDL_SCANCODE_RGUI:
         return true;
-    case SDL_SCANCODE_A:
-    case SDL_SCANCODE_C:
-    case SDL_SCANCODE_V:
-    case SDL_SCANCODE_X:
-    case SDL_SCANCODE_Y:
-    case SDL_SCANCODE_Z:
-        return (event.key.keysym.mod & KMOD_CTRL) != 0;
     default:
-        return false;
+        return IsFieldShortcut(event);
     }
 }
 
@@ -113,7 +124,8 @@ InputItem InputTrickle::Sort(const SDL_Event& event) const {
         // A click that waits or went on this frame may give a field the
         // keyboard.
         const bool field = m_fieldHasKeyboard || m_first.mousePress || m_queue.Waiting().buttonChanges > 0;
-        item.editing = field && IsEditingPress(event);
+        item.fieldKey = IsEditingPress(event) && (field || !IsFieldShortcut(event));
+        item.editing = field && item.fieldKey;
         item.modifier = IsModifier(key);
         item.textModifier = IsTextModifier(key);
     }

@@ -33,8 +33,10 @@
 //   after a mouse button went down wait.
 // Keys are editing keys only while a text field may hold the keyboard: one
 // held it at the last frame's end, or a click waits or went on this frame.
-// Elsewhere their presses act on nothing, so they wait no more than a
-// typing key's, and clicks and keys don't queue behind them.
+// Elsewhere nothing waits behind their presses, Ctrl's shortcuts are typing
+// keys, and the other editing keys (Escape, say) keep every tap for the
+// scripts: with Ctrl held at the main menu, clicks and keys don't queue
+// behind what was typed.
 // "In the frame" counts by arrival: what waited came before what was taken
 // at once since the frame began, and is not held back by it.
 // Waiting input is handed on, oldest first, as frames begin; PendingInput

@@ -59,10 +59,13 @@ void PendingInput::Keep(Entry entry) {
         entry.previous = chain->last;
         chain->last = index;
         ++chain->count;
-        chain->editing += entry.item.editing ? 1 : 0;
+        chain->fieldKeys += entry.item.fieldKey ? 1 : 0;
     }
     Count(entry.item, m_held, 1);
+    entry.shortcutsBefore = m_shortcuts;
     const InputItem::Kind kind = entry.item.kind;
+    if (entry.item.editing || kind == InputItem::Kind::Button)
+        ++m_shortcuts;
     if (kind == InputItem::Kind::Text) {
         m_lastText = index;
         m_textBarrier = false;
@@ -87,7 +90,7 @@ void PendingInput::Drop(int index) {
         if (chain->last == index)
             chain->last = entry.previous;
         --chain->count;
-        chain->editing -= entry.item.editing ? 1 : 0;
+        chain->fieldKeys -= entry.item.fieldKey ? 1 : 0;
     }
     Count(entry.item, m_held, -1);
     if (m_lastText == index)
@@ -120,8 +123,10 @@ bool PendingInput::Merge(const InputItem& item, Uint64 order) {
         return false;
     Entry& last = m_waiting[size_t(chain.last)];
     // A key no field acts on: its changes beyond a press and a release
-    // cancel in pairs (its text goes on its own).
-    if (chain.count >= 2 && chain.editing == 0 && !item.editing && last.more == 0) {
+    // cancel in pairs (its text goes on its own); a modifier's, unless what
+    // it changes came between.
+    if (chain.count >= 2 && chain.fieldKeys == 0 && !item.fieldKey && last.more == 0 &&
+        (!item.modifier || last.shortcutsBefore == m_shortcuts)) {
         Drop(chain.last);
         return true;
     }
@@ -134,6 +139,7 @@ bool PendingInput::Merge(const InputItem& item, Uint64 order) {
     if (before.last + 1 != last.order || !EndsUp(before.item.event, before.more))
         return false;
     before.tapEditing = before.tapEditing || before.item.editing || last.item.editing;
+    before.tapFieldKey = before.tapFieldKey || before.item.fieldKey || last.item.fieldKey;
     Drop(chain.last);
     before.more += 2;
     before.last = order;
@@ -157,11 +163,11 @@ bool PendingInput::EraseTypedCharacter() {
 std::optional<bool> PendingInput::CancelPair(const InputItem& item) {
     // Whether the last two waiting changes of a chain may cancel.
     const auto cancels = [this](const Chain& chain) {
-        return chain.count >= 2 && chain.editing == 0 && m_waiting[size_t(chain.last)].more == 0 &&
+        return chain.count >= 2 && chain.fieldKeys == 0 && m_waiting[size_t(chain.last)].more == 0 &&
                m_waiting[size_t(m_waiting[size_t(chain.last)].previous)].more == 0;
     };
     Chain* own = ChainOf(item, m_held);
-    if (own && !item.editing && own->count >= 2 && own->editing == 0 &&
+    if (own && !item.fieldKey && own->count >= 2 && own->fieldKeys == 0 &&
         m_waiting[size_t(own->last)].more == 0) {
         Drop(own->last);
         return true;
@@ -191,10 +197,10 @@ PendingInput::Entry PendingInput::TakeOldest() {
             Drop(int(i));
         } else {
             Count(entry.item, m_held, -1);
-            m_held.keys[entry.item.event.key.keysym.scancode].editing -= entry.item.editing ? 1 : 0;
+            m_held.keys[entry.item.event.key.keysym.scancode].fieldKeys -= entry.item.fieldKey ? 1 : 0;
             Advance(entry);
             Count(entry.item, m_held, 1);
-            m_held.keys[entry.item.event.key.keysym.scancode].editing += entry.item.editing ? 1 : 0;
+            m_held.keys[entry.item.event.key.keysym.scancode].fieldKeys += entry.item.fieldKey ? 1 : 0;
         }
         return oldest;
     }
@@ -209,6 +215,7 @@ bool PendingInput::Advance(Entry& entry) {
     event.type = event.type == SDL_KEYDOWN ? SDL_KEYUP : SDL_KEYDOWN;
     event.key.state = event.type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     entry.item.editing = event.type == SDL_KEYDOWN && entry.tapEditing;
+    entry.item.fieldKey = event.type == SDL_KEYDOWN && entry.tapFieldKey;
     entry.item.ordersText = entry.item.editing || entry.item.textModifier;
     return true;
 }

@@ -6,9 +6,9 @@
 // a Backspace right after waiting text takes that text's last character, a
 // waiting move gives way to a later one, taps of one key that follow one
 // another with nothing between are one entry with a count, and the changes
-// of a key no text field acts on beyond a press and a release cancel in
-// pairs. At the bound the changes of such a key or of a mouse button cancel
-// in pairs, or, failing that, the oldest entry goes a frame early: no press
+// of a key no text field would act on beyond a press and a release cancel in
+// pairs (a modifier's only with no press a field acts on nor click between). At the bound the changes of such
+// a key or of a mouse button cancel in pairs, or, failing that, the oldest entry goes a frame early: no press
 // of a key a text field acts on is ever dropped. Main thread only.
 
 #include <SDL.h>
@@ -27,9 +27,10 @@ struct InputItem {
     enum class Kind { Key, Repeat, Text, Button, Pointer, Other };
     SDL_Event event{};
     Kind kind = Kind::Other;
-    // A press of a key that a text field acts on, where one may hold the
-    // keyboard.
-    bool editing = false;
+    // A press of a key that a text field acts on; `editing` where one may
+    // hold the keyboard. Elsewhere such a press may still mean something to
+    // a script (Escape, say): its taps are kept, but nothing waits for them.
+    bool fieldKey = false, editing = false;
     // A change of Ctrl, Shift, Alt or the GUI key; of one of them with which
     // a text field drops typed text (all but Shift).
     bool modifier = false, textModifier = false;
@@ -51,8 +52,11 @@ public:
         // Changes of the same key that follow this one, each the other way:
         // taps merged into it.
         int more = 0;
-        // Whether the presses among those taps are ones a text field acts on.
-        bool tapEditing = false;
+        // The presses' `editing` and `fieldKey` among those taps.
+        bool tapEditing = false, tapFieldKey = false;
+        // How many presses a field acts on and mouse button changes came
+        // to wait before it.
+        Uint64 shortcutsBefore = 0;
         // The entry before it of the same key or button, or -1.
         int previous = -1;
         bool dropped = false;
@@ -61,8 +65,8 @@ public:
     struct Chain {
         int count = 0;
         int last = -1;
-        // Of them, presses a text field acts on.
-        int editing = 0;
+        // Of them, presses of a key a text field acts on.
+        int fieldKeys = 0;
     };
     // What waits, counted by what later events wait behind.
     struct Held {
@@ -115,6 +119,9 @@ private:
     Held m_held;
     // The last text and mouse entries, and whether something text keeps its
     // order with came after that text: where typed text and moves merge.
+    // How many presses a field acts on and mouse button changes came to
+    // wait: a modifier's changes cancel only with none of them between.
+    Uint64 m_shortcuts = 0;
     int m_lastText = -1;
     int m_lastMouse = -1;
     bool m_textBarrier = false;

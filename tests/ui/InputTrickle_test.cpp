@@ -435,14 +435,14 @@ TEST(InputTrickle, WhatIsTypedMakesTheSameTextAsTypedOneAtATimeAndClicksTakeAtOn
          std::nullopt},
         {"Shift, Ctrl and Alt changing inside a burst", true,
          [&](TrickleTypist& typist) {
-             for (int i = 0; i < 10; ++i) {
+             for (int i = 0; i < 30; ++i) {
                  for (const char c : sentence.substr(0, 9))
                      typist.Type(c);
                  typist.Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL).Tap(SDL_SCANCODE_LEFT, KMOD_LCTRL);
                  typist.Tap(SDL_SCANCODE_BACKSPACE, KMOD_LCTRL).Key(SDL_SCANCODE_LCTRL, false);
                  typist.Key(SDL_SCANCODE_LALT, true, KMOD_LALT).Type('q', KMOD_LALT);
                  typist.Key(SDL_SCANCODE_LALT, false).Tap(SDL_SCANCODE_END).Type('Z');
-                 if (i % 5 == 4) {
+                 if (i % 10 == 9) {
                      typist.Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL).Tap(SDL_SCANCODE_A, KMOD_LCTRL);
                      typist.Tap(SDL_SCANCODE_X, KMOD_LCTRL).Tap(SDL_SCANCODE_V, KMOD_LCTRL);
                      typist.Tap(SDL_SCANCODE_V, KMOD_LCTRL).Key(SDL_SCANCODE_LCTRL, false);
