@@ -1,7 +1,7 @@
 // Cost of a UI frame of the queue that hands window events to ImGui, with ten
 // thousand events come in since the last frame: fast typing (the keys' changes
-// merge, the text goes on), taps of Backspace (held exactly up to the bound,
-// merged past it), and clicks with moves among typing.
+// merge, the text goes on), taps of Backspace (one entry with a count, every
+// tap kept), and clicks with moves among typing.
 
 #include "ui/InputTrickle.h"
 

@@ -1,5 +1,8 @@
 #include "ui/InputTrickle.h"
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,7 +12,7 @@ namespace CvGui {
 
 namespace {
 
-enum class Kind { Key, Repeat, Text, Button, Pointer, Other };
+using Kind = InputItem::Kind;
 
 Kind KindOf(const SDL_Event& event) {
     switch (event.type) {
@@ -45,6 +48,24 @@ std::optional<SDL_Point> PointOf(const SDL_Event& event) {
     }
 }
 
+// A press of one of Ctrl's shortcuts in a text field (select all, copy,
+// paste, cut, undo, redo); elsewhere they mean nothing.
+bool IsFieldShortcut(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat || (event.key.keysym.mod & KMOD_CTRL) == 0)
+        return false;
+    switch (event.key.keysym.scancode) {
+    case SDL_SCANCODE_A:
+    case SDL_SCANCODE_C:
+    case SDL_SCANCODE_V:
+    case SDL_SCANCODE_X:
+    case SDL_SCANCODE_Y:
+    case SDL_SCANCODE_Z:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A press of a key that a text field acts on, rather than one that types:
 // editing and moving keys, the modifiers that turn typing into shortcuts,
 // and Ctrl's shortcuts (select all, copy, paste, cut, undo, redo). Shift and
@@ -75,15 +96,8 @@ bool IsEditingPress(const SDL_Event& event) {
     case SDL_SCANCODE_LGUI:
     case SDL_SCANCODE_RGUI:
         return true;
-    case SDL_SCANCODE_A:
-    case SDL_SCANCODE_C:
-    case SDL_SCANCODE_V:
-    case SDL_SCANCODE_X:
-    case SDL_SCANCODE_Y:
-    case SDL_SCANCODE_Z:
-        return (event.key.keysym.mod & KMOD_CTRL) != 0;
     default:
-        return false;
+        return IsFieldShortcut(event);
     }
 }
 
@@ -98,18 +112,31 @@ bool IsTextModifier(SDL_Scancode key) {
     return IsModifier(key) && key != SDL_SCANCODE_LSHIFT && key != SDL_SCANCODE_RSHIFT;
 }
 
-// Whether typed text keeps its order with the event: text and clicks do,
-// and editing presses and changes of a modifier that turns typing into
-// shortcuts.
-bool OrdersText(const SDL_Event& event) {
-    const Kind kind = KindOf(event);
-    return kind == Kind::Text || kind == Kind::Button || IsEditingPress(event) ||
-           (kind == Kind::Key && IsTextModifier(event.key.keysym.scancode));
-}
-
 } // namespace
 
-bool InputTrickle::MustWait(const SDL_Event& event, Uint64 order, const Held& earlier) const {
+bool InputTrickle::ImGuiFieldHasKeyboard() {
+    const ImGuiContext* context = ImGui::GetCurrentContext();
+    return context && context->ActiveId != 0 && context->ActiveId == context->InputTextState.ID;
+}
+
+InputItem InputTrickle::Sort(const SDL_Event& event) const {
+    InputItem item{event, KindOf(event)};
+    if (item.kind == Kind::Key) {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        // A click that waits or went on this frame may give a field the
+        // keyboard.
+        const bool field = m_fieldHasKeyboard || m_first.mousePress || m_queue.Waiting().buttonChanges > 0;
+        item.fieldKey = IsEditingPress(event) && (field || !IsFieldShortcut(event));
+        item.editing = field && item.fieldKey;
+        item.modifier = IsModifier(key);
+        item.textModifier = IsTextModifier(key);
+    }
+    item.ordersText =
+        item.kind == Kind::Text || item.kind == Kind::Button || item.editing || item.textModifier;
+    return item;
+}
+
+bool InputTrickle::MustWait(const InputItem& item, Uint64 order, const PendingInput::Held& earlier) const {
     // Whether one of the kind went on in this frame before the event came:
     // waiting events came before those taken at once since the frame began.
     const auto after = [order](const std::optional<Uint64>& first) { return first && *first < order; };
@@ -118,14 +145,15 @@ bool InputTrickle::MustWait(const SDL_Event& event, Uint64 order, const Held& ea
     const auto atPinned = [this](const std::optional<SDL_Point>& at) {
         return !m_pinned || (at && at->x == m_pinned->x && at->y == m_pinned->y);
     };
-    switch (KindOf(event)) {
+    const SDL_Event& event = item.event;
+    switch (item.kind) {
     case Kind::Key: {
         const SDL_Scancode key = event.key.keysym.scancode;
         return m_changed[key] || earlier.keys[key].count > 0 || after(m_first.mousePress) ||
                earlier.buttonChanges > 0 ||
-               (IsEditingPress(event) && (after(m_first.text) || earlier.text > 0)) ||
-               (IsModifier(key) && after(m_first.keyPress)) || earlier.textModifiers > 0 ||
-               (earlier.modifiers > 0 && (IsModifier(key) || IsEditingPress(event)));
+               (item.editing && (after(m_first.text) || earlier.text > 0 || after(m_first.fieldKeyPress))) ||
+               (item.modifier && after(m_first.keyPress)) || earlier.textModifiers > 0 ||
+               ((earlier.modifiers > 0 || earlier.editing > 0) && (item.modifier || item.editing));
     }
     case Kind::Text:
         return after(m_first.editingPress) || after(m_first.mousePress) || earlier.text > 0 ||
@@ -143,18 +171,21 @@ bool InputTrickle::MustWait(const SDL_Event& event, Uint64 order, const Held& ea
     return false;
 }
 
-void InputTrickle::Note(const SDL_Event& event, Uint64 order) {
+void InputTrickle::Note(const InputItem& item, Uint64 order) {
     const auto first = [order](std::optional<Uint64>& noted) {
         if (!noted || order < *noted)
             noted = order;
     };
-    switch (KindOf(event)) {
+    const SDL_Event& event = item.event;
+    switch (item.kind) {
     case Kind::Key: {
         const SDL_Scancode key = event.key.keysym.scancode;
         m_changed.set(key);
-        if (IsEditingPress(event))
+        if (item.editing)
             first(m_first.editingPress);
-        if (event.type == SDL_KEYDOWN && !IsModifier(key))
+        if (item.editing && !item.modifier)
+            first(m_first.fieldKeyPress);
+        if (event.type == SDL_KEYDOWN && !item.modifier)
             first(m_first.keyPress);
         break;
     }
@@ -181,88 +212,15 @@ void InputTrickle::Note(const SDL_Event& event, Uint64 order) {
     }
 }
 
-InputTrickle::Chain* InputTrickle::ChainOf(const SDL_Event& event, Held& held) const {
-    switch (KindOf(event)) {
-    case Kind::Key:
-        return &held.keys[event.key.keysym.scancode];
-    case Kind::Button:
-        return &held.buttons[event.button.button];
-    default:
-        return nullptr;
-    }
-}
-
-void InputTrickle::Count(const SDL_Event& event, Held& held, int by) {
-    switch (KindOf(event)) {
-    case Kind::Key: {
-        const SDL_Scancode key = event.key.keysym.scancode;
-        held.editing += IsEditingPress(event) ? by : 0;
-        held.modifiers += IsModifier(key) ? by : 0;
-        held.textModifiers += IsTextModifier(key) ? by : 0;
-        break;
-    }
-    case Kind::Text:
-        held.text += by;
-        break;
-    case Kind::Button:
-        held.buttonChanges += by;
-        held.mouse += by;
-        break;
-    case Kind::Pointer:
-        held.mouse += by;
-        break;
-    case Kind::Repeat:
-    case Kind::Other:
-        break;
-    }
-}
-
-void InputTrickle::Append(Entry entry) {
-    const int index = int(m_waiting.size());
-    if (Chain* chain = ChainOf(entry.event, m_held)) {
-        entry.previous = chain->last;
-        chain->last = index;
-        ++chain->count;
-    }
-    Count(entry.event, m_held, 1);
-    const Kind kind = KindOf(entry.event);
-    if (kind == Kind::Text) {
-        m_lastText = index;
-        m_textBarrier = false;
-    } else if (OrdersText(entry.event)) {
-        m_textBarrier = true;
-    }
-    if (kind == Kind::Button || kind == Kind::Pointer)
-        m_lastMouse = index;
-    m_waiting.push_back(std::move(entry));
-    ++m_live;
-}
-
-void InputTrickle::Drop(int index) {
-    Entry& entry = m_waiting[size_t(index)];
-    entry.dropped = true;
-    if (Chain* chain = ChainOf(entry.event, m_held)) {
-        if (chain->last == index)
-            chain->last = entry.previous;
-        --chain->count;
-    }
-    Count(entry.event, m_held, -1);
-    if (m_lastText == index)
-        m_lastText = -1;
-    if (m_lastMouse == index)
-        m_lastMouse = -1;
-    --m_live;
-}
-
 void InputTrickle::PassEntry(const Entry& entry, const Pass& pass) {
-    if (KindOf(entry.event) != Kind::Text) {
-        pass(entry.event);
+    if (entry.item.kind != Kind::Text) {
+        pass(entry.item.event);
         return;
     }
     // An event holds at most 31 bytes of text; a piece ends before a UTF-8
     // continuation byte, so that no character is split.
-    constexpr size_t most = sizeof(entry.event.text.text) - 1;
-    SDL_Event piece = entry.event;
+    constexpr size_t most = sizeof(entry.item.event.text.text) - 1;
+    SDL_Event piece = entry.item.event;
     for (size_t start = 0; start < entry.text.size();) {
         const size_t end =
             start + std::max<size_t>(1, Utf8::CutLength(std::string_view(entry.text).substr(start), most));
@@ -273,114 +231,82 @@ void InputTrickle::PassEntry(const Entry& entry, const Pass& pass) {
     }
 }
 
-bool InputTrickle::MakeRoom(const SDL_Event& event, const Pass& pass) {
-    // The event's own key or button: its change and the waiting one before
-    // it cancel.
-    Chain* own = ChainOf(event, m_held);
-    if (own && own->count >= 2) {
-        Drop(own->last);
-        return false;
-    }
-    // Else the key or button with the most changes waiting gives up its last
-    // two.
-    Chain* longest = nullptr;
-    for (Chain& chain : m_held.keys)
-        if (chain.count >= 2 && (!longest || chain.count > longest->count))
-            longest = &chain;
-    for (Chain& chain : m_held.buttons)
-        if (chain.count >= 2 && (!longest || chain.count > longest->count))
-            longest = &chain;
-    if (longest) {
-        Drop(longest->last);
-        Drop(longest->last);
-        return true;
-    }
-    // Else the oldest goes a frame early.
-    for (size_t i = 0; i < m_waiting.size(); ++i)
-        if (!m_waiting[i].dropped) {
-            const Entry oldest = m_waiting[i];
-            Drop(int(i));
-            Note(oldest.event, oldest.order);
-            PassEntry(oldest, pass);
-            break;
-        }
-    return true;
-}
-
-void InputTrickle::Keep(const SDL_Event& event, Uint64 order, const Pass& pass) {
-    const Kind kind = KindOf(event);
-    if (kind == Kind::Text && m_lastText >= 0 && !m_textBarrier) {
-        m_waiting[size_t(m_lastText)].text += event.text.text;
+void InputTrickle::Keep(const InputItem& item, Uint64 order, const Pass& pass) {
+    // A Backspace right after waiting text takes its last character, as it
+    // would once the text reached the field: with Ctrl, Alt or the GUI key it
+    // takes a word or a line instead.
+    const SDL_Keysym& keysym = item.event.key.keysym;
+    if (item.kind == Kind::Key && item.event.type == SDL_KEYDOWN &&
+        keysym.scancode == SDL_SCANCODE_BACKSPACE && (keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) == 0 &&
+        m_queue.EraseTypedCharacter()) {
+        m_spent.set(SDL_SCANCODE_BACKSPACE);
         return;
     }
-    if (kind == Kind::Pointer && m_lastMouse >= 0 &&
-        KindOf(m_waiting[size_t(m_lastMouse)].event) == Kind::Pointer) {
-        m_waiting[size_t(m_lastMouse)].event = event;
+    if (m_queue.Merge(item, order))
         return;
-    }
-    // A typing key's changes beyond a press and a release cancel in pairs.
-    if (kind == Kind::Key) {
-        const Chain& chain = m_held.keys[event.key.keysym.scancode];
-        if (chain.count >= 2 && !IsEditingPress(m_waiting[size_t(chain.last)].event) &&
-            !IsEditingPress(event)) {
-            Drop(chain.last);
-            return;
-        }
-    }
-    if (m_live >= Capacity && !MakeRoom(event, pass))
-        return;
-    // Dropped entries stay until the next frame: past twice the bound the
-    // queue is rebuilt without them.
-    if (m_waiting.size() >= 2 * Capacity)
-        Rebuild(nullptr);
-    Append({event, kind == Kind::Text ? event.text.text : "", order, -1, false});
-}
-
-void InputTrickle::Rebuild(const Pass* pass) {
-    std::vector<Entry> entries;
-    entries.swap(m_waiting);
-    m_held = Held{};
-    m_live = 0;
-    m_lastText = m_lastMouse = -1;
-    m_textBarrier = false;
-    for (Entry& entry : entries) {
-        if (entry.dropped)
-            continue;
-        if (pass && !MustWait(entry.event, entry.order, m_held)) {
-            Note(entry.event, entry.order);
-            PassEntry(entry, *pass);
+    while (m_queue.Full()) {
+        if (const std::optional<bool> spent = m_queue.CancelPair(item)) {
+            if (*spent)
+                return;
             continue;
         }
-        Append(std::move(entry));
+        const Entry oldest = m_queue.TakeOldest();
+        Note(oldest.item, oldest.order);
+        PassEntry(oldest, pass);
     }
+    m_queue.Append(item, order);
 }
 
 void InputTrickle::Take(const SDL_Event& event, const Pass& pass) {
-    switch (KindOf(event)) {
-    case Kind::Repeat:
+    InputItem item = Sort(event);
+    switch (item.kind) {
+    case Kind::Repeat: {
+        const SDL_Scancode key = event.key.keysym.scancode;
+        if (m_spent[key]) {
+            // The press merged into text: held on, the key acts again.
+            m_spent.reset(key);
+            SDL_Event press = event;
+            press.key.repeat = 0;
+            item = Sort(press);
+            break;
+        }
         // A held key's repeat changes nothing (this ImGui makes its own
         // repeats): it never waits, and is dropped behind a change of its key
         // still waiting.
-        if (m_held.keys[event.key.keysym.scancode].count == 0)
+        if (m_queue.Waiting().keys[key].count == 0)
             pass(event);
         return;
+    }
     case Kind::Other:
         pass(event);
         return;
+    case Kind::Key:
+        if (event.type == SDL_KEYUP && m_spent[event.key.keysym.scancode]) {
+            m_spent.reset(event.key.keysym.scancode);
+            return;
+        }
+        break;
     default:
         break;
     }
     const Uint64 order = ++m_taken;
-    if (MustWait(event, order, m_held)) {
-        Keep(event, order, pass);
+    if (MustWait(item, order, m_queue.Waiting())) {
+        Keep(item, order, pass);
         return;
     }
-    Note(event, order);
-    pass(event);
+    Note(item, order);
+    pass(item.event);
 }
 
 void InputTrickle::ReleaseWaiting(const Pass& pass) {
-    Rebuild(&pass);
+    m_queue.Rebuild([this, &pass](Entry& entry) {
+        entry.item = Sort(entry.item.event);
+        if (MustWait(entry.item, entry.order, m_queue.Waiting()))
+            return false;
+        Note(entry.item, entry.order);
+        PassEntry(entry, pass);
+        return true;
+    });
 }
 
 void InputTrickle::FrameBegan() {

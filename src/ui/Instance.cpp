@@ -228,6 +228,7 @@ void Instance::NewFrame() {
         BakeFonts();
     CheckRendererType();
     UpdateMouseCursor(ImGui::GetMouseCursor());
+    m_input.SetFieldHasKeyboard(InputTrickle::ImGuiFieldHasKeyboard());
     m_input.ReleaseWaiting(PassToImGui);
     ImGui_ImplSDL2_NewFrame();
     UsePointerHandedOn();
@@ -262,6 +263,7 @@ void PrimeImage(Graphics::Texture* texture, std::string_view what) {
 }
 
 bool Instance::ProcessEvent(const SDL_Event& event) {
+    m_input.SetFieldHasKeyboard(InputTrickle::ImGuiFieldHasKeyboard());
     m_input.Take(event, PassToImGui);
     return false;
 }

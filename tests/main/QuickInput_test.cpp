@@ -52,6 +52,37 @@ handlers.mainMenu = function(...)
 end
 )";
 
+// Every frame of the main menu takes a third of a second of the clock, and
+// a window with a text field shows over the menu, the field given the
+// keyboard; when F9 is let go the module prints the field's text in
+// hexadecimal ("Quick: field <hex>").
+const std::string ThirdOfASecondFieldModule = R"(
+local ui = require 'CvGui'
+local Engine = require 'Engine'
+local handlers = Engine.cvgui.handlers
+local draw, field, text = handlers.mainMenu, nil, ''
+local F9 = 0x40000042
+local function hex(bytes)
+	return (bytes:gsub('.', function(c) return string.format('%02x', c:byte()) end))
+end
+handlers.mainMenu = function(...)
+	local done = Engine.ticks + 333
+	while Engine.ticks < done do end
+	print('Quick: frame')
+	local result = draw(...)
+	ui.SetNextWindowPos(Vector2(100, 100), 'Always')
+	ui.SetNextWindowSize(Vector2(600, 100), 'Always')
+	ui.Begin('quickfield', {})
+	if not field then ui.SetKeyboardFocusHere() end
+	text = ui.InputText('##quickfield', text)
+	ui.End()
+	if field == 'focused' then print('Quick: field ready') end
+	field = field and 'ready' or 'focused'
+	if ui.IsKeyReleased(F9) then print('Quick: field ' .. hex(text)) end
+	return result
+end
+)";
+
 // Docked at Mars; from a game second on every frame of the game's interface
 // takes 200 ms of the clock.
 const std::string SlowGameModule = StartDockedAtMarsModule() + ClickedButtonsModule + R"(
@@ -171,6 +202,33 @@ TEST(QuickInput, AClickCountsOnItsButtonWhenThePointerMovesOnAtOnce) {
         ASSERT_TRUE(ClickAndMoveOn(display, run, "Load", *load, 930, 580)) << "Load, click " << click;
     for (int click = 0; click < 4; ++click)
         ASSERT_TRUE(ClickAndMoveOn(display, run, "10x##time", *ten, 930, 580)) << "10x, click " << click;
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+// At three frames a second, a b c Backspace typed into a text field four
+// hundred times a millisecond apart leaves "ab" four hundred times.
+TEST(QuickInput, QuickEditsMakeTheTextTyped) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("quickfield", ThirdOfASecondFieldModule, ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    const auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Quick: field ready\n", 0)) << log();
+
+    std::vector<std::string> keys = {"key", "--delay", "1"};
+    std::string hex;
+    for (int i = 0; i < 400; ++i) {
+        keys.insert(keys.end(), {"a", "b", "c", "BackSpace"});
+        hex += "6162";
+    }
+    ASSERT_EQ(InWindow(display, run, keys), 0);
+    const size_t from = LogSize(run);
+    ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
+    ASSERT_TRUE(WaitForLogText(run, "Quick: field ", from)) << log().substr(from);
+    EXPECT_EQ(LogTextAfter(log().substr(from), "Quick: field "), hex);
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

@@ -1,12 +1,16 @@
 #include "ui/InputTrickle.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,8 +66,15 @@ SDL_Event Parse(const std::string& token) {
 }
 
 // An event handed on, as the tables write it; typed text by what it holds.
+// A key's taps merged into one entry go on as its changes, each the other
+// way: written by the key's change.
 std::string Written(const SDL_Event& event, const std::vector<std::string>& tokens) {
-    return event.type == SDL_TEXTINPUT ? "'" + std::string(event.text.text) : tokens[event.common.timestamp];
+    if (event.type == SDL_TEXTINPUT)
+        return "'" + std::string(event.text.text);
+    std::string token = tokens[event.common.timestamp];
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && !event.key.repeat)
+        token.back() = event.type == SDL_KEYDOWN ? '+' : '-';
+    return token;
 }
 
 // What ImGui gets frame by frame from the events polled before each frame
@@ -171,88 +182,346 @@ TEST(InputTrickle, ClicksCountWhereTheyWereMadeAndWaitOnlyForWhatConcernsThem) {
         EXPECT_EQ(Trickled(c.polled, PointerAndButton), c.frames) << c.what;
 }
 
-// A letter key's press and release, with its text.
-void Type(CvGui::InputTrickle& trickle, char letter, const CvGui::InputTrickle::Pass& pass) {
-    const std::string key(1, char(std::tolower(letter)));
-    const bool shift = std::isupper(letter) != 0;
-    const std::string tokens[] = {key + "+", std::string("'") + letter, key + "-"};
-    if (shift)
-        trickle.Take(Parse("sh+"), pass);
-    for (const std::string& token : tokens)
-        trickle.Take(Parse(token), pass);
-    if (shift)
-        trickle.Take(Parse("sh-"), pass);
+// A single-line text field of this ImGui, fed as the program feeds it: the
+// SDL backend's key states and typed text, the modifiers read from the keys
+// handed on. Its frames take no time, so that a held key never repeats.
+class TrickledField {
+public:
+    // With `focused`, the field holds the keyboard from the start, as in a
+    // dialog; else nothing does, as at the main menu.
+    explicit TrickledField(bool focused) : m_focused(focused) {
+        ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(400, 300);
+        io.DeltaTime = 1e-6f;
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+        const std::pair<ImGuiKey_, SDL_Scancode> keys[] = {{ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+                                                           {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT},
+                                                           {ImGuiKey_Home, SDL_SCANCODE_HOME},
+                                                           {ImGuiKey_End, SDL_SCANCODE_END},
+                                                           {ImGuiKey_Delete, SDL_SCANCODE_DELETE},
+                                                           {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+                                                           {ImGuiKey_A, SDL_SCANCODE_A},
+                                                           {ImGuiKey_C, SDL_SCANCODE_C},
+                                                           {ImGuiKey_V, SDL_SCANCODE_V},
+                                                           {ImGuiKey_X, SDL_SCANCODE_X},
+                                                           {ImGuiKey_Y, SDL_SCANCODE_Y},
+                                                           {ImGuiKey_Z, SDL_SCANCODE_Z}};
+        for (const auto& [imgui, sdl] : keys)
+            io.KeyMap[imgui] = sdl;
+        Frame();
+        Frame();
+    }
+    ~TrickledField() { ImGui::DestroyContext(); }
+
+    void Pass(const SDL_Event& event) {
+        ImGuiIO& io = ImGui::GetIO();
+        if (event.type == SDL_TEXTINPUT)
+            io.AddInputCharactersUTF8(event.text.text);
+        if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+            return;
+        io.KeysDown[event.key.keysym.scancode] = event.type == SDL_KEYDOWN;
+        const auto down = [&io](SDL_Scancode left, SDL_Scancode right) {
+            return io.KeysDown[left] || io.KeysDown[right];
+        };
+        io.KeyShift = down(SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT);
+        io.KeyCtrl = down(SDL_SCANCODE_LCTRL, SDL_SCANCODE_RCTRL);
+        io.KeyAlt = down(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT);
+    }
+    void Frame() {
+        ImGui::NewFrame();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(ImVec2(300, 100));
+        ImGui::Begin("field", nullptr, ImGuiWindowFlags_NoTitleBar);
+        if (m_focused && m_frames++ == 0)
+            ImGui::SetKeyboardFocusHere();
+        ImGui::InputText("##text", m_buffer.data(), m_buffer.size());
+        ImGui::End();
+        ImGui::EndFrame();
+    }
+    std::string Text() const { return m_buffer.data(); }
+
+private:
+    bool m_focused;
+    int m_frames = 0;
+    std::vector<char> m_buffer = std::vector<char>(size_t(1) << 15, '\0');
+};
+
+// Input as it comes from the window, one poll of events before each frame.
+class TrickleTypist {
+public:
+    // Events `apart` milliseconds apart, at `fps` frames a second.
+    TrickleTypist(int apart, int fps) : m_perFrame(std::max(1, 1000 / (fps * apart))) {}
+
+    TrickleTypist& Key(SDL_Scancode key, bool down, Uint16 mod = KMOD_NONE, bool repeat = false) {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = key;
+        event.key.keysym.mod = mod;
+        event.key.repeat = repeat;
+        return Add(event);
+    }
+    TrickleTypist& Text(const std::string& utf8) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        utf8.copy(event.text.text, sizeof(event.text.text) - 1);
+        return Add(event);
+    }
+    TrickleTypist& Tap(SDL_Scancode key, Uint16 mod = KMOD_NONE) {
+        return Key(key, true, mod).Key(key, false, mod);
+    }
+    // A letter or digit typed as xdotool types it, with Shift for a capital,
+    // and text only where no Ctrl is held.
+    TrickleTypist& Type(char c, Uint16 mod = KMOD_NONE) {
+        const bool capital = std::isupper(c) != 0;
+        const SDL_Scancode key = std::isdigit(c) ? SDL_Scancode(SDL_SCANCODE_1 + (c - '1' + 10) % 10)
+                                                 : SDL_Scancode(SDL_SCANCODE_A + (std::tolower(c) - 'a'));
+        if (capital)
+            Key(SDL_SCANCODE_LSHIFT, true, mod | KMOD_LSHIFT);
+        const Uint16 held = mod | (capital ? KMOD_LSHIFT : 0);
+        Key(key, true, held);
+        if ((mod & KMOD_CTRL) == 0)
+            Text(std::string(1, c));
+        Key(key, false, held);
+        if (capital)
+            Key(SDL_SCANCODE_LSHIFT, false, mod);
+        return *this;
+    }
+    TrickleTypist& Click(int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.x = x;
+        event.motion.y = y;
+        Add(event);
+        for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            event = SDL_Event{};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = x;
+            event.button.y = y;
+            Add(event);
+        }
+        return *this;
+    }
+    // Nothing for `polls` polls.
+    TrickleTypist& Idle(int polls) {
+        m_polls.resize(m_polls.size() + size_t(polls));
+        return *this;
+    }
+    // The polls, each event's time stamp the poll it comes in.
+    const std::vector<std::vector<SDL_Event>>& Polls() const { return m_polls; }
+
+private:
+    TrickleTypist& Add(SDL_Event event) {
+        if (m_polls.empty() || int(m_polls.back().size()) == m_perFrame)
+            m_polls.emplace_back();
+        event.common.timestamp = Uint32(m_polls.size() - 1);
+        m_polls.back().push_back(event);
+        return *this;
+    }
+
+    int m_perFrame;
+    std::vector<std::vector<SDL_Event>> m_polls;
+};
+
+struct TrickleOutcome {
+    // The field's text, the input trickled and taken one event a frame.
+    std::string trickled, oneAtATime;
+    // The frames each click's press came late, by the poll it came in.
+    std::vector<int> clicksLate;
+    // Whether the queue kept within its bound throughout, and emptied.
+    bool bounded = true, emptied = false;
+};
+
+TrickleOutcome TypeThrough(const TrickleTypist& typist, bool focused) {
+    TrickleOutcome outcome;
+    {
+        TrickledField field(focused);
+        CvGui::InputTrickle trickle;
+        int frame = 0;
+        const auto pass = [&](const SDL_Event& event) {
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                outcome.clicksLate.push_back(frame - int(event.common.timestamp));
+            field.Pass(event);
+        };
+        const auto next = [&] {
+            trickle.SetFieldHasKeyboard(CvGui::InputTrickle::ImGuiFieldHasKeyboard());
+            trickle.ReleaseWaiting(pass);
+            field.Frame();
+            trickle.FrameBegan();
+            ++frame;
+        };
+        for (const std::vector<SDL_Event>& poll : typist.Polls()) {
+            for (const SDL_Event& event : poll) {
+                trickle.SetFieldHasKeyboard(CvGui::InputTrickle::ImGuiFieldHasKeyboard());
+                trickle.Take(event, pass);
+                // Checked as it fills, so that a queue without its bound
+                // fails here rather than crawl.
+                if (trickle.Waiting() > CvGui::InputTrickle::Capacity) {
+                    outcome.bounded = false;
+                    return outcome;
+                }
+            }
+            next();
+        }
+        for (int idle = 0; idle < 4000 && trickle.Waiting() > 0; ++idle)
+            next();
+        outcome.emptied = trickle.Waiting() == 0;
+        outcome.trickled = field.Text();
+    }
+    TrickledField field(focused);
+    for (const std::vector<SDL_Event>& poll : typist.Polls())
+        for (const SDL_Event& event : poll) {
+            field.Pass(event);
+            field.Frame();
+        }
+    outcome.oneAtATime = field.Text();
+    return outcome;
 }
 
-TEST(InputTrickle, StaysBoundedMergesAndKeepsTypedTextWhole) {
+// Bytes as a C string literal would write them, for a readable difference.
+std::string EscapedBytes(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        char hex[8];
+        std::snprintf(hex, sizeof(hex), "\\x%02x", Uint8(c));
+        out += Uint8(c) < 0x80 ? std::string(1, c) : hex;
+    }
+    return out;
+}
+
+TEST(InputTrickle, WhatIsTypedMakesTheSameTextAsTypedOneAtATimeAndClicksTakeAtOnce) {
+    const std::string sentence = "TheQuick7brownFoxJumps0overTheLazyDog";
+    const struct Case {
+        const char* what;
+        bool focused;
+        std::function<void(TrickleTypist&)> type;
+        // The text the field holds, where known on its own.
+        std::optional<std::string> text;
+    } cases[] = {
+        {"Ctrl held, three thousand letters, then three clicks, at the main menu", false,
+         [&](TrickleTypist& typist) {
+             typist.Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL);
+             for (int i = 0; i < 3000; ++i)
+                 typist.Type(sentence[size_t(i) % sentence.size()], KMOD_LCTRL);
+             for (int click = 0; click < 3; ++click)
+                 typist.Click(350, 250).Idle(3);
+             typist.Key(SDL_SCANCODE_LCTRL, false);
+         },
+         ""},
+        {"a b c Backspace four hundred times", true,
+         [](TrickleTypist& typist) {
+             for (int i = 0; i < 400; ++i)
+                 typist.Type('a').Type('b').Type('c').Tap(SDL_SCANCODE_BACKSPACE);
+         },
+         [] {
+             std::string text;
+             for (int i = 0; i < 400; ++i)
+                 text += "ab";
+             return text;
+         }()},
+        {"letters and four-byte characters, with Backspaces among them", true,
+         [](TrickleTypist& typist) {
+             for (int i = 0; i < 300; ++i) {
+                 typist.Type('x').Key(SDL_SCANCODE_UNKNOWN, true).Text("\xf0\x9f\x9a\x80");
+                 typist.Key(SDL_SCANCODE_UNKNOWN, false).Text("\xc3\xa9").Type('y');
+                 if (i % 3 == 0)
+                     typist.Tap(SDL_SCANCODE_BACKSPACE).Tap(SDL_SCANCODE_BACKSPACE);
+             }
+         },
+         std::nullopt},
+        {"Shift, Ctrl and Alt changing inside a burst", true,
+         [&](TrickleTypist& typist) {
+             for (int i = 0; i < 30; ++i) {
+                 for (const char c : sentence.substr(0, 9))
+                     typist.Type(c);
+                 typist.Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL).Tap(SDL_SCANCODE_LEFT, KMOD_LCTRL);
+                 typist.Tap(SDL_SCANCODE_BACKSPACE, KMOD_LCTRL).Key(SDL_SCANCODE_LCTRL, false);
+                 typist.Key(SDL_SCANCODE_LALT, true, KMOD_LALT).Type('q', KMOD_LALT);
+                 typist.Key(SDL_SCANCODE_LALT, false).Tap(SDL_SCANCODE_END).Type('Z');
+                 if (i % 10 == 9) {
+                     typist.Key(SDL_SCANCODE_LCTRL, true, KMOD_LCTRL).Tap(SDL_SCANCODE_A, KMOD_LCTRL);
+                     typist.Tap(SDL_SCANCODE_X, KMOD_LCTRL).Tap(SDL_SCANCODE_V, KMOD_LCTRL);
+                     typist.Tap(SDL_SCANCODE_V, KMOD_LCTRL).Key(SDL_SCANCODE_LCTRL, false);
+                 }
+             }
+         },
+         std::nullopt},
+        {"a key held for a minute, its repeats typing", true,
+         [](TrickleTypist& typist) {
+             typist.Key(SDL_SCANCODE_K, true).Text("k");
+             for (int i = 0; i < 1800; ++i)
+                 typist.Key(SDL_SCANCODE_K, true, KMOD_NONE, true).Text("k");
+             typist.Key(SDL_SCANCODE_K, false).Tap(SDL_SCANCODE_BACKSPACE);
+         },
+         std::string(1800, 'k')},
+    };
+    for (const Case& c : cases) {
+        // Events a millisecond apart at three frames a second.
+        TrickleTypist quick(1, 3);
+        c.type(quick);
+        const TrickleOutcome outcome = TypeThrough(quick, c.focused);
+        ASSERT_TRUE(outcome.bounded) << c.what;
+        EXPECT_TRUE(outcome.emptied) << c.what;
+        EXPECT_EQ(EscapedBytes(outcome.trickled), EscapedBytes(outcome.oneAtATime)) << c.what;
+        if (c.text) {
+            EXPECT_EQ(outcome.oneAtATime, *c.text) << c.what;
+        }
+        for (size_t click = 0; click < outcome.clicksLate.size(); ++click)
+            EXPECT_LE(outcome.clicksLate[click], 1) << c.what << ", click " << click;
+    }
+}
+
+TEST(InputTrickle, StaysBoundedWithoutDroppingAKeyAFieldActsOn) {
+    // Ten thousand Backspace taps within one frame: one entry with a count,
+    // every tap handed on, a frame for each change.
     CvGui::InputTrickle trickle;
-    std::string text;
-    size_t most = 0, backspaces = 0, keysDown = 0;
+    size_t most = 0, backspaces = 0;
+    int keysDown = 0;
     const auto pass = [&](const SDL_Event& event) {
-        if (event.type == SDL_TEXTINPUT)
-            text += event.text.text;
         if (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_BACKSPACE)
             ++backspaces;
-        keysDown += event.type == SDL_KEYDOWN ? 1 : 0;
-        keysDown -= event.type == SDL_KEYUP ? 1 : 0;
+        keysDown += event.type == SDL_KEYDOWN ? 1 : event.type == SDL_KEYUP ? -1 : 0;
     };
-    const auto frame = [&] {
-        most = std::max(most, trickle.Waiting());
-        trickle.ReleaseWaiting(pass);
-        trickle.FrameBegan();
+    const auto drain = [&](int frames) {
+        for (int i = 0; i < frames && trickle.Waiting() > 0; ++i) {
+            trickle.ReleaseWaiting(pass);
+            trickle.FrameBegan();
+        }
     };
-    // Three thousand letters typed within five frames, capitals and all: the
-    // text comes out whole at once, and the keys' changes, merged, are all
-    // handed on two frames after the typing ended.
-    const std::string sentence = "TheQuickbrownfoxJumpsoverthelazydog";
-    std::string typed;
-    while (typed.size() < 3000)
-        typed += sentence;
-    typed.resize(3000);
-    for (size_t i = 0; i < typed.size(); ++i) {
-        Type(trickle, typed[i], pass);
-        if (i % 600 == 599)
-            frame();
-    }
-    EXPECT_EQ(text, typed);
-    frame();
-    frame();
-    EXPECT_EQ(trickle.Waiting(), 0u);
-    EXPECT_EQ(keysDown, 0u) << "every key pressed was let go";
-    EXPECT_LE(most, 60u) << "a typing key holds at most a press and a release";
-
-    // Ten thousand Backspace taps within one frame: the queue holds no more
-    // than its bound, the taps beyond it merge in pairs, and the last frames
-    // hand each held tap on.
     for (int i = 0; i < 10000; ++i) {
         trickle.Take(Parse("bs+"), pass);
         trickle.Take(Parse("bs-"), pass);
         most = std::max(most, trickle.Waiting());
     }
-    EXPECT_LE(most, CvGui::InputTrickle::Capacity);
-    for (int i = 0; i < 2 * int(CvGui::InputTrickle::Capacity) && trickle.Waiting() > 0; ++i)
-        frame();
+    EXPECT_LE(most, 2u);
+    drain(20001);
     EXPECT_EQ(trickle.Waiting(), 0u);
-    EXPECT_EQ(keysDown, 0u);
-    EXPECT_GE(backspaces, CvGui::InputTrickle::Capacity / 2);
-    EXPECT_LE(backspaces, CvGui::InputTrickle::Capacity / 2 + 1);
+    EXPECT_EQ(backspaces, 10000u);
+    EXPECT_EQ(keysDown, 0);
 
-    // Text behind waiting Backspaces, typed past the bound: whole, in order.
-    text.clear();
-    trickle.Take(Parse("bs+"), pass);
+    // Moving keys pressed in turn, which nothing merges: the queue keeps its
+    // bound, handing its oldest on early, and every press goes on.
+    size_t presses = backspaces = 0;
+    const auto count = [&](const SDL_Event& event) {
+        presses += event.type == SDL_KEYDOWN ? 1 : 0;
+        keysDown += event.type == SDL_KEYDOWN ? 1 : event.type == SDL_KEYUP ? -1 : 0;
+    };
     for (int i = 0; i < 5000; ++i) {
-        trickle.Take(Parse("bs-"), pass);
-        trickle.Take(Parse("bs+"), pass);
-        trickle.Take(Parse("'" + std::string(1, char('a' + i % 26))), pass);
-        most = std::max(most, trickle.Waiting());
+        trickle.Take(Parse(i % 2 ? "end+" : "bs+"), count);
+        trickle.Take(Parse(i % 2 ? "end-" : "bs-"), count);
+        ASSERT_LE(trickle.Waiting(), CvGui::InputTrickle::Capacity);
     }
-    EXPECT_LE(most, CvGui::InputTrickle::Capacity);
-    for (int i = 0; i < 2 * int(CvGui::InputTrickle::Capacity) && trickle.Waiting() > 0; ++i)
-        frame();
-    std::string alphabet;
-    for (int i = 0; i < 5000; ++i)
-        alphabet += char('a' + i % 26);
-    EXPECT_EQ(text, alphabet);
+    for (int i = 0; i < 2000 && trickle.Waiting() > 0; ++i) {
+        trickle.ReleaseWaiting(count);
+        trickle.FrameBegan();
+    }
+    EXPECT_EQ(trickle.Waiting(), 0u);
+    EXPECT_EQ(presses, 5000u);
+    EXPECT_EQ(keysDown, 0);
 }
 
 TEST(InputTrickle, LongTextGoesInWholeCharacters) {
