@@ -296,6 +296,11 @@ TEST(RefusedLoad, GameInProgressPlaysOnAndShowsWhy) {
     EXPECT_NE(log().find("SaveGameManager::LoadGame('cut') refused: the file is no save document", first),
               std::string::npos)
         << log();
+    // The player is told in their words.
+    EXPECT_NE(LogTextAfter(log().substr(first), "Refusal says: ")
+                  .find("the file is cut short, or is no saved game"),
+              std::string::npos)
+        << log();
     EXPECT_EQ(log().find("GameLoop::End()", first), std::string::npos) << log();
     // A click elsewhere, on the game menu's background beside its Resume
     // (on the side the refusal leaves free), takes it away.
@@ -343,6 +348,10 @@ TEST(RefusedLoad, GameInProgressPlaysOnAndShowsWhy) {
     const std::optional<WidgetRect> hold = WaitForWidget(run, "hold##load", menu);
     ASSERT_TRUE(hold.has_value()) << log();
     ASSERT_TRUE(ClickRefusedRow(display, run, *hold).has_value()) << log();
+    EXPECT_NE(LogTextAfter(log().substr(second), "Refusal says: ")
+                  .find("What is wrong: the ship's hold holds 1000 t of cargo, where it has room for 16 t."),
+              std::string::npos)
+        << log();
     ASSERT_TRUE(WaitForLogText(run, "Game started: ", second, WatchFrames(run, second, RefusalFrames)))
         << log();
     const std::string restarted = LogTextAfter(log().substr(second), "Game started: ");
