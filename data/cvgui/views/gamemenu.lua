@@ -61,7 +61,8 @@ local function drawMenu(width, height)
 	ui.SetNextWindowPos(at, "Always")
 	ui.SetNextWindowSize(size, "Always")
 	if ui.Begin("Game menu", panelFlags) then
-		saveName = ui.InputText("##savename", saveName, "save name", {})
+		-- The field takes no more than a save's name holds.
+		saveName = ui.InputText("##savename", saveName, "save name", {}, Game.MaxSaveNameBytes())
 		ui.SameLine()
 		if ui.Button("Save", Vector2(buttonWidth * 0.5, 0)) then
 			local ok, result = pcall(Game.SaveGame, saveName)
