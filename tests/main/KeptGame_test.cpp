@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -369,6 +371,34 @@ nlohmann::json KeptSaveDocument(const std::filesystem::path& file) {
     return nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
 }
 
+// A script table's entries are saved as key, value, key, value... in the
+// order the table holds them, which a table built again may not keep: they
+// are put in the order of their keys.
+void SortTableEntries(nlohmann::json& value) {
+    if (value.is_array()) {
+        for (nlohmann::json& item : value)
+            SortTableEntries(item);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto& [key, item] : value.items())
+        SortTableEntries(item);
+    auto table = value.find("table");
+    if (table == value.end() || !table->is_array() || table->size() % 2 != 0)
+        return;
+    std::vector<std::pair<std::string, nlohmann::json>> entries;
+    for (size_t i = 0; i < table->size(); i += 2)
+        entries.emplace_back((*table)[i].dump(), nlohmann::json::array({(*table)[i], (*table)[i + 1]}));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    nlohmann::json sorted = nlohmann::json::array();
+    for (const auto& [key, entry] : entries) {
+        sorted.push_back(entry[0]);
+        sorted.push_back(entry[1]);
+    }
+    *table = std::move(sorted);
+}
+
 // The scripts' tables are saved under references, their addresses at the
 // save: a game built again holds them at other addresses. Each reference
 // becomes the order in which it first appears.
@@ -397,6 +427,13 @@ void ExpectGameUnchanged(const std::filesystem::path& folder, int n, const std::
     ASSERT_TRUE(after.is_object()) << what;
     for (nlohmann::json* document : {&before, &after}) {
         (*document)["game_info"].erase("duration");
+        // What the last draw made of a body's reach: a surface port's grows
+        // to its city's once the city is first drawn, which the given back
+        // game has yet to do.
+        for (nlohmann::json& body : (*document)["space"]["bodies"])
+            if (body.contains("body") && body["body"].is_object())
+                body["body"].erase("clip_radius");
+        SortTableEntries(*document);
         std::map<nlohmann::json, size_t> seen;
         NumberReferences(*document, seen);
     }
@@ -449,22 +486,21 @@ TEST(KeptGame, ARefusedLoadLeavesEveryValueOfTheGameAsItWas) {
         const std::string good = ProgramRun::ReadFile((SaveFolder(home) / "good").string());
         ASSERT_TRUE(PlaceHeadingDamagedSaves(SaveFolder(home), good)) << log();
 
+        // The list shows from the menu's Load, and stays open: the given
+        // back game has it open again, its rows where they were.
+        const size_t shown = LogSize(run);
+        ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+        ASSERT_TRUE(ClickWidget(display, run, "Load", shown)) << log();
         int asked = 0;
         for (const std::string& state : program.states) {
             SCOPED_TRACE(state);
             ASSERT_TRUE(WaitForLogText(run, "Kept: ready " + state, 0)) << log();
-            // The list shows from the menu's Load; the given back game has
-            // it open again after the first refusal, its rows where they were.
-            const size_t shown = LogSize(run);
-            ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
-            ASSERT_TRUE(ClickWidget(display, run, "Load", shown)) << log();
             for (const char* save : {"hold##load", "cut##load"}) {
                 const std::string compared = "Kept: compare " + std::to_string(++asked) + " " + state;
                 ASSERT_TRUE(ClickWidget(display, run, save, shown)) << log();
                 ASSERT_TRUE(WaitForLogText(run, compared, shown)) << log();
                 ExpectGameUnchanged(SaveFolder(home), asked, state + ", " + save);
             }
-            ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
         }
         ASSERT_TRUE(WaitForLogText(run, "Kept: done", 0)) << log();
         EXPECT_NE(log().find("The game in progress goes on"), std::string::npos) << log();
