@@ -18,6 +18,11 @@ end
 
 local bodyName = {}
 
+-- The name of a cargo container from its label, its cargo's id.
+function bodyName.Cargo(label)
+	return commodities.get(commodities, label:upper()) or label
+end
+
 -- The name of a body that fired a shot, which may be gone by now: from its
 -- label and ship type id (nil for a body that is no ship) when it fired.
 function bodyName.Fired(label, shipId)
@@ -28,9 +33,7 @@ return setmetatable(bodyName, {
 	__call = function(_, body)
 		if body:isa("Ship") then return shipName(body:GetLabel(), body.shipId) end
 		local label = body:GetLabel()
-		if body:isa("CargoBody") then
-			return commodities.get(commodities, label:upper()) or label
-		end
+		if body:isa("CargoBody") then return bodyName.Cargo(label) end
 		return label
 	end,
 })

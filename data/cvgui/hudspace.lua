@@ -3,7 +3,7 @@
 -- clears and fills it each frame before the markers draw), those of them
 -- that hold buttons, which the menus over the world view leave to be
 -- clicked, and the backing under their text.
-local hudspace = { rects = {}, controls = {} }
+local hudspace = { rects = {}, controls = {}, menus = {} }
 
 -- Dark and half see-through: the HUD's light text reads over any scene, a
 -- lit station door or a star as well as the dark of space.
@@ -18,6 +18,13 @@ function hudspace.BeginBacked(ui, name, flags)
 	ui.PopStyleVar(1)
 	ui.PopStyleColor(1)
 	return shown
+end
+
+-- The menus over the world view (the game menu, its controls panel) the
+-- last frame drew, which the markers keep their labels clear of: the menus
+-- draw after the markers, and set them anew each frame.
+function hudspace.SetMenus(rects)
+	hudspace.menus = rects
 end
 
 function hudspace.Clear()

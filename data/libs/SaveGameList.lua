@@ -25,7 +25,8 @@ local folderProblem = nil
 
 -- A refused load: why, in the player's words, and the row of the save the
 -- player clicked, in the screen's pixels. Shown beside that row, over the
--- list, until the player clicks again or opens the list anew.
+-- list, until the player clicks again, scrolls the list (the row moves from
+-- beside it) or opens the list anew.
 local refusal = nil
 -- The row of the save clicked that loads in place of the running game, until
 -- that game starts or is refused.
@@ -131,12 +132,19 @@ local function drawRow(save, width)
 	local line = fitText(summary, width)
 	-- The name keeps rows apart whose shortened names are alike; it starts
 	-- where the summary under it starts.
+	-- ImGui shows a label up to a "##" in it, which a save's name may hold:
+	-- such a name is drawn over its button, whose label shows nothing.
+	local hides = shown:find("##", 1, true) ~= nil
 	ui.PushID(save.name)
 	ui.PushStyleVar("ButtonTextAlign", Vector2(0, 0.5))
-	local pressed = ui.Button(shown .. "##load", Vector2(width, 0))
+	local pressed = ui.Button(hides and "##load" or shown .. "##load", Vector2(width, 0))
 	ui.PopStyleVar(1)
 	ui.PopID()
 	local min, max = ui.GetItemRect()
+	if hides then
+		local inset = (max.y - min.y - ui.CalcTextSize(shown).y) * 0.5
+		ui.AddText(Vector2(min.x + inset, min.y + inset), ui.GetStyleColor("Text"), shown)
+	end
 	if (shown ~= save.name or line ~= summary) and ui.IsItemHovered() then
 		local wrap = math.max(width, Engine.cvgui.screen_width * 0.4)
 		ui.BeginTooltip()
@@ -188,14 +196,17 @@ local refusalFlags = { "NoTitleBar", "NoResize", "NoMove", "NoSavedSettings", "A
 -- with more room, at the row's height (from its top down or, on the
 -- screen's lower half, from its bottom up): on the screen, and clear of the
 -- row and of the rows above and below it, which the player may click next.
--- The player's next click, wherever it falls, takes it away.
+-- The player's next click, wherever it falls, or a scroll of the list takes it
+-- away.
 local function drawRefusal()
 	if not refusal then return end
-	if refusal.shown and (ui.IsMouseClicked(0) or ui.IsMouseClicked(1)) then
+	local scroll = ui.GetScrollY()
+	if refusal.shown and (ui.IsMouseClicked(0) or ui.IsMouseClicked(1) or scroll ~= refusal.scroll) then
 		refusal = nil
 		return
 	end
 	refusal.shown = true
+	refusal.scroll = scroll
 	if not refusal.at then
 		local pos = ui.GetWindowPos()
 		refusal.at = { min = pos, max = pos }

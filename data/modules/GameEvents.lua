@@ -15,9 +15,10 @@ local startingMoney = 1000
 -- aboard, while the hold has room for it.
 local startingScoop = 1
 
--- A new game runs at once; a loaded one starts paused and keeps its money.
+-- A new game alone gets the set-up: a loaded game, and the game in progress
+-- given back after a refused load, keep what they hold, whatever their rate.
 Event.Register("onGameStart", function()
-	if not Game.paused then
+	if Game.GetStartKind() == "new" then
 		PlayerState.SetMoney(startingMoney)
 		local player = Game.player
 		local def = player and ShipDef and ShipDef[player.shipId]

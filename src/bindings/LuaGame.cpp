@@ -141,7 +141,8 @@ int l_game_get_requested_time_acceleration(lua_State* L) {
 }
 
 // Why the game runs slower than requested: nothing, or the limit's name and,
-// for a body too close, the body's label.
+// for a body too close, the body's label, and true after it when the body
+// is a cargo container (its label is the cargo's id).
 int l_game_get_time_acceleration_limit(lua_State* L) {
     static const char* const names[] = {nullptr, "SHIP_FIRING", "SHIP_NEARBY", "NEAR_BODY", "SPIN"};
     const Game* game = CheckGameArg(L);
@@ -152,7 +153,10 @@ int l_game_get_time_acceleration_limit(lua_State* L) {
     if (game->GetTimeAccelLimit() != Game::TimeAccelLimit::NEAR_BODY)
         return 1;
     lua_pushstring(L, game->GetTimeAccelLimitBody().c_str());
-    return 2;
+    if (!game->IsTimeAccelLimitBodyCargo())
+        return 2;
+    lua_pushboolean(L, true);
+    return 3;
 }
 
 int l_game_get_hyperspace_travelled_percentage(lua_State* L) {
@@ -164,6 +168,19 @@ int l_game_in_hyperspace(lua_State* L) {
     Game* game = CheckGameArg(L);
     lua_pushboolean(L, game->IsHyperspace() ||
                            (Cv::player && Cv::player->GetFlightState() == Ship::FlightState::HYPERSPACE));
+    return 1;
+}
+
+// How the game began, "new", "loaded" or "kept" (the game in progress given
+// back after a save loaded in its place was refused), while its start is
+// delivered to the scripts; nil at any other time, so that a new game's
+// set-up runs at a new game's start alone.
+int l_game_get_start_kind(lua_State* L) {
+    static const char* const kinds[] = {"new", "loaded", "kept"};
+    if (!Cv::game || Cv::game->IsStartDelivered())
+        lua_pushnil(L);
+    else
+        lua_pushstring(L, kinds[int(Cv::game->GetOrigin())]);
     return 1;
 }
 
@@ -299,6 +316,7 @@ const luaL_Reg stateFunctions[] = {
     {"GetTimeAccelerationLimit", l_game_get_time_acceleration_limit},
     {"GetHyperspaceTravelledPercentage", l_game_get_hyperspace_travelled_percentage},
     {"InHyperspace", l_game_in_hyperspace},
+    {"GetStartKind", l_game_get_start_kind},
     {"GetConfigBool", Lua::RaisePushedError<GetConfig<'b'>>},
     {"GetConfigInt", Lua::RaisePushedError<GetConfig<'i'>>},
     {"GetConfigFloat", Lua::RaisePushedError<GetConfig<'f'>>},

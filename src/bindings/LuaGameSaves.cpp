@@ -122,7 +122,7 @@ int SaveGame(lua_State* L) {
     } catch (const CouldNotWriteToFileException&) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_CANNOT_WRITE);
     } catch (const std::invalid_argument&) {
-        return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
+        return Lua::PushError(L, "%s", SaveGameManager::NameRefusal(name).c_str());
     } catch (const CouldNotOpenFileException&) {
         const std::string text = SaveGameManager::CouldNotOpenMessage(path);
         lua_pushlstring(L, text.data(), text.size());
@@ -170,6 +170,12 @@ int ListSaves(lua_State* L) {
     return 1;
 }
 
+// The most bytes a save's name holds, for the fields that take one.
+int l_game_max_save_name_bytes(lua_State* L) {
+    lua_pushinteger(L, lua_Integer(SaveGameManager::MaxNameBytes()));
+    return 1;
+}
+
 int l_game_current_save_version(lua_State* L) {
     lua_pushinteger(L, SaveGameManager::CurrentSaveVersion());
     return 1;
@@ -208,6 +214,7 @@ const luaL_Reg functions[] = {
     {"ListSaves", ListSaves},
     {"SaveGameStats", LuaSaveStats::SaveGameStats},
     {"CurrentSaveVersion", l_game_current_save_version},
+    {"MaxSaveNameBytes", l_game_max_save_name_bytes},
     {nullptr, nullptr},
 };
 

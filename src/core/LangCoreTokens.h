@@ -35,6 +35,8 @@
     X(GAME_LOAD_WRONG_VERSION)                                                                               \
     X(GAME_LOAD_CANNOT_OPEN)                                                                                 \
     X(GAME_LOAD_WHAT_IS_WRONG)                                                                               \
+    X(GAME_LOAD_HOLD_PAST_SIZE)                                                                              \
+    X(GAME_LOAD_NOT_A_SAVE)                                                                                  \
     X(GAME_SWITCH_CANT_KEEP)                                                                                 \
     X(GAME_SAVE_CANNOT_WRITE)                                                                                \
     X(CORVANE)                                                                                               \
@@ -442,6 +444,8 @@
     X(TOGGLE_EQUIPMENT_VIEW)                                                                                 \
     X(GRID_DISPLAY_MODE_TOGGLE)                                                                              \
     X(GAME_SAVE_INVALID_NAME)                                                                                \
+    X(GAME_SAVE_NAME_TOO_LONG)                                                                               \
+    X(GAME_SAVE_NAME_BAD_CHARACTER)                                                                          \
     X(GAME_SAVE_FOLDER_UNUSABLE)                                                                             \
     X(CANT_SAVE_UNLOADABLE_STATE)                                                                            \
     X(CANT_SAVE_TOO_LARGE)                                                                                   \

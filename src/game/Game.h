@@ -95,6 +95,9 @@ public:
     TimeAccelLimit GetTimeAccelLimit() const { return m_timeAccelLimit; }
     // With NEAR_BODY: the label of the body too close; empty otherwise.
     const std::string& GetTimeAccelLimitBody() const { return m_timeAccelLimitBody; }
+    // Whether that body is a cargo container, whose label is its cargo's id
+    // rather than a name the player reads.
+    bool IsTimeAccelLimitBodyCargo() const { return m_timeAccelLimitCargo; }
 
     // Hyperspace.
     void WantHyperspace() { m_wantHyperspace = true; }
@@ -120,6 +123,17 @@ public:
     struct Views;
     Views* GetViews() const { return m_views; }
     void SetViews(Views* views) { m_views = views; }
+
+    // How the game began: a new game at a start location, a save loaded, or
+    // the game in progress built again from its own document after the save
+    // loaded in its place was refused (GameSwitch).
+    enum class Origin { NEW, LOADED, KEPT };
+    Origin GetOrigin() const { return m_origin; }
+    void MarkKept() { m_origin = Origin::KEPT; }
+    // Whether the game loop has delivered this game's start ("onGameStart")
+    // to the scripts: they are told how it began only while it does.
+    bool IsStartDelivered() const { return m_startDelivered; }
+    void SetStartDelivered() { m_startDelivered = true; }
 
     // Registers the game's services as what the world, the ships, the
     // player's ship (through Cv::game) and the scripts' game clock ask of the
@@ -159,6 +173,9 @@ private:
     bool m_forceTimeAccel = false;
     TimeAccelLimit m_timeAccelLimit = TimeAccelLimit::NONE;
     std::string m_timeAccelLimitBody;
+    bool m_timeAccelLimitCargo = false;
+    Origin m_origin = Origin::NEW;
+    bool m_startDelivered = false;
 };
 
 namespace Cv {

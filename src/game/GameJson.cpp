@@ -203,7 +203,8 @@ void Game::ToJson(Json& document, SavedBodies& bodies) {
     document["game_info"] = GameInfo(*this, *m_player);
 }
 
-Game::Game(const Json& document) : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTimeAccel(TIMEACCEL_PAUSED) {
+Game::Game(const Json& document)
+    : m_timeAccel(TIMEACCEL_PAUSED), m_requestedTimeAccel(TIMEACCEL_PAUSED), m_origin(Origin::LOADED) {
     Game* const oldGame = Cv::game;
     Player* const oldPlayer = Cv::player;
     LuaSerializer* serializer = Cv::luaSerializer;

@@ -88,6 +88,7 @@ void Game::RequestTimeAccelDec(bool force) {
 bool Game::UpdateTimeAccel() {
     m_timeAccelLimit = TimeAccelLimit::NONE;
     m_timeAccelLimitBody.clear();
+    m_timeAccelLimitCargo = false;
     if (m_requestedTimeAccel == TIMEACCEL_PAUSED) {
         SetTimeAccel(TIMEACCEL_PAUSED);
         return false;
@@ -100,6 +101,7 @@ bool Game::UpdateTimeAccel() {
         granted = limit;
         m_timeAccelLimit = why;
         m_timeAccelLimitBody = body ? body->GetLabel() : std::string();
+        m_timeAccelLimitCargo = body && body->IsType(OBJECT_CARGOBODY);
     };
     switch (m_player->GetFlightState()) {
     case Ship::FlightState::HYPERSPACE:

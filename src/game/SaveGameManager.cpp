@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "core/Compression.h"
 #include "core/FormatString.h"
 #include "core/JsonUtils.h"
@@ -188,7 +190,8 @@ nlohmann::json ReadGame(const std::string& name) {
     if (!document.is_object())
         throw SavedGameCorruptException(
             "the file is no save document: it could not be decompressed or decoded within the save bounds, "
-            "or holds no object");
+            "or holds no object",
+            Lang::GAME_LOAD_NOT_A_SAVE);
     // What the list of saves knows to refuse is refused here, before a game
     // in progress is given up for it.
     SaveSummary::Check(document);
@@ -221,7 +224,7 @@ std::string LoadRefusal(const std::string& name) {
         throw;
     } catch (const SavedGameCorruptException& e) {
         refused(e.Reason());
-        return Told(Lang::GAME_LOAD_CORRUPT, e.detail);
+        return Told(Lang::GAME_LOAD_CORRUPT, e.told.empty() ? e.detail : e.told);
     } catch (const SavedGameWrongVersionException& e) {
         refused(e.detail.empty() ? "its version or galaxy generator is not one this program has" : e.detail);
         return Told(Lang::GAME_LOAD_WRONG_VERSION, e.detail);
@@ -239,7 +242,7 @@ void SaveGame(const std::string& name, Game* game) {
     CheckSavable(*game);
     // A name the listing would hide as a leftover, or longer than a folder
     // holds, could be written but never found again.
-    if (!FileSystem::IsValidFileName(name) || IsLeftover(name) || name.size() > NAME_MAX)
+    if (!FileSystem::IsValidFileName(name) || IsLeftover(name) || name.size() > MaxNameBytes())
         throw std::invalid_argument(name);
     const std::string path = SavePath(name);
     if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())
@@ -253,6 +256,25 @@ void SaveGame(const std::string& name, Game* game) {
     } catch (const gzip::CompressionFailedException&) {
         throw CouldNotWriteToFileException();
     }
+}
+
+size_t MaxNameBytes() {
+    return NAME_MAX;
+}
+
+std::string NameRefusal(const std::string& name) {
+    if (name.size() > MaxNameBytes())
+        return FormatString(Lang::GAME_SAVE_NAME_TOO_LONG, "most", std::to_string(MaxNameBytes()));
+    // A character is one no file's name holds when a name of it alone is
+    // refused; a blank or a full stop is refused only at the name's end.
+    for (const char c : name) {
+        if (c == ' ' || c == '.' || FileSystem::IsValidFileName(std::string(1, c)))
+            continue;
+        const std::string shown = static_cast<unsigned char>(c) < 0x20 ? fmt::format("U+{:04X}", int(c))
+                                                                       : "'" + std::string(1, c) + "'";
+        return FormatString(Lang::GAME_SAVE_NAME_BAD_CHARACTER, "character", shown);
+    }
+    return Lang::GAME_SAVE_INVALID_NAME;
 }
 
 nlohmann::json SaveToDocument(Game* game) {

@@ -118,4 +118,10 @@ std::string UnloadableText(const SavedGameUnloadableException& refusal);
 // handled: answers what the player is told. Any other is thrown on.
 std::string SaveRefusal();
 
+// The most bytes a save's name holds: a file name's.
+size_t MaxNameBytes();
+// Why a save's name that SaveGame refused is refused, as the player is told:
+// too long, or the first character a file's name can't hold.
+std::string NameRefusal(const std::string& name);
+
 } // namespace SaveGameManager

@@ -96,8 +96,11 @@ void GameLoop::Start() {
         StartSwitchedGame();
     else
         GameViews::SetViewByName("WorldView");
+    // The scripts ask how the game began while its start is delivered: a
+    // new game's set-up is for a new game alone.
     LuaEvent::Queue("onGameStart");
     LuaEvent::Emit();
+    Cv::game->SetStartDelivered();
 
     m_hiddenWorldDrawn = false;
     m_pausedTerrainSettled.reset();

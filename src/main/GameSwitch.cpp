@@ -69,6 +69,7 @@ Game* GameSwitch::Build() {
     m_kept.reset();
     try {
         Game* game = SaveGameManager::BuildGame(std::move(kept), FreeInBackground);
+        game->MarkKept();
         Log::Info("The game in progress goes on\n");
         m_resumed = m_play;
         return game;

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "core/FormatString.h"
+#include "core/Lang.h"
 #include "lua/LuaManager.h"
 #include "lua/LuaObject.h"
 #include "ship/Ship.h"
@@ -71,6 +73,17 @@ std::string FiguresText(const Ship& ship) {
         text += (text.empty() ? "\"" : ", \"") + std::string(name) + "\" = " + shown;
     }
     return text;
+}
+
+std::string FiguresTold(const Ship& ship) {
+    const std::optional<double> size = Units(ship, "totalCargo", false);
+    const std::optional<double> used = Units(ship, "usedCargo", true);
+    if (!size || !used || *used <= *size)
+        return {};
+    FormatArgT<int64_t> usedArg("used", int64_t(*used));
+    FormatArgT<int64_t> sizeArg("size", int64_t(*size));
+    FormatArg* args[] = {&usedArg, &sizeArg};
+    return FormatString(Lang::GAME_LOAD_HOLD_PAST_SIZE, 2, args);
 }
 
 bool CountsHold(const Ship& ship) {

@@ -21,6 +21,11 @@ bool FiguresHold(const Ship& ship);
 // \"usedCargo\" = 1000", a figure of no number named by its kind.
 std::string FiguresText(const Ship& ship);
 
+// What is wrong with the figures in the player's words: how much the hold
+// holds where it has room for less; empty when they are no such whole
+// numbers, for which the player has no words.
+std::string FiguresTold(const Ship& ship);
+
 // Whether the scripts' counts by commodity (the table of the ship's script
 // component "cargo"; none without it) are whole numbers of at least 0 under
 // names, and add up to the used count. Saved only with the ships in the

@@ -107,9 +107,10 @@ Ship::Ship(const json& obj, Space* space) : DynamicBody(obj, space) {
         if (!ShipHold::FiguresHold(*this))
             throw SavedGameCorruptException(
                 "a " + type->id +
-                "'s hold: its size \"totalCargo\" and use "
-                "\"usedCargo\" are not whole numbers with the use within the size: " +
-                ShipHold::FiguresText(*this));
+                    "'s hold: its size \"totalCargo\" and use "
+                    "\"usedCargo\" are not whole numbers with the use within the size: " +
+                    ShipHold::FiguresText(*this),
+                ShipHold::FiguresTold(*this));
         m_skin.LoadFromJson(s.at("model_skin"));
         if (GetModel()) {
             m_skin.Apply(GetModel());

@@ -96,6 +96,10 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_TRUE(
         EndsWith(RunLua(L, "Game.LoadGame('x')"), "can't load a game while a game is already running"));
     EXPECT_EQ(EvalLua(L, "Game.paused"), "false");
+    // How the game began is told while its start is delivered, and then no more.
+    EXPECT_EQ(EvalLua(L, "Game.GetStartKind()"), "new");
+    Cv::game->SetStartDelivered();
+    EXPECT_EQ(EvalLua(L, "Game.GetStartKind()"), "nil");
     EXPECT_EQ(EvalLua(L, "Game.GetHyperspaceTravelledPercentage()"), "0");
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetTimeAcceleration('1X')"), "Unknown time acceleration 1X"));
     EXPECT_EQ(RunLua(L, "Game.SetTimeAcceleration('10x', true)"), "");
@@ -112,10 +116,23 @@ TEST_F(LuaGameTest, WithAGame) {
     EXPECT_EQ(EvalLua(L, "table.concat({Game.GetDateTime()}, ' ')"), "3200 1 1 0 0 0");
     EXPECT_TRUE(EndsWith(RunLua(L, "Game.SetView('worldview')"), "Unknown view worldview"));
 
-    for (const char* name : {"../x", "a.", ""})
-        EXPECT_TRUE(
-            EndsWith(RunLua(L, std::string("Game.SaveGame('") + name + "')"), Lang::GAME_SAVE_INVALID_NAME))
-            << name;
+    // A refused name says why, where the player can mend it.
+    const struct {
+        std::string name;
+        std::string told;
+    } names[] = {
+        {"a.", Lang::GAME_SAVE_INVALID_NAME},
+        {"", Lang::GAME_SAVE_INVALID_NAME},
+        {"../x", "A saved game's name can't hold the character '/', which a file's name can't."},
+        {"a:b", "A saved game's name can't hold the character ':', which a file's name can't."},
+        {std::string(256, 'a'), "That name is longer than a saved game's name may be: at most 255 characters "
+                                "(fewer for letters beyond plain English)."},
+    };
+    for (const auto& [name, told] : names)
+        EXPECT_TRUE(EndsWith(RunLua(L, "Game.SaveGame('" + name + "')"), told)) << name;
+    EXPECT_EQ(EvalLua(L, "Game.SaveGame('" + std::string(255, 'b') + "') ~= nil"), "true");
+    std::filesystem::remove(std::filesystem::path(SaveGameManager::GetSaveDirectory()) /
+                            std::string(255, 'b'));
     const std::string path = EvalLua(L, "Game.SaveGame('" + m_name + "')");
     EXPECT_TRUE(EndsWith(path, "savefiles/" + m_name)) << path;
     EXPECT_EQ(EvalLua(L, "Game.CanLoadGame('" + m_name + "')"), "true");
@@ -181,6 +198,7 @@ TEST_F(LuaGameTest, LoadedShipShowsTheSavedProperties) {
     Cv::player = nullptr;
     ASSERT_EQ(RunLua(L, "Game.LoadGame('" + m_name + "')"), "");
     ASSERT_NE(Cv::player, nullptr);
+    EXPECT_EQ(EvalLua(L, "Game.GetStartKind()"), "loaded");
     const nlohmann::json loaded = shown();
     for (const auto& [name, value] : saved.items())
         EXPECT_EQ(loaded.value(name, nlohmann::json()), value) << name;

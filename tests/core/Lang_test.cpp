@@ -178,7 +178,7 @@ TEST_F(LangTest, CoreBuffersFollowMakeCore) {
         EXPECT_STREQ(Lang::SHIP, "SHIP");
         EXPECT_STREQ(Lang::LANG_NAME, "LANG_NAME");
         EXPECT_STREQ(Lang::GAME_SAVE_INVALID_NAME, "GAME_SAVE_INVALID_NAME");
-        EXPECT_EQ(info.lines.size(), 443u);
+        EXPECT_EQ(info.lines.size(), 447u);
         EXPECT_EQ(info.Count("absent/en: token 'SHIP' not found"), 1u);
         EXPECT_EQ(info.lines.front(), "absent/en: token 'AIR_PROCESSORS' not found"); // name order
         EXPECT_EQ(Lang::GetCore().name, "absent");

@@ -2,7 +2,8 @@
 // one more tonne, in orbit round Phobos in the real program: the
 // scoop takes one, the HUD says so and then, once, that the hold is full;
 // the comms log keeps the scoop's line and says the hold is full once,
-// however many containers the hold refused.
+// however many containers the hold refused. A container beside the ship
+// holds time back, which the HUD says naming its cargo.
 
 #include "HudTextProbe.h"
 #include "ProgramRun.h"
@@ -19,7 +20,7 @@ namespace {
 // Fills the hold to 15 of its 16 t and, from the world view's tenth frame,
 // sends 40 containers of a tonne from 30 to 50 m round the ship at it at
 // 20 m/s; ten game seconds later it tells how many the hold refused and
-// what the comms log says.
+// what the comms log says, and asks for 10x beside one more container.
 const char* const FullHoldModule = R"(
 local CargoValue = require 'CargoValue'
 local Player = require 'Player'
@@ -60,6 +61,10 @@ Event.Register('onGameStart', function()
 				if line.text:find('scooped into the hold') then scooped = scooped + 1 end
 			end
 			print(string.format('Hold: %d refused, %d lines full, %d scooped', refusals, full, scooped))
+			-- A container keeping pace 200 m off holds the game at 1x.
+			local beside = Space.SpawnCargoNear(CargoValue.New('metal_ore'), player, 0.2, 0.25)
+			beside:SetVelocity(player:GetVelocity())
+			Game.SetTimeAcceleration('10x')
 		end
 	end
 end)
@@ -79,6 +84,11 @@ TEST(FullHold, IsToldOnceHoweverManyContainersItRefuses) {
     ASSERT_TRUE(WaitForLogText(run, "Hold: containers released", 0)) << log();
     const size_t released = LogSize(run);
     ASSERT_TRUE(WaitForLogText(run, "lines full", released, Due{.gameSeconds = 12})) << log();
+    // The HUD names what holds the time back as the player reads it.
+    const size_t asked = LogSize(run);
+    EXPECT_TRUE(WaitForLogText(run, "HUD text: Cannot speed up time: too close to Metal ore\n", asked,
+                               Due{.gameSeconds = 2, .frames = 60}))
+        << log().substr(asked);
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 

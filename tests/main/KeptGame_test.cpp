@@ -12,9 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Compression.h"
 
 namespace {
 
@@ -78,8 +88,8 @@ bool PlaceDamagedSave(const ProgramRun& run, const TestUserFolder& home) {
 // What the player is told of a switch refused as the game in progress can't
 // be kept (the language's text up to its reason).
 const char* const CantKeepText =
-    "This saved game was not loaded: the game in progress could not be kept to go on with should the save "
-    "be refused.";
+    "This saved game was not loaded, so that the game you are playing is not lost should the save turn out "
+    "damaged: your game can't be saved just now.";
 
 // A wait's bound that also ends it once the game in progress ended past the
 // log's first `from` bytes: a game that ended draws no frames to count.
@@ -231,4 +241,270 @@ TEST(KeptGame, AJumpsCheckRefusesTheSaveAndStopsTheJumpItWasStartedWith) {
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+namespace {
+
+// A game made unlike a new one (money, guns, cargo, hyperdrive, scoop and a
+// module's saved state), put by turns in each case's state; there a click
+// on the damaged "hold" and then on the cut file "cut" in the game menu's
+// list is refused, and the module saves the game just before each switch is
+// asked ("before-<n>") and just after its refusal ("after-<n>"): from the
+// given back game's start, or at once for a file refused as it is read.
+// Both saves stand at one game time, as no step runs between them: they
+// must be the same whole. Prints what it did with the marker "Kept: ".
+std::string UnchangedGameModule(const std::string& start, const std::vector<std::string>& cases) {
+    std::string names;
+    for (const std::string& name : cases)
+        names += "'" + name + "', ";
+    return start + R"(
+local PlayerState = require 'PlayerState'
+local Serializer = require 'Serializer'
+local SystemPath = require 'SystemPath'
+local Weapons = require 'Weapons'
+local handlers = Engine.cvgui.handlers
+)" + std::string(BarnardsStarFunction) +
+           R"(
+local cases = { )" +
+           names +
+           R"( }
+local kept = { note = 'kept with the game', count = 0 }
+Serializer:Register('KeptState', function() return kept end, function(data) kept = data or kept end)
+
+local function tell(...) print('Kept: ' .. string.format(...)) end
+
+-- Unlike a new game in all that a new game's set-up gives.
+local function makeUnlikeNew()
+	local player = Game.player
+	PlayerState.SetMoney(2222)
+	Weapons.FitGuns(player, Weapons.beam_laser)
+	player:SetComponent('cargo', { metal_ore = 5 })
+	player:setprop('usedCargo', 5)
+	player:setprop('hyperclass_cap', 2)
+	player:setprop('cargo_scoop_cap', 0)
+	kept.count = 7
+end
+
+local arrived = false
+Event.Register('onEnterSystem', function(ship) if ship == Game.player then arrived = true end end)
+
+local function enter(name)
+	if name == '10x' then
+		Game.SetTimeAcceleration('10x', true)
+	elseif name == 'paused' then
+		Game.SetTimeAcceleration('paused')
+	elseif name == 'jump' then
+		Game.SetTimeAcceleration('10x', true)
+		tell('jump %s', tostring(Game.player:InitiateHyperjumpTo(barnard(), 1, 10, {})))
+	end
+end
+
+local function holds(name)
+	if name == 'paused' then return Game.paused end
+	if name == 'docked' then return Game.player:IsDocked() end
+	if name == 'jump' then
+		if not arrived then return false end
+		if Game.GetRequestedTimeAcceleration() ~= '10x' then Game.SetTimeAcceleration('10x', true) end
+	end
+	return Game.GetTimeAcceleration() == '10x'
+end
+
+local case, step, asked, pending = 0, 'start', 0, nil
+local switch = Game.SwitchToSave
+Game.SwitchToSave = function(name)
+	asked = asked + 1
+	local n = asked
+	Game.SaveGame('before-' .. n)
+	local ok, err = pcall(switch, name)
+	if ok then
+		pending = n
+		return
+	end
+	Game.SaveGame('after-' .. n)
+	tell('compare %d %s', n, cases[case])
+	if n % 2 == 0 then step = 'next' end
+	error(err, 0)
+end
+
+-- Runs after the game's own handlers of a game's start, which the module's
+-- first frame registers.
+local function afterStart()
+	if not pending then return end
+	Game.SaveGame('after-' .. pending)
+	tell('compare %d %s', pending, cases[case])
+	pending = nil
+end
+
+local game = handlers.game
+handlers.game = function(...)
+	game(...)
+	if not Game.player then return end
+	if step == 'start' then
+		Event.Register('onGameStart', afterStart)
+		makeUnlikeNew()
+		tell('saved good %s', tostring(pcall(Game.SaveGame, 'good')))
+		step = 'next'
+	end
+	if step == 'next' then
+		case = case + 1
+		if not cases[case] then
+			tell('done')
+			step = 'done'
+			return
+		end
+		enter(cases[case])
+		step = 'entering'
+	end
+	if step == 'entering' and holds(cases[case]) then
+		tell('ready %s', cases[case])
+		step = 'ready'
+	end
+end
+)";
+}
+
+// The document of a save in the folder.
+nlohmann::json KeptSaveDocument(const std::filesystem::path& file) {
+    const std::string gz = ProgramRun::ReadFile(file.string());
+    if (gz.empty())
+        return nullptr;
+    return nlohmann::json::from_cbor(gzip::DecompressGZip(gz.data(), gz.size()));
+}
+
+// A script table's entries are saved as key, value, key, value... in the
+// order the table holds them, which a table built again may not keep: they
+// are put in the order of their keys.
+void SortTableEntries(nlohmann::json& value) {
+    if (value.is_array()) {
+        for (nlohmann::json& item : value)
+            SortTableEntries(item);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto& [key, item] : value.items())
+        SortTableEntries(item);
+    auto table = value.find("table");
+    if (table == value.end() || !table->is_array() || table->size() % 2 != 0)
+        return;
+    std::vector<std::pair<std::string, nlohmann::json>> entries;
+    for (size_t i = 0; i < table->size(); i += 2)
+        entries.emplace_back((*table)[i].dump(), nlohmann::json::array({(*table)[i], (*table)[i + 1]}));
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    nlohmann::json sorted = nlohmann::json::array();
+    for (const auto& [key, entry] : entries) {
+        sorted.push_back(entry[0]);
+        sorted.push_back(entry[1]);
+    }
+    *table = std::move(sorted);
+}
+
+// The scripts' tables are saved under references, their addresses at the
+// save: a game built again holds them at other addresses. Each reference
+// becomes the order in which it first appears.
+void NumberReferences(nlohmann::json& value, std::map<nlohmann::json, size_t>& seen) {
+    if (value.is_array()) {
+        for (nlohmann::json& item : value)
+            NumberReferences(item, seen);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (auto& [key, item] : value.items()) {
+        if (key == "ref")
+            item = seen.emplace(item, seen.size()).first->second;
+        else
+            NumberReferences(item, seen);
+    }
+}
+
+// The saves made before and after the n-th refused switch are the same whole
+// but for the real time played and where the scripts' tables lie.
+void ExpectGameUnchanged(const std::filesystem::path& folder, int n, const std::string& what) {
+    nlohmann::json before = KeptSaveDocument(folder / ("before-" + std::to_string(n)));
+    nlohmann::json after = KeptSaveDocument(folder / ("after-" + std::to_string(n)));
+    ASSERT_TRUE(before.is_object()) << what;
+    ASSERT_TRUE(after.is_object()) << what;
+    for (nlohmann::json* document : {&before, &after}) {
+        (*document)["game_info"].erase("duration");
+        // What the last draw made of a body's reach: a surface port's grows
+        // to its city's once the city is first drawn, which the given back
+        // game has yet to do.
+        for (nlohmann::json& body : (*document)["space"]["bodies"])
+            if (body.contains("body") && body["body"].is_object())
+                body["body"].erase("clip_radius");
+        SortTableEntries(*document);
+        std::map<nlohmann::json, size_t> seen;
+        NumberReferences(*document, seen);
+    }
+    EXPECT_EQ(before["game_info"]["credits"], 2222) << what;
+    EXPECT_TRUE(before == after) << what << " changed the game: "
+                                 << nlohmann::json::diff(before, after).dump().substr(0, 3000);
+}
+
+// Puts the damaged saves at the head of the list, newest: "hold" and the
+// first half of "good" as "cut".
+bool PlaceHeadingDamagedSaves(const std::filesystem::path& folder, const std::string& good) {
+    if (!PlaceHoldPastItsSize(folder, good, "hold"))
+        return false;
+    std::ofstream(folder / "cut", std::ios::binary).write(good.data(), std::streamsize(good.size() / 2));
+    const auto later = std::filesystem::file_time_type::clock::now() + std::chrono::hours(1);
+    std::error_code error;
+    std::filesystem::last_write_time(folder / "hold", later + std::chrono::minutes(1), error);
+    std::filesystem::last_write_time(folder / "cut", later, error);
+    return !error;
+}
+
+struct UnchangedCase {
+    const char* name;
+    std::string start;
+    std::vector<std::string> states;
+};
+
+} // namespace
+
+// A game unlike a new one, in each state a player may leave it in (running
+// at 10x, paused, just out of a jump, docked), refuses a save that only
+// building its game finds damaged, and a cut file, from the game menu's
+// list: the game goes on as it was, every value of it kept, and a new
+// game's set-up never touches it.
+TEST(KeptGame, ARefusedLoadLeavesEveryValueOfTheGameAsItWas) {
+    const UnchangedCase cases[] = {
+        {"in orbit", StartInOrbitModule("Phobos"), {"10x", "paused", "jump"}},
+        {"at Mars", StartDockedAtMarsModule(), {"docked"}},
+    };
+    for (const UnchangedCase& program : cases) {
+        SCOPED_TRACE(program.name);
+        const OwnDisplay display;
+        ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
+        const TestUserFolder home(std::string("unchanged") + (program.states.size() > 1 ? "orbit" : "docked"),
+                                  UnchangedGameModule(program.start, program.states), ModuleSource::Game);
+        ASSERT_FALSE(home.Path().empty());
+        ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+        auto log = [&run] { return run.UserFile("output.txt"); };
+        ASSERT_TRUE(WaitForLogText(run, "Kept: saved good true", 0)) << log();
+        const std::string good = ProgramRun::ReadFile((SaveFolder(home) / "good").string());
+        ASSERT_TRUE(PlaceHeadingDamagedSaves(SaveFolder(home), good)) << log();
+
+        // The list shows from the menu's Load, and stays open: the given
+        // back game has it open again, its rows where they were.
+        const size_t shown = LogSize(run);
+        ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+        ASSERT_TRUE(ClickWidget(display, run, "Load", shown)) << log();
+        int asked = 0;
+        for (const std::string& state : program.states) {
+            SCOPED_TRACE(state);
+            ASSERT_TRUE(WaitForLogText(run, "Kept: ready " + state, 0)) << log();
+            for (const char* save : {"hold##load", "cut##load"}) {
+                const std::string compared = "Kept: compare " + std::to_string(++asked) + " " + state;
+                ASSERT_TRUE(ClickWidget(display, run, save, shown)) << log();
+                ASSERT_TRUE(WaitForLogText(run, compared, shown)) << log();
+                ExpectGameUnchanged(SaveFolder(home), asked, state + ", " + save);
+            }
+        }
+        ASSERT_TRUE(WaitForLogText(run, "Kept: done", 0)) << log();
+        EXPECT_NE(log().find("The game in progress goes on"), std::string::npos) << log();
+        run.Signal(SIGTERM);
+        EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    }
 }

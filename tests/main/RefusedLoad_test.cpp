@@ -117,6 +117,17 @@ ui.TextWrapped = function(text, ...)
 	return textWrapped(text, ...)
 end
 
+-- A row's name that holds "##", which ImGui would hide from there on in a
+-- label, drawn whole.
+local addText, drawnNames = ui.AddText, {}
+ui.AddText = function(at, colour, text, ...)
+	if type(text) == "string" and text:find("##", 1, true) and not drawnNames[text] then
+		drawnNames[text] = true
+		print("Row name drawn: " .. text)
+	end
+	return addText(at, colour, text, ...)
+end
+
 -- The list's rows: its scroll, and whether its last row, the oldest save
 -- "good", was drawn.
 local button = ui.Button
@@ -296,6 +307,11 @@ TEST(RefusedLoad, GameInProgressPlaysOnAndShowsWhy) {
     EXPECT_NE(log().find("SaveGameManager::LoadGame('cut') refused: the file is no save document", first),
               std::string::npos)
         << log();
+    // The player is told in their words.
+    EXPECT_NE(LogTextAfter(log().substr(first), "Refusal says: ")
+                  .find("the file is cut short, or is no saved game"),
+              std::string::npos)
+        << log();
     EXPECT_EQ(log().find("GameLoop::End()", first), std::string::npos) << log();
     // A click elsewhere, on the game menu's background beside its Resume
     // (on the side the refusal leaves free), takes it away.
@@ -343,6 +359,10 @@ TEST(RefusedLoad, GameInProgressPlaysOnAndShowsWhy) {
     const std::optional<WidgetRect> hold = WaitForWidget(run, "hold##load", menu);
     ASSERT_TRUE(hold.has_value()) << log();
     ASSERT_TRUE(ClickRefusedRow(display, run, *hold).has_value()) << log();
+    EXPECT_NE(LogTextAfter(log().substr(second), "Refusal says: ")
+                  .find("What is wrong: the ship's hold holds 1000 t of cargo, where it has room for 16 t."),
+              std::string::npos)
+        << log();
     ASSERT_TRUE(WaitForLogText(run, "Game started: ", second, WatchFrames(run, second, RefusalFrames)))
         << log();
     const std::string restarted = LogTextAfter(log().substr(second), "Game started: ");
@@ -362,7 +382,7 @@ TEST(RefusedLoad, GameInProgressPlaysOnAndShowsWhy) {
 
 // The main menu's list of more saves than it shows: the refusal of the save
 // clicked at its top shows beside the row clicked, not after the list's last
-// row.
+// row; a save whose name holds "##" is listed by its whole name.
 TEST(RefusedLoad, MainMenuShowsWhyAtTheClick) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
@@ -372,6 +392,11 @@ TEST(RefusedLoad, MainMenuShowsWhyAtTheClick) {
     for (int i = 0; i < 40; ++i)
         std::filesystem::copy_file(saves.Folder() / "good", saves.Folder() / ("older-" + std::to_string(i)));
     std::filesystem::rename(saves.Folder() / "hold", saves.Folder() / "newest");
+    // A save whose name holds "##" is listed by its whole name.
+    std::filesystem::copy_file(saves.Folder() / "good", saves.Folder() / "good##mod");
+    std::filesystem::last_write_time(saves.Folder() / "good##mod",
+                                     std::filesystem::file_time_type::clock::now() +
+                                         std::chrono::minutes(30));
     std::filesystem::last_write_time(saves.Folder() / "newest",
                                      std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, saves.Home()));
@@ -380,6 +405,8 @@ TEST(RefusedLoad, MainMenuShowsWhyAtTheClick) {
     ASSERT_TRUE(ClickWidget(display, run, "Load")) << log();
     const std::optional<WidgetRect> newest = WaitForWidget(run, "newest##load", 0);
     ASSERT_TRUE(newest.has_value()) << log();
+    EXPECT_TRUE(WaitForLogText(run, "Row name drawn: good##mod", 0, WatchFrames(run, LogSize(run), 60)))
+        << log();
     ASSERT_TRUE(ClickRefusedRow(display, run, *newest).has_value()) << log();
     EXPECT_NE(log().find("SaveGameManager::LoadGame('newest') refused: a courier's hold: its size"),
               std::string::npos)
@@ -398,7 +425,8 @@ TEST(RefusedLoad, MainMenuShowsWhyAtTheClick) {
 // The main menu's list of 45 saves scrolled to its end: a click on a damaged
 // save near the end shows its refusal while the list keeps its place, so
 // that the player's next click, on the next damaged row where it was seen,
-// refuses that save too rather than loading another.
+// refuses that save too rather than loading another; the wheel turned then
+// takes the refusal away.
 TEST(RefusedLoad, ScrolledListKeepsItsPlaceUnderThePointer) {
     const OwnDisplay display;
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
@@ -454,6 +482,16 @@ TEST(RefusedLoad, ScrolledListKeepsItsPlaceUnderThePointer) {
     ASSERT_TRUE(ClickRefusedRow(display, run, *hold).has_value()) << log();
     EXPECT_NE(log().find("SaveGameManager::LoadGame('hold') refused: ", next), std::string::npos) << log();
     EXPECT_EQ(log().find("Game started: ", clicked), std::string::npos) << log();
+
+    // The wheel turned back a notch moves the row from beside the refusal,
+    // which goes rather than stand beside another row.
+    const size_t turned = LogSize(run);
+    ASSERT_EQ(InWindow(display, run,
+                       {"mousemove", "--window", "%1", std::to_string(Middle(*hold).first),
+                        std::to_string(Middle(*hold).second), "click", "4"}),
+              0);
+    EXPECT_TRUE(WaitForLogText(run, "Refusal gone", turned, WatchFrames(run, turned, RefusalFrames)))
+        << log();
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();

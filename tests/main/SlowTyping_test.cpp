@@ -117,3 +117,85 @@ TEST(SlowTyping, EveryKeyReachesTheFieldInOrder) {
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
 }
+
+namespace {
+
+// Docked at Mars; reports the save name field's length when it changes and
+// what the game menu tells of a save.
+const std::string SaveNameModule = StartDockedAtMarsModule() + R"(
+local ui = require 'CvGui'
+local inputText, length = ui.InputText, nil
+ui.InputText = function(label, ...)
+	local text, changed = inputText(label, ...)
+	if label == "##savename" and #text ~= length then
+		length = #text
+		print("Name: field of " .. length .. " bytes")
+	end
+	return text, changed
+end
+local textWrapped, told = ui.TextWrapped, nil
+ui.TextWrapped = function(text, ...)
+	if type(text) == "string" and text ~= told and (text:find("name", 1, true) or text:find("Saved", 1, true)) then
+		told = text
+		print("Name: told " .. text)
+	end
+	return textWrapped(text, ...)
+end
+Event.Register('onGameStart', function() print('Name: started') end)
+)";
+
+} // namespace
+
+// The save name field takes no more than a save's name holds, however much
+// is typed; a name with a character no file's name holds is refused,
+// naming it.
+TEST(SlowTyping, TheSaveNameTakesWhatASaveHoldsAndARefusalSaysWhy) {
+    const OwnDisplay display;
+    ASSERT_FALSE(display.Name().empty());
+    const TestUserFolder home("savename", SaveNameModule, ModuleSource::Game);
+    ASSERT_FALSE(home.Path().empty());
+    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    auto log = [&run] { return run.UserFile("output.txt"); };
+    ASSERT_TRUE(WaitForLogText(run, "Name: started\n", 0)) << log();
+    const size_t menu = LogSize(run);
+    ASSERT_TRUE(PressKey(display, run, "Escape")) << log();
+    const std::optional<WidgetRect> field = WaitForWidget(run, "##savename", menu);
+    ASSERT_TRUE(field.has_value()) << log();
+    const std::vector<std::string> select = {"mousemove",
+                                             "--window",
+                                             "%1",
+                                             std::to_string(field->x0 + 3),
+                                             std::to_string((field->y0 + field->y1) / 2),
+                                             "click",
+                                             "1",
+                                             "key",
+                                             "ctrl+a"};
+
+    // A colon.
+    size_t from = LogSize(run);
+    std::vector<std::string> typeColon = select;
+    typeColon.insert(typeColon.end(), {"type", "--delay", "20", "ore:14t"});
+    ASSERT_EQ(InWindow(display, run, typeColon), 0);
+    ASSERT_TRUE(WaitForLogText(run, "Name: field of 7 bytes\n", from, Due{.frames = 120})) << log();
+    from = LogSize(run);
+    ASSERT_TRUE(ClickWidget(display, run, "Save", menu)) << log();
+    EXPECT_TRUE(WaitForLogText(run,
+                               "Name: told A saved game's name can't hold the character ':', which a file's "
+                               "name can't.\n",
+                               from, Due{.frames = 60}))
+        << log().substr(from);
+
+    // 3 000 characters: the field keeps a save's name's 255 bytes, and the
+    // game is saved under them.
+    from = LogSize(run);
+    std::vector<std::string> typeLong = select;
+    typeLong.insert(typeLong.end(), {"type", "--delay", "1", std::string(3000, 'x')});
+    ASSERT_EQ(InWindow(display, run, typeLong), 0);
+    EXPECT_EQ(log().find("Name: field of 256 bytes", from), std::string::npos) << log().substr(from);
+    ASSERT_TRUE(WaitForLogText(run, "Name: field of 255 bytes\n", from, Due{.frames = 60})) << log();
+    ASSERT_TRUE(ClickWidget(display, run, "Save", menu)) << log();
+    EXPECT_TRUE(WaitForUserFile(run, "savefiles/" + std::string(255, 'x'))) << log();
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}

@@ -56,12 +56,12 @@ local function clearOfControls(min, size)
 	return hudspace.PanelClear(min, size, buttons, Vector2(gui.screen_width, gui.screen_height), controlsRoom)
 end
 
-local function drawMenu(width, height)
-	local at, size = clearOfControls(Vector2(width * 0.25, height * 0.25), Vector2(width * 0.5, height * 0.5))
+local function drawMenu(at, size)
 	ui.SetNextWindowPos(at, "Always")
 	ui.SetNextWindowSize(size, "Always")
 	if ui.Begin("Game menu", panelFlags) then
-		saveName = ui.InputText("##savename", saveName, "save name", {})
+		-- The field takes no more than a save's name holds.
+		saveName = ui.InputText("##savename", saveName, "save name", {}, Game.MaxSaveNameBytes())
 		ui.SameLine()
 		if ui.Button("Save", Vector2(buttonWidth * 0.5, 0)) then
 			local ok, result = pcall(Game.SaveGame, saveName)
@@ -94,12 +94,19 @@ local previous = gui.handlers.game
 gui.handlers.game = function(dt)
 	if previous then previous(dt) end
 	if ui.IsKeyReleased(escapeKey) then escape() end
-	if not open then return end
+	if not open then
+		hudspace.SetMenus({})
+		return
+	end
 	local width, height = gui.screen_width, gui.screen_height
+	local at, size
 	if controls.IsOpen() then
 		-- In the menu's place, larger: its Close leads back to the menu.
-		controls.Draw(clearOfControls(Vector2(width * 0.15, height * 0.1), Vector2(width * 0.7, height * 0.8)))
+		at, size = clearOfControls(Vector2(width * 0.15, height * 0.1), Vector2(width * 0.7, height * 0.8))
+		controls.Draw(at, size)
 	else
-		drawMenu(width, height)
+		at, size = clearOfControls(Vector2(width * 0.25, height * 0.25), Vector2(width * 0.5, height * 0.5))
+		drawMenu(at, size)
 	end
+	hudspace.SetMenus({ { min = at, max = at + size } })
 end

@@ -145,6 +145,7 @@ local function layOut(player, showLabels)
 	local screen = Vector2(gui.screen_width, gui.screen_height)
 	local covers = { radarRect() }
 	for _, r in ipairs(hudspace.rects) do table.insert(covers, r) end
+	for _, r in ipairs(hudspace.menus) do table.insert(covers, r) end
 	local spot = spots(screen, covers)
 	local keep = {}
 	local groups = markergroups.Split(

@@ -107,8 +107,10 @@ end
 -- Why the game runs slower than the player asked, in the player's language;
 -- nil while it runs as asked.
 local function timeRefusal()
-	local limit, body = Game.GetTimeAccelerationLimit()
+	local limit, body, cargo = Game.GetTimeAccelerationLimit()
 	if not limit then return nil end
+	-- A container is named by its cargo, as the player reads it.
+	if cargo then body = bodyName.Cargo(body) end
 	local reason = l:get("TIME_ACCEL_LIMIT_" .. limit) or limit
 	reason = reason:gsub("%%body", function() return body or "" end)
 	return l.TIME_ACCEL_REFUSED .. ": " .. reason

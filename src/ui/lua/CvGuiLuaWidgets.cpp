@@ -352,10 +352,15 @@ int l_input_text(lua_State* L) {
         ImGuiInputTextFlags_CallbackResize | ImGuiInputTextFlags_CallbackEdit;
     if (flags & unsupported)
         return luaL_error(L, "InputText: callback flags are not available to scripts");
+    // With a hint, a fifth argument may bound the text's bytes below the
+    // buffer's, as a name the text becomes allows.
     char buffer[1024] = {};
-    std::memcpy(buffer, text, ImMin(length, sizeof(buffer) - 1));
-    const bool result = *hint ? ImGui::InputTextWithHint(label, hint, buffer, sizeof(buffer), flags)
-                              : ImGui::InputText(label, buffer, sizeof(buffer), flags);
+    const size_t most = withHint && !lua_isnoneornil(L, 5)
+                            ? size_t(ImClamp(luaL_checkinteger(L, 5), lua_Integer(0), lua_Integer(1023)))
+                            : sizeof(buffer) - 1;
+    std::memcpy(buffer, text, ImMin(length, most));
+    const bool result = *hint ? ImGui::InputTextWithHint(label, hint, buffer, most + 1, flags)
+                              : ImGui::InputText(label, buffer, most + 1, flags);
     lua_pushstring(L, buffer);
     lua_pushboolean(L, result);
     return 2;
