@@ -1,9 +1,13 @@
 // The save functions of the module "Game": starting, loading, saving,
 // listing and summarising saved games.
 
-#include <set>
+#include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
+
+#include <fmt/format.h>
 
 #include "bindings/LuaGameSaves.h"
 #include "bindings/LuaSaveStats.h"
@@ -97,23 +101,85 @@ int SwitchToSave(lua_State* L) {
     return 0;
 }
 
-// The saves mods wrote in this run, which they may write again.
-std::set<std::string> s_modsSaves;
+// A save file as it lies on disk: every write of a save makes a new file
+// (written aside, then renamed), so a save the game or the player wrote after
+// a mod's is another file, whatever its name.
+struct SaveFileMark {
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+    bool operator==(const SaveFileMark& other) const {
+        return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec && size == other.size;
+    }
+};
+
+std::optional<SaveFileMark> MarkOf(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return SaveFileMark{st.st_ino, st.st_mtim, st.st_size};
+}
+
+// The saves mods wrote in this run, each as a mod last wrote it: a mod writes
+// again only its own save as it left it.
+std::map<std::string, SaveFileMark> s_modsSaves;
+
+// Why a mod may not write the save, or empty when it may. The names the game
+// saves under itself ("_quicksave", "_exit") begin with '_': none is a mod's.
+std::string ModsSaveRefusal(const std::string& name, const std::string& path) {
+    // The bounds count the mods' saves as they lie: one written over or
+    // removed since is no longer theirs.
+    std::erase_if(s_modsSaves, [](const auto& entry) {
+        const std::optional<SaveFileMark> now =
+            MarkOf(FileSystem::JoinPath(SaveGameManager::GetSaveDirectory(), entry.first));
+        return !now || !(*now == entry.second);
+    });
+    if (!name.empty() && name.front() == '_')
+        return fmt::format("a mod can't save under the name '{}', which the game keeps for its own saves",
+                           name);
+    const std::optional<SaveFileMark> existing = MarkOf(path);
+    const auto own = s_modsSaves.find(name);
+    if (existing && (own == s_modsSaves.end() || !(own->second == *existing)))
+        return fmt::format("a mod can't save over the save '{}', which it did not write", name);
+    if (own == s_modsSaves.end() && s_modsSaves.size() >= LuaGameSaves::MOD_SAVE_COUNT)
+        return fmt::format("a mod can't save '{}': the mods' saves are bounded to {} saves in a run", name,
+                           LuaGameSaves::MOD_SAVE_COUNT);
+    uint64_t total = 0;
+    for (const auto& [saved, mark] : s_modsSaves)
+        total += uint64_t(mark.size);
+    if (total >= LuaGameSaves::MOD_SAVES_BYTES)
+        return fmt::format("a mod can't save '{}': the mods' saves are bounded to {} MB in a run", name,
+                           LuaGameSaves::MOD_SAVES_BYTES >> 20);
+    return {};
+}
+
+// The save's file named as scripts name files, never by its host path.
+std::string ScriptPath(const std::string& name) {
+    return "user://savefiles/" + name;
+}
 
 int SaveGame(lua_State* L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
     const std::string name = SaveName(L, 1);
-    // A mod saves games of new names, and again those it saved in this run:
-    // the player's saves are theirs to keep.
     const bool mods = !Lua::CallerIsTrusted(L);
-    if (mods && !s_modsSaves.contains(name) && SaveGameManager::CanLoadGame(name)) {
-        Log::Warning("A mod was refused saving over the save '{}'", name);
-        return Lua::PushError(L, "a mod can't save over the save '%s'", name.c_str());
-    }
     std::string path;
     try {
         path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
+    } catch (const std::invalid_argument&) {
+        return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
+    }
+    // The player's and the game's saves are theirs to keep, and the mods'
+    // have bounds.
+    if (mods) {
+        const std::string refusal = ModsSaveRefusal(name, path);
+        if (!refusal.empty()) {
+            Log::Warning("{}", refusal);
+            return Lua::PushError(L, "%s", refusal.c_str());
+        }
+    }
+    try {
         SaveGameManager::SaveGame(name, Cv::game);
     } catch (const CannotSaveCurrentGameState&) {
         return Lua::PushError(L, "%s", SaveGameManager::SaveRefusal().c_str());
@@ -124,13 +190,17 @@ int SaveGame(lua_State* L) {
     } catch (const std::invalid_argument&) {
         return Lua::PushError(L, "%s", SaveGameManager::NameRefusal(name).c_str());
     } catch (const CouldNotOpenFileException&) {
-        const std::string text = SaveGameManager::CouldNotOpenMessage(path);
+        const std::string text = SaveGameManager::CouldNotOpenMessage(ScriptPath(name));
         lua_pushlstring(L, text.data(), text.size());
         return -1;
     }
-    if (mods)
-        s_modsSaves.insert(name);
-    lua_pushlstring(L, path.data(), path.size());
+    const std::optional<SaveFileMark> written = MarkOf(path);
+    if (mods && written)
+        s_modsSaves[name] = *written;
+    else
+        s_modsSaves.erase(name);
+    const std::string shown = ScriptPath(name);
+    lua_pushlstring(L, shown.data(), shown.size());
     return 1;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include <lua.hpp>
 
 #include "core/DateTime.h"
@@ -8,6 +11,10 @@
 namespace LuaGameSaves {
 
 extern const luaL_Reg functions[];
+// The bounds of the saves mods write in a run: so many files, and no save
+// once they hold this much.
+inline constexpr size_t MOD_SAVE_COUNT = 16;
+inline constexpr uint64_t MOD_SAVES_BYTES = uint64_t(256) << 20;
 // For the game's own scripts only: a mod removes none of the player's saves.
 extern const luaL_Reg trustedFunctions[];
 // A date table: year, month, day, hour, minute, second and timestamp (game

@@ -11,6 +11,7 @@
 #include "bindings/LuaInputValues.h"
 #include "core/Log.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 
 using namespace LuaInputValues;
@@ -247,6 +248,7 @@ int l_register_action_binding(lua_State* L) {
         const InputBindings::KeyChord binding = OptionalChord(L, 3);
         const InputBindings::KeyChord binding2 = OptionalChord(L, 4);
         Manager(L)->AddActionBinding(CheckString(L, 1), *group, InputBindings::Action(binding, binding2));
+        MarkIfModsOwn(L, ActionType, CheckString(L, 1));
     }
     Push<LuaInputAction>(L, ActionType, CheckString(L, 1));
     return 1;
@@ -265,12 +267,14 @@ int l_register_axis_binding(lua_State* L) {
         if (lua_gettop(L) >= 5 && !lua_isnil(L, 5))
             axis = LuaInputForms::PullJoyAxis(L, 5);
         Manager(L)->AddAxisBinding(CheckString(L, 1), *group, InputBindings::Axis(axis, positive, negative));
+        MarkIfModsOwn(L, AxisType, CheckString(L, 1));
     }
     Push<LuaInputAxis>(L, AxisType, CheckString(L, 1));
     return 1;
 }
 
 int l_save_binding(lua_State* L) {
+    RequireGame(L, "Input.SaveBinding");
     if (auto* action = static_cast<LuaInputAction*>(Test(L, 1, ActionType)))
         Manager(L)->SaveBinding(*Manager(L)->GetActionBinding(action->id), action->id);
     else if (auto* axis = static_cast<LuaInputAxis*>(Test(L, 1, AxisType)))
@@ -289,6 +293,7 @@ int l_get_mouse_y_inverted(lua_State* L) {
 }
 
 int l_set_mouse_y_inverted(lua_State* L) {
+    RequireGame(L, "Input.SetMouseYInverted");
     if (lua_gettop(L) < 1)
         return luaL_error(L, "SetMouseYInverted takes one boolean argument");
     Manager(L)->SetMouseYInverted(lua_toboolean(L, 1) != 0);
@@ -350,6 +355,7 @@ int l_get_joystick(lua_State* L) {
 }
 
 int l_save_joystick_config(lua_State* L) {
+    RequireGame(L, "Input.SaveJoystickConfig");
     const int index = JoystickIndex(L);
     if (index >= 0)
         Input::SaveJoystickConfig(index, Manager(L)->config);
@@ -362,6 +368,7 @@ int l_get_joystick_enabled(lua_State* L) {
 }
 
 int l_set_joystick_enabled(lua_State* L) {
+    RequireGame(L, "Input.SetJoystickEnabled");
     if (lua_gettop(L) < 1)
         return luaL_error(L, "SetJoystickEnabled takes one boolean argument");
     Manager(L)->SetJoystickEnabled(lua_toboolean(L, 1) != 0);
@@ -397,6 +404,10 @@ void Register(lua_State* L) {
         {nullptr, nullptr},
     };
     static const luaL_Reg noAttributes[] = {{nullptr, nullptr}};
+    for (const lua_CFunction asking :
+         {l_register_action_binding, l_register_axis_binding, l_save_binding, l_set_mouse_y_inverted,
+          l_save_joystick_config, l_set_joystick_enabled})
+        LuaRights::DeclareJudging(L, asking);
     const int top = lua_gettop(L);
 
     Lua::GetOrCreateCoreImport(L, "Input");

@@ -32,16 +32,12 @@ void ReplaceChord(lua_State* L, KeyChord& chord, const KeyChord& replacement) {
     Manager(L)->frameListChanged = true;
 }
 
-// The id property of both types.
+// The id property of both types: what the handle stands for, which no script
+// changes (a changed id would make SaveBinding write any key, of any size).
 template <typename T>
 int IdProperty(lua_State* L, const char* type) {
     void* self = nullptr;
-    if (CheckPropertyCall(L, type, &self, true)) {
-        size_t len = 0;
-        const char* id = luaL_checklstring(L, 2, &len);
-        static_cast<T*>(self)->id.assign(id, len);
-        return 0;
-    }
+    CheckPropertyCall(L, type, &self, false);
     const std::string& id = static_cast<T*>(self)->id;
     lua_pushlstring(L, id.data(), id.size());
     return 1;
@@ -58,6 +54,7 @@ template <typename T, KeyChord InputBindings::Action::*Chord>
 int ActionChordProperty(lua_State* L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, ActionType, &self, true)) {
+        RequireGame(L, MemberName(L));
         const KeyChord chord = LuaInputForms::PullKeyChord(L, 2);
         ReplaceChord(L, ActionOf(L, static_cast<T*>(self))->*Chord, chord);
         return 0;
@@ -70,6 +67,7 @@ template <KeyChord InputBindings::Axis::*Chord>
 int AxisChordProperty(lua_State* L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, AxisType, &self, true)) {
+        RequireGame(L, MemberName(L));
         const KeyChord chord = LuaInputForms::PullKeyChord(L, 2);
         ReplaceChord(L, AxisOf(L, static_cast<LuaInputAxis*>(self))->*Chord, chord);
         return 0;
@@ -93,14 +91,18 @@ LuaInputAction* CheckAction(lua_State* L, int params = 0) {
 }
 
 int l_action_set_pressed(lua_State* L) {
-    InputBindings::Action* action = ActionOf(L, CheckAction(L));
+    const LuaInputAction* self = CheckAction(L);
+    RequireGameOrModsOwn(L, ActionType, self->id);
+    InputBindings::Action* action = ActionOf(L, self);
     action->binding.active = true;
     action->binding.queuedEvents |= 1;
     return 0;
 }
 
 int l_action_set_released(lua_State* L) {
-    InputBindings::Action* action = ActionOf(L, CheckAction(L));
+    const LuaInputAction* self = CheckAction(L);
+    RequireGameOrModsOwn(L, ActionType, self->id);
+    InputBindings::Action* action = ActionOf(L, self);
     action->binding.active = false;
     action->binding.queuedEvents |= 2;
     return 0;
@@ -143,6 +145,7 @@ int l_axis_type(lua_State* L) {
 int l_axis_axis(lua_State* L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, AxisType, &self, true)) {
+        RequireGame(L, MemberName(L));
         const InputBindings::JoyAxis axis = LuaInputForms::PullJoyAxis(L, 2);
         AxisOf(L, static_cast<LuaInputAxis*>(self))->axis = axis;
         Manager(L)->frameListChanged = true;
@@ -158,6 +161,7 @@ LuaInputAxis* CheckInputAxis(lua_State* L, int params = 0) {
 
 int l_axis_set_value(lua_State* L) {
     LuaInputAxis* self = CheckInputAxis(L, 1);
+    RequireGameOrModsOwn(L, AxisType, self->id);
     // The axis clamps the sum to -1..1, which a NaN passes.
     const float value = LuaFiniteArgs::CheckFloat(L, 2, "value");
     AxisOf(L, self)->manualValue = value;
@@ -183,10 +187,10 @@ void RegisterActionAndAxis(lua_State* L) {
     static const Member actionMembers[] = {
         {"id", l_action_id, true},
         {"type", l_action_type, true},
-        {"binding", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding>, true},
-        {"binding2", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding2>, true},
-        {"SetPressed", l_action_set_pressed, false},
-        {"SetReleased", l_action_set_released, false},
+        {"binding", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding>, true, true},
+        {"binding2", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding2>, true, true},
+        {"SetPressed", l_action_set_pressed, false, true},
+        {"SetReleased", l_action_set_released, false, true},
         {"IsActive", l_action_is_active, false},
         {"IsJustActive", l_action_is_just_active, false},
         {"OnPressed", l_action_on_pressed, false},
@@ -196,10 +200,10 @@ void RegisterActionAndAxis(lua_State* L) {
     static const Member axisMembers[] = {
         {"id", l_axis_id, true},
         {"type", l_axis_type, true},
-        {"axis", l_axis_axis, true},
-        {"positive", AxisChordProperty<&InputBindings::Axis::positive>, true},
-        {"negative", AxisChordProperty<&InputBindings::Axis::negative>, true},
-        {"SetValue", l_axis_set_value, false},
+        {"axis", l_axis_axis, true, true},
+        {"positive", AxisChordProperty<&InputBindings::Axis::positive>, true, true},
+        {"negative", AxisChordProperty<&InputBindings::Axis::negative>, true, true},
+        {"SetValue", l_axis_set_value, false, true},
         {"GetValue", l_axis_get_value, false},
         {"OnValueChanged", l_axis_on_value_changed, false},
         {nullptr, nullptr, false},

@@ -1,6 +1,7 @@
 #include "bindings/LuaInputValues.h"
 
 #include "lua/LuaMetaType.h"
+#include "lua/LuaRights.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
         lua_getfield(L, meta, m->property ? "attrs" : "methods");
         lua_pushfstring(L, "%s.%s", type, m->name);
         lua_pushcclosure(L, m->function, 1);
+        if (m->judging)
+            LuaRights::DeclareJudging(L, m->function);
         lua_setfield(L, -2, m->name);
         lua_pop(L, 1);
     }
@@ -72,6 +75,46 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
     lua_pushcclosure(L, gc, 1);
     lua_setfield(L, meta, "__gc");
     lua_settop(L, meta - 1);
+}
+
+void RequireGame(lua_State* L, const char* function) {
+    if (!Lua::CallerIsTrusted(L))
+        luaL_error(L, "%s: a mod may read the player's bindings and controls but not change or save them",
+                   function);
+}
+
+namespace {
+
+// The registry table of the bindings mods registered, keyed by kind and id.
+void PushModsOwnKey(lua_State* L, const char* kind, const std::string& id) {
+    luaL_getsubtable(L, LUA_REGISTRYINDEX, "LuaInputModsOwn");
+    lua_pushstring(L, kind);
+    lua_pushliteral(L, ":");
+    lua_pushlstring(L, id.data(), id.size());
+    lua_concat(L, 3);
+}
+
+} // namespace
+
+void MarkIfModsOwn(lua_State* L, const char* kind, const std::string& id) {
+    if (Lua::CallerIsTrusted(L))
+        return;
+    PushModsOwnKey(L, kind, id);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+}
+
+void RequireGameOrModsOwn(lua_State* L, const char* kind, const std::string& id) {
+    if (Lua::CallerIsTrusted(L))
+        return;
+    PushModsOwnKey(L, kind, id);
+    lua_rawget(L, -2);
+    const bool own = lua_toboolean(L, -1);
+    lua_pop(L, 2);
+    if (!own)
+        luaL_error(L, "%s: a mod may press or move only the bindings a mod registered, not '%s'",
+                   MemberName(L), id.c_str());
 }
 
 Input::Manager* Manager(lua_State* L) {

@@ -86,6 +86,7 @@ int GetAxisNumber(lua_State* L) {
 
 template <float Input::JoystickAxisState::*Field>
 int SetAxisNumber(lua_State* L) {
+    RequireGame(L, MemberName(L));
     Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     // The axis response of a NaN dead zone or curve is NaN, which would
     // reach the ship's controls.
@@ -103,6 +104,7 @@ int l_get_axis_zero_to_one(lua_State* L) {
 }
 
 int l_set_axis_zero_to_one(lua_State* L) {
+    RequireGame(L, MemberName(L));
     Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     if (axis)
         axis->zeroToOne = lua_toboolean(L, 3) != 0;
@@ -125,11 +127,11 @@ void RegisterJoystick(lua_State* L) {
         {"GetHatState", l_get_hat_state, false},
         {"GetAxisValue", GetAxisNumber<&S::value>, false},
         {"GetAxisDeadzone", GetAxisNumber<&S::deadzone>, false},
-        {"SetAxisDeadzone", SetAxisNumber<&S::deadzone>, false},
+        {"SetAxisDeadzone", SetAxisNumber<&S::deadzone>, false, true},
         {"GetAxisCurve", GetAxisNumber<&S::curve>, false},
-        {"SetAxisCurve", SetAxisNumber<&S::curve>, false},
+        {"SetAxisCurve", SetAxisNumber<&S::curve>, false, true},
         {"GetAxisZeroToOne", l_get_axis_zero_to_one, false},
-        {"SetAxisZeroToOne", l_set_axis_zero_to_one, false},
+        {"SetAxisZeroToOne", l_set_axis_zero_to_one, false, true},
         {nullptr, nullptr, false},
     };
     CreateMetaType(L, JoystickType, members, Collect<LuaJoystickInfo>);

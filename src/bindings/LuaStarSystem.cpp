@@ -10,7 +10,10 @@
 #include "galaxy/Sector.h"
 #include "galaxy/StarSystem.h"
 #include "galaxy/SystemBody.h"
+#include "lua/LuaFileSystem.h"
+#include "lua/LuaModFiles.h"
 #include "lua/LuaObject.h"
+#include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
 
 #include <cmath>
@@ -150,34 +153,25 @@ int l_system_distance_to(lua_State* L) {
     return 1;
 }
 
-enum class ExportResult { Written, NoFolder, BadPath, WriteFailed };
-
-// Kept apart from the Lua calls so that no string lives across an error.
-ExportResult Export(const StarSystem& system) {
-    if (!FileSystem::userFiles.MakeDirectory("exported_systems"))
-        return ExportResult::NoFolder;
-    std::string path;
-    try {
-        path = FileSystem::NormalisePath(FileSystem::JoinPathBelow(
-            FileSystem::userFiles.GetRoot(),
-            "exported_systems/" + FileSystem::SanitiseFileName(system.GetName()) + ".lua"));
-    } catch (const std::invalid_argument&) {
-        return ExportResult::BadPath;
-    }
-    return system.ExportToLua(path) ? ExportResult::Written : ExportResult::WriteFailed;
-}
-
+// Exports the system as a script named after it: the game's into the user
+// folder's "exported_systems", a mod's below the mods' folder, where alone a
+// mod writes.
 int l_export_to_lua(lua_State* L) {
-    switch (Export(*CheckStarSystem(L))) {
-    case ExportResult::Written:
-        return 0;
-    case ExportResult::NoFolder:
-        return luaL_error(L, "could not create the folder exported_systems");
-    case ExportResult::BadPath:
-        return luaL_error(L, "could not export system -- name forms an invalid path");
-    case ExportResult::WriteFailed:
-        return luaL_error(L, "could not write the exported system");
+    const StarSystem* system = CheckStarSystem(L);
+    const bool trusted = Lua::CallerIsTrusted(L);
+    const std::string folder =
+        trusted ? std::string("exported_systems") : std::string(LuaFileSystem::MOD_FOLDER) + "/exported_systems";
+    const std::string path = folder + "/" + FileSystem::SanitiseFileName(system->GetName()) + ".lua";
+    if (!trusted) {
+        // Counted with the mod's other files.
+        uint64_t budget = 0;
+        const std::string refusal = LuaModFiles::Refusal(path, budget);
+        if (!refusal.empty())
+            return Lua::PushError(L, "could not export the system to user://%s: %s", path.c_str(),
+                                  refusal.c_str());
     }
+    if (!system->ExportToLua(path))
+        return Lua::PushError(L, "could not write the exported system to user://%s/", folder.c_str());
     return 0;
 }
 
@@ -291,7 +285,7 @@ void LuaObject<StarSystem>::RegisterClass() {
         {"IsCommodityLegal", l_is_commodity_legal},
         {"GetNearbySystems", Lua::RaisePushedError<l_get_nearby_systems>},
         {"DistanceTo", l_system_distance_to},
-        {"ExportToLua", l_export_to_lua},
+        {"ExportToLua", Lua::RaisePushedError<l_export_to_lua>},
         {"Explore", l_explore},
         {nullptr, nullptr},
     };
@@ -316,4 +310,5 @@ void LuaObject<StarSystem>::RegisterClass() {
         {nullptr, nullptr},
     };
     CreateClass(s_type, nullptr, methods, attrs, nullptr);
+    LuaRights::DeclareJudging(State(), Lua::RaisePushedError<l_export_to_lua>);
 }

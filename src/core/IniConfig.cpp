@@ -1,6 +1,7 @@
 #include "core/IniConfig.h"
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <sstream>
@@ -62,56 +63,126 @@ const char* WhyNotStorable(const std::string& section, const std::string& key, c
 
 } // namespace
 
+// Splits text fed to it in pieces into lines at CR, LF or CR LF, keeping at
+// most MAX_LINE bytes of each: the rest of a longer line is passed over.
+class IniConfig::LineReader {
+public:
+    LineReader(IniConfig& config) : m_config(config) {}
+
+    void Feed(std::string_view text) {
+        while (!text.empty()) {
+            if (m_afterCr && text.front() == '\n') {
+                text.remove_prefix(1);
+                m_afterCr = false;
+                continue;
+            }
+            m_afterCr = false;
+            const size_t end = text.find_first_of("\r\n");
+            const std::string_view piece = text.substr(0, end);
+            const size_t room = MAX_LINE - m_line.size();
+            m_line.append(piece.substr(0, room));
+            m_cut = m_cut || piece.size() > room;
+            if (end == std::string_view::npos)
+                return;
+            m_afterCr = text[end] == '\r';
+            text.remove_prefix(end + 1);
+            EndLine();
+        }
+    }
+
+    void Finish() {
+        if (!m_line.empty() || m_cut)
+            EndLine();
+    }
+
+private:
+    void EndLine() {
+        std::string_view line = m_line;
+        if (m_first && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        m_first = false;
+        m_config.ParseLine(line, m_cut, m_section, m_skipSection);
+        m_line.clear();
+        m_cut = false;
+    }
+
+    IniConfig& m_config;
+    std::string m_line;
+    std::string m_section;
+    bool m_cut = false;
+    bool m_afterCr = false;
+    bool m_first = true;
+    bool m_skipSection = false;
+};
+
 void IniConfig::Read(FileSystem::FileSource& source, const std::string& path) {
     m_dirty = true;
     m_source = dynamic_cast<FileSystem::FileSourceFS*>(&source);
     m_path = m_source ? path : std::string();
-    RefCountedPtr<FileSystem::FileData> data;
+    LineReader reader(*this);
     try {
-        data = source.ReadFile(path);
+        if (m_source) {
+            // Read in pieces: an oversized line is never held whole.
+            FILE* stream = m_source->OpenReadStream(path);
+            if (!stream)
+                return;
+            char buffer[65536];
+            size_t got = 0;
+            while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0)
+                reader.Feed(std::string_view(buffer, got));
+            std::fclose(stream);
+        } else {
+            RefCountedPtr<FileSystem::FileData> data = source.ReadFile(path);
+            if (!data)
+                return;
+            reader.Feed(data->AsStringView());
+        }
     } catch (const std::invalid_argument&) {
         Log::Warning("settings file '{}' lies outside its folder", path);
+        return;
     }
-    if (data) {
-        Parse(*data);
-        m_dirty = false;
-    }
+    reader.Finish();
+    m_dirty = false;
 }
 
-void IniConfig::Parse(const FileSystem::FileData& data) {
-    std::string_view text = data.AsStringView();
-    if (text.size() > 2 && text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-    std::string section;
-    KeyMap* keys = nullptr;
-    while (!text.empty()) {
-        size_t end = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, end);
-        if (end == std::string_view::npos)
-            end = text.size();
-        else if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
-            end += 2;
-        else
-            end += 1;
-        text.remove_prefix(end);
+namespace {
 
-        line = Trim(line);
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            section = std::string(line.substr(1, line.size() - 2));
-            keys = nullptr;
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            Log::InfoPrintf("WARNING: ignoring invalid line in config file:\n   '%s'\n", std::string(line));
-            continue;
-        }
-        if (!keys)
-            keys = &m_sections[section];
-        (*keys)[std::string(Trim(line.substr(0, equals)))] = std::string(Trim(line.substr(equals + 1)));
+// A key or section name as a warning shows it: cut short when long.
+std::string Shown(std::string_view name) {
+    constexpr size_t shown = 64;
+    return name.size() > shown ? std::string(name.substr(0, shown)) + "..." : std::string(name);
+}
+
+} // namespace
+
+void IniConfig::ParseLine(std::string_view line, bool cut, std::string& section, bool& skipSection) {
+    line = Trim(line);
+    if (line.empty() || line.front() == '#')
+        return;
+    const bool header = line.front() == '[' && (cut || (line.size() >= 2 && line.back() == ']'));
+    const size_t equals = header ? std::string_view::npos : line.find('=');
+    const std::string_view name = header ? line.substr(1, cut ? std::string_view::npos : line.size() - 2)
+                                         : Trim(line.substr(0, equals));
+    if (cut || name.size() > MAX_KEY) {
+        // The keys under a header that is refused are refused with it.
+        if (header)
+            skipSection = true;
+        Log::Warning("settings: '{}' in section '{}' is too long (a line holds at most {} bytes, a name {}); "
+                     "ignored, its default is used",
+                     Shown(name), Shown(section), MAX_LINE, MAX_KEY);
+        return;
     }
+    if (header) {
+        section = std::string(name);
+        skipSection = false;
+        return;
+    }
+    if (equals == std::string_view::npos) {
+        Log::InfoPrintf("WARNING: ignoring invalid line in config file:\n   '%s'\n", std::string(line));
+        return;
+    }
+    if (!skipSection)
+        m_sections[section][std::string(name)] = std::string(Trim(line.substr(equals + 1)));
 }
 
 bool IniConfig::Save() {

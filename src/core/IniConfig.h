@@ -7,9 +7,9 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace FileSystem {
-class FileData;
 class FileSource;
 class FileSourceFS;
 } // namespace FileSystem
@@ -17,6 +17,13 @@ class FileSourceFS;
 class IniConfig {
 public:
     using KeyMap = std::map<std::string, std::string>;
+
+    // A line longer than this (its key and value with it), or a key or section
+    // name longer than MAX_KEY, is ignored with a warning naming it, so that
+    // its setting keeps its default: a damaged file never makes a start slow
+    // or large. The reader holds no more than this of any line.
+    static constexpr size_t MAX_LINE = 4096;
+    static constexpr size_t MAX_KEY = 256;
 
     // (Re)reads the settings from a file; keys the file does not set stay.
     // Only settings read from a host folder can be saved back.
@@ -64,7 +71,8 @@ protected:
     void SetOverride(const std::string& section, const std::string& key, const std::string& value);
 
 private:
-    void Parse(const FileSystem::FileData& data);
+    class LineReader;
+    void ParseLine(std::string_view line, bool cut, std::string& section, bool& skipSection);
     const std::string* Find(const std::string& section, const std::string& key) const;
 
     std::map<std::string, KeyMap> m_sections;

@@ -1,6 +1,7 @@
 #include "core/Log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -81,8 +82,36 @@ std::string SizeText(size_t bytes) {
     return bytes % megabyte == 0 ? fmt::format("{} MB", bytes / megabyte) : fmt::format("{} bytes", bytes);
 }
 
+// The host path of the folder the log file lies in (the user folder), set
+// with the file; with the logger's lock held.
+std::string fileFolder;
+
+// The log file is in the user folder, which scripts (mods among them) read:
+// it names that folder's files as they do, "user://...", never by the host
+// path, which is the player's to know.
+std::string HideFileFolder(std::string_view message) {
+    std::string text(message);
+    if (fileFolder.empty())
+        return text;
+    const std::string folder = fileFolder + "/";
+    for (size_t at = text.find(fileFolder); at != std::string::npos; at = text.find(fileFolder, at)) {
+        const bool whole = text.compare(at, folder.size(), folder) == 0;
+        const size_t after = at + fileFolder.size();
+        if (!whole && after < text.size() &&
+            (std::isalnum(static_cast<unsigned char>(text[after])) || text[after] == '_' ||
+             text[after] == '-' || text[after] == '.')) {
+            at = after;
+            continue;
+        }
+        text.replace(at, whole ? folder.size() : fileFolder.size(), "user://");
+        at += 7;
+    }
+    return text;
+}
+
 std::string FileLine(Time::DateTime time, Severity level, std::string_view message) {
-    return fmt::format("[{0}] {1:<8}  {2}\n", time.ToTimeString(), SeverityName(level), message);
+    return fmt::format("[{0}] {1:<8}  {2}\n", time.ToTimeString(), SeverityName(level),
+                       HideFileFolder(message));
 }
 
 // Writes one line to the log file at its end, start. A line that can't be
@@ -213,6 +242,7 @@ bool Logger::SetLogFile(const std::string& path) {
             std::fclose(file);
     }
     file = opened;
+    fileFolder = FileSystem::userFiles.GetRoot();
     unwrittenLines = 0;
     return true;
 }

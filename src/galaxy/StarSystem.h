@@ -49,9 +49,9 @@ public:
     void ExportJson(nlohmann::json& out) const;
     // The system as a definition script.
     std::string ExportLuaText() const;
-    // Writes the definition script to the user folder's "exported_systems"
-    // under the sanitised file name; false (and a log line) on failure.
-    bool ExportToLua(const std::string& fileName) const;
+    // Writes the definition script to the path in the user folder, making
+    // its folder; false (and a log line) on failure.
+    bool ExportToLua(const std::string& path) const;
 
     // The save-game reference under "star_system".
     static void RefToJson(nlohmann::json& out, const StarSystem* system);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <fmt/printf.h>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include <cctype>
 #include <cmath>
@@ -217,13 +218,18 @@ std::string StarSystem::ExportLuaText() const {
     return lua.out;
 }
 
-bool StarSystem::ExportToLua(const std::string& fileName) const {
-    // Only a plain file name inside the user folder's export folder.
-    const std::string folder = "exported_systems";
-    const std::string path = folder + "/" + FileSystem::SanitiseFileName(fileName);
-    if (!FileSystem::userFiles.MakeDirectory(folder) ||
-        !FileSystem::userFiles.WriteFileAtomic(path, ExportLuaText())) {
-        Log::Warning("Could not export star system '{}' to '{}'", name, path);
+bool StarSystem::ExportToLua(const std::string& path) const {
+    const size_t slash = path.rfind('/');
+    bool written = false;
+    try {
+        written =
+            FileSystem::userFiles.MakeDirectory(slash == std::string::npos ? "" : path.substr(0, slash)) &&
+            FileSystem::userFiles.WriteFileAtomic(path, ExportLuaText());
+    } catch (const std::invalid_argument&) {
+        // A path leaving the user folder is written nowhere.
+    }
+    if (!written) {
+        Log::Warning("Could not export star system '{}' to 'user://{}'", name, path);
         return false;
     }
     return true;

@@ -1,12 +1,15 @@
 #include "lua/LuaFileSystem.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "core/FileSystem.h"
 #include "core/Log.h"
+#include "lua/LuaModFiles.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRights.h"
 #include "lua/LuaRun.h"
@@ -226,8 +229,9 @@ void MakeModFolders(const std::string& path) {
 }
 
 // Checks the arguments and leaves (host path, mode, path as given) for
-// Lua's open; -1 after PushError when it must not be called.
-int Open(lua_State* L) {
+// Lua's open; -1 after PushError when it must not be called. For a mod's
+// write, `budget` becomes what it may still write (LuaModFiles), else stays.
+int Open(lua_State* L, uint64_t& budget, bool& bounded) {
     luaL_checkstring(L, 1);
     const char* mode = "r";
     if (!lua_isnoneornil(L, 2))
@@ -249,6 +253,13 @@ int Open(lua_State* L) {
             return Lua::PushError(L, "File '%s' can't be written by a mod: mods write only below user://%s/",
                                   given.c_str(), MOD_FOLDER);
         }
+        const std::string refusal = LuaModFiles::Refusal(rest, budget);
+        if (!refusal.empty()) {
+            Log::Warning("A mod was refused writing '{}': {}", given, refusal);
+            return Lua::PushError(L, "File '%s' can't be written by a mod: %s", given.c_str(),
+                                  refusal.c_str());
+        }
+        bounded = true;
         MakeModFolders(rest);
     }
     std::string host;
@@ -279,9 +290,17 @@ int Open(lua_State* L) {
 } // namespace
 
 int l_open(lua_State* L) {
-    if (Open(L) < 0)
+    uint64_t budget = 0;
+    bool bounded = false;
+    if (Open(L, budget, bounded) < 0)
         return lua_error(L);
+    // Copied: Lua's open may raise an error, past which nothing is freed.
+    char mode[8] = "r";
+    if (lua_isstring(L, 2))
+        std::snprintf(mode, sizeof mode, "%s", lua_tostring(L, 2));
     const int results = s_luaIoOpen(L);
+    if (bounded && results == 1 && lua_isuserdata(L, -1))
+        LuaModFiles::Bound(L, -1, mode, budget);
     // A failure names the file as the script did: the host path is the
     // player's, not the script's, to know.
     if (results == 3 && lua_isnil(L, -3)) {

@@ -11,6 +11,7 @@
 #include "bindings/LuaBody.h"
 #include "bindings/LuaGalaxyClasses.h"
 #include "bindings/LuaGame.h"
+#include "bindings/LuaGameSaves.h"
 #include "bindings/LuaPlayer.h"
 #include "bindings/LuaShip.h"
 #include "bindings/LuaShipDef.h"
@@ -147,6 +148,54 @@ TEST_F(LuaGameTest, WithAGame) {
             << lua_tostring(L, -1);
         lua_settop(L, 0);
         std::filesystem::remove(folder / players);
+    }
+    { // The game's own names are never a mod's; a mod writes again only its
+      // own save as it left it, and only so many. (RunLua runs as a mod.)
+        const std::filesystem::path folder = SaveGameManager::GetSaveDirectory();
+        const auto saves = [this](const std::string& name, bool trusted) {
+            const std::string code = "return require('Game').SaveGame('" + name + "')";
+            EXPECT_EQ(
+                Lua::LoadChunk(L, code.data(), code.size(), trusted ? "data/x.lua" : "mod.lua", trusted),
+                LUA_OK);
+            const std::string result = lua_pcall(L, 0, 1, 0) == LUA_OK
+                                           ? "saved " + std::string(lua_tostring(L, -1))
+                                           : lua_tostring(L, -1);
+            lua_settop(L, 0);
+            return result;
+        };
+        const auto modSaves = [&saves](const std::string& name) { return saves(name, false); };
+        for (const char* name : {"_quicksave", "_exit"}) {
+            EXPECT_TRUE(Contains(modSaves(name), "a mod can't save under the name '" + std::string(name) +
+                                                     "', which the game keeps for its own saves"));
+            EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+        }
+        const std::string own = m_name + "-mods";
+        EXPECT_EQ(modSaves(own), "saved user://savefiles/" + own);
+        EXPECT_EQ(modSaves(own), "saved user://savefiles/" + own);
+        // The player saves under that name: the save is the player's now.
+        EXPECT_EQ(saves(own, true), "saved user://savefiles/" + own);
+        const auto playersTime = std::filesystem::last_write_time(folder / own);
+        EXPECT_TRUE(
+            Contains(modSaves(own), "a mod can't save over the save '" + own + "', which it did not write"));
+        EXPECT_EQ(std::filesystem::last_write_time(folder / own), playersTime);
+        // The mods' saves of the run, those of this test's mod scripts
+        // included, stop at the bound.
+        std::vector<std::string> names;
+        std::string refusal;
+        for (size_t i = 0; i <= LuaGameSaves::MOD_SAVE_COUNT && refusal.empty(); ++i) {
+            names.push_back(m_name + "-mods" + std::to_string(i));
+            const std::string answer = modSaves(names.back());
+            if (answer != "saved user://savefiles/" + names.back())
+                refusal = answer;
+        }
+        EXPECT_TRUE(Contains(refusal, "the mods' saves are bounded to 16 saves in a run")) << refusal;
+        EXPECT_FALSE(std::filesystem::exists(folder / names.back()));
+        // A removed save of a mod's counts no more.
+        std::filesystem::remove(folder / names.front());
+        EXPECT_EQ(modSaves(names.back()), "saved user://savefiles/" + names.back());
+        for (const std::string& name : names)
+            std::filesystem::remove(folder / name);
+        std::filesystem::remove(folder / own);
     }
     // The save's entry among those listed: other tests of the program may
     // have left saves of their own.

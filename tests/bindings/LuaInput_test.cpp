@@ -290,7 +290,9 @@ TEST_F(LuaInputTest, ArgumentAndMemberErrors) {
     const std::pair<const char*, const char*> assignments[] = {
         {"act.type = 'x'", "Attempt to call undefined setter for property LuaInputAction.type"},
         {"fr.id = 'x'", "Attempt to call undefined setter for property LuaInputFrame.id"},
-        {"act.id = {}", "string expected, got table"},
+        // What a handle stands for is fixed, for every script.
+        {"act.id = 'x'", "Attempt to call undefined setter for property LuaInputAction.id"},
+        {"ax.id = 'x'", "Attempt to call undefined setter for property LuaInputAxis.id"},
         {"Input.GetJoystick = 1 ax.negative = {activator = {hat = 1}}", "number expected, got nil"},
     };
     for (const auto& [code, message] : assignments) {
@@ -304,11 +306,10 @@ TEST_F(LuaInputTest, IdsFlagsAndSettings) {
     ASSERT_EQ(Run(R"(
         a = Input.RegisterActionBinding('One', 'P.G', {activator = {key = 49}})
         Input.RegisterActionBinding('Two', 'P.G', {activator = {key = 50}})
-        a.id = 'Two'
     )"),
               "");
     EXPECT_EQ(Eval("a.binding.activator.key .. a.id .. a.type .. Input.GetAxisBinding('x').type"),
-              "50TwoActionAxis");
+              "49OneActionAxis");
     EXPECT_EQ(Eval("Input.GetActionBinding('nobody').binding.enabled"), "false");
 
     ASSERT_EQ(Run("Input.EnableBindings(nil)"), "");
@@ -321,6 +322,84 @@ TEST_F(LuaInputTest, IdsFlagsAndSettings) {
     EXPECT_EQ(m_config.Int("", "InvertMouseY", -1), 1);
     EXPECT_EQ(m_config.Int("", "EnableJoystick", -1), 0);
     EXPECT_EQ(Eval("Input.GetMouseCaptured()"), "false");
+}
+
+// A mod reads the player's bindings and controls but changes and saves none
+// of them: each refusal names the function and comes before anything is
+// stored, so the next save of the settings, the game's own included, keeps
+// nothing of the mod's. It presses only what a mod registered: a press acts
+// as the player's key (the console's opens the console).
+TEST_F(LuaInputTest, ModsReadTheBindingsButChangeNone) {
+    ::InputTest::VirtualJoystick stick(0x6a02, 2, 1, 0, "Mod Stick");
+    ::InputTest::Deliver(*m_input);
+    const int index = Input::JoystickFromID(stick.Instance());
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(Run("fire = Input.RegisterActionBinding('Fire', 'P.G', {activator = {key = 32}}) "
+                  "pitch = Input.RegisterAxisBinding('Pitch', 'P.G', {activator = {key = 119}})"),
+              "");
+    const std::string mod =
+        "local Input = require 'Input' "
+        "local fire, pitch = Input.GetActionBinding('Fire'), Input.GetAxisBinding('Pitch') "
+        "local j = Input.GetJoystick(" +
+        std::to_string(index) + ") ";
+    const std::pair<const char*, const char*> refused[] = {
+        {"Input.SaveBinding(fire)", "Input.SaveBinding"},
+        {"Input.SetMouseYInverted(true)", "Input.SetMouseYInverted"},
+        {"Input.SetJoystickEnabled(false)", "Input.SetJoystickEnabled"},
+        {"Input.SaveJoystickConfig(0)", "Input.SaveJoystickConfig"},
+        {"fire.binding = {}", "LuaInputAction.binding"},
+        {"fire.binding2 = {activator = {key = 97}}", "LuaInputAction.binding2"},
+        {"pitch.positive = {}", "LuaInputAxis.positive"},
+        {"pitch.negative = {activator = {key = 97}}", "LuaInputAxis.negative"},
+        {"pitch.axis = {joystick = 0, axis = 1}", "LuaInputAxis.axis"},
+        {"j:SetAxisDeadzone(0, 0.9)", "LuaJoystickInfo.SetAxisDeadzone"},
+        {"j:SetAxisCurve(0, 3)", "LuaJoystickInfo.SetAxisCurve"},
+        {"j:SetAxisZeroToOne(0, true)", "LuaJoystickInfo.SetAxisZeroToOne"},
+    };
+    for (const auto& [code, function] : refused) {
+        const std::string error = Run(mod + code, false);
+        EXPECT_NE(
+            error.find(std::string(function) +
+                       ": a mod may read the player's bindings and controls but not change or save them"),
+            std::string::npos)
+            << code << " -> " << error;
+    }
+    const std::pair<const char*, const char*> pressed[] = {
+        {"fire:SetPressed()", "LuaInputAction.SetPressed"},
+        {"fire:SetReleased()", "LuaInputAction.SetReleased"},
+        {"pitch:SetValue(1)", "LuaInputAxis.SetValue"},
+    };
+    for (const auto& [code, function] : pressed) {
+        const std::string error = Run(mod + code, false);
+        EXPECT_NE(error.find(std::string(function) +
+                             ": a mod may press or move only the bindings a mod registered"),
+                  std::string::npos)
+            << code << " -> " << error;
+    }
+    EXPECT_FALSE(m_config.HasEntry("Input", "Fire"));
+    EXPECT_FALSE(m_config.HasEntry("", "InvertMouseY"));
+    EXPECT_FALSE(m_config.HasEntry("", "EnableJoystick"));
+    EXPECT_EQ(m_input->GetActionBinding("Fire")->binding.activator.key, 32);
+    EXPECT_FALSE(m_input->GetActionBinding("Fire")->binding.active);
+    EXPECT_EQ(m_input->GetAxisBinding("Pitch")->manualValue, 0.0f);
+    EXPECT_FLOAT_EQ(Input::GetJoysticks()[size_t(index)].axes[0].deadzone, 0.1f);
+
+    // Reading is open, and a mod presses and moves what it registered; a
+    // name the game registered stays the game's when a mod registers it again.
+    EXPECT_EQ(Eval("require('Input').GetActionBinding('Fire').binding.activator.key .. "
+                   "tostring(require('Input').GetMouseYInverted())",
+                   false),
+              "32false");
+    EXPECT_EQ(Run("local Input = require 'Input' "
+                  "local own = Input.RegisterActionBinding('ModGo', 'Mods.G', {activator = {key = 103}}) "
+                  "own:SetPressed() own:SetReleased() "
+                  "Input.RegisterAxisBinding('ModTurn', 'Mods.G'):SetValue(0.5)",
+                  false),
+              "");
+    EXPECT_NE(Run("require('Input').RegisterActionBinding('Fire', 'Mods.G'):SetPressed()", false)
+                  .find("not 'Fire'"),
+              std::string::npos);
+    EXPECT_EQ(m_input->GetAxisBinding("ModTurn")->manualValue, 0.5f);
 }
 
 TEST_F(LuaInputTest, JoysticksByIndex) {

@@ -9,8 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "../support/HeapPeak.h"
 #include "../support/TempFolder.h"
 #include "core/FileSystem.h"
+#include "core/Log.h"
 
 namespace {
 
@@ -246,4 +248,64 @@ TEST_F(IniTest, OverridesApplyButAreNeverWritten) {
     EXPECT_EQ(ini.Int("w", 0), 1024);
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(folder.Read("test.ini"), "other=1\nw=1024\n");
+}
+
+// A line, key or section name beyond its bound is ignored with a warning
+// naming it (cut short), its setting keeps its default, and the reader holds
+// no more of it than the bound, however long the line.
+TEST(IniBoundsTest, OversizedLinesKeysAndSectionsAreIgnoredWithAWarning) {
+    TempFolder folder;
+    FileSystem::FileSourceFS source{folder.Path().string()};
+    std::vector<std::string> warnings;
+    ScopedConnection listen(Log::GetLog().listeners.connect(
+        [&warnings](Time::DateTime, Log::Severity level, std::string_view text) {
+            if (level == Log::Severity::Warning)
+                warnings.emplace_back(text);
+        }));
+    const std::string huge(3 << 20, 'x');
+    folder.Write("big.ini", "before=1\n"
+                            "HugeValue=" +
+                                huge + "\n" + huge + "Key=1\n" + "[" + huge +
+                                "]\n"
+                                "underHugeSection=1\n"
+                                "[kept]\n"
+                                "long=" +
+                                std::string(IniConfig::MAX_LINE - 5, 'v') + "\n" + std::string(300, 'k') +
+                                "=1\n"
+                                "[]\n"
+                                "last=1");
+    IniConfig ini;
+    {
+        HeapPeak heap;
+        ini.Read(source, "big.ini");
+        EXPECT_LT(heap.Peak(), size_t(1 << 20));
+    }
+    EXPECT_FALSE(ini.IsDirty());
+    EXPECT_EQ(ini.String("before", "?"), "1");
+    EXPECT_FALSE(ini.HasEntry("", "HugeValue"));
+    EXPECT_FALSE(ini.HasEntry("", "underHugeSection"));
+    EXPECT_EQ(ini.String("kept", "long", "?").size(), IniConfig::MAX_LINE - 5);
+    EXPECT_EQ(ini.Sections().at("kept").size(), 1u);
+    EXPECT_EQ(ini.String("last", "?"), "1");
+    EXPECT_EQ(ini.Sections().size(), 2u);
+    const std::string shown(64, 'x');
+    const std::string expected[] = {
+        "'HugeValue' in section ''",
+        "'" + shown + "...' in section ''",
+        "'" + shown + "...' in section ''",
+        "'" + std::string(64, 'k') + "...' in section 'kept'",
+    };
+    // A CR LF across two of the reader's 64 KiB pieces ends one line; a long
+    // comment is a comment.
+    folder.Write("straddle.ini", "#" + std::string(65530, 'c') + "\na=1\r\nb=1\n");
+    IniConfig straddle;
+    straddle.Read(source, "straddle.ini");
+    EXPECT_EQ(straddle.String("a", "?") + straddle.String("b", "?"), "11");
+    EXPECT_EQ(straddle.Sections().at("").size(), 2u);
+    ASSERT_EQ(warnings.size(), std::size(expected));
+    for (size_t i = 0; i < warnings.size(); ++i) {
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
+        EXPECT_NE(warnings[i].find("is too long"), std::string::npos) << warnings[i];
+        EXPECT_LT(warnings[i].size(), 400u);
+    }
 }

@@ -70,6 +70,30 @@ TEST_F(LogTest, WritesPaddedTrimmedLinesUpToTheFileLevel) {
     EXPECT_EQ(bodies, expected);
 }
 
+// The log file lies in the user folder, which mods read: it names that
+// folder's files as "user://...", never by their host path; a path that only
+// begins like the folder's stays as it is. Listeners see the line unchanged.
+TEST_F(LogTest, TheFileNamesUserFolderFilesByTheirScheme) {
+    ASSERT_TRUE(Log::GetLog().SetLogFile(m_name));
+    const std::string root = FileSystem::userFiles.GetRoot();
+    std::vector<std::string> seen;
+    ScopedConnection connection{sigc::connection(Log::GetLog().listeners.connect(
+        [&](Time::DateTime, Log::Severity, std::string_view message) { seen.emplace_back(message); }))};
+    const std::pair<std::string, std::string> cases[] = {
+        {"source: " + root + "/mods/x", "source: user://mods/x"},
+        {"'" + root + "/savefiles/a' and '" + root + "/b'", "'user://savefiles/a' and 'user://b'"},
+        {"the folder " + root, "the folder user://"},
+        {root + "-other/file", root + "-other/file"},
+    };
+    for (const auto& [message, written] : cases)
+        Log::Info("{}", message);
+    const std::string text = LogText();
+    for (const auto& [message, written] : cases)
+        EXPECT_NE(text.find("Info:     " + written + "\n"), std::string::npos) << written;
+    ASSERT_EQ(seen.size(), std::size(cases));
+    EXPECT_EQ(seen[0], cases[0].first);
+}
+
 TEST_F(LogTest, ListenersSeeEveryLevelAndOddLevelsDoNotThrow) {
     std::vector<std::pair<Log::Severity, std::string>> seen;
     ScopedConnection connection{sigc::connection(

@@ -1,9 +1,11 @@
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <unistd.h>
 
 #include "LuaTestEnvironment.h"
 #include "lua/LuaFileSystem.h"
+#include "lua/LuaModFiles.h"
 
 namespace {
 
@@ -133,6 +135,50 @@ TEST_F(LuaFileSystemTest, ModsWriteOnlyTheirOwnFolder) {
               "");
     EXPECT_EQ(Eval("table.concat(lines, ',')", false), "one,two");
     std::filesystem::remove_all(std::filesystem::path(user) / "moddata" / m_folder);
+}
+
+// The mods' folder has bounds: so many files, and so many bytes in all. Past
+// them an open is refused naming the bound, and a write that would pass it
+// fails; the game's scripts are not bound.
+TEST_F(LuaFileSystemTest, ModsFilesAreBounded) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(FileSystem::GetUserDir()) / "moddata" / m_folder;
+    fs::create_directories(folder);
+    for (size_t i = 0; i < LuaModFiles::FILE_COUNT; ++i)
+        std::ofstream(folder / ("f" + std::to_string(i)));
+    const std::string open = "io.open('user://moddata/' .. folder .. '/";
+    EXPECT_NE(
+        Run(open + "new.txt', 'w')", false)
+            .find(
+                "can't be written by a mod: the mods' files below user://moddata/ are bounded to 256 files"),
+        std::string::npos);
+    EXPECT_EQ(Run("assert(" + open + "f1', 'w')):close()", false), "");
+    EXPECT_FALSE(fs::exists(folder / "new.txt"));
+    fs::remove_all(folder);
+
+    // Holes count as what they seem to hold, so none of this takes the disk.
+    fs::create_directories(folder);
+    std::ofstream(folder / "big");
+    fs::resize_file(folder / "big", LuaModFiles::BYTES - 1000);
+    EXPECT_EQ(Eval("(function() local f = assert(" + open +
+                       "small', 'w')) local a = f:write(string.rep('x', 100)) local b = f:close() "
+                       "return tostring(a ~= nil and b) end)()",
+                   false),
+              "true");
+    EXPECT_EQ(
+        Eval("(function() local f = assert(" + open +
+                 "more', 'w')) local a, why = f:write(string.rep('x', 20000)) local b, why2 = f:close() "
+                 "return tostring(a ~= nil and b) .. ' ' .. tostring(why or why2) end)()",
+             false),
+        "false Disk quota exceeded");
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "the mods' files below user://moddata/ hold at most 64 MB"));
+    fs::resize_file(folder / "big", LuaModFiles::BYTES);
+    EXPECT_NE(
+        Run(open + "small', 'a')", false)
+            .find("can't be written by a mod: the mods' files below user://moddata/ are bounded to 64 MB"),
+        std::string::npos);
+    EXPECT_EQ(Run("assert(" + open + "small', 'a')):close()"), "");
+    fs::remove_all(folder);
 }
 
 // A file that can't be opened is named as the script named it, for every
