@@ -100,7 +100,7 @@ int SwitchToSave(lua_State* L) {
 // The saves mods wrote in this run, which they may write again.
 std::set<std::string> s_modsSaves;
 
-int SaveGame(lua_State* L) {
+int SaveGame(LuaRights::Asker L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
     const std::string name = SaveName(L, 1);
@@ -203,7 +203,7 @@ const luaL_Reg functions[] = {
     {"LoadGame", Lua::RaisePushedError<LoadGame>},
     {"SwitchToSave", Lua::RaisePushedError<SwitchToSave>},
     {"CanLoadGame", l_game_can_load_game},
-    {"SaveGame", Lua::RaisePushedError<SaveGame>},
+    {"SaveGame", LuaRights::Asking<Lua::RaisePushedError<SaveGame>>},
     {"SaveFolderProblem", SaveFolderProblem},
     {"ListSaves", ListSaves},
     {"SaveGameStats", LuaSaveStats::SaveGameStats},

@@ -14,7 +14,7 @@ LuaRef s_eventQueue;
 // engine's own events are the game's to raise, so a mod's try at one is
 // refused, naming the event. Events of other names pass whoever queues them,
 // and the stack is read for who queues only for the engine's.
-int l_check_queued(lua_State* L) {
+int l_check_queued(LuaRights::Asker L) {
     if (lua_type(L, 1) != LUA_TSTRING) {
         LuaArgChecks::PushExpected(L, 1, "string");
         return LuaArgChecks::ArgError(L, 1, "Queue");
@@ -71,8 +71,7 @@ void Clear() {
 void RegisterChecks(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "EngineEvents");
-    const luaL_Reg functions[] = {{"CheckQueued", l_check_queued}, {nullptr, nullptr}};
-    LuaRights::DeclareJudging(L, functions);
+    const luaL_Reg functions[] = {{"CheckQueued", LuaRights::Asking<l_check_queued>}, {nullptr, nullptr}};
     luaL_newlib(L, functions);
     lua_rawset(L, -3);
     lua_settop(L, top);

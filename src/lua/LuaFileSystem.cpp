@@ -227,7 +227,7 @@ void MakeModFolders(const std::string& path) {
 
 // Checks the arguments and leaves (host path, mode, path as given) for
 // Lua's open; -1 after PushError when it must not be called.
-int Open(lua_State* L) {
+int Open(LuaRights::Asker L) {
     luaL_checkstring(L, 1);
     const char* mode = "r";
     if (!lua_isnoneornil(L, 2))
@@ -278,7 +278,7 @@ int Open(lua_State* L) {
 
 } // namespace
 
-int l_open(lua_State* L) {
+int l_open(LuaRights::Asker L) {
     if (Open(L) < 0)
         return lua_error(L);
     const int results = s_luaIoOpen(L);
@@ -297,10 +297,9 @@ void Register(lua_State* L) {
         {"ReadDirectory", Lua::RaisePushedError<ReadDirectory>},
         {"JoinPath", Lua::RaisePushedError<JoinPath>},
         {"MakeDirectory", Lua::RaisePushedError<MakeDirectory>},
-        {"Open", l_open},
+        {"Open", LuaRights::Asking<l_open>},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "FileSystem");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr, true);

@@ -316,7 +316,7 @@ void HandOutEntry(lua_State* L, int table, int key) {
     HandOutValue(L, naming);
 }
 
-void HandOutToCaller(lua_State* L, const char* name) {
+void HandOutToCaller(Asker L, const char* name) {
     if (!Lua::CallerIsTrusted(L))
         HandOut(L, name);
 }

@@ -271,7 +271,7 @@ void CopyAllowed(lua_State* L, int library, const char* name, std::initializer_l
     while (lua_next(L, library)) {
         const bool named = lua_type(L, -2) == LUA_TSTRING;
         if (named && IsOneOf(lua_tostring(L, -2), allowed)) {
-            if (lua_iscfunction(L, -1) && LuaRights::JudgesCaller(L, lua_tocfunction(L, -1)))
+            if (lua_iscfunction(L, -1) && LuaRights::JudgesCaller(lua_tocfunction(L, -1)))
                 LuaRights::ToCarrier(L, std::string(name) + "." + lua_tostring(L, -2));
             lua_pushvalue(L, -2);
             lua_insert(L, -2);

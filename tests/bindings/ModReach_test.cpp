@@ -48,7 +48,7 @@ bool MetAsker(const std::string& end) {
 // check(f, path), for the walk: records f when it asks who calls.
 int l_check(lua_State* L) {
     const lua_CFunction function = lua_tocfunction(L, 1);
-    if (!function || !LuaRights::JudgesCaller(L, function))
+    if (!function || !LuaRights::JudgesCaller(function))
         return 0;
     const std::string path = luaL_checkstring(L, 2);
     TheMet().asking.insert(path);
@@ -97,7 +97,7 @@ int l_members(lua_State* L) {
 }
 
 // An engine function of the test's that asks who calls.
-int l_asks(lua_State* L) {
+int l_asks(LuaRights::Asker L) {
     lua_pushboolean(L, Lua::CallerIsTrusted(L));
     return 1;
 }
@@ -210,14 +210,13 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
 }
 
 TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
-    LuaRights::DeclareJudging(L, l_asks);
     // In the shared globals, which a mod's reads fall through to as they are.
-    lua_pushcfunction(L, l_asks);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks>);
     lua_setglobal(L, "asksWhoCalls");
     // In a module of the engine's, which hands out its entries.
     Lua::GetOrCreateCoreImport(L, "AskingModule");
     lua_newtable(L);
-    lua_pushcfunction(L, l_asks);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks>);
     lua_setfield(L, -2, "Asks");
     lua_rawset(L, -3);
     lua_pop(L, 1);
