@@ -23,12 +23,16 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     return false;
 }
 
-// Replaces a script function of the game's on top of the stack (one the
-// game's scripts added to a library, as table.isempty) by its carrier, named
-// by the library's name (at index `library`) and the key (at index `key`):
-// handed back to the game, it runs with the mod's rights.
-void ToCarrierOfTrustedScript(lua_State* L, int library, int key) {
-    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || LuaRightsRecords::IsModFunction(L, -1))
+// Replaces a function of the game's on top of the stack that a mod holds
+// only as its carrier (a script function the game's scripts added to a
+// library, as table.isempty, or an engine function that asks who calls) by
+// its carrier, named by the library's name (at index `library`) and the key
+// (at index `key`): handed back to the game, it runs with the mod's rights.
+void ToCarrierForMods(lua_State* L, int library, int key) {
+    if (!lua_isfunction(L, -1))
+        return;
+    if (lua_iscfunction(L, -1) ? !LuaRights::JudgesCaller(lua_tocfunction(L, -1))
+                               : LuaRightsRecords::IsModFunction(L, -1))
         return;
     std::string name = lua_tostring(L, library);
     if (lua_type(L, key) == LUA_TSTRING)
@@ -44,7 +48,7 @@ int l_layer_index(lua_State* L) {
     lua_pushvalue(L, 2);
     lua_gettable(L, lua_upvalueindex(1));
     const int key = lua_absindex(L, 2);
-    ToCarrierOfTrustedScript(L, lua_upvalueindex(2), key);
+    ToCarrierForMods(L, lua_upvalueindex(2), key);
     return 1;
 }
 
@@ -76,7 +80,7 @@ int l_layer_next(lua_State* L) {
         lua_pop(L, 1);
         if (!hidden) {
             if (!LuaRights::ToStandIn(L) && *lua_tostring(L, lua_upvalueindex(2)))
-                ToCarrierOfTrustedScript(L, lua_upvalueindex(2), -2);
+                ToCarrierForMods(L, lua_upvalueindex(2), -2);
             return 2;
         }
         lua_pop(L, 1);
@@ -106,7 +110,7 @@ void FillMirror(lua_State* L, int mirror, int below, int library) {
     }
     lua_pushnil(L);
     while (lua_next(L, below)) {
-        ToCarrierOfTrustedScript(L, library, lua_gettop(L) - 1);
+        ToCarrierForMods(L, library, lua_gettop(L) - 1);
         lua_pushvalue(L, -2);
         lua_insert(L, -2);
         lua_rawset(L, mirror);
@@ -358,7 +362,7 @@ void Open(lua_State* L, void (*addLoaders)(lua_State* L, int globals)) {
     LuaViews::Open(L);
     lua_pushglobaltable(L);
     const int real = lua_gettop(L);
-    PushLayer(L, real);
+    PushLayer(L, real, "_G");
     const int globals = lua_gettop(L);
     lua_pushvalue(L, globals);
     lua_setfield(L, globals, "_G");

@@ -1,7 +1,8 @@
 // Every function a mod can reach, walked from its globals, the modules it can
-// require and the members of the engine objects it meets: an engine function
-// that asks who calls it reaches the mod only as a carrier, which keeps the
-// mod's rights wherever the function is later called.
+// require (every module the program registers, from the program's own lists)
+// and the members of the engine objects it meets: an engine function that
+// asks who calls it reaches the mod only as a carrier, which keeps the mod's
+// rights wherever the function is later called.
 
 #include <set>
 #include <string>
@@ -9,15 +10,6 @@
 
 #include "EngineTest.h"
 #include "bindings/LuaBindings.h"
-#include "bindings/LuaDev.h"
-#include "bindings/LuaEconomy.h"
-#include "bindings/LuaGame.h"
-#include "bindings/LuaJson.h"
-#include "bindings/LuaLang.h"
-#include "bindings/LuaMusic.h"
-#include "bindings/LuaSceneGraph.h"
-#include "bindings/LuaShipDef.h"
-#include "bindings/LuaSpace.h"
 #include "bindings/gameui/GameUiServices.h"
 #include "lua/LuaRights.h"
 #include "lua/LuaRightsRecords.h"
@@ -144,13 +136,12 @@ end
 class ModReachTest : public EngineTest {
 protected:
     void SetUp() override {
+        // Every class and module the program registers, from its own lists.
         static const LuaBindings::Program program;
         bindings.classes.push_back([](lua_State* L) { program.RegisterClasses(L); });
-        bindings.firstModules.insert(bindings.firstModules.end(), {LuaLang::Register, LuaEconomy::Register});
-        bindings.modules.insert(bindings.modules.end(),
-                                {LuaJson::Register, LuaGame::Register, LuaSpace::Register,
-                                 LuaShipDef::Register, LuaMusic::Register, LuaDev::Register,
-                                 LuaSceneGraph::Register});
+        bindings.firstModules.push_back([](lua_State* L) { program.RegisterFirstModules(L); });
+        bindings.modules.push_back([](lua_State* L) { program.RegisterModules(L); });
+        bindings.stopServices.push_back([](lua_State* L) { program.StopServices(L); });
         EngineTest::SetUp();
         CvGui::Lua::Init(CvGui::GameUiServices());
         m_gui = RefCountedPtr<CvGui::Instance>(new CvGui::Instance(nullptr));
@@ -209,18 +200,33 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
         EXPECT_TRUE(MetAsker(end)) << end << " not met among " << TheMet().asking.size();
 }
 
+// The walk finds an asker a mod holds as it is: one planted in the mods' own
+// globals, past every hand-out. Those the game holds in its globals, a
+// library or a module reach the mod as carriers.
 TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
-    // In the shared globals, which a mod's reads fall through to as they are.
-    lua_pushcfunction(L, LuaRights::Asking<l_asks>);
+    // Each a value of its own: a closure with its own upvalue.
+    const auto pushAsker = [this](int n) {
+        lua_pushinteger(L, n);
+        lua_pushcclosure(L, LuaRights::Asking<l_asks>, 1);
+    };
+    pushAsker(1);
     lua_setglobal(L, "asksWhoCalls");
-    // In a module of the engine's, which hands out its entries.
+    lua_getglobal(L, "string");
+    pushAsker(2);
+    lua_setfield(L, -2, "asks");
+    lua_pop(L, 1);
     Lua::GetOrCreateCoreImport(L, "AskingModule");
     lua_newtable(L);
-    lua_pushcfunction(L, LuaRights::Asking<l_asks>);
+    pushAsker(3);
     lua_setfield(L, -2, "Asks");
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "UntrustedGlobals");
+    pushAsker(4);
+    lua_setfield(L, -2, "planted");
+    lua_pop(L, 1);
     Walk();
-    EXPECT_EQ(TheMet().bare, std::vector<std::string>{"_G.asksWhoCalls"});
-    EXPECT_TRUE(MetAsker("AskingModule.Asks"));
+    EXPECT_EQ(TheMet().bare, std::vector<std::string>{"_G.planted"});
+    for (const char* end : {"_G.asksWhoCalls", "string.asks", "AskingModule.Asks"})
+        EXPECT_TRUE(MetAsker(end)) << end;
 }
