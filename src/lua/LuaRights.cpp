@@ -73,8 +73,7 @@ bool Lua::CallerIsTrusted(LuaRights::Asker L) {
 }
 
 int cv_lua_trusted_only(lua_State* L) {
-    if (!Lua::CallerIsTrusted(LuaRights::Asker(L)))
-        return luaL_error(L, "%s", LuaRights::REFUSAL);
+    LuaRights::RequireGame(LuaRights::Asker(L));
     lua_CFunction protectedFunction = lua_tocfunction(L, lua_upvalueindex(1));
     return protectedFunction(L);
 }
@@ -83,6 +82,11 @@ namespace LuaRights {
 
 bool JudgesCaller(lua_CFunction function) {
     return function == cv_lua_trusted_only || AskerEntries().count(function) != 0;
+}
+
+void RequireGame(Asker L) {
+    if (!Lua::CallerIsTrusted(L))
+        luaL_error(L, "%s", REFUSAL);
 }
 
 namespace Detail {

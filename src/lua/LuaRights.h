@@ -13,7 +13,8 @@
 // - a table reaches it as a view (LuaViews), which reads and iterates the
 //   table and changes nothing the game holds;
 // - a function reaches it as a carrier: a C function in a closure of its own,
-//   or a C closure calling a Lua function of the game's. A carrier carries
+//   or a C closure calling a C closure or Lua function of the game's, so
+//   that the carrier and the function stay one function. A carrier carries
 //   the mod's rights: whoever calls it later, it and what it calls act for
 //   the mod. There is one carrier per function;
 // - a function only the game may call reaches it as a refusal;
@@ -93,6 +94,17 @@ inline constexpr lua_CFunction Asking = &Detail::AskerEntry<F>::Enter;
 // cv_lua_trusted_only.
 bool JudgesCaller(lua_CFunction function);
 
+// Raises the refusal (REFUSAL) unless the code running acts for the game.
+void RequireGame(Asker L);
+// The engine function F that only the game may call, as an asker to
+// register (Asking<GameOnly<F>>): as cv_lua_trusted_only, for a function
+// registered in a list.
+template <lua_CFunction F>
+int GameOnly(Asker L) {
+    RequireGame(L);
+    return F(L);
+}
+
 } // namespace LuaRights
 
 namespace Lua {
@@ -129,7 +141,7 @@ void HandOutToCaller(Asker L, const char* name = "?");
 void ToCarrier(lua_State* L, const std::string& name);
 
 // Makes the table at index a mod's own: it is handed out as itself.
-void GiveToUntrusted(lua_State* L, int index);
+void MarkModsOwn(lua_State* L, int index);
 // For an engine function that only reads the table argument at index: a view
 // there is replaced by its table.
 void ReadThrough(lua_State* L, int index);

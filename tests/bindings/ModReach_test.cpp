@@ -88,7 +88,8 @@ int l_members(lua_State* L) {
     return 1;
 }
 
-// An engine function of the test's that asks who calls.
+// Engine functions of the test's that ask who calls, each a value of its own.
+template <int N>
 int l_asks(LuaRights::Asker L) {
     lua_pushboolean(L, Lua::CallerIsTrusted(L));
     return 1;
@@ -204,25 +205,20 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
 // globals, past every hand-out. Those the game holds in its globals, a
 // library or a module reach the mod as carriers.
 TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
-    // Each a value of its own: a closure with its own upvalue.
-    const auto pushAsker = [this](int n) {
-        lua_pushinteger(L, n);
-        lua_pushcclosure(L, LuaRights::Asking<l_asks>, 1);
-    };
-    pushAsker(1);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<1>>);
     lua_setglobal(L, "asksWhoCalls");
     lua_getglobal(L, "string");
-    pushAsker(2);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<2>>);
     lua_setfield(L, -2, "asks");
     lua_pop(L, 1);
     Lua::GetOrCreateCoreImport(L, "AskingModule");
     lua_newtable(L);
-    pushAsker(3);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<3>>);
     lua_setfield(L, -2, "Asks");
     lua_rawset(L, -3);
     lua_pop(L, 1);
     lua_getfield(L, LUA_REGISTRYINDEX, "UntrustedGlobals");
-    pushAsker(4);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<4>>);
     lua_setfield(L, -2, "planted");
     lua_pop(L, 1);
     Walk();

@@ -180,9 +180,7 @@ int l_data_dir_path(lua_State* L) {
 // The game's own scripts only: a mod has no use for the user folder's host
 // path (it reaches its files as "user://..."), and knowing it could aim a
 // setting or a message at the player's files.
-int l_user_dir_path(LuaRights::Asker L) {
-    if (!::Lua::CallerIsTrusted(L))
-        return luaL_error(L, "%s", LuaRights::REFUSAL);
+int l_user_dir_path(lua_State* L) {
     const std::string path = FileSystem::GetUserDir();
     lua_pushlstring(L, path.data(), path.size());
     return 1;
@@ -240,7 +238,7 @@ const luaL_Reg stateFunctions[] = {
     {"ClearMouse", l_clear_mouse},
     {"SetMouseButtonState", l_set_mouse_button_state},
     {"DataDirPath", l_data_dir_path},
-    {"UserDirPath", LuaRights::Asking<l_user_dir_path>},
+    {"UserDirPath", LuaRights::Asking<LuaRights::GameOnly<l_user_dir_path>>},
     {"LoadTextureFromSVG", l_load_texture_from_svg},
     {nullptr, nullptr},
 };
