@@ -128,7 +128,6 @@ void Register(lua_State* L) {
     for (const luaL_Reg* projection = projectionFunctions; projection->name; ++projection)
         methods.push_back(*projection);
     methods.push_back({nullptr, nullptr});
-    LuaRights::DeclareJudging(L, settingsFunctions);
 
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Engine");

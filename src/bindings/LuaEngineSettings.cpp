@@ -37,7 +37,7 @@ const char* TextArg(lua_State* L, int index, const char* usage) {
 // A value a mod stored would be saved by the next save of the settings, the
 // game's own included, and read by every later start: refused before anything
 // else is looked at.
-void RequireTrusted(lua_State* L, const char* function) {
+void RequireTrusted(LuaRights::Asker L, const char* function) {
     if (!Lua::CallerIsTrusted(L))
         luaL_error(L, "Engine.%s: a mod may read the settings but not change or save them", function);
 }
@@ -71,7 +71,7 @@ int l_settings_get_string(lua_State* L) {
     return 1;
 }
 
-int l_settings_set_bool(lua_State* L) {
+int l_settings_set_bool(LuaRights::Asker L) {
     RequireTrusted(L, "SettingsSetBool");
     const char* usage = "SettingsSetBool takes one string and one boolean argument";
     RequireArgs(L, 2, usage);
@@ -80,7 +80,7 @@ int l_settings_set_bool(lua_State* L) {
     return 0;
 }
 
-int l_settings_set_int(lua_State* L) {
+int l_settings_set_int(LuaRights::Asker L) {
     RequireTrusted(L, "SettingsSetInt");
     const char* usage = "SettingsSetInt takes one string and one integer argument";
     RequireArgs(L, 2, usage);
@@ -89,7 +89,7 @@ int l_settings_set_int(lua_State* L) {
     return 0;
 }
 
-int l_settings_set_float(lua_State* L) {
+int l_settings_set_float(LuaRights::Asker L) {
     RequireTrusted(L, "SettingsSetFloat");
     const char* usage = "SettingsSetNumber takes one string and one number argument";
     RequireArgs(L, 2, usage);
@@ -102,7 +102,7 @@ int l_settings_set_float(lua_State* L) {
     return 0;
 }
 
-int l_settings_set_string(lua_State* L) {
+int l_settings_set_string(LuaRights::Asker L) {
     RequireTrusted(L, "SettingsSetString");
     const char* usage = "SettingsSetString takes two string arguments";
     RequireArgs(L, 2, usage);
@@ -114,7 +114,7 @@ int l_settings_set_string(lua_State* L) {
 
 // True when the settings are on disk (nothing changed counts); false when
 // the write failed, the changes staying marked for the next call.
-int l_save_settings(lua_State* L) {
+int l_save_settings(LuaRights::Asker L) {
     RequireTrusted(L, "SaveSettings");
     lua_pushboolean(L, !Cv::config->IsDirty() || Cv::config->Save());
     return 1;
@@ -226,7 +226,7 @@ int l_get_switch(lua_State* L) {
 }
 
 template <SwitchIndex I>
-int l_set_switch(lua_State* L) {
+int l_set_switch(LuaRights::Asker L) {
     RequireTrusted(L, switches[I].setter);
     RequireArgs(L, 1, switches[I].usage);
     const bool on = lua_toboolean(L, 1);
@@ -266,7 +266,7 @@ int l_get_fraction(lua_State* L) {
 }
 
 template <FractionIndex I>
-int l_set_fraction(lua_State* L) {
+int l_set_fraction(LuaRights::Asker L) {
     RequireTrusted(L, fractions[I].setter);
     const double number = luaL_checknumber(L, 1);
     if (std::isnan(number))
@@ -282,7 +282,7 @@ int l_get_multisampling(lua_State* L) {
     return 1;
 }
 
-int l_set_multisampling(lua_State* L) {
+int l_set_multisampling(LuaRights::Asker L) {
     RequireTrusted(L, "SetMultisampling");
     Cv::config->SetInt("AntiAliasingMode", int(luaL_checkinteger(L, 1)));
     return 0;
@@ -293,7 +293,7 @@ int l_get_realistic_scattering(lua_State* L) {
     return 1;
 }
 
-int l_set_realistic_scattering(lua_State* L) {
+int l_set_realistic_scattering(LuaRights::Asker L) {
     RequireTrusted(L, "SetRealisticScattering");
     const int value = int(luaL_checkinteger(L, 1));
     if (value != Cv::config->Int("RealisticScattering", 0)) {
@@ -322,7 +322,7 @@ int l_get_planet_detail_level(lua_State* L) {
     return 1;
 }
 
-int l_set_planet_detail_level(lua_State* L) {
+int l_set_planet_detail_level(LuaRights::Asker L) {
     RequireTrusted(L, "SetPlanetDetailLevel");
     SetDetailLevel(L, Cv::detail.planets, "DetailPlanets");
     return 0;
@@ -333,7 +333,7 @@ int l_get_city_detail_level(lua_State* L) {
     return 1;
 }
 
-int l_set_city_detail_level(lua_State* L) {
+int l_set_city_detail_level(LuaRights::Asker L) {
     RequireTrusted(L, "SetCityDetailLevel");
     SetDetailLevel(L, Cv::detail.cities, "DetailCities");
     return 0;
@@ -354,7 +354,7 @@ int l_get_video_resolution(lua_State* L) {
     return 2;
 }
 
-int l_set_video_resolution(lua_State* L) {
+int l_set_video_resolution(LuaRights::Asker L) {
     RequireTrusted(L, "SetVideoResolution");
     const lua_Integer width = luaL_checkinteger(L, 1);
     const lua_Integer height = luaL_checkinteger(L, 2);
@@ -399,52 +399,52 @@ const luaL_Reg settingsFunctions[] = {
     {"SettingsGetInt", l_settings_get_int},
     {"SettingsGetFloat", l_settings_get_float},
     {"SettingsGetString", l_settings_get_string},
-    {"SettingsSetBool", l_settings_set_bool},
-    {"SettingsSetInt", l_settings_set_int},
-    {"SettingsSetFloat", l_settings_set_float},
-    {"SettingsSetString", l_settings_set_string},
-    {"SaveSettings", l_save_settings},
+    {"SettingsSetBool", LuaRights::Asking<l_settings_set_bool>},
+    {"SettingsSetInt", LuaRights::Asking<l_settings_set_int>},
+    {"SettingsSetFloat", LuaRights::Asking<l_settings_set_float>},
+    {"SettingsSetString", LuaRights::Asking<l_settings_set_string>},
+    {"SaveSettings", LuaRights::Asking<l_save_settings>},
 
     {"GetFullscreen", l_get_switch<SwitchFullscreen>},
-    {"SetFullscreen", l_set_switch<SwitchFullscreen>},
+    {"SetFullscreen", LuaRights::Asking<l_set_switch<SwitchFullscreen>>},
     {"GetVSyncEnabled", l_get_switch<SwitchVSync>},
-    {"SetVSyncEnabled", l_set_switch<SwitchVSync>},
+    {"SetVSyncEnabled", LuaRights::Asking<l_set_switch<SwitchVSync>>},
     {"GetTextureCompressionEnabled", l_get_switch<SwitchTextureCompression>},
-    {"SetTextureCompressionEnabled", l_set_switch<SwitchTextureCompression>},
+    {"SetTextureCompressionEnabled", LuaRights::Asking<l_set_switch<SwitchTextureCompression>>},
     {"GetAnisoFiltering", l_get_switch<SwitchAnisoFiltering>},
-    {"SetAnisoFiltering", l_set_switch<SwitchAnisoFiltering>},
+    {"SetAnisoFiltering", LuaRights::Asking<l_set_switch<SwitchAnisoFiltering>>},
     {"GetGpuJobsEnabled", l_get_switch<SwitchGpuJobs>},
-    {"SetGpuJobsEnabled", l_set_switch<SwitchGpuJobs>},
+    {"SetGpuJobsEnabled", LuaRights::Asking<l_set_switch<SwitchGpuJobs>>},
     {"GetMultisampling", l_get_multisampling},
-    {"SetMultisampling", l_set_multisampling},
+    {"SetMultisampling", LuaRights::Asking<l_set_multisampling>},
     {"GetDisableScreenshotInfo", l_get_switch<SwitchDisableScreenshotInfo>},
-    {"SetDisableScreenshotInfo", l_set_switch<SwitchDisableScreenshotInfo>},
+    {"SetDisableScreenshotInfo", LuaRights::Asking<l_set_switch<SwitchDisableScreenshotInfo>>},
     {"GetAutosaveEnabled", l_get_switch<SwitchAutosave>},
-    {"SetAutosaveEnabled", l_set_switch<SwitchAutosave>},
+    {"SetAutosaveEnabled", LuaRights::Asking<l_set_switch<SwitchAutosave>>},
     {"GetResetViewOnHyperspaceExit", l_get_switch<SwitchResetViewOnHyperspaceExit>},
-    {"SetResetViewOnHyperspaceExit", l_set_switch<SwitchResetViewOnHyperspaceExit>},
+    {"SetResetViewOnHyperspaceExit", LuaRights::Asking<l_set_switch<SwitchResetViewOnHyperspaceExit>>},
     {"GetConfirmQuit", l_get_switch<SwitchConfirmQuit>},
-    {"SetConfirmQuit", l_set_switch<SwitchConfirmQuit>},
+    {"SetConfirmQuit", LuaRights::Asking<l_set_switch<SwitchConfirmQuit>>},
     {"GetDisplayNavTunnels", l_get_switch<SwitchNavTunnels>},
-    {"SetDisplayNavTunnels", l_set_switch<SwitchNavTunnels>},
+    {"SetDisplayNavTunnels", LuaRights::Asking<l_set_switch<SwitchNavTunnels>>},
     {"GetDisplaySpeedLines", l_get_switch<SwitchSpeedLines>},
-    {"SetDisplaySpeedLines", l_set_switch<SwitchSpeedLines>},
+    {"SetDisplaySpeedLines", LuaRights::Asking<l_set_switch<SwitchSpeedLines>>},
     {"GetDisplayHudTrails", l_get_switch<SwitchHudTrails>},
-    {"SetDisplayHudTrails", l_set_switch<SwitchHudTrails>},
+    {"SetDisplayHudTrails", LuaRights::Asking<l_set_switch<SwitchHudTrails>>},
     {"GetCockpitEnabled", l_get_switch<SwitchCockpit>},
-    {"SetCockpitEnabled", l_set_switch<SwitchCockpit>},
+    {"SetCockpitEnabled", LuaRights::Asking<l_set_switch<SwitchCockpit>>},
     {"GetRealisticScattering", l_get_realistic_scattering},
-    {"SetRealisticScattering", l_set_realistic_scattering},
+    {"SetRealisticScattering", LuaRights::Asking<l_set_realistic_scattering>},
     {"GetPlanetDetailLevel", l_get_planet_detail_level},
-    {"SetPlanetDetailLevel", l_set_planet_detail_level},
+    {"SetPlanetDetailLevel", LuaRights::Asking<l_set_planet_detail_level>},
     {"GetCityDetailLevel", l_get_city_detail_level},
-    {"SetCityDetailLevel", l_set_city_detail_level},
+    {"SetCityDetailLevel", LuaRights::Asking<l_set_city_detail_level>},
     {"GetAmountStars", l_get_fraction<AmountStars>},
-    {"SetAmountStars", l_set_fraction<AmountStars>},
+    {"SetAmountStars", LuaRights::Asking<l_set_fraction<AmountStars>>},
     {"GetStarFieldStarSizeFactor", l_get_fraction<StarSize>},
-    {"SetStarFieldStarSizeFactor", l_set_fraction<StarSize>},
+    {"SetStarFieldStarSizeFactor", LuaRights::Asking<l_set_fraction<StarSize>>},
     {"GetVideoResolution", l_get_video_resolution},
-    {"SetVideoResolution", l_set_video_resolution},
+    {"SetVideoResolution", LuaRights::Asking<l_set_video_resolution>},
 
     {"GetMasterVolume", l_get_fraction<MasterVolume>},
     {"GetEffectsVolume", l_get_fraction<EffectsVolume>},
@@ -452,12 +452,12 @@ const luaL_Reg settingsFunctions[] = {
     {"GetMasterMuted", l_get_switch<SwitchMasterMuted>},
     {"GetEffectsMuted", l_get_switch<SwitchEffectsMuted>},
     {"GetMusicMuted", l_get_switch<SwitchMusicMuted>},
-    {"SetMasterVolume", l_set_fraction<MasterVolume>},
-    {"SetMasterMuted", l_set_switch<SwitchMasterMuted>},
-    {"SetEffectsVolume", l_set_fraction<EffectsVolume>},
-    {"SetEffectsMuted", l_set_switch<SwitchEffectsMuted>},
-    {"SetMusicVolume", l_set_fraction<MusicVolume>},
-    {"SetMusicMuted", l_set_switch<SwitchMusicMuted>},
+    {"SetMasterVolume", LuaRights::Asking<l_set_fraction<MasterVolume>>},
+    {"SetMasterMuted", LuaRights::Asking<l_set_switch<SwitchMasterMuted>>},
+    {"SetEffectsVolume", LuaRights::Asking<l_set_fraction<EffectsVolume>>},
+    {"SetEffectsMuted", LuaRights::Asking<l_set_switch<SwitchEffectsMuted>>},
+    {"SetMusicVolume", LuaRights::Asking<l_set_fraction<MusicVolume>>},
+    {"SetMusicMuted", LuaRights::Asking<l_set_switch<SwitchMusicMuted>>},
 
     {"GetVideoModeList", l_get_video_mode_list},
     {"GetMaximumAASamples", l_get_maximum_aa_samples},

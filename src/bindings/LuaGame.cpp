@@ -213,7 +213,7 @@ int ConfigGet(lua_State* L, char kind) {
 
 // Mods read the settings but don't change them: a value a mod stored would be
 // saved with the next save of the settings and read by every later start.
-int ConfigSet(lua_State* L, char kind) {
+int ConfigSet(LuaRights::Asker L, char kind) {
     if (!Lua::CallerIsTrusted(L)) {
         const char* name = kind == 'b' ? "Bool" : kind == 'i' ? "Int" : kind == 'f' ? "Float" : "String";
         return Lua::PushError(L, "Game.SetConfig%s: a mod may read the settings but not change them", name);
@@ -251,7 +251,7 @@ int GetConfig(lua_State* L) {
     return ConfigGet(L, K);
 }
 template <char K>
-int SetConfig(lua_State* L) {
+int SetConfig(LuaRights::Asker L) {
     return ConfigSet(L, K);
 }
 
@@ -321,10 +321,10 @@ const luaL_Reg stateFunctions[] = {
     {"GetConfigInt", Lua::RaisePushedError<GetConfig<'i'>>},
     {"GetConfigFloat", Lua::RaisePushedError<GetConfig<'f'>>},
     {"GetConfigString", Lua::RaisePushedError<GetConfig<'s'>>},
-    {"SetConfigBool", Lua::RaisePushedError<SetConfig<'b'>>},
-    {"SetConfigInt", Lua::RaisePushedError<SetConfig<'i'>>},
-    {"SetConfigFloat", Lua::RaisePushedError<SetConfig<'f'>>},
-    {"SetConfigString", Lua::RaisePushedError<SetConfig<'s'>>},
+    {"SetConfigBool", LuaRights::Asking<Lua::RaisePushedError<SetConfig<'b'>>>},
+    {"SetConfigInt", LuaRights::Asking<Lua::RaisePushedError<SetConfig<'i'>>>},
+    {"SetConfigFloat", LuaRights::Asking<Lua::RaisePushedError<SetConfig<'f'>>>},
+    {"SetConfigString", LuaRights::Asking<Lua::RaisePushedError<SetConfig<'s'>>>},
     {nullptr, nullptr},
 };
 
@@ -348,8 +348,6 @@ void Register(lua_State* L) {
     for (const luaL_Reg* f = stateFunctions; f->name; ++f)
         methods.push_back(*f);
     methods.push_back({nullptr, nullptr});
-    // Saving and the settings ask who calls.
-    LuaRights::DeclareJudging(L, methods.data());
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Game");
     LuaObjectBase::CreateObject(methods.data(), attrs, nullptr);

@@ -159,7 +159,7 @@ std::string ScriptPath(const std::string& name) {
     return "user://savefiles/" + name;
 }
 
-int SaveGame(lua_State* L) {
+int SaveGame(LuaRights::Asker L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
     const std::string name = SaveName(L, 1);
@@ -279,7 +279,7 @@ const luaL_Reg functions[] = {
     {"LoadGame", Lua::RaisePushedError<LoadGame>},
     {"SwitchToSave", Lua::RaisePushedError<SwitchToSave>},
     {"CanLoadGame", l_game_can_load_game},
-    {"SaveGame", Lua::RaisePushedError<SaveGame>},
+    {"SaveGame", LuaRights::Asking<Lua::RaisePushedError<SaveGame>>},
     {"SaveFolderProblem", SaveFolderProblem},
     {"ListSaves", ListSaves},
     {"SaveGameStats", LuaSaveStats::SaveGameStats},

@@ -72,7 +72,7 @@ bool FillResource(lua_State* L, const char* resource, const char* language) {
     return true;
 }
 
-int l_get_resource(lua_State* L) {
+int l_get_resource(LuaRights::Asker L) {
     const char* resource = luaL_checkstring(L, 1);
     const char* language = lua_gettop(L) >= 2 && !lua_isnil(L, 2) ? luaL_checkstring(L, 2) : nullptr;
     // Slot 2 exists before the current language goes into it.
@@ -140,7 +140,7 @@ bool IsCoreLanguage(const char* code) {
 }
 
 // The language is a setting: mods read it but don't change it.
-int l_set_current_language(lua_State* L) {
+int l_set_current_language(LuaRights::Asker L) {
     if (!Lua::CallerIsTrusted(L))
         return luaL_error(L, "Lang.SetCurrentLanguage: a mod may read the settings but not change them");
     const char* code = luaL_checkstring(L, 1);
@@ -162,16 +162,15 @@ namespace LuaLang {
 
 void Register(lua_State* L) {
     static const luaL_Reg methods[] = {
-        {"GetResource", l_get_resource},
+        {"GetResource", LuaRights::Asking<l_get_resource>},
         {"GetAvailableLanguages", l_get_available_languages},
-        {"SetCurrentLanguage", l_set_current_language},
+        {"SetCurrentLanguage", LuaRights::Asking<l_set_current_language>},
         {nullptr, nullptr},
     };
     static const luaL_Reg attrs[] = {
         {"currentLanguage", l_attr_current_language},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     LuaViews::SetViewReader(L, l_resource_index, l_resource_missing);
     Lua::GetOrCreateCoreImport(L, "Lang");

@@ -68,9 +68,8 @@ void DefinitionScripts::RunDirectory(lua_State* L, const std::string& path, cons
     }
 }
 
-bool DefinitionScripts::RunString(lua_State* L, const std::string& code, const std::string& chunkName,
-                                  const char* what) {
-    return RunLoaded(L, luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()), chunkName, what);
+bool DefinitionScripts::RunString(lua_State* L, const std::string& code, const char* what) {
+    return RunLoaded(L, luaL_loadbuffer(L, code.data(), code.size(), "text"), "text", what);
 }
 
 int DefinitionScripts::ReturnSelf(lua_State* L) {

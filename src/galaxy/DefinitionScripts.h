@@ -11,8 +11,10 @@
 namespace DefinitionScripts {
 // Every ".lua" file of the folder and its subfolders, in path order.
 void RunDirectory(lua_State* L, const std::string& path, const char* what);
-// One chunk of text; false (and the warning) when it failed.
-bool RunString(lua_State* L, const std::string& code, const std::string& chunkName, const char* what);
+// One chunk of text, named "text" in messages: a name no game file has, so
+// that it runs as a mod's script does; false (and the warning) when it
+// failed.
+bool RunString(lua_State* L, const std::string& code, const char* what);
 // Setters return the object, so calls chain; so do the setters that refuse
 // a value with a warning, or the next call of a chain would fail.
 int ReturnSelf(lua_State* L);

@@ -8,9 +8,8 @@
 // The events the engine raises for the scripts, each with the kinds of the
 // arguments it is raised with (LuaArgChecks kinds: an engine class, "string",
 // "integer", "table", "?" where it may be nil). The engine's own queueing is
-// held to them when it is compiled (LuaEvent::EventName); a script that
-// queues one of them itself must give arguments of the same kinds, as the
-// game's handlers rely on them.
+// held to them when it is compiled (LuaEvent::EventName). They are the
+// game's to raise: a mod queues events of its own names only.
 namespace LuaEngineEvents {
 
 struct Declaration {

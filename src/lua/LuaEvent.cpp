@@ -1,7 +1,5 @@
 #include "lua/LuaEvent.h"
 
-#include <algorithm>
-
 #include "core/Log.h"
 #include "lua/LuaArgChecks.h"
 #include "lua/LuaModules.h"
@@ -12,57 +10,19 @@ namespace {
 
 LuaRef s_eventQueue;
 
-// The argument by which a script's queueing of an engine event (the event's
-// arguments are 2..) breaks the event's declaration: 1 when the game alone
-// raises the event, one past the last declared when there are too many, 0
-// when the queueing keeps it. Reads the arguments alone.
-int Breach(lua_State* L, const LuaEngineEvents::Declaration& declaration) {
-    const int count = int(declaration.Count());
-    if (lua_gettop(L) - 1 > count)
-        return count + 2;
-    for (int i = 0; i < count; ++i) {
-        // The engine builds these tables from what only it reads.
-        if (declaration.kinds[i] == "table")
-            return 1;
-        if (!LuaArgChecks::Matches(L, i + 2, declaration.kinds[i]))
-            return i + 2;
-    }
-    return 0;
-}
-
-// Raises the argument error of the breach Breach found.
-int RaiseBreach(lua_State* L, const LuaEngineEvents::Declaration& declaration, int blamed) {
-    const int count = int(declaration.Count());
-    if (blamed == 1) {
-        lua_pushfstring(L, "event '%s' is raised by the game alone", lua_tostring(L, 1));
-    } else if (blamed > count + 1) {
-        lua_pushfstring(L, "event '%s' takes %d arguments", lua_tostring(L, 1), count);
-    } else {
-        lua_settop(L, std::max(lua_gettop(L), blamed));
-        lua_pushfstring(L, "event '%s': ", lua_tostring(L, 1));
-        LuaArgChecks::PushExpected(L, blamed, declaration.kinds[blamed - 2]);
-        lua_concat(L, 2);
-    }
-    return LuaArgChecks::ArgError(L, blamed, "Queue");
-}
-
 // EngineEvents.CheckQueued(name, ...), run by the queueing of a script: the
-// arguments 2.. are the event's. A queueing that keeps the declaration
-// passes whoever makes it, so the stack is read for who does only when it
-// breaks it.
-int l_check_queued(lua_State* L) {
+// engine's own events are the game's to raise, so a mod's try at one is
+// refused, naming the event. Events of other names pass whoever queues them,
+// and the stack is read for who queues only for the engine's.
+int l_check_queued(LuaRights::Asker L) {
     if (lua_type(L, 1) != LUA_TSTRING) {
         LuaArgChecks::PushExpected(L, 1, "string");
         return LuaArgChecks::ArgError(L, 1, "Queue");
     }
-    const int found = LuaEngineEvents::Find(lua_tostring(L, 1));
-    if (found < 0)
+    if (LuaEngineEvents::Find(lua_tostring(L, 1)) < 0 || Lua::CallerIsTrusted(L))
         return 0;
-    const LuaEngineEvents::Declaration& declaration = LuaEngineEvents::kDeclarations[found];
-    const int blamed = Breach(L, declaration);
-    if (blamed == 0 || Lua::CallerIsTrusted(L))
-        return 0;
-    return RaiseBreach(L, declaration, blamed);
+    lua_pushfstring(L, "event '%s' is raised by the game alone", lua_tostring(L, 1));
+    return LuaArgChecks::ArgError(L, 1, "Queue");
 }
 
 void CallQueueFunction(const char* name) {
@@ -111,8 +71,7 @@ void Clear() {
 void RegisterChecks(lua_State* L) {
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "EngineEvents");
-    const luaL_Reg functions[] = {{"CheckQueued", l_check_queued}, {nullptr, nullptr}};
-    LuaRights::DeclareJudging(L, functions);
+    const luaL_Reg functions[] = {{"CheckQueued", LuaRights::Asking<l_check_queued>}, {nullptr, nullptr}};
     luaL_newlib(L, functions);
     lua_rawset(L, -3);
     lua_settop(L, top);

@@ -26,9 +26,8 @@ void Clear();
 
 // Publishes "CoreImports.EngineEvents": its function CheckQueued(name, ...),
 // which the script module "Event" runs for every event a script queues,
-// refuses a name that is no string and, from an untrusted script, an engine
-// event with arguments of other kinds than the engine gives (a Lua error
-// naming the argument and the script's line).
+// refuses a name that is no string and, from a mod, any of the engine's own
+// events (a Lua error naming the event and the script's line).
 void RegisterChecks(lua_State* L);
 
 // An argument that is the table at that stack index.

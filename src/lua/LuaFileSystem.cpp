@@ -231,7 +231,7 @@ void MakeModFolders(const std::string& path) {
 // Checks the arguments and leaves (host path, mode, path as given) for
 // Lua's open; -1 after PushError when it must not be called. For a mod's
 // write, `budget` becomes what it may still write (LuaModFiles), else stays.
-int Open(lua_State* L, uint64_t& budget, bool& bounded) {
+int Open(LuaRights::Asker L, uint64_t& budget, bool& bounded) {
     luaL_checkstring(L, 1);
     const char* mode = "r";
     if (!lua_isnoneornil(L, 2))
@@ -289,7 +289,7 @@ int Open(lua_State* L, uint64_t& budget, bool& bounded) {
 
 } // namespace
 
-int l_open(lua_State* L) {
+int l_open(LuaRights::Asker L) {
     uint64_t budget = 0;
     bool bounded = false;
     if (Open(L, budget, bounded) < 0)
@@ -316,10 +316,9 @@ void Register(lua_State* L) {
         {"ReadDirectory", Lua::RaisePushedError<ReadDirectory>},
         {"JoinPath", Lua::RaisePushedError<JoinPath>},
         {"MakeDirectory", Lua::RaisePushedError<MakeDirectory>},
-        {"Open", l_open},
+        {"Open", LuaRights::Asking<l_open>},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "FileSystem");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr, true);

@@ -2,6 +2,8 @@
 
 #include <lua.hpp>
 
+#include "lua/LuaRights.h"
+
 // The scripts' file access: paths with the scheme "user://" (the user folder,
 // writable) or "data://" (the game data, read-only). The module "FileSystem"
 // is for trusted scripts; its Open is also io.open for every script.
@@ -18,6 +20,7 @@ extern const char* const MOD_FOLDER;
 void Register(lua_State* L);
 // Keeps Lua's own io.open, which Open calls with the checked host path.
 void SetLuaIoOpen(lua_CFunction open);
-int l_open(lua_State* L);
+// io.open as scripts have it: asks who calls (LuaRights::Asking).
+int l_open(LuaRights::Asker L);
 
 } // namespace LuaFileSystem

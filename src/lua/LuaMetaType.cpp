@@ -123,11 +123,11 @@ Member LookupMemberHere(lua_State* L, int meta) {
 // a table) and for the engine's methods that ask who calls (LuaRights), so
 // that a mod holds those only as carriers. Other methods it reads as they
 // are, for speed: they act alike for every caller.
-void HandOutMethod(lua_State* L, int meta) {
+void HandOutMethod(LuaRights::Asker L, int meta) {
     const int type = lua_type(L, -1);
-    const bool handedOut = type == LUA_TTABLE ||
-                           (type == LUA_TFUNCTION &&
-                            (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(L, lua_tocfunction(L, -1))));
+    const bool handedOut =
+        type == LUA_TTABLE || (type == LUA_TFUNCTION &&
+                               (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(lua_tocfunction(L, -1))));
     if (!handedOut || Lua::CallerIsTrusted(L))
         return;
     lua_getfield(L, meta, "type");
@@ -189,11 +189,10 @@ void LuaMetaType::CreateMetaType(lua_State* L, bool leaveOnStack) {
     lua_newtable(L);
     lua_setmetatable(L, -2);
     lua_setfield(L, -2, "methods");
-    LuaRights::DeclareJudging(L, l_index);
-    PushMemberFunction(L, l_index, -2);
+    PushMemberFunction(L, LuaRights::Asking<l_index>, -2);
     lua_setfield(L, -2, "__index");
     // A module object's members are read, also through a view.
-    LuaViews::SetViewReader(L, l_index, l_index);
+    LuaViews::SetViewReader(L, LuaRights::Asking<l_index>, LuaRights::Asking<l_index>);
     PushMemberFunction(L, l_newindex, -2);
     lua_setfield(L, -2, "__newindex");
 
@@ -238,7 +237,7 @@ void* LuaMetaType::TestUserdata(lua_State* L, int index, const char* name) {
     return same ? memory : nullptr;
 }
 
-int LuaMetaType::l_index(lua_State* L) {
+int LuaMetaType::l_index(LuaRights::Asker L) {
     lua_settop(L, 2);
     const int selfType = lua_type(L, 1);
     if (selfType == LUA_TTABLE)

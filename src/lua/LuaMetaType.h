@@ -5,6 +5,8 @@
 
 #include <lua.hpp>
 
+#include "lua/LuaRights.h"
+
 // The description of one Lua class or module as a table in the registry table
 // "LuaMetaTypes": its name, parent, methods, attributes and metamethods, with
 // the __index and __newindex functions that walk the chain of parents.
@@ -31,7 +33,8 @@ public:
     static void CollectNames(lua_State* L, std::vector<std::string>& out, const std::string& prefix,
                              bool functionsOnly);
 
-    static int l_index(lua_State* L);
+    // Asks who calls: what a mod reads of a method is handed out.
+    static int l_index(LuaRights::Asker L);
     static int l_newindex(lua_State* L);
 
     // Builder: members are added while the metatype sits on the stack.

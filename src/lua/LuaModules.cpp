@@ -115,7 +115,7 @@ Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
     if (source && source->IsTrusted())
         LuaTableNames::Share(L, -1, name.c_str());
     else if (lua_istable(L, -1))
-        LuaRights::GiveToUntrusted(L, -1);
+        LuaRights::MarkModsOwn(L, -1);
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_pushvalue(L, -2);
     lua_setfield(L, -2, path.c_str());

@@ -1,6 +1,7 @@
 #include "lua/LuaRights.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "lua/LuaRightsRecords.h"
 
@@ -27,18 +28,21 @@ std::string BorrowedFunctionText(lua_State* L, int level) {
     return text;
 }
 
+// The C functions askers are entered by (LuaRights::Asking): filled as the
+// program starts, before any thread of its own, and only read after.
+std::unordered_set<lua_CFunction>& AskerEntries() {
+    static std::unordered_set<lua_CFunction> entries;
+    return entries;
+}
+
 } // namespace
 
-bool Lua::CallerIsTrusted(lua_State* L) {
+bool Lua::CallerIsTrusted(LuaRights::Asker L) {
     lua_Debug ar;
-    // The function asking, at level 0, must be declared: one that is not
-    // could reach mods as it is.
+    // The asker, at level 0, run as a mod's carrier.
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "f", &ar)) {
-        const lua_CFunction running = lua_tocfunction(L, -1);
         const bool carrier = LuaRightsRecords::IsCarrier(L, -1);
         lua_pop(L, 1);
-        if (running && !LuaRights::JudgesCaller(L, running))
-            luaL_error(L, "an engine function asks who calls it without being declared to");
         if (carrier)
             return false;
     }
@@ -58,37 +62,41 @@ bool Lua::CallerIsTrusted(lua_State* L) {
             script = true;
         }
     }
-    if (script)
-        return true;
-    // A coroutine made by a script (coroutine.wrap(f)()) has no script level
-    // either, and is not the engine; nor is an engine call through a C
-    // function.
+    // A coroutine's stack does not show who resumed it, which may be a mod
+    // holding the coroutine (threads reach mods as they are): code in one
+    // acts for the game only under a game file's main chunk. On the main
+    // thread, the game's functions called by the engine act for the game, and
+    // so does the engine's own call, but not its call through a C function.
     const bool mainThread = lua_pushthread(L) == 1;
     lua_pop(L, 1);
-    return mainThread && level <= 1;
+    return mainThread && (script || level <= 1);
 }
 
 int cv_lua_trusted_only(lua_State* L) {
-    if (!Lua::CallerIsTrusted(L))
-        return luaL_error(L, "%s", LuaRights::REFUSAL);
+    LuaRights::RequireGame(LuaRights::Asker(L));
     lua_CFunction protectedFunction = lua_tocfunction(L, lua_upvalueindex(1));
     return protectedFunction(L);
 }
 
 namespace LuaRights {
 
-void DeclareJudging(lua_State* L, lua_CFunction function) {
-    LuaRightsRecords::CFunctions(L).judging.insert(function);
+bool JudgesCaller(lua_CFunction function) {
+    return function == cv_lua_trusted_only || AskerEntries().count(function) != 0;
 }
 
-void DeclareJudging(lua_State* L, const luaL_Reg* functions) {
-    for (const luaL_Reg* f = functions; f->name; ++f)
-        DeclareJudging(L, f->func);
+void RequireGame(Asker L) {
+    if (!Lua::CallerIsTrusted(L))
+        luaL_error(L, "%s", REFUSAL);
 }
 
-bool JudgesCaller(lua_State* L, lua_CFunction function) {
-    return function == cv_lua_trusted_only || LuaRightsRecords::CFunctions(L).judging.count(function) != 0;
+namespace Detail {
+
+bool DeclareAskerEntry(lua_CFunction entry) {
+    AskerEntries().insert(entry);
+    return true;
 }
+
+} // namespace Detail
 
 std::string BorrowedText(lua_State* L) {
     lua_Debug ar;

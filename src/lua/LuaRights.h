@@ -13,7 +13,8 @@
 // - a table reaches it as a view (LuaViews), which reads and iterates the
 //   table and changes nothing the game holds;
 // - a function reaches it as a carrier: a C function in a closure of its own,
-//   or a C closure calling a Lua function of the game's. A carrier carries
+//   or a C closure calling a C closure or Lua function of the game's, so
+//   that the carrier and the function stay one function. A carrier carries
 //   the mod's rights: whoever calls it later, it and what it calls act for
 //   the mod. There is one carrier per function;
 // - a function only the game may call reaches it as a refusal;
@@ -25,24 +26,93 @@
 //
 // Who calls is one question, Lua::CallerIsTrusted: the code running acts for
 // the game when, from the running function up to the main chunk of a game
-// file or the engine's own call, no carrier and no mod's script stands. An
-// engine function that asks it is declared where it is registered
-// (DeclareJudging), and a mod holds it only as a carrier (a test walks
-// everything a mod can reach to hold that).
+// file or the engine's own call, no carrier and no mod's script stands; in a
+// coroutine (which reaches mods as it is, and whose stack does not show who
+// resumed it), only under a game file's main chunk. Only
+// an asker can ask it: an engine function taking the state as a
+// LuaRights::Asker, which exists only where a function registered through
+// LuaRights::Asking is entered, so a function that asks is declared by its
+// type, and a mod holds it only as a carrier (a test walks everything a mod
+// can reach to hold that).
 //
 // The records live in the state's registry (LuaRightsRecords); main thread
-// only.
-
-namespace Lua {
-
-// Whether the code running now acts for the game (above). Asked by a C
-// function declared with DeclareJudging, or code it calls.
-bool CallerIsTrusted(lua_State* L);
-
-} // namespace Lua
+// only, but for the askers' declarations, made as the program starts and
+// only read after.
 
 // A C closure whose first upvalue is a C function only the game may call.
 int cv_lua_trusted_only(lua_State* L);
+
+namespace LuaRights {
+
+class Asker;
+
+namespace Detail {
+template <int (*)(Asker)>
+struct AskerEntry;
+}
+
+// The state, as an asker is given it: the one way to ask who calls.
+class Asker {
+public:
+    operator lua_State*() const { return m_state; }
+
+private:
+    explicit Asker(lua_State* L) : m_state(L) {}
+
+    lua_State* m_state;
+
+    template <int (*)(Asker)>
+    friend struct Detail::AskerEntry;
+    friend int ::cv_lua_trusted_only(lua_State* L);
+};
+
+using AskerFunction = int (*)(Asker);
+
+namespace Detail {
+
+// Declares the C function an asker is entered by; answers true.
+bool DeclareAskerEntry(lua_CFunction entry);
+
+template <AskerFunction F>
+struct AskerEntry {
+    static int Enter(lua_State* L) {
+        (void)declared;
+        return F(Asker(L));
+    }
+    static inline const bool declared = DeclareAskerEntry(&Enter);
+};
+
+} // namespace Detail
+
+// The C function to register for the asker F (in a luaL_Reg list, or
+// pushed): the one way to make a C function of an asker, declared as one
+// when the program starts.
+template <AskerFunction F>
+inline constexpr lua_CFunction Asking = &Detail::AskerEntry<F>::Enter;
+
+// Whether the C function asks who calls: an asker's (Asking), or
+// cv_lua_trusted_only.
+bool JudgesCaller(lua_CFunction function);
+
+// Raises the refusal (REFUSAL) unless the code running acts for the game.
+void RequireGame(Asker L);
+// The engine function F that only the game may call, as an asker to
+// register (Asking<GameOnly<F>>): as cv_lua_trusted_only, for a function
+// registered in a list.
+template <lua_CFunction F>
+int GameOnly(Asker L) {
+    RequireGame(L);
+    return F(L);
+}
+
+} // namespace LuaRights
+
+namespace Lua {
+
+// Whether the code running now acts for the game (above).
+bool CallerIsTrusted(LuaRights::Asker L);
+
+} // namespace Lua
 
 namespace LuaRights {
 
@@ -53,15 +123,6 @@ extern const char* const REFUSAL;
 extern const char* const CHANGE_REFUSAL;
 // The refusal of a change to a read-only table, for every script.
 extern const char* const READ_ONLY_REFUSAL;
-
-// Declares the C function as one that asks Lua::CallerIsTrusted in the state:
-// mods hold it only as a carrier. Set when it is registered, for the state's
-// life.
-void DeclareJudging(lua_State* L, lua_CFunction function);
-// The same for each function of a registration list.
-void DeclareJudging(lua_State* L, const luaL_Reg* functions);
-// Whether the C function is declared so (cv_lua_trusted_only always is).
-bool JudgesCaller(lua_State* L, lua_CFunction function);
 
 // Replaces the value on top of the stack by what a mod gets of it; the name
 // names a table or function that has none yet.
@@ -74,13 +135,13 @@ void HandOutNamed(lua_State* L, const char* name);
 void HandOutEntry(lua_State* L, int table, int key);
 // For an engine function's result: hands out the value on top when the code
 // running acts for a mod.
-void HandOutToCaller(lua_State* L, const char* name = "?");
+void HandOutToCaller(Asker L, const char* name = "?");
 // Replaces the function of the game's on top of the stack by its carrier,
 // named by the text when it has none yet.
 void ToCarrier(lua_State* L, const std::string& name);
 
 // Makes the table at index a mod's own: it is handed out as itself.
-void GiveToUntrusted(lua_State* L, int index);
+void MarkModsOwn(lua_State* L, int index);
 // For an engine function that only reads the table argument at index: a view
 // there is replaced by its table.
 void ReadThrough(lua_State* L, int index);

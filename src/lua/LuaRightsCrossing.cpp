@@ -2,6 +2,7 @@
 #include <string>
 
 #include "lua/LuaDebug.h"
+#include "lua/LuaManager.h"
 #include "lua/LuaModText.h"
 #include "lua/LuaRights.h"
 #include "lua/LuaRightsRecords.h"
@@ -18,9 +19,6 @@ namespace {
 const char OWN[] = "UntrustedTables";
 const char STAND_INS[] = "UntrustedStandIns";
 const char GUARDS[] = "Guards";
-
-// The most upvalues a C closure has.
-constexpr int kMostUpvalues = 255;
 
 int l_refuse(lua_State* L) {
     return luaL_error(L, "%s", LuaRights::REFUSAL);
@@ -67,21 +65,29 @@ void ToView(lua_State* L, const Naming& naming) {
 int l_carry(lua_State* L);
 int l_guard(lua_State* L);
 
+// A C closure's carrier (upvalue 1: the closure): calls it with the
+// arguments, and answers its results as they are.
+int l_carry_closure(lua_State* L) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // Replaces the C function on top of the stack, which has no carrier yet, by
-// its new carrier: the same function in a closure of its own. The same
-// upvalues make the same function; one without any gets its original as one
-// it never reads, so that the carrier is a value of its own.
+// its new carrier, which stays one function with it: a C function without
+// upvalues in a closure of its own (holding the function, which it never
+// reads, so that the carrier is a value of its own); a C closure, whose
+// upvalues may change, called by a closure of its own.
 void ToNewCarrierOfC(lua_State* L, const std::string& name) {
     const int original = lua_gettop(L);
-    luaL_checkstack(L, kMostUpvalues + 2, "a carrier of a function");
-    int upvalues = 0;
-    while (lua_getupvalue(L, original, upvalues + 1))
-        ++upvalues;
-    if (upvalues == 0) {
-        lua_pushvalue(L, original);
-        upvalues = 1;
+    lua_pushvalue(L, original);
+    if (lua_getupvalue(L, original, 1)) {
+        lua_pop(L, 1);
+        lua_pushcclosure(L, l_carry_closure, 1);
+    } else {
+        lua_pushcclosure(L, lua_tocfunction(L, original), 1);
     }
-    lua_pushcclosure(L, lua_tocfunction(L, original), upvalues);
     LuaRightsRecords::MarkCarrier(L, -1, original, name);
     LuaRightsRecords::SetCarrierOf(L, original, -1);
     lua_replace(L, original);
@@ -192,6 +198,17 @@ std::string Place(lua_State* L, lua_Debug& ar) {
     return LuaDebug::ShortSource(ar) + ":" + std::to_string(ar.currentline);
 }
 
+// Marks the characters of the text at index as a mod's (LuaModText), in the
+// game's state: the galaxy's definition states, which run on other threads,
+// show no text.
+void NoteModText(lua_State* L, int index) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+    const bool games = Lua::manager && lua_tothread(L, -1) == Lua::manager->GetLuaState();
+    lua_pop(L, 1);
+    if (games)
+        LuaModText::Note(L, index);
+}
+
 // What the game gets of an argument passed to the function named `callee`:
 // a mod's functions guarded. From a mod's script (its level in ar), also:
 // its tables are its own from then on, its texts' characters are marked as
@@ -202,11 +219,11 @@ void GiveToGame(lua_State* L, int index, const char* callee, bool fromMod, lua_D
     switch (lua_type(L, index)) {
     case LUA_TSTRING:
         if (fromMod)
-            LuaModText::Note(L, index);
+            NoteModText(L, index);
         return;
     case LUA_TTABLE:
         if (fromMod)
-            LuaRights::GiveToUntrusted(L, index);
+            LuaRights::MarkModsOwn(L, index);
         return;
     case LUA_TFUNCTION:
         if (lua_iscfunction(L, index) && !fromMod)
@@ -263,9 +280,9 @@ int l_carry(lua_State* L) {
 int GiveResults(lua_State* L) {
     for (int i = 1; i <= lua_gettop(L); ++i) {
         if (lua_istable(L, i))
-            LuaRights::GiveToUntrusted(L, i);
+            LuaRights::MarkModsOwn(L, i);
         else
-            LuaModText::Note(L, i);
+            NoteModText(L, i);
     }
     return lua_gettop(L);
 }
@@ -316,7 +333,7 @@ void HandOutEntry(lua_State* L, int table, int key) {
     HandOutValue(L, naming);
 }
 
-void HandOutToCaller(lua_State* L, const char* name) {
+void HandOutToCaller(Asker L, const char* name) {
     if (!Lua::CallerIsTrusted(L))
         HandOut(L, name);
 }
@@ -330,7 +347,7 @@ void ToCarrier(lua_State* L, const std::string& name) {
         ToNewCarrierOfScript(L, name);
 }
 
-void GiveToUntrusted(lua_State* L, int index) {
+void MarkModsOwn(lua_State* L, int index) {
     index = lua_absindex(L, index);
     LuaRightsRecords::PushWeakKeyed(L, OWN);
     lua_pushvalue(L, index);

@@ -17,13 +17,11 @@ namespace LuaRightsRecords {
 
 // What the state's C functions are to the rights: those carriers run (a
 // function whose C function is not among them is no carrier, told without a
-// look at the registry), those declared as asking who calls (LuaRights), and
-// the readers a view's read runs in place of an __index function (LuaViews).
+// look at the registry), and the readers a view's read runs in place of an __index function (LuaViews).
 // One per state, made at its first use and freed with the state: a state
 // may be made on another thread (the galaxy's definition scripts).
 struct CFunctionRecords {
     std::unordered_set<lua_CFunction> carrierCode;
-    std::unordered_set<lua_CFunction> judging;
     std::vector<std::pair<lua_CFunction, lua_CFunction>> viewReaders;
 };
 CFunctionRecords& CFunctions(lua_State* L);

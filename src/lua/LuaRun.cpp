@@ -160,7 +160,7 @@ int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& pa
         }
         const int status = luaL_loadbufferx(L, data, size, chunkName.c_str(), "t");
         if (status == LUA_OK) {
-            LuaSandbox::PushUntrustedGlobals(L);
+            LuaSandbox::PushModsGlobals(L);
             if (!lua_setupvalue(L, -2, 1))
                 lua_pop(L, 1);
         }
@@ -189,7 +189,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     if (trusted)
         lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     else
-        LuaSandbox::PushUntrustedGlobals(L);
+        LuaSandbox::PushModsGlobals(L);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, -2);
     if (!lua_setupvalue(L, -2, 1))

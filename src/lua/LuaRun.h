@@ -4,6 +4,8 @@
 
 #include <lua.hpp>
 
+#include "lua/LuaRights.h"
+
 // How the engine loads and runs script files and calls script functions. Any
 // script error that reaches the engine is fatal: it is logged with a stack dump
 // and a traceback and then ends the program through Lua::Fatal.
@@ -79,6 +81,12 @@ int PushError(lua_State* L, const char* format, ...);
 // Wraps a C function that answers -1 after PushError.
 template <int (*F)(lua_State*)>
 int RaisePushedError(lua_State* L) {
+    const int results = F(L);
+    return results >= 0 ? results : lua_error(L);
+}
+// The same for an asker (LuaRights::Asking).
+template <int (*F)(LuaRights::Asker)>
+int RaisePushedError(LuaRights::Asker L) {
     const int results = F(L);
     return results >= 0 ? results : lua_error(L);
 }

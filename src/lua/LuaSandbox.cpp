@@ -7,167 +7,19 @@
 #include "lua/LuaRights.h"
 #include "lua/LuaRightsRecords.h"
 #include "lua/LuaSandboxBase.h"
+#include "lua/LuaSandboxLayers.h"
 #include "lua/LuaViews.h"
 
 namespace {
 
 // Registry keys.
-const char UNTRUSTED_GLOBALS[] = "UntrustedGlobals";
-// The library layers' mirrors: mirror, library, library's name, ... in turn.
-const char MIRRORS[] = "UntrustedLibraryMirrors";
+const char MODS_GLOBALS[] = "UntrustedGlobals";
 
 bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     for (const char* candidate : names)
         if (std::strcmp(name, candidate) == 0)
             return true;
     return false;
-}
-
-// Replaces a script function of the game's on top of the stack (one the
-// game's scripts added to a library, as table.isempty) by its carrier, named
-// by the library's name (at index `library`) and the key (at index `key`):
-// handed back to the game, it runs with the mod's rights.
-void ToCarrierOfTrustedScript(lua_State* L, int library, int key) {
-    if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1) || LuaRightsRecords::IsModFunction(L, -1))
-        return;
-    std::string name = lua_tostring(L, library);
-    if (lua_type(L, key) == LUA_TSTRING)
-        name += std::string(".") + lua_tostring(L, key);
-    LuaRights::ToCarrier(L, name);
-}
-
-// Reads of a layer (upvalue 1: the table below it, 2: the library's name)
-// fall through to the table below, its trusted script functions as their
-// carriers.
-int l_layer_index(lua_State* L) {
-    lua_settop(L, 2);
-    lua_pushvalue(L, 2);
-    lua_gettable(L, lua_upvalueindex(1));
-    const int key = lua_absindex(L, 2);
-    ToCarrierOfTrustedScript(L, lua_upvalueindex(2), key);
-    return 1;
-}
-
-// Iterates a layer (upvalue 1: the table below it, 2: the library's name):
-// the layer's own entries first, then those below that the layer does not
-// hide, through their stand-ins or carriers.
-int l_layer_next(lua_State* L) {
-    luaL_checktype(L, 1, LUA_TTABLE);
-    lua_settop(L, 2);
-    bool inLayer = lua_isnil(L, 2);
-    if (!inLayer) {
-        lua_pushvalue(L, 2);
-        lua_rawget(L, 1);
-        inLayer = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-    }
-    if (inLayer) {
-        lua_pushvalue(L, 2);
-        if (lua_next(L, 1))
-            return 2;
-        lua_pushnil(L);
-        lua_replace(L, 2);
-    }
-    lua_pushvalue(L, 2);
-    while (lua_next(L, lua_upvalueindex(1))) {
-        lua_pushvalue(L, -2);
-        lua_rawget(L, 1);
-        const bool hidden = !lua_isnil(L, -1);
-        lua_pop(L, 1);
-        if (!hidden) {
-            if (!LuaRights::ToStandIn(L) && *lua_tostring(L, lua_upvalueindex(2)))
-                ToCarrierOfTrustedScript(L, lua_upvalueindex(2), -2);
-            return 2;
-        }
-        lua_pop(L, 1);
-    }
-    return 0;
-}
-
-int l_layer_pairs(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, lua_upvalueindex(2));
-    lua_pushcclosure(L, l_layer_next, 2);
-    lua_pushvalue(L, 1);
-    lua_pushnil(L);
-    return 3;
-}
-
-// Fills the mirror of a library layer (at index `mirror`) with what reads
-// of the library (at index `below`) give: its entries, its trusted script
-// functions as their carriers, named after the library (at index `library`).
-void FillMirror(lua_State* L, int mirror, int below, int library) {
-    lua_pushnil(L);
-    while (lua_next(L, mirror)) {
-        lua_pop(L, 1);
-        lua_pushvalue(L, -1);
-        lua_pushnil(L);
-        lua_rawset(L, mirror);
-    }
-    lua_pushnil(L);
-    while (lua_next(L, below)) {
-        ToCarrierOfTrustedScript(L, library, lua_gettop(L) - 1);
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, mirror);
-    }
-}
-
-// Brings the mirrors of the library layers up to date with their libraries.
-void RefreshMirrors(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, MIRRORS);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    const int mirrors = lua_gettop(L);
-    for (int i = 1; i + 2 <= int(lua_rawlen(L, mirrors)); i += 3) {
-        for (int part = 0; part < 3; ++part)
-            lua_rawgeti(L, mirrors, i + part);
-        FillMirror(L, mirrors + 1, mirrors + 2, mirrors + 3);
-        lua_pop(L, 3);
-    }
-    lua_pop(L, 1);
-}
-
-// Pushes a new table layered over the table at index: reads fall through,
-// writes stay in the layer. Its metatable is hidden, so the table below
-// cannot be reached through it. A library's layer, named by `library`, hands
-// the trusted script functions below as their carriers: reads find them in
-// a mirror of the library, brought up to date whenever an untrusted file is
-// loaded, and what the library got since through l_layer_index.
-void PushLayer(lua_State* L, int below, const char* library = "") {
-    below = lua_absindex(L, below);
-    lua_newtable(L);
-    lua_createtable(L, 0, 3);
-    lua_pushvalue(L, below);
-    if (*library) {
-        lua_pushstring(L, library);
-        lua_pushcclosure(L, l_layer_index, 2);
-        lua_newtable(L); // the mirror, which falls back to the closure
-        lua_createtable(L, 0, 1);
-        lua_pushvalue(L, -3);
-        lua_setfield(L, -2, "__index");
-        lua_setmetatable(L, -2);
-        lua_replace(L, -2);
-        luaL_getsubtable(L, LUA_REGISTRYINDEX, MIRRORS);
-        const int n = int(lua_rawlen(L, -1));
-        lua_pushvalue(L, -2);
-        lua_rawseti(L, -2, n + 1);
-        lua_pushvalue(L, below);
-        lua_rawseti(L, -2, n + 2);
-        lua_pushstring(L, library);
-        lua_rawseti(L, -2, n + 3);
-        lua_pop(L, 1);
-    }
-    lua_setfield(L, -2, "__index");
-    lua_pushvalue(L, below);
-    lua_pushstring(L, library);
-    lua_pushcclosure(L, l_layer_pairs, 2);
-    lua_setfield(L, -2, "__pairs");
-    lua_pushboolean(L, 0);
-    lua_setfield(L, -2, "__metatable");
-    lua_setmetatable(L, -2);
 }
 
 // debug.getinfo (upvalue 1: the real one) without the functions of frames
@@ -271,7 +123,7 @@ void CopyAllowed(lua_State* L, int library, const char* name, std::initializer_l
     while (lua_next(L, library)) {
         const bool named = lua_type(L, -2) == LUA_TSTRING;
         if (named && IsOneOf(lua_tostring(L, -2), allowed)) {
-            if (lua_iscfunction(L, -1) && LuaRights::JudgesCaller(L, lua_tocfunction(L, -1)))
+            if (lua_iscfunction(L, -1) && LuaRights::JudgesCaller(lua_tocfunction(L, -1)))
                 LuaRights::ToCarrier(L, std::string(name) + "." + lua_tostring(L, -2));
             lua_pushvalue(L, -2);
             lua_insert(L, -2);
@@ -318,7 +170,7 @@ void AddLibraries(lua_State* L, int real, int globals) {
          {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME, LUA_BITLIBNAME, "util"}) {
         lua_getfield(L, real, name);
         if (lua_istable(L, -1)) {
-            PushLayer(L, -1, name);
+            LuaSandboxLayers::PushLibraryLayer(L, -1, name);
             lua_setfield(L, globals, name);
         }
         lua_pop(L, 1);
@@ -342,7 +194,7 @@ void HideDumpFromStrings(lua_State* L, int real) {
         return;
     }
     lua_getfield(L, real, LUA_STRLIBNAME);
-    PushLayer(L, -1);
+    LuaSandboxLayers::PushPlainLayer(L, -1);
     LuaRights::PushRefusal(L);
     lua_setfield(L, -2, "dump");
     lua_setfield(L, -3, "__index");
@@ -358,7 +210,7 @@ void Open(lua_State* L, void (*addLoaders)(lua_State* L, int globals)) {
     LuaViews::Open(L);
     lua_pushglobaltable(L);
     const int real = lua_gettop(L);
-    PushLayer(L, real);
+    LuaSandboxLayers::PushLibraryLayer(L, real, "_G");
     const int globals = lua_gettop(L);
     lua_pushvalue(L, globals);
     lua_setfield(L, globals, "_G");
@@ -366,22 +218,22 @@ void Open(lua_State* L, void (*addLoaders)(lua_State* L, int globals)) {
     AddDebug(L, real, globals);
     AddIo(L, real, globals);
     AddLibraries(L, real, globals);
-    LuaSandboxBase::AddUntrustedBase(L, real, globals);
+    LuaSandboxBase::AddModsBase(L, real, globals);
     addLoaders(L, globals);
     WithholdReplaced(L, real, globals, true);
     MarkOwnFunctions(L, real, globals, true, "");
     HideDumpFromStrings(L, real);
 
     lua_pushvalue(L, globals);
-    lua_setfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
+    lua_setfield(L, LUA_REGISTRYINDEX, MODS_GLOBALS);
     lua_settop(L, top);
 }
 
-void PushUntrustedGlobals(lua_State* L) {
-    lua_getfield(L, LUA_REGISTRYINDEX, UNTRUSTED_GLOBALS);
+void PushModsGlobals(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, MODS_GLOBALS);
     if (lua_istable(L, -1)) {
         LuaSandboxBase::ShadowGlobals(L, lua_gettop(L));
-        RefreshMirrors(L);
+        LuaSandboxLayers::RefreshMirrors(L);
         return;
     }
     lua_pop(L, 1);

@@ -4,13 +4,13 @@
 
 // The globals mods' chunks run over (LuaRights.h states the rule they keep).
 //
-// A mod's chunks run over globals of their own ("_G" included): the standard
-// library tables are layers whose writes stay with the mods, and the game's
-// Lua functions in them (as table.isempty) are read as their carriers. A
-// global that is a table of the game's is shadowed by its view whenever a
-// mod's file is loaded (the other reads that fall through to the shared
-// globals take no detour, for speed: the game puts no value only it may use
-// there). "getmetatable" hands out no metatable shared with the game,
+// A mod's chunks run over globals of their own ("_G" included): the globals
+// and the standard library tables are library layers (LuaSandboxLayers)
+// whose writes stay with the mods, and the game's functions in them that a
+// mod holds only as carriers (its Lua functions, as table.isempty, and the
+// engine functions that ask who calls) are read as their carriers. A global
+// that is a table of the game's is shadowed by its view whenever a mod's
+// file is loaded. "getmetatable" hands out no metatable shared with the game,
 // "rawset", "rawget" and "setmetatable" treat a view as its table would be
 // treated were it read-only, "debug.getinfo" hands out no function of a
 // frame of the game's, "io.open" writes only the mods' own folder of the
@@ -29,6 +29,6 @@ void Open(lua_State* L, void (*addLoaders)(lua_State* L, int globals));
 
 // Pushes the globals of mods' chunks (the real globals in a state that has
 // none).
-void PushUntrustedGlobals(lua_State* L);
+void PushModsGlobals(lua_State* L);
 
 } // namespace LuaSandbox

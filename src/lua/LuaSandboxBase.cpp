@@ -17,7 +17,7 @@ int CallUpvalue(lua_State* L) {
 
 // rawset for untrusted code (upvalue 1: the shared one): a view refuses the
 // change, naming its table.
-int l_untrusted_rawset(lua_State* L) {
+int l_mods_rawset(lua_State* L) {
     if (LuaRightsRecords::PushViewed(L, 1))
         return LuaRights::RefuseChange(L, 1);
     return CallUpvalue(L);
@@ -25,11 +25,11 @@ int l_untrusted_rawset(lua_State* L) {
 
 // setmetatable for untrusted code (upvalue 1: the shared one): a view
 // refuses the change, naming its table; a metatable set is the setter's own.
-int l_untrusted_setmetatable(lua_State* L) {
+int l_mods_setmetatable(lua_State* L) {
     if (LuaRightsRecords::PushViewed(L, 1))
         return LuaRights::RefuseChange(L, 1);
     if (lua_istable(L, 2))
-        LuaRights::GiveToUntrusted(L, 2);
+        LuaRights::MarkModsOwn(L, 2);
     return CallUpvalue(L);
 }
 
@@ -59,9 +59,9 @@ bool IsTableOrReadOnly(lua_State* L, int index) {
 
 namespace LuaSandboxBase {
 
-void AddUntrustedBase(lua_State* L, int real, int globals) {
+void AddModsBase(lua_State* L, int real, int globals) {
     const std::pair<const char*, lua_CFunction> replaced[] = {
-        {"rawset", l_untrusted_rawset}, {"setmetatable", l_untrusted_setmetatable}, {"rawget", l_rawget}};
+        {"rawset", l_mods_rawset}, {"setmetatable", l_mods_setmetatable}, {"rawget", l_rawget}};
     for (const auto& [name, function] : replaced) {
         lua_getfield(L, real, name);
         lua_pushcclosure(L, function, 1);

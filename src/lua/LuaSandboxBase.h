@@ -9,7 +9,7 @@ namespace LuaSandboxBase {
 // over the shared ones of the globals at `real`: a view refuses the changes,
 // naming its table, rawget reads its table, and a metatable set is the
 // setter's own.
-void AddUntrustedBase(lua_State* L, int real, int globals);
+void AddModsBase(lua_State* L, int real, int globals);
 // Shadows each global that is a table or a read-only table by its view in
 // the mods' globals at index, for the reads that fall through to the shared
 // globals.

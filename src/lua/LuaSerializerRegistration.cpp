@@ -17,7 +17,7 @@ namespace {
 // refused one of the game's, which would hand it the game's saved state or
 // have its code save and load the game's values. A name a mod took first is
 // taken back by the game's registration, with a warning.
-void ClaimName(lua_State* L, const char* table, const char* what) {
+void ClaimName(LuaRights::Asker L, const char* table, const char* what) {
     const char* name = luaL_checkstring(L, 2);
     luaL_getsubtable(L, LUA_REGISTRYINDEX, "CvSerializerGameNames");
     luaL_getsubtable(L, -1, table);
@@ -45,7 +45,7 @@ void ClaimName(lua_State* L, const char* table, const char* what) {
     lua_pop(L, 2);
 }
 
-int l_register(lua_State* L) {
+int l_register(LuaRights::Asker L) {
     luaL_checkstring(L, 2);
     luaL_checktype(L, 3, LUA_TFUNCTION);
     luaL_checktype(L, 4, LUA_TFUNCTION);
@@ -61,7 +61,7 @@ int l_register(lua_State* L) {
     return 0;
 }
 
-int l_register_class(lua_State* L) {
+int l_register_class(LuaRights::Asker L) {
     const char* name = luaL_checkstring(L, 2);
     luaL_checktype(L, 3, LUA_TTABLE);
     lua_getfield(L, 3, "Serialize");
@@ -77,7 +77,7 @@ int l_register_class(lua_State* L) {
     return 0;
 }
 
-int l_register_persistent(lua_State* L) {
+int l_register_persistent(LuaRights::Asker L) {
     luaL_checkstring(L, 2);
     luaL_checktype(L, 3, LUA_TTABLE);
     ClaimName(L, "CvSerializerPersistent", "persistent object");
@@ -97,12 +97,11 @@ void LuaSerializer::Register() {
     lua_newtable(L);
     lua_setfield(L, LUA_REGISTRYINDEX, "CvSerializerClasses");
     const luaL_Reg methods[] = {
-        {"Register", l_register},
-        {"RegisterClass", l_register_class},
-        {"RegisterPersistent", l_register_persistent},
+        {"Register", LuaRights::Asking<l_register>},
+        {"RegisterClass", LuaRights::Asking<l_register_class>},
+        {"RegisterPersistent", LuaRights::Asking<l_register_persistent>},
         {nullptr, nullptr},
     };
-    LuaRights::DeclareJudging(L, methods);
     const int top = lua_gettop(L);
     Lua::GetOrCreateCoreImport(L, "Serializer");
     LuaObjectBase::CreateObject(methods, nullptr, nullptr);

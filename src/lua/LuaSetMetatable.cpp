@@ -15,7 +15,7 @@ bool IsTrustedLuaFunction(lua_State* L, int index) {
 }
 
 // Upvalue 1: Lua's own setmetatable.
-int l_setmetatable(lua_State* L) {
+int l_setmetatable(LuaRights::Asker L) {
     if (lua_istable(L, 2)) {
         lua_pushliteral(L, "__gc");
         lua_rawget(L, 2);
@@ -34,8 +34,7 @@ int l_setmetatable(lua_State* L) {
 } // namespace
 
 void LuaSetMetatable::Install(lua_State* L) {
-    LuaRights::DeclareJudging(L, l_setmetatable);
     lua_getglobal(L, "setmetatable");
-    lua_pushcclosure(L, l_setmetatable, 1);
+    lua_pushcclosure(L, LuaRights::Asking<l_setmetatable>, 1);
     lua_setglobal(L, "setmetatable");
 }

@@ -81,11 +81,12 @@ int l_lines_step(lua_State* L) {
     return 0;
 }
 
-int l_lines(lua_State* L) {
+// Calls io.open, which asks who calls: an asker for the carrier it needs.
+int l_lines(LuaRights::Asker L) {
     const int formats = lua_gettop(L) - 1;
     luaL_checkstring(L, 1);
     luaL_argcheck(L, formats <= 250, 252, "too many arguments");
-    lua_pushcfunction(L, LuaFileSystem::l_open);
+    lua_pushcfunction(L, LuaRights::Asking<LuaFileSystem::l_open>);
     lua_pushvalue(L, 1);
     lua_pushliteral(L, "r");
     lua_call(L, 2, 2);
@@ -173,14 +174,12 @@ void SandboxDebug(lua_State* L) {
 }
 
 void SandboxIo(lua_State* L) {
-    LuaRights::DeclareJudging(L, LuaFileSystem::l_open);
-    LuaRights::DeclareJudging(L, l_lines);
     lua_getfield(L, -1, "open");
     LuaFileSystem::SetLuaIoOpen(lua_tocfunction(L, -1));
     lua_pop(L, 1);
-    lua_pushcfunction(L, LuaFileSystem::l_open);
+    lua_pushcfunction(L, LuaRights::Asking<LuaFileSystem::l_open>);
     lua_setfield(L, -2, "open");
-    lua_pushcfunction(L, l_lines);
+    lua_pushcfunction(L, LuaRights::Asking<l_lines>);
     lua_setfield(L, -2, "lines");
     for (const char* name : {"popen", "input", "output", "tmpfile", "stdout", "stderr"}) {
         lua_pushnil(L);

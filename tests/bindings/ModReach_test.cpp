@@ -1,7 +1,8 @@
 // Every function a mod can reach, walked from its globals, the modules it can
-// require and the members of the engine objects it meets: an engine function
-// that asks who calls it reaches the mod only as a carrier, which keeps the
-// mod's rights wherever the function is later called.
+// require (every module the program registers, from the program's own lists)
+// and the members of the engine objects it meets: an engine function that
+// asks who calls it reaches the mod only as a carrier, which keeps the mod's
+// rights wherever the function is later called.
 
 #include <set>
 #include <string>
@@ -9,15 +10,6 @@
 
 #include "EngineTest.h"
 #include "bindings/LuaBindings.h"
-#include "bindings/LuaDev.h"
-#include "bindings/LuaEconomy.h"
-#include "bindings/LuaGame.h"
-#include "bindings/LuaJson.h"
-#include "bindings/LuaLang.h"
-#include "bindings/LuaMusic.h"
-#include "bindings/LuaSceneGraph.h"
-#include "bindings/LuaShipDef.h"
-#include "bindings/LuaSpace.h"
 #include "bindings/gameui/GameUiServices.h"
 #include "lua/LuaRights.h"
 #include "lua/LuaRightsRecords.h"
@@ -48,7 +40,7 @@ bool MetAsker(const std::string& end) {
 // check(f, path), for the walk: records f when it asks who calls.
 int l_check(lua_State* L) {
     const lua_CFunction function = lua_tocfunction(L, 1);
-    if (!function || !LuaRights::JudgesCaller(L, function))
+    if (!function || !LuaRights::JudgesCaller(function))
         return 0;
     const std::string path = luaL_checkstring(L, 2);
     TheMet().asking.insert(path);
@@ -96,8 +88,9 @@ int l_members(lua_State* L) {
     return 1;
 }
 
-// An engine function of the test's that asks who calls.
-int l_asks(lua_State* L) {
+// Engine functions of the test's that ask who calls, each a value of its own.
+template <int N>
+int l_asks(LuaRights::Asker L) {
     lua_pushboolean(L, Lua::CallerIsTrusted(L));
     return 1;
 }
@@ -144,13 +137,12 @@ end
 class ModReachTest : public EngineTest {
 protected:
     void SetUp() override {
+        // Every class and module the program registers, from its own lists.
         static const LuaBindings::Program program;
         bindings.classes.push_back([](lua_State* L) { program.RegisterClasses(L); });
-        bindings.firstModules.insert(bindings.firstModules.end(), {LuaLang::Register, LuaEconomy::Register});
-        bindings.modules.insert(bindings.modules.end(),
-                                {LuaJson::Register, LuaGame::Register, LuaSpace::Register,
-                                 LuaShipDef::Register, LuaMusic::Register, LuaDev::Register,
-                                 LuaSceneGraph::Register});
+        bindings.firstModules.push_back([](lua_State* L) { program.RegisterFirstModules(L); });
+        bindings.modules.push_back([](lua_State* L) { program.RegisterModules(L); });
+        bindings.stopServices.push_back([](lua_State* L) { program.StopServices(L); });
         EngineTest::SetUp();
         CvGui::Lua::Init(CvGui::GameUiServices());
         m_gui = RefCountedPtr<CvGui::Instance>(new CvGui::Instance(nullptr));
@@ -209,19 +201,28 @@ TEST_F(ModReachTest, EveryFunctionThatAsksWhoCallsReachesModsAsACarrier) {
         EXPECT_TRUE(MetAsker(end)) << end << " not met among " << TheMet().asking.size();
 }
 
+// The walk finds an asker a mod holds as it is: one planted in the mods' own
+// globals, past every hand-out. Those the game holds in its globals, a
+// library or a module reach the mod as carriers.
 TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
-    LuaRights::DeclareJudging(L, l_asks);
-    // In the shared globals, which a mod's reads fall through to as they are.
-    lua_pushcfunction(L, l_asks);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<1>>);
     lua_setglobal(L, "asksWhoCalls");
-    // In a module of the engine's, which hands out its entries.
+    lua_getglobal(L, "string");
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<2>>);
+    lua_setfield(L, -2, "asks");
+    lua_pop(L, 1);
     Lua::GetOrCreateCoreImport(L, "AskingModule");
     lua_newtable(L);
-    lua_pushcfunction(L, l_asks);
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<3>>);
     lua_setfield(L, -2, "Asks");
     lua_rawset(L, -3);
     lua_pop(L, 1);
+    lua_getfield(L, LUA_REGISTRYINDEX, "UntrustedGlobals");
+    lua_pushcfunction(L, LuaRights::Asking<l_asks<4>>);
+    lua_setfield(L, -2, "planted");
+    lua_pop(L, 1);
     Walk();
-    EXPECT_EQ(TheMet().bare, std::vector<std::string>{"_G.asksWhoCalls"});
-    EXPECT_TRUE(MetAsker("AskingModule.Asks"));
+    EXPECT_EQ(TheMet().bare, std::vector<std::string>{"_G.planted"});
+    for (const char* end : {"_G.asksWhoCalls", "string.asks", "AskingModule.Asks"})
+        EXPECT_TRUE(MetAsker(end)) << end;
 }

@@ -32,7 +32,7 @@ protected:
     bool Run(const std::string& script) {
         CustomSystemRegistry::s_loadingCustomRegistry = registry.get();
         lua_State* L = CustomSystemRegistry::CreateLuaState();
-        const bool ok = DefinitionScripts::RunString(L, script, "test", "Custom system definition");
+        const bool ok = DefinitionScripts::RunString(L, script, "Custom system definition");
         lua_close(L);
         CustomSystemRegistry::s_loadingCustomRegistry = nullptr;
         return ok;
@@ -144,7 +144,7 @@ TEST_F(CustomSystemScriptTest, RunawayAndGreedyDefinitionsAreSkipped) {
                 warnings += text;
         }));
     const std::pair<const char*, const char*> cases[] = {
-        {"while true do end", "[string \"test\"]:2: script stopped"},
+        {"while true do end", "[string \"text\"]:2: script stopped"},
         {"local t = {} for i = 1, 64 do t[i] = string.rep('x', 2^20) .. i end",
          "not enough memory: scripts may hold"},
     };
@@ -157,7 +157,7 @@ TEST_F(CustomSystemScriptTest, RunawayAndGreedyDefinitionsAreSkipped) {
         EXPECT_FALSE(Run(
             std::string("CustomSystem:new('Kept', {'STAR_M'}):add_to_sector(0, 0, 0, v(0, 0, 0))\n") + code));
         EXPECT_NE(
-            warnings.find(std::string("Custom system definition test failed and is skipped: ") + expected),
+            warnings.find(std::string("Custom system definition text failed and is skipped: ") + expected),
             std::string::npos)
             << warnings;
         ASSERT_EQ(Sector000().size(), 1u);
@@ -341,7 +341,7 @@ TEST_F(CustomSystemScriptTest, BodiesOrbitNoDeeperThanASaveHolds) {
         warnings.clear();
         if (c.depth <= 1000) { // the script's bodies cost a great deal more than the file's
             EXPECT_EQ(Run(script(c.depth)), c.accepted);
-            EXPECT_EQ(warnings.find("\"test\"]:8: custom system Deep: " + refusal) != std::string::npos,
+            EXPECT_EQ(warnings.find("\"text\"]:8: custom system Deep: " + refusal) != std::string::npos,
                       !c.accepted)
                 << warnings;
             ASSERT_EQ(Sector000().size(), c.accepted ? 1u : 0u);
@@ -408,7 +408,7 @@ protected:
     bool Run(const std::string& script) {
         FactionRegistry::s_loadingRegistry = factions.get();
         lua_State* L = FactionRegistry::CreateLuaState();
-        const bool ok = DefinitionScripts::RunString(L, script, "test", "Faction definition");
+        const bool ok = DefinitionScripts::RunString(L, script, "Faction definition");
         lua_close(L);
         FactionRegistry::s_loadingRegistry = nullptr;
         return ok;

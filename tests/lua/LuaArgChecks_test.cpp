@@ -1,11 +1,11 @@
 // What the game's script functions that keep a caller's values for later
 // readers make of values of the wrong kind: the checker's kinds, and the
-// event queue, which holds a mod to the arguments the engine gives its own
-// events. Each refusal names the function, the argument and the line of the
-// mod's call, found above the wrappers a mod's calls of trusted functions
-// pass through.
+// event queue, which leaves the engine's own events to the game. Each refusal names the function, the
+// argument and the line of the mod's call, found above the wrappers a mod's calls of trusted functions pass
+// through.
 
 #include "LuaTestEnvironment.h"
+#include "lua/LuaEngineEvents.h"
 #include "lua/LuaEvent.h"
 #include "lua/LuaObject.h"
 
@@ -107,46 +107,30 @@ TEST_F(LuaArgChecksTest, AModsBadValueIsRefusedAtItsOwnLine) {
               "[T] test.lua:2: bad argument #1 to 'isempty' (table expected, got nil)");
 }
 
-// The engine's own events, queued by a mod: arguments of the kinds the
-// engine gives pass, others are refused and nothing is queued; the mod's own
-// events take anything, and trusted code is not held to the declarations.
-TEST_F(LuaArgChecksTest, AModQueuesTheEnginesEventsWithTheEnginesKindsOnly) {
-    const struct {
-        const char* queue;
-        const char* error; // empty: queued
-    } cases[] = {
-        {"'onShipHit', ship, body, 'Pulse laser', nil", ""},
-        {"'onShipHit', ship, nil, 'Pulse laser'", ""},
-        {"'onShipHit', ship, 42",
-         "bad argument #3 to 'Queue' (event 'onShipHit': Body or nil expected, got number)"},
-        {"'onShipHit', body, nil, 'x'",
-         "bad argument #2 to 'Queue' (event 'onShipHit': Ship expected, got userdata)"},
-        {"'onShipHit', ship, nil, {}",
-         "bad argument #4 to 'Queue' (event 'onShipHit': string expected, got table)"},
-        {"'onShipHit', ship, nil, 'x', nil, 5",
-         "bad argument #6 to 'Queue' (event 'onShipHit' takes 4 arguments)"},
-        {"'onShipHit', gone, nil, 'x'",
-         "bad argument #2 to 'Queue' (event 'onShipHit': Ship expected, got userdata)"},
-        {"'onShipScoopFuel', ship, body, 2.5",
-         "bad argument #4 to 'Queue' (event 'onShipScoopFuel': integer expected, got number)"},
-        {"'onGameStart', 1", "bad argument #2 to 'Queue' (event 'onGameStart' takes 0 arguments)"},
-        {"'onGameStart'", ""},
-        {"'onSaveGameStats', {filename = 'x'}",
-         "bad argument #1 to 'Queue' (event 'onSaveGameStats' is raised by the game alone)"},
-        {"'onMine', 42, {}, print", ""},
-    };
-    int queued = 0;
-    for (const auto& c : cases) {
-        const std::string error =
-            Run(std::string("require('Event').Queue(") + c.queue + ")", false, "mod.lua");
-        EXPECT_EQ(error, std::string(c.error).empty() ? "" : std::string("mod.lua:1: ") + c.error) << c.queue;
-        queued += error.empty() ? 1 : 0;
+// The engine's own events are the game's to raise: a mod's queueing of any
+// of them, with the arguments the engine gives it or none, directly or from
+// a coroutine of its own, is refused naming the event, and nothing is
+// queued; the mod's own events take anything, and the game's scripts queue
+// the engine's.
+TEST_F(LuaArgChecksTest, AModQueuesNoneOfTheEnginesEvents) {
+    const char* const givenArguments[] = {"", ", ship, body, 'Pulse laser', 1"};
+    for (const LuaEngineEvents::Declaration& event : LuaEngineEvents::kDeclarations) {
+        const std::string name(event.name);
+        const std::string refusal =
+            "mod.lua:1: bad argument #1 to 'Queue' (event '" + name + "' is raised by the game alone)";
+        for (const char* arguments : givenArguments)
+            EXPECT_EQ(Run("require('Event').Queue('" + name + "'" + arguments + ")", false, "mod.lua"),
+                      refusal);
+        EXPECT_EQ(Run("coroutine.wrap(require('Event').Queue)('" + name + "')", false, "mod.lua"),
+                  "mod.lua:1: bad argument #1 to 'Queue' (event '" + name + "' is raised by the game alone)");
     }
-    // Nor from a coroutine of its own, where no script line is above the call.
-    EXPECT_EQ(Run("coroutine.wrap(require('Event').Queue)('onShipHit', ship, 42)", false, "mod.lua"),
-              "mod.lua:1: bad argument #3 to 'Queue' (event 'onShipHit': Body or nil expected, got number)");
-    EXPECT_EQ(Eval("#require('Event')"), std::to_string(queued));
-    EXPECT_EQ(Run("require('Event').Queue('onShipHit', ship, 42)"), "");
+    EXPECT_EQ(Eval("#require('Event')"), "0");
+    ASSERT_EQ(Run("require('Event').Queue('onMine', 42, {}, print) require('Event').Queue('ongamestart')",
+                  false, "mod.lua"),
+              "");
+    for (const LuaEngineEvents::Declaration& event : LuaEngineEvents::kDeclarations)
+        EXPECT_EQ(Run("require('Event').Queue('" + std::string(event.name) + "')"), "") << event.name;
+    EXPECT_EQ(Eval("#require('Event')"), std::to_string(2 + std::size(LuaEngineEvents::kDeclarations)));
 }
 
 namespace {

@@ -161,7 +161,7 @@ TEST(ModBadValues, AModsBadValuesStopAtItsCallsAndItsSavedViewsComeBack) {
             {"a comms line of a table", "Game.AddCommsLogLine('x', {})",
              "bad argument #2 to 'AddCommsLogLine' (string or nil expected, got table)"},
             {"a forged hit", "Event.Queue('onShipHit'",
-             "bad argument #3 to 'Queue' (event 'onShipHit': Body or nil expected, got number)"},
+             "bad argument #1 to 'Queue' (event 'onShipHit' is raised by the game alone)"},
             {"a handler of a number", "handlers.game = 42",
              "handler 'game' must be a function or nil, got number"},
             {"running Event again", "package.reimport('Event')",

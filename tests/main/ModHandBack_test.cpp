@@ -156,7 +156,7 @@ TEST(ModHandBack, AsTheHandlerItselfItEndsTheProgramNamingTheModsLine) {
         const char* function;
         const char* refusal;
     } cases[] = {
-        {"forgedHit", "'Event.Queue'", "(event 'onShipHit': Body or nil expected, got number)"},
+        {"forgedHit", "'Event.Queue'", "(event 'onShipHit' is raised by the game alone)"},
         {"forgedSaver", "'Serializer.Register'", "(the module 'PlayerState' is the game's own"},
     };
     for (const auto& c : cases) {

@@ -50,7 +50,7 @@ protected:
 };
 
 // Whether its caller counts as trusted code.
-int CallerIsTrusted(lua_State* L) {
+int l_caller_is_trusted(LuaRights::Asker L) {
     lua_pushboolean(L, Lua::CallerIsTrusted(L));
     return 1;
 }
@@ -68,8 +68,7 @@ TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
 // with the mod's rights. An engine function set as a handler judges its
 // caller by the stack, and takes the mod for it.
 TEST_F(CvGuiLuaTest, AHandlerAModReadsRunsWithTheModsRightsHandedBack) {
-    LuaRights::DeclareJudging(L, CallerIsTrusted);
-    lua_pushcfunction(L, CallerIsTrusted);
+    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_trusted>);
     lua_setglobal(L, "callerIsTrusted");
     ASSERT_EQ(Run("handlers.probe = callerIsTrusted function callIt(f) return f() end"), "");
     EXPECT_EQ(Eval("callIt(handlers.probe)"), "true");

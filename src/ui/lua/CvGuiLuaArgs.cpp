@@ -80,7 +80,7 @@ namespace {
 // The characters a mod's text asks for are built within the atlas's budget
 // for mods (Instance::AddMissingGlyphs), and so are those a mod brought into
 // a text the game draws (a comms line, LuaModText).
-void NoteText(lua_State* L, const char* text, size_t length) {
+void NoteText(LuaRights::Asker L, const char* text, size_t length) {
     if (ImGui::GetCurrentContext() && ImGui::GetFont())
         Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length,
                                   ::Lua::CallerIsTrusted(L) ? Compat::GlyphAsker::Game
@@ -90,7 +90,7 @@ void NoteText(lua_State* L, const char* text, size_t length) {
 
 } // namespace
 
-const char* CheckText(lua_State* L, int index, size_t* length) {
+const char* CheckText(LuaRights::Asker L, int index, size_t* length) {
     size_t size = 0;
     const char* text = luaL_checklstring(L, index, &size);
     const size_t drawn = DrawnText(std::string_view(text, size)).size();
@@ -106,7 +106,7 @@ const char* CheckText(lua_State* L, int index, size_t* length) {
     return text;
 }
 
-const char* TableText(lua_State* L, int table, int i, int keep, size_t* length) {
+const char* TableText(LuaRights::Asker L, int table, int i, int keep, size_t* length) {
     lua_rawgeti(L, table, i);
     if (lua_type(L, -1) != LUA_TSTRING) {
         lua_pop(L, 1);

@@ -7,6 +7,8 @@
 #include <imgui.h>
 #include <lua.hpp>
 
+#include "lua/LuaRights.h"
+
 #include <string>
 
 namespace Graphics {
@@ -23,12 +25,13 @@ inline bool IsPresent(lua_State* L, int index) {
 // A script's text that ImGui will show, cut to the bound of a drawn text
 // (ui/DrawnText.h; the cut copy replaces the argument): the characters the
 // current font lacks are noted, so that the next frame's font can add them.
-// The string stays alive while the Lua stack holds it.
-const char* CheckText(lua_State* L, int index, size_t* length = nullptr);
+// The string stays alive while the Lua stack holds it. Asks who calls: the
+// glyphs a mod asks for are built within the mods' budget.
+const char* CheckText(LuaRights::Asker L, int index, size_t* length = nullptr);
 // The same for item i of the table at the stack index `table`; nullptr when
 // it is no string. A cut copy is kept alive in the table at `keep`, which
 // the caller makes for the call.
-const char* TableText(lua_State* L, int table, int i, int keep, size_t* length = nullptr);
+const char* TableText(LuaRights::Asker L, int table, int i, int keep, size_t* length = nullptr);
 
 // Pushes a boolean; answers the number of results pushed.
 inline int PushBool(lua_State* L, bool value) {

@@ -36,7 +36,7 @@ int attr_handlers(lua_State* L) {
 }
 
 // The queue is the interface's own; untrusted code gets its view.
-int attr_event_queue(lua_State* L) {
+int attr_event_queue(LuaRights::Asker L) {
     PushRef(L, GetEventQueue());
     LuaRights::HandOutToCaller(L, "Engine.cvgui.event_queue");
     return 1;
@@ -114,7 +114,7 @@ void RegisterBindings(lua_State* L, const UiGame& game) {
     functions.push_back({nullptr, nullptr});
     static const luaL_Reg attributes[] = {
         {"handlers", attr_handlers},
-        {"event_queue", attr_event_queue},
+        {"event_queue", LuaRights::Asking<attr_event_queue>},
         {"screen_width", attr_screen_width},
         {"screen_height", attr_screen_height},
         {"key_ctrl", attr_key<&ImGuiIO::KeyCtrl>},
@@ -123,10 +123,6 @@ void RegisterBindings(lua_State* L, const UiGame& game) {
         {"key_none", attr_key_none},
         {nullptr, nullptr},
     };
-    // The texts' glyphs, the fonts and the queue are asked for by whoever
-    // calls.
-    LuaRights::DeclareJudging(L, functions.data());
-    LuaRights::DeclareJudging(L, attributes);
     const int top = lua_gettop(L);
     LuaObjectBase::CreateClass("CvGui", nullptr, functions.data(), attributes, nullptr);
     lua_settop(L, top);

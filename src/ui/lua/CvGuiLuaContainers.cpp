@@ -31,19 +31,19 @@ ImGuiTreeNodeFlags TreeFlags(lua_State* L, int index) {
     return imguiTreeNodeFlags.ToNative(imguiTreeNodeFlags.CheckFlags(L, index, 0));
 }
 
-int l_open_popup(lua_State* L) {
+int l_open_popup(LuaRights::Asker L) {
     ImGui::OpenPopup(CheckText(L, 1), 0);
     return 0;
 }
 
-int l_begin_popup(lua_State* L) {
+int l_begin_popup(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "BeginPopup");
     return PushOpened(L, ImGui::BeginPopup(id, flags), Scope::Popup);
 }
 
-int l_begin_popup_modal(lua_State* L) {
+int l_begin_popup_modal(LuaRights::Asker L) {
     const char* name = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "BeginPopupModal");
@@ -78,19 +78,19 @@ int l_end_tooltip(lua_State* L) {
     return 0;
 }
 
-int l_set_tooltip(lua_State* L) {
+int l_set_tooltip(LuaRights::Asker L) {
     ImGui::SetTooltip("%s", CheckText(L, 1));
     return 0;
 }
 
-int l_set_item_tooltip(lua_State* L) {
+int l_set_item_tooltip(LuaRights::Asker L) {
     const char* text = CheckText(L, 1);
     if (ImGui::IsItemHovered())
         ImGui::SetTooltip("%s", text);
     return 0;
 }
 
-int l_tree_node(lua_State* L) {
+int l_tree_node(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
     CheckLabel(L, "TreeNode", label);
@@ -101,7 +101,7 @@ int l_tree_node(lua_State* L) {
     return PushBool(L, open);
 }
 
-int l_tree_push(lua_State* L) {
+int l_tree_push(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     CheckInWindow(L, "TreePush");
     ImGui::TreePush(id);
@@ -114,14 +114,14 @@ int l_tree_pop(lua_State* L) {
     return 0;
 }
 
-int l_collapsing_header(lua_State* L) {
+int l_collapsing_header(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImGuiTreeNodeFlags flags = TreeFlags(L, 2);
     CheckLabel(L, "CollapsingHeader", label);
     return PushBool(L, ImGui::CollapsingHeader(label, flags));
 }
 
-int l_begin_tab_bar(lua_State* L) {
+int l_begin_tab_bar(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     CheckInWindow(L, "BeginTabBar");
     return PushOpened(L, ImGui::BeginTabBar(id, 0), Scope::TabBar);
@@ -132,7 +132,7 @@ int l_end_tab_bar(lua_State* L) {
     return 0;
 }
 
-int l_begin_tab_item(lua_State* L) {
+int l_begin_tab_item(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     CheckInWindow(L, "BeginTabItem");
     if (!ImGui::GetCurrentContext()->CurrentTabBar)
@@ -166,7 +166,7 @@ ImGuiComboFlags CheckComboFlags(lua_State* L, lua_Integer scriptFlags) {
     return flags;
 }
 
-int l_begin_combo(lua_State* L) {
+int l_begin_combo(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const char* preview = CheckText(L, 2);
     const ImGuiComboFlags flags = CheckComboFlags(L, OptInteger(L, 3, 0));
@@ -184,7 +184,7 @@ bool Combo(const char* label, int* index, const char* const items[], int count, 
 // Combo and ListBox: the items table (argument 3) as C strings living on
 // the Lua stack's table for the call. Answers -1 after PushError.
 template <bool (*Widget)(const char*, int*, const char* const[], int, int)>
-int ItemList(lua_State* L) {
+int ItemList(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     int index = int(luaL_checkinteger(L, 2));
     luaL_checktype(L, 3, LUA_TTABLE);
@@ -217,7 +217,7 @@ bool ListBox(const char* label, int* index, const char* const items[], int count
 // Tables: ImGui allocates per column, so the count is bounded.
 constexpr int maxTableColumns = 64;
 
-int l_begin_table(lua_State* L) {
+int l_begin_table(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const int columns = CheckIntegerInRange(L, 2, "table column count", 1, maxTableColumns);
     const ImGuiTableFlags flags = imguiTableFlags.ToNative(imguiTableFlags.CheckFlags(L, 3, 0));
@@ -249,7 +249,7 @@ void CheckLayoutOpen(lua_State* L, const ImGuiTable* table, const char* function
         luaL_error(L, "%s: must come before the table's first row", function);
 }
 
-int l_table_setup_column(lua_State* L) {
+int l_table_setup_column(LuaRights::Asker L) {
     ImGuiTable* table = CurrentTable();
     if (!table)
         return luaL_error(L, "Cannot call tableSetupColumn() outside of a beginTable() / endTable() pair");
@@ -298,7 +298,7 @@ int l_table_angled_headers_row(lua_State* L) {
     return 0;
 }
 
-int l_table_header(lua_State* L) {
+int l_table_header(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     if (CheckTable(L, "TableHeader")->CurrentColumn < 0)
         return luaL_error(L, "TableHeader: missing TableNextColumn(): no column is current");
@@ -350,7 +350,7 @@ int l_table_set_bg_color(lua_State* L) {
     return 0;
 }
 
-int l_push_id(lua_State* L) {
+int l_push_id(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     CheckInWindow(L, "PushID");
     ImGui::PushID(id);
@@ -385,40 +385,40 @@ int l_set_bool_state(lua_State* L) {
 namespace CvGui::LuaFamilies {
 
 const luaL_Reg containerFunctions[] = {
-    {"OpenPopup", InWindow<l_open_popup>},
-    {"BeginPopup", l_begin_popup},
-    {"BeginPopupModal", l_begin_popup_modal},
+    {"OpenPopup", LuaRights::Asking<InWindow<l_open_popup>>},
+    {"BeginPopup", LuaRights::Asking<l_begin_popup>},
+    {"BeginPopupModal", LuaRights::Asking<l_begin_popup_modal>},
     {"EndPopup", l_end_popup},
     {"CloseCurrentPopup", l_close_current_popup},
     {"IsAnyPopupOpen", l_is_any_popup_open},
     {"BeginTooltip", l_begin_tooltip},
     {"EndTooltip", l_end_tooltip},
-    {"SetTooltip", InWindow<l_set_tooltip>},
-    {"SetItemTooltip", InWindow<l_set_item_tooltip>},
-    {"TreeNode", l_tree_node},
-    {"TreePush", l_tree_push},
+    {"SetTooltip", LuaRights::Asking<InWindow<l_set_tooltip>>},
+    {"SetItemTooltip", LuaRights::Asking<InWindow<l_set_item_tooltip>>},
+    {"TreeNode", LuaRights::Asking<l_tree_node>},
+    {"TreePush", LuaRights::Asking<l_tree_push>},
     {"TreePop", l_tree_pop},
-    {"CollapsingHeader", l_collapsing_header},
-    {"BeginTabBar", l_begin_tab_bar},
+    {"CollapsingHeader", LuaRights::Asking<l_collapsing_header>},
+    {"BeginTabBar", LuaRights::Asking<l_begin_tab_bar>},
     {"EndTabBar", l_end_tab_bar},
-    {"BeginTabItem", l_begin_tab_item},
+    {"BeginTabItem", LuaRights::Asking<l_begin_tab_item>},
     {"EndTabItem", l_end_tab_item},
-    {"BeginCombo", l_begin_combo},
+    {"BeginCombo", LuaRights::Asking<l_begin_combo>},
     {"EndCombo", l_end_combo},
-    {"Combo", ::Lua::RaisePushedError<ItemList<Combo>>},
-    {"ListBox", ::Lua::RaisePushedError<ItemList<ListBox>>},
-    {"BeginTable", l_begin_table},
+    {"Combo", LuaRights::Asking<::Lua::RaisePushedError<ItemList<Combo>>>},
+    {"ListBox", LuaRights::Asking<::Lua::RaisePushedError<ItemList<ListBox>>>},
+    {"BeginTable", LuaRights::Asking<l_begin_table>},
     {"EndTable", l_end_table},
-    {"TableSetupColumn", l_table_setup_column},
+    {"TableSetupColumn", LuaRights::Asking<l_table_setup_column>},
     {"TableSetupScrollFreeze", l_table_setup_scroll_freeze},
     {"TableHeadersRow", l_table_headers_row},
     {"TableAngledHeadersRow", l_table_angled_headers_row},
-    {"TableHeader", l_table_header},
+    {"TableHeader", LuaRights::Asking<l_table_header>},
     {"TableNextRow", l_table_next_row},
     {"TableNextColumn", l_table_next_column},
     {"TableSetColumnIndex", l_table_set_column_index},
     {"TableSetBgColor", l_table_set_bg_color},
-    {"PushID", l_push_id},
+    {"PushID", LuaRights::Asking<l_push_id>},
     {"PopID", l_pop_id},
     {"GetBoolState", l_get_bool_state},
     {"SetBoolState", l_set_bool_state},

@@ -184,7 +184,7 @@ int l_add_bezier_curve(lua_State* L) {
     return 0;
 }
 
-int l_add_text(lua_State* L) {
+int l_add_text(LuaRights::Asker L) {
     const ImVec2 pos = CheckVec2(L, 1);
     const ImU32 color = CheckColorU32(L, 2);
     size_t length = 0;
@@ -375,7 +375,7 @@ const luaL_Reg drawingFunctions[] = {
     {"AddQuad", InWindow<l_add_quad>},
     {"AddConvexPolyFilled", InWindow<::Lua::RaisePushedError<l_add_convex_poly_filled>>},
     {"AddBezierCurve", InWindow<l_add_bezier_curve>},
-    {"AddText", InWindow<l_add_text>},
+    {"AddText", LuaRights::Asking<InWindow<l_add_text>>},
     {"AddImage", InWindow<l_add_image>},
     {"AddImageQuad", InWindow<l_add_image_quad>},
     {"PathArcTo", InWindow<l_path_arc_to>},

@@ -8,6 +8,8 @@
 #include <imgui.h>
 #include <lua.hpp>
 
+#include "lua/LuaRights.h"
+
 struct ImGuiTable;
 
 namespace CvGui::LuaGuards {
@@ -19,6 +21,11 @@ void CheckInWindow(lua_State* L, const char* function);
 // A function that works in the current window, checked first.
 template <lua_CFunction Function>
 int InWindow(lua_State* L) {
+    CheckInWindow(L, nullptr);
+    return Function(L);
+}
+template <LuaRights::AskerFunction Function>
+int InWindow(LuaRights::Asker L) {
     CheckInWindow(L, nullptr);
     return Function(L);
 }

@@ -181,8 +181,6 @@ int l_data_dir_path(lua_State* L) {
 // path (it reaches its files as "user://..."), and knowing it could aim a
 // setting or a message at the player's files.
 int l_user_dir_path(lua_State* L) {
-    if (!::Lua::CallerIsTrusted(L))
-        return luaL_error(L, "%s", LuaRights::REFUSAL);
     const std::string path = FileSystem::GetUserDir();
     lua_pushlstring(L, path.data(), path.size());
     return 1;
@@ -240,7 +238,7 @@ const luaL_Reg stateFunctions[] = {
     {"ClearMouse", l_clear_mouse},
     {"SetMouseButtonState", l_set_mouse_button_state},
     {"DataDirPath", l_data_dir_path},
-    {"UserDirPath", l_user_dir_path},
+    {"UserDirPath", LuaRights::Asking<LuaRights::GameOnly<l_user_dir_path>>},
     {"LoadTextureFromSVG", l_load_texture_from_svg},
     {nullptr, nullptr},
 };

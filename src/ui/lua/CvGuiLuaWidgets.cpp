@@ -32,29 +32,29 @@ using namespace CvGui::LuaGuards;
 
 namespace {
 
-int l_text(lua_State* L) {
+int l_text(LuaRights::Asker L) {
     ImGui::Text("%s", CheckText(L, 1));
     return 0;
 }
 
-int l_text_wrapped(lua_State* L) {
+int l_text_wrapped(LuaRights::Asker L) {
     ImGui::TextWrapped("%s", CheckText(L, 1));
     return 0;
 }
 
-int l_bullet_text(lua_State* L) {
+int l_bullet_text(LuaRights::Asker L) {
     ImGui::BulletText("%s", CheckText(L, 1));
     return 0;
 }
 
-int l_text_colored(lua_State* L) {
+int l_text_colored(LuaRights::Asker L) {
     const ImVec4 color = CheckColor(L, 1);
     ImGui::TextColored(color, "%s", CheckText(L, 2));
     return 0;
 }
 
 // One line cut with an ellipsis at the maximum width; true when cut.
-int l_text_ellipsis(lua_State* L) {
+int l_text_ellipsis(LuaRights::Asker L) {
     size_t length = 0;
     const char* text = CheckText(L, 1, &length);
     const float width = OptNumber(L, 2, ImGui::GetContentRegionAvail().x);
@@ -73,13 +73,13 @@ int l_text_ellipsis(lua_State* L) {
     return 1;
 }
 
-int l_text_link_open_url(lua_State* L) {
+int l_text_link_open_url(LuaRights::Asker L) {
     // This ImGui has no text links: the label as a plain text.
     ImGui::TextUnformatted(CheckText(L, 1));
     return 0;
 }
 
-int l_calc_text_size(lua_State* L) {
+int l_calc_text_size(LuaRights::Asker L) {
     size_t length = 0;
     const char* text = CheckText(L, 1, &length);
     PushVec2(L, ImGui::CalcTextSize(text, text + length, false, OptNumber(L, 2, -1.0f)));
@@ -114,7 +114,7 @@ int l_calc_text_alignment(lua_State* L) {
 // Called with a colon on the UI instance; a size not baked yet is asked for
 // and gives no font this frame. A mod's size beyond the atlas's budget is
 // served by the nearest size built (Instance::GetScriptFont).
-int l_push_font(lua_State* L) {
+int l_push_font(LuaRights::Asker L) {
     auto* instance = LuaObject<Instance>::CheckFromLua(L, 1);
     const char* name = CheckText(L, 2);
     const int size = CheckIntegerInRange(L, 3, "font size", 1, 512);
@@ -138,7 +138,7 @@ int l_pop_font(lua_State* L) {
     return 0;
 }
 
-int l_button(lua_State* L) {
+int l_button(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImVec2 size = OptVec2(L, 2, ImVec2(0, 0));
     CheckLabel(L, "Button", label);
@@ -146,7 +146,7 @@ int l_button(lua_State* L) {
     return 1;
 }
 
-int l_invisible_button(lua_State* L) {
+int l_invisible_button(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const ImGuiButtonFlags flags = imguiButtonFlags.ToNative(imguiButtonFlags.CheckFlags(L, 3, 0));
@@ -165,7 +165,7 @@ int l_image(lua_State* L) {
     return 0;
 }
 
-int l_image_button(lua_State* L) {
+int l_image_button(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImTextureID texture = CheckTexture(L, 2);
     const ImVec2 size = CheckVec2(L, 3);
@@ -179,7 +179,7 @@ int l_image_button(lua_State* L) {
     return 1;
 }
 
-int l_selectable(lua_State* L) {
+int l_selectable(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const bool selected = lua_toboolean(L, 2);
     const ImGuiSelectableFlags flags =
@@ -190,7 +190,7 @@ int l_selectable(lua_State* L) {
     return 1;
 }
 
-int l_checkbox(lua_State* L) {
+int l_checkbox(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     bool checked = lua_toboolean(L, 2);
     CheckLabel(L, "Checkbox", label);
@@ -199,7 +199,7 @@ int l_checkbox(lua_State* L) {
     return 2;
 }
 
-int l_progress_bar(lua_State* L) {
+int l_progress_bar(LuaRights::Asker L) {
     const float fraction = CheckFinite(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     ImGui::ProgressBar(fraction, size, CheckText(L, 3));
@@ -208,7 +208,7 @@ int l_progress_bar(lua_State* L) {
 
 // ImGui reads as many values as the count says: the count is limited to
 // the values given, and the offset to the count.
-int l_plot_histogram(lua_State* L) {
+int l_plot_histogram(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     luaL_checktype(L, 2, LUA_TTABLE);
     const int n = int(lua_rawlen(L, 2));
@@ -243,7 +243,7 @@ int l_plot_histogram(lua_State* L) {
     return 0;
 }
 
-int l_slider_float(lua_State* L) {
+int l_slider_float(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     float value = CheckFinite(L, 2);
     const float min = float(luaL_checknumber(L, 3));
@@ -258,7 +258,7 @@ int l_slider_float(lua_State* L) {
     return 2;
 }
 
-int l_slider_int(lua_State* L) {
+int l_slider_int(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     int value = CheckIntegerInRange(L, 2, "SliderInt: value", INT_MIN, INT_MAX);
     const lua_Integer min = luaL_checkinteger(L, 3);
@@ -273,7 +273,7 @@ int l_slider_int(lua_State* L) {
     return 2;
 }
 
-int l_vslider_float(lua_State* L) {
+int l_vslider_float(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     float value = CheckFinite(L, 3);
@@ -286,7 +286,7 @@ int l_vslider_float(lua_State* L) {
     return 1;
 }
 
-int l_vslider_int(lua_State* L) {
+int l_vslider_int(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     int value = CheckIntegerInRange(L, 3, "VSliderInt: value", INT_MIN, INT_MAX);
@@ -301,7 +301,7 @@ int l_vslider_int(lua_State* L) {
 }
 
 // Changed compares the float before and after; ImGui's answer is not used.
-int l_drag_float(lua_State* L) {
+int l_drag_float(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const float before = CheckFinite(L, 2);
     const float speed = CheckFinite(L, 3);
@@ -317,7 +317,7 @@ int l_drag_float(lua_State* L) {
     return 2;
 }
 
-int l_drag_int4(lua_State* L) {
+int l_drag_int4(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     int values[4];
     for (int i = 0; i < 4; ++i)
@@ -332,7 +332,7 @@ int l_drag_int4(lua_State* L) {
     return 5;
 }
 
-int l_input_text(lua_State* L) {
+int l_input_text(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     size_t length = 0;
     const char* text = CheckText(L, 2, &length);
@@ -366,7 +366,7 @@ int l_input_text(lua_State* L) {
     return 2;
 }
 
-int l_color_edit(lua_State* L) {
+int l_color_edit(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     const ImVec4 color = CheckColor(L, 2);
     const ImGuiColorEditFlags flags = imguiColorEditFlags.ToNative(imguiColorEditFlags.CheckFlags(L, 3, 0));
@@ -389,7 +389,7 @@ int l_color_edit(lua_State* L) {
 
 // The program's own widgets.
 
-int l_glyph_button(lua_State* L) {
+int l_glyph_button(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const char* glyph = CheckText(L, 2);
     const ImVec2 size = OptVec2(L, 3, ImVec2(0, 0));
@@ -414,7 +414,7 @@ int l_button_image_sized(lua_State* L) {
     return 1;
 }
 
-int l_low_thrust_button(lua_State* L) {
+int l_low_thrust_button(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const int level = CheckIntegerInRange(L, 3, "thrust level", 0, 100);
@@ -431,7 +431,7 @@ ImVec4 CheckVec3AsVec4(lua_State* L, int index) {
     return ImVec4(float(v->x), float(v->y), float(v->z), 0.0f);
 }
 
-int l_thrust_indicator(lua_State* L) {
+int l_thrust_indicator(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const ImVec4 bar = CheckVec3AsVec4(L, 3), line = CheckVec3AsVec4(L, 4);
@@ -460,7 +460,7 @@ int l_circular_slider(lua_State* L) {
     return 1;
 }
 
-int l_increment_drag(lua_State* L) {
+int l_increment_drag(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     double value = luaL_checknumber(L, 2);
     const float speed = CheckFinite(L, 3);
@@ -481,7 +481,7 @@ int l_increment_drag(lua_State* L) {
 // Icons are {id = texture, uv0 = Vector2, uv1 = Vector2} until the first
 // element that is not a table; colours and tooltips are read to their raw
 // length. The icon size and padding are bounded pixels.
-int l_radial_menu(lua_State* L) {
+int l_radial_menu(LuaRights::Asker L) {
     const ImVec2 center = CheckVec2(L, 1);
     const char* popupId = CheckText(L, 2);
     const int mode = int(luaL_checkinteger(L, 3));
@@ -548,39 +548,39 @@ int l_radial_menu(lua_State* L) {
 namespace CvGui::LuaFamilies {
 
 const luaL_Reg widgetFunctions[] = {
-    {"Text", InWindow<l_text>},
-    {"TextWrapped", InWindow<l_text_wrapped>},
-    {"BulletText", InWindow<l_bullet_text>},
-    {"TextColored", InWindow<l_text_colored>},
-    {"TextEllipsis", InWindow<l_text_ellipsis>},
-    {"TextLinkOpenURL", InWindow<l_text_link_open_url>},
-    {"CalcTextSize", l_calc_text_size},
+    {"Text", LuaRights::Asking<InWindow<l_text>>},
+    {"TextWrapped", LuaRights::Asking<InWindow<l_text_wrapped>>},
+    {"BulletText", LuaRights::Asking<InWindow<l_bullet_text>>},
+    {"TextColored", LuaRights::Asking<InWindow<l_text_colored>>},
+    {"TextEllipsis", LuaRights::Asking<InWindow<l_text_ellipsis>>},
+    {"TextLinkOpenURL", LuaRights::Asking<InWindow<l_text_link_open_url>>},
+    {"CalcTextSize", LuaRights::Asking<l_calc_text_size>},
     {"CalcTextAlignment", l_calc_text_alignment},
-    {"PushFont", l_push_font},
+    {"PushFont", LuaRights::Asking<l_push_font>},
     {"PopFont", l_pop_font},
-    {"Button", l_button},
-    {"InvisibleButton", l_invisible_button},
+    {"Button", LuaRights::Asking<l_button>},
+    {"InvisibleButton", LuaRights::Asking<l_invisible_button>},
     {"Image", InWindow<l_image>},
-    {"ImageButton", InWindow<l_image_button>},
-    {"Selectable", l_selectable},
-    {"Checkbox", l_checkbox},
-    {"ProgressBar", InWindow<l_progress_bar>},
-    {"PlotHistogram", ::Lua::RaisePushedError<l_plot_histogram>},
-    {"SliderFloat", l_slider_float},
-    {"SliderInt", l_slider_int},
-    {"VSliderFloat", l_vslider_float},
-    {"VSliderInt", l_vslider_int},
-    {"DragFloat", l_drag_float},
-    {"DragInt4", l_drag_int4},
-    {"InputText", l_input_text},
-    {"ColorEdit", l_color_edit},
-    {"GlyphButton", l_glyph_button},
+    {"ImageButton", LuaRights::Asking<InWindow<l_image_button>>},
+    {"Selectable", LuaRights::Asking<l_selectable>},
+    {"Checkbox", LuaRights::Asking<l_checkbox>},
+    {"ProgressBar", LuaRights::Asking<InWindow<l_progress_bar>>},
+    {"PlotHistogram", LuaRights::Asking<::Lua::RaisePushedError<l_plot_histogram>>},
+    {"SliderFloat", LuaRights::Asking<l_slider_float>},
+    {"SliderInt", LuaRights::Asking<l_slider_int>},
+    {"VSliderFloat", LuaRights::Asking<l_vslider_float>},
+    {"VSliderInt", LuaRights::Asking<l_vslider_int>},
+    {"DragFloat", LuaRights::Asking<l_drag_float>},
+    {"DragInt4", LuaRights::Asking<l_drag_int4>},
+    {"InputText", LuaRights::Asking<l_input_text>},
+    {"ColorEdit", LuaRights::Asking<l_color_edit>},
+    {"GlyphButton", LuaRights::Asking<l_glyph_button>},
     {"ButtonImageSized", InWindow<l_button_image_sized>},
-    {"LowThrustButton", l_low_thrust_button},
-    {"ThrustIndicator", l_thrust_indicator},
+    {"LowThrustButton", LuaRights::Asking<l_low_thrust_button>},
+    {"ThrustIndicator", LuaRights::Asking<l_thrust_indicator>},
     {"CircularSlider", l_circular_slider},
-    {"IncrementDrag", l_increment_drag},
-    {"RadialMenu", InWindow<::Lua::RaisePushedError<l_radial_menu>>},
+    {"IncrementDrag", LuaRights::Asking<l_increment_drag>},
+    {"RadialMenu", LuaRights::Asking<InWindow<::Lua::RaisePushedError<l_radial_menu>>>},
     {nullptr, nullptr},
 };
 

@@ -34,7 +34,7 @@ ImGuiCond Condition(lua_State* L, int index) {
     return cond < 0 ? 0 : cond;
 }
 
-int l_begin(lua_State* L) {
+int l_begin(LuaRights::Asker L) {
     const char* name = CheckText(L, 1);
     const ImGuiWindowFlags flags = WindowFlags(L, 2);
     CheckInWindow(L, "Begin");
@@ -50,7 +50,7 @@ int l_end(lua_State* L) {
     return 0;
 }
 
-int l_begin_child(lua_State* L) {
+int l_begin_child(LuaRights::Asker L) {
     const char* id = CheckText(L, 1);
     const ImVec2 size = CheckVec2(L, 2);
     const NativeChildFlags child = ToNativeChildFlags(imguiChildWindowFlags.CheckFlags(L, 3, 0));
@@ -95,7 +95,7 @@ int l_set_next_window_focus(lua_State*) {
     return 0;
 }
 
-int l_set_window_focus(lua_State* L) {
+int l_set_window_focus(LuaRights::Asker L) {
     ImGui::SetWindowFocus(CheckText(L, 1));
     return 0;
 }
@@ -127,7 +127,7 @@ int l_get_window_size(lua_State* L) {
     return Push(L, ImGui::GetWindowSize());
 }
 
-int l_get_window_content_size(lua_State* L) {
+int l_get_window_content_size(LuaRights::Asker L) {
     const ImGuiWindow* window = ImGui::FindWindowByName(CheckText(L, 1));
     return Push(L, window ? window->ContentSize : ImVec2(0, 0));
 }
@@ -198,7 +198,7 @@ int l_separator(lua_State*) {
 }
 
 // This ImGui has no separator with text: the text, then a separator.
-int l_separator_text(lua_State* L) {
+int l_separator_text(LuaRights::Asker L) {
     const char* label = CheckText(L, 1);
     ImGui::TextUnformatted(label);
     ImGui::Separator();
@@ -338,7 +338,7 @@ int l_add_cursor_screen_pos(lua_State* L) {
 // ImGui keeps per-column data for every column asked for: the count is bounded.
 constexpr int maxColumns = 64;
 
-int l_columns(lua_State* L) {
+int l_columns(LuaRights::Asker L) {
     const int count = CheckIntegerInRange(L, 1, "column count", 1, maxColumns);
     const bool border = lua_toboolean(L, 3);
     ImGui::Columns(count, IsPresent(L, 2) ? CheckText(L, 2) : "", border);
@@ -390,22 +390,22 @@ int l_set_scroll_here_y(lua_State*) {
 namespace CvGui::LuaFamilies {
 
 const luaL_Reg windowFunctions[] = {
-    {"Begin", l_begin},
+    {"Begin", LuaRights::Asking<l_begin>},
     {"End", l_end},
-    {"BeginChild", l_begin_child},
+    {"BeginChild", LuaRights::Asking<l_begin_child>},
     {"EndChild", l_end_child},
     {"SetNextWindowPos", l_set_next_window_pos},
     {"SetNextWindowSize", l_set_next_window_size},
     {"SetNextWindowSizeConstraints", l_set_next_window_size_constraints},
     {"SetNextWindowCollapsed", l_set_next_window_collapsed},
     {"SetNextWindowFocus", l_set_next_window_focus},
-    {"SetWindowFocus", l_set_window_focus},
+    {"SetWindowFocus", LuaRights::Asking<l_set_window_focus>},
     {"BringWindowToDisplayFront", InWindow<l_bring_window_to_display_front>},
     {"BringWindowToDisplayBack", InWindow<l_bring_window_to_display_back>},
     {"SetKeyboardFocusHere", InWindow<l_set_keyboard_focus_here>},
     {"GetWindowPos", InWindow<l_get_window_pos>},
     {"GetWindowSize", InWindow<l_get_window_size>},
-    {"GetWindowContentSize", l_get_window_content_size},
+    {"GetWindowContentSize", LuaRights::Asking<l_get_window_content_size>},
     {"GetContentRegion", InWindow<l_get_content_region>},
     {"GetWindowPadding", l_get_window_padding},
     {"GetItemSpacing", l_get_item_spacing},
@@ -415,7 +415,7 @@ const luaL_Reg windowFunctions[] = {
     {"Spacing", InWindow<l_spacing>},
     {"Dummy", InWindow<l_dummy>},
     {"Separator", InWindow<l_separator>},
-    {"SeparatorText", InWindow<l_separator_text>},
+    {"SeparatorText", LuaRights::Asking<InWindow<l_separator_text>>},
     {"BeginGroup", l_begin_group},
     {"EndGroup", l_end_group},
     {"BeginHorizontalGroup", l_begin_horizontal_group},
@@ -439,7 +439,7 @@ const luaL_Reg windowFunctions[] = {
     {"GetCursorScreenPos", InWindow<l_get_cursor_screen_pos>},
     {"SetCursorScreenPos", InWindow<l_set_cursor_screen_pos>},
     {"AddCursorScreenPos", InWindow<l_add_cursor_screen_pos>},
-    {"Columns", InWindow<l_columns>},
+    {"Columns", LuaRights::Asking<InWindow<l_columns>>},
     {"NextColumn", InWindow<l_next_column>},
     {"GetColumnWidth", InWindow<l_get_column_width>},
     {"SetColumnWidth", InWindow<l_set_column_width>},

@@ -13,7 +13,7 @@
 namespace {
 
 // The global "ro": a read-only table over { 10, 20, 30, inner = { x = 1 } }.
-class LuaSharedViewsTest : public LuaTest {
+class LuaViewsTest : public LuaTest {
 protected:
     void SetUp() override {
         StartLua();
@@ -32,7 +32,7 @@ protected:
 
 } // namespace
 
-TEST_F(LuaSharedViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
+TEST_F(LuaViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
     const std::pair<const char*, const char*> reads[] = {
         {"#ro", "3"},
         {"ro[2]", "20"},
@@ -71,7 +71,7 @@ TEST_F(LuaSharedViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
 
 // What the read-only table's iterators hand out is never the table behind
 // it, which a script could change through rawset.
-TEST_F(LuaSharedViewsTest, ReadOnlyTablesHandOutNotTheirTableToIterators) {
+TEST_F(LuaViewsTest, ReadOnlyTablesHandOutNotTheirTableToIterators) {
     for (const char* iterate : {"pairs", "ipairs"}) {
         const std::string code = std::string("local step, state = ") + iterate +
                                  "(ro) if type(state) == 'table' then rawset(state, 1, 0) end";
@@ -81,7 +81,7 @@ TEST_F(LuaSharedViewsTest, ReadOnlyTablesHandOutNotTheirTableToIterators) {
     }
 }
 
-TEST_F(LuaSharedViewsTest, IteratorsRefuseEveryValueButAView) {
+TEST_F(LuaViewsTest, IteratorsRefuseEveryValueButAView) {
     const struct {
         const char* value;
         const char* type; // as the error names it
@@ -113,7 +113,7 @@ TEST_F(LuaSharedViewsTest, IteratorsRefuseEveryValueButAView) {
             }
 }
 
-TEST_F(LuaSharedViewsTest, TheIpairsIteratorRefusesAnIndexOutsideAList) {
+TEST_F(LuaViewsTest, TheIpairsIteratorRefusesAnIndexOutsideAList) {
     for (const char* index : {"-1", "1.5", "2^31", "2^63", "-2^63", "1/0", "0/0", "'x'", "nil", "{}"})
         for (const bool trusted : {true, false}) {
             const std::string error =
@@ -127,7 +127,7 @@ TEST_F(LuaSharedViewsTest, TheIpairsIteratorRefusesAnIndexOutsideAList) {
 // The iterators of one view (or read-only table) called on another view hand
 // out that view's entries as its own reads do: a mod that took the entries
 // of a trusted module's tables this way changed a gun trusted code then fits.
-TEST_F(LuaSharedViewsTest, AnIteratorCalledOnAnotherViewHandsOutItsEntries) {
+TEST_F(LuaViewsTest, AnIteratorCalledOnAnotherViewHandsOutItsEntries) {
     const struct {
         const char* way;
         const char* setup; // a trusted chunk

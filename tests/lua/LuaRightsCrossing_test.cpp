@@ -12,7 +12,7 @@
 
 namespace {
 
-class LuaCarriersTest : public LuaTest {
+class LuaRightsCrossingTest : public LuaTest {
 protected:
     TestGameClock m_clock;
 
@@ -44,7 +44,7 @@ const char* const kModFile = "mods/m/handback.lua";
 
 } // namespace
 
-TEST_F(LuaCarriersTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
+TEST_F(LuaRightsCrossingTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
     const struct {
         const char* function;
         const char* forgedArguments;
@@ -113,7 +113,7 @@ TEST_F(LuaCarriersTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
 // A trusted helper's sort calls the comparator a mod gave it with two of the
 // mod's values: the trusted queue, as a comparator, forges an engine event in
 // either order.
-TEST_F(LuaCarriersTest, AComparatorIsCalledWithTheModsRights) {
+TEST_F(LuaRightsCrossingTest, AComparatorIsCalledWithTheModsRights) {
     const std::string error =
         Run("require('libs.Helpers').SortBy({'onGameStart', 'onViewChanged'}, Event.Queue)", false, kModFile);
     EXPECT_NE(error.find("to 'Queue' (event 'on"), std::string::npos) << error;
@@ -124,7 +124,7 @@ TEST_F(LuaCarriersTest, AComparatorIsCalledWithTheModsRights) {
 // One carrier per function: what a mod registers it removes with the same
 // value, and a function read twice is the same value, an engine function's
 // copy as much as a trusted script function's carrier.
-TEST_F(LuaCarriersTest, AFunctionHandedOutTwiceIsTheSameValue) {
+TEST_F(LuaRightsCrossingTest, AFunctionHandedOutTwiceIsTheSameValue) {
     EXPECT_EQ(
         Eval("rawequal(Event.Queue, Event.Queue) and rawequal(Serializer.Register, Serializer.Register) "
              "and rawequal(require('Event').Queue, Event.Queue)",
@@ -143,7 +143,7 @@ TEST_F(LuaCarriersTest, AFunctionHandedOutTwiceIsTheSameValue) {
 // mod as their carriers too: handed back as the handler of its own event and
 // refusing what the dispatcher gives them, their error names the mod's line,
 // not the game's code.
-TEST_F(LuaCarriersTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTheModsLine) {
+TEST_F(LuaRightsCrossingTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTheModsLine) {
     EXPECT_EQ(Eval("rawequal(table.isempty, table.isempty)", false), "true");
     ASSERT_EQ(Run("Event.Register('onOwn', table.isempty) Event.Queue('onOwn')", false, kModFile), "");
     LuaEvent::Emit();
@@ -156,7 +156,7 @@ TEST_F(LuaCarriersTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTheModsL
 // check it makes on the mod's behalf, however far down: the event queue, the
 // serializer's names and a protected function all refuse it, while the same
 // function called by the game's own code gets through.
-TEST_F(LuaCarriersTest, ATrustedFunctionAModCallsActsWithTheModsRights) {
+TEST_F(LuaRightsCrossingTest, ATrustedFunctionAModCallsActsWithTheModsRights) {
     const struct {
         const char* call;
         const char* refusal;

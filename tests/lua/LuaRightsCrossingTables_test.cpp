@@ -17,7 +17,7 @@ const char* LuaObject<ViewProbeShip>::s_inherit = nullptr;
 
 namespace {
 
-class LuaSharedTablesTest : public LuaTest {
+class LuaRightsCrossingTablesTest : public LuaTest {
 protected:
     void SetUp() override {
         StartLua();
@@ -56,7 +56,7 @@ const char* const TrustedDelivery =
 
 } // namespace
 
-TEST_F(LuaSharedTablesTest, NoWayInChangesWhatTrustedCodeReads) {
+TEST_F(LuaRightsCrossingTablesTest, NoWayInChangesWhatTrustedCodeReads) {
     const struct {
         const char* way;
         const char* code;    // an untrusted chunk
@@ -125,7 +125,7 @@ TEST_F(LuaSharedTablesTest, NoWayInChangesWhatTrustedCodeReads) {
     }
 }
 
-TEST_F(LuaSharedTablesTest, ARefusalNamesTheScriptLineAndTable) {
+TEST_F(LuaRightsCrossingTablesTest, ARefusalNamesTheScriptLineAndTable) {
     EXPECT_EQ(Run("local Probe = require 'Probe'\nProbe.value = 0", false),
               "test.lua:2: " + ChangeRefusal("Probe"));
     // Also in a handler that trusted code's delivery calls.
@@ -135,7 +135,7 @@ TEST_F(LuaSharedTablesTest, ARefusalNamesTheScriptLineAndTable) {
               "test.lua:2: " + ChangeRefusal("Probe"));
 }
 
-TEST_F(LuaSharedTablesTest, ModsStillUseWhatTheyRead) {
+TEST_F(LuaRightsCrossingTablesTest, ModsStillUseWhatTheyRead) {
     ASSERT_EQ(Run("require('untrusted_own').count = 1 "
                   "seen = 0 handler = function(n) seen = seen + n end "
                   "require('Event').Register('onMod', handler)",
@@ -184,7 +184,7 @@ TEST_F(LuaSharedTablesTest, ModsStillUseWhatTheyRead) {
     EXPECT_EQ(Eval("require('libs.Shared').settings.speed", false), "2");
 }
 
-TEST_F(LuaSharedTablesTest, WhatScriptsAddToAnEngineClassReachModsAsViews) {
+TEST_F(LuaRightsCrossingTablesTest, WhatScriptsAddToAnEngineClassReachModsAsViews) {
     LuaObject<ViewProbeShip>::CreateClassWithPromotion(nullptr, nullptr);
     ViewProbeShip ship;
     LuaObject<ViewProbeShip>::PushToLua(L, &ship);
@@ -208,7 +208,7 @@ TEST_F(LuaSharedTablesTest, WhatScriptsAddToAnEngineClassReachModsAsViews) {
 // A mod's read of an entry missing from a table the game keeps runs none of
 // the game's __index functions, which could fill a cache or write a log; a
 // module object's attributes and a class's __index table still read.
-TEST_F(LuaSharedTablesTest, AModsReadThroughAViewChangesNothingTheGameHolds) {
+TEST_F(LuaRightsCrossingTablesTest, AModsReadThroughAViewChangesNothingTheGameHolds) {
     ASSERT_EQ(Run("calls = 0 Filling = setmetatable({ kept = 1 }, { __index = function(t, k) "
                   "calls = calls + 1 rawset(t, k, 'filled') return 'filled' end }) "
                   "Chained = setmetatable({}, { __index = { inherited = 2 } })"),
