@@ -54,13 +54,14 @@ end
 
 // Every frame of the main menu takes a third of a second of the clock, and
 // a window with a text field shows over the menu, the field given the
-// keyboard; when F9 is let go the module prints the field's text in
-// hexadecimal ("Quick: field <hex>").
+// keyboard; from the frame F9 is let go the module prints the field's text
+// in hexadecimal whenever it changes ("Quick: field <hex>"), as typing that
+// waits may still reach it.
 const std::string ThirdOfASecondFieldModule = R"(
 local ui = require 'CvGui'
 local Engine = require 'Engine'
 local handlers = Engine.cvgui.handlers
-local draw, field, text = handlers.mainMenu, nil, ''
+local draw, field, text, shown = handlers.mainMenu, nil, '', nil
 local F9 = 0x40000042
 local function hex(bytes)
 	return (bytes:gsub('.', function(c) return string.format('%02x', c:byte()) end))
@@ -78,7 +79,11 @@ handlers.mainMenu = function(...)
 	ui.End()
 	if field == 'focused' then print('Quick: field ready') end
 	field = field and 'ready' or 'focused'
-	if ui.IsKeyReleased(F9) then print('Quick: field ' .. hex(text)) end
+	if ui.IsKeyReleased(F9) then shown = shown or false end
+	if shown ~= nil and shown ~= text then
+		shown = text
+		print('Quick: field ' .. hex(text))
+	end
 	return result
 end
 )";
@@ -228,7 +233,8 @@ TEST(QuickInput, QuickEditsMakeTheTextTyped) {
     const size_t from = LogSize(run);
     ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
     ASSERT_TRUE(WaitForLogText(run, "Quick: field ", from)) << log().substr(from);
-    EXPECT_EQ(LogTextAfter(log().substr(from), "Quick: field "), hex);
+    EXPECT_TRUE(WaitForLogText(run, "Quick: field " + hex + "\n", from, WithinFrames(run, from, 30)))
+        << log().substr(from);
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
