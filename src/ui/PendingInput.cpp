@@ -1,5 +1,7 @@
 #include "ui/PendingInput.h"
 
+#include "core/Utf8.h"
+
 #include <utility>
 
 namespace CvGui {
@@ -150,11 +152,8 @@ bool PendingInput::EraseTypedCharacter() {
     if (m_lastText < 0 || m_textBarrier)
         return false;
     std::string& text = m_waiting[size_t(m_lastText)].text;
-    // Back over the last character's continuation bytes, then its first.
-    size_t end = text.size();
-    while (end > 0 && (Uint8(text[end - 1]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end > 0 ? end - 1 : 0);
+    // Its last character goes whole, continuation bytes and all.
+    text.resize(text.empty() ? 0 : Utf8::CutLength(text, text.size() - 1));
     if (text.empty())
         Drop(m_lastText);
     return true;
