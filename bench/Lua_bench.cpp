@@ -348,8 +348,9 @@ BENCHMARK(BM_PlainCalls);
 
 // One of the engine's events queued by a script, which the queue checks
 // against its declaration when the script is untrusted.
+// An event of the script's own: a mod queues none of the engine's.
 const char* const ScriptQueues = "local Event = require 'Event' return function() "
-                                 "for i = 1, 2000 do Event.Queue('onGameStart') end Event._Clear() end";
+                                 "for i = 1, 2000 do Event.Queue('onBenchTick') end Event._Clear() end";
 void BM_ScriptQueuesTrustedFile(benchmark::State& state) {
     FileLoop(state, ScriptQueues, true);
 }
