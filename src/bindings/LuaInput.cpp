@@ -238,7 +238,7 @@ InputBindings::KeyChord OptionalChord(lua_State* L, int index) {
     return {};
 }
 
-int l_register_action_binding(lua_State* L) {
+int l_register_action_binding(LuaRights::Asker L) {
     const char* id = luaL_checkstring(L, 1);
     luaL_checkstring(L, 2);
     if (Manager(L)->HasActionBinding(id)) {
@@ -254,7 +254,7 @@ int l_register_action_binding(lua_State* L) {
     return 1;
 }
 
-int l_register_axis_binding(lua_State* L) {
+int l_register_axis_binding(LuaRights::Asker L) {
     const char* id = luaL_checkstring(L, 1);
     luaL_checkstring(L, 2);
     if (Manager(L)->HasAxisBinding(id)) {
@@ -273,7 +273,7 @@ int l_register_axis_binding(lua_State* L) {
     return 1;
 }
 
-int l_save_binding(lua_State* L) {
+int l_save_binding(LuaRights::Asker L) {
     RequireGame(L, "Input.SaveBinding");
     if (auto* action = static_cast<LuaInputAction*>(Test(L, 1, ActionType)))
         Manager(L)->SaveBinding(*Manager(L)->GetActionBinding(action->id), action->id);
@@ -292,7 +292,7 @@ int l_get_mouse_y_inverted(lua_State* L) {
     return 1;
 }
 
-int l_set_mouse_y_inverted(lua_State* L) {
+int l_set_mouse_y_inverted(LuaRights::Asker L) {
     RequireGame(L, "Input.SetMouseYInverted");
     if (lua_gettop(L) < 1)
         return luaL_error(L, "SetMouseYInverted takes one boolean argument");
@@ -354,7 +354,7 @@ int l_get_joystick(lua_State* L) {
     return 1;
 }
 
-int l_save_joystick_config(lua_State* L) {
+int l_save_joystick_config(LuaRights::Asker L) {
     RequireGame(L, "Input.SaveJoystickConfig");
     const int index = JoystickIndex(L);
     if (index >= 0)
@@ -367,7 +367,7 @@ int l_get_joystick_enabled(lua_State* L) {
     return 1;
 }
 
-int l_set_joystick_enabled(lua_State* L) {
+int l_set_joystick_enabled(LuaRights::Asker L) {
     RequireGame(L, "Input.SetJoystickEnabled");
     if (lua_gettop(L) < 1)
         return luaL_error(L, "SetJoystickEnabled takes one boolean argument");
@@ -385,12 +385,12 @@ void Register(lua_State* L) {
         {"GetBindingPages", l_get_binding_pages},
         {"GetActionBinding", l_get_action_binding},
         {"GetAxisBinding", l_get_axis_binding},
-        {"RegisterActionBinding", l_register_action_binding},
-        {"RegisterAxisBinding", l_register_axis_binding},
-        {"SaveBinding", l_save_binding},
+        {"RegisterActionBinding", LuaRights::Asking<l_register_action_binding>},
+        {"RegisterAxisBinding", LuaRights::Asking<l_register_axis_binding>},
+        {"SaveBinding", LuaRights::Asking<l_save_binding>},
         {"GetKeyName", l_get_key_name},
         {"GetMouseYInverted", l_get_mouse_y_inverted},
-        {"SetMouseYInverted", l_set_mouse_y_inverted},
+        {"SetMouseYInverted", LuaRights::Asking<l_set_mouse_y_inverted>},
         {"GetMouseCaptured", l_get_mouse_captured},
         {"CreateInputFrame", l_create_input_frame},
         {"DisconnectCallback", l_disconnect_callback},
@@ -398,16 +398,12 @@ void Register(lua_State* L) {
         {"GetJoystickName", l_get_joystick_name},
         {"IsJoystickConnected", l_is_joystick_connected},
         {"GetJoystick", l_get_joystick},
-        {"SaveJoystickConfig", l_save_joystick_config},
+        {"SaveJoystickConfig", LuaRights::Asking<l_save_joystick_config>},
         {"GetJoystickEnabled", l_get_joystick_enabled},
-        {"SetJoystickEnabled", l_set_joystick_enabled},
+        {"SetJoystickEnabled", LuaRights::Asking<l_set_joystick_enabled>},
         {nullptr, nullptr},
     };
     static const luaL_Reg noAttributes[] = {{nullptr, nullptr}};
-    for (const lua_CFunction asking :
-         {l_register_action_binding, l_register_axis_binding, l_save_binding, l_set_mouse_y_inverted,
-          l_save_joystick_config, l_set_joystick_enabled})
-        LuaRights::DeclareJudging(L, asking);
     const int top = lua_gettop(L);
 
     Lua::GetOrCreateCoreImport(L, "Input");

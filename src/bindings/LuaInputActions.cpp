@@ -51,7 +51,7 @@ int TypeProperty(lua_State* L, const char* type, const char* name) {
 }
 
 template <typename T, KeyChord InputBindings::Action::*Chord>
-int ActionChordProperty(lua_State* L) {
+int ActionChordProperty(LuaRights::Asker L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, ActionType, &self, true)) {
         RequireGame(L, MemberName(L));
@@ -64,7 +64,7 @@ int ActionChordProperty(lua_State* L) {
 }
 
 template <KeyChord InputBindings::Axis::*Chord>
-int AxisChordProperty(lua_State* L) {
+int AxisChordProperty(LuaRights::Asker L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, AxisType, &self, true)) {
         RequireGame(L, MemberName(L));
@@ -90,7 +90,7 @@ LuaInputAction* CheckAction(lua_State* L, int params = 0) {
     return static_cast<LuaInputAction*>(CheckMethodSelf(L, ActionType, params));
 }
 
-int l_action_set_pressed(lua_State* L) {
+int l_action_set_pressed(LuaRights::Asker L) {
     const LuaInputAction* self = CheckAction(L);
     RequireGameOrModsOwn(L, ActionType, self->id);
     InputBindings::Action* action = ActionOf(L, self);
@@ -99,7 +99,7 @@ int l_action_set_pressed(lua_State* L) {
     return 0;
 }
 
-int l_action_set_released(lua_State* L) {
+int l_action_set_released(LuaRights::Asker L) {
     const LuaInputAction* self = CheckAction(L);
     RequireGameOrModsOwn(L, ActionType, self->id);
     InputBindings::Action* action = ActionOf(L, self);
@@ -142,7 +142,7 @@ int l_axis_type(lua_State* L) {
     return TypeProperty(L, AxisType, "Axis");
 }
 
-int l_axis_axis(lua_State* L) {
+int l_axis_axis(LuaRights::Asker L) {
     void* self = nullptr;
     if (CheckPropertyCall(L, AxisType, &self, true)) {
         RequireGame(L, MemberName(L));
@@ -159,7 +159,7 @@ LuaInputAxis* CheckInputAxis(lua_State* L, int params = 0) {
     return static_cast<LuaInputAxis*>(CheckMethodSelf(L, AxisType, params));
 }
 
-int l_axis_set_value(lua_State* L) {
+int l_axis_set_value(LuaRights::Asker L) {
     LuaInputAxis* self = CheckInputAxis(L, 1);
     RequireGameOrModsOwn(L, AxisType, self->id);
     // The axis clamps the sum to -1..1, which a NaN passes.
@@ -187,10 +187,12 @@ void RegisterActionAndAxis(lua_State* L) {
     static const Member actionMembers[] = {
         {"id", l_action_id, true},
         {"type", l_action_type, true},
-        {"binding", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding>, true, true},
-        {"binding2", ActionChordProperty<LuaInputAction, &InputBindings::Action::binding2>, true, true},
-        {"SetPressed", l_action_set_pressed, false, true},
-        {"SetReleased", l_action_set_released, false, true},
+        {"binding", LuaRights::Asking<ActionChordProperty<LuaInputAction, &InputBindings::Action::binding>>,
+         true},
+        {"binding2", LuaRights::Asking<ActionChordProperty<LuaInputAction, &InputBindings::Action::binding2>>,
+         true},
+        {"SetPressed", LuaRights::Asking<l_action_set_pressed>, false},
+        {"SetReleased", LuaRights::Asking<l_action_set_released>, false},
         {"IsActive", l_action_is_active, false},
         {"IsJustActive", l_action_is_just_active, false},
         {"OnPressed", l_action_on_pressed, false},
@@ -200,10 +202,10 @@ void RegisterActionAndAxis(lua_State* L) {
     static const Member axisMembers[] = {
         {"id", l_axis_id, true},
         {"type", l_axis_type, true},
-        {"axis", l_axis_axis, true, true},
-        {"positive", AxisChordProperty<&InputBindings::Axis::positive>, true, true},
-        {"negative", AxisChordProperty<&InputBindings::Axis::negative>, true, true},
-        {"SetValue", l_axis_set_value, false, true},
+        {"axis", LuaRights::Asking<l_axis_axis>, true},
+        {"positive", LuaRights::Asking<AxisChordProperty<&InputBindings::Axis::positive>>, true},
+        {"negative", LuaRights::Asking<AxisChordProperty<&InputBindings::Axis::negative>>, true},
+        {"SetValue", LuaRights::Asking<l_axis_set_value>, false},
         {"GetValue", l_axis_get_value, false},
         {"OnValueChanged", l_axis_on_value_changed, false},
         {nullptr, nullptr, false},

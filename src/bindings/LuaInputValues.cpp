@@ -66,8 +66,6 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
         lua_getfield(L, meta, m->property ? "attrs" : "methods");
         lua_pushfstring(L, "%s.%s", type, m->name);
         lua_pushcclosure(L, m->function, 1);
-        if (m->judging)
-            LuaRights::DeclareJudging(L, m->function);
         lua_setfield(L, -2, m->name);
         lua_pop(L, 1);
     }
@@ -77,7 +75,7 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
     lua_settop(L, meta - 1);
 }
 
-void RequireGame(lua_State* L, const char* function) {
+void RequireGame(LuaRights::Asker L, const char* function) {
     if (!Lua::CallerIsTrusted(L))
         luaL_error(L, "%s: a mod may read the player's bindings and controls but not change or save them",
                    function);
@@ -96,7 +94,7 @@ void PushModsOwnKey(lua_State* L, const char* kind, const std::string& id) {
 
 } // namespace
 
-void MarkIfModsOwn(lua_State* L, const char* kind, const std::string& id) {
+void MarkIfModsOwn(LuaRights::Asker L, const char* kind, const std::string& id) {
     if (Lua::CallerIsTrusted(L))
         return;
     PushModsOwnKey(L, kind, id);
@@ -105,7 +103,7 @@ void MarkIfModsOwn(lua_State* L, const char* kind, const std::string& id) {
     lua_pop(L, 1);
 }
 
-void RequireGameOrModsOwn(lua_State* L, const char* kind, const std::string& id) {
+void RequireGameOrModsOwn(LuaRights::Asker L, const char* kind, const std::string& id) {
     if (Lua::CallerIsTrusted(L))
         return;
     PushModsOwnKey(L, kind, id);

@@ -13,6 +13,7 @@
 #include "app/InputFrame.h"
 #include "app/InputManager.h"
 #include "core/LuaWrappable.h"
+#include "lua/LuaRights.h"
 
 struct LuaInputAction : LuaWrappable {
     explicit LuaInputAction(std::string id) : id(std::move(id)) {}
@@ -76,8 +77,6 @@ struct Member {
     const char* name;
     lua_CFunction function;
     bool property;
-    // Asks who calls (RequireGame): mods hold it only as a carrier.
-    bool judging = false;
 };
 // Creates the metatype with its members (in order) and a __gc that runs
 // T's destructor (gc: Collect<T>, a closure over the type's name).
@@ -99,15 +98,15 @@ int Collect(lua_State* L) {
 // Refuses a mod, naming the function: the player's bindings and controls are
 // the game's to change and save (its Controls screen), since the next save of
 // the settings keeps them for every later start. The C function running must
-// be declared judging (LuaRights::DeclareJudging).
-void RequireGame(lua_State* L, const char* function);
+// be an asker (LuaRights::Asking).
+void RequireGame(LuaRights::Asker L, const char* function);
 // Marks the binding of the kind (ActionType or AxisType) that a mod's
 // registration made as the mods' own, when the caller is a mod.
-void MarkIfModsOwn(lua_State* L, const char* kind, const std::string& id);
+void MarkIfModsOwn(LuaRights::Asker L, const char* kind, const std::string& id);
 // A press or value set by a script acts as the player's input would (the
 // console's key opens the console, the fire key fires): a mod gives it only
 // to bindings a mod registered; any other refuses it, naming the function.
-void RequireGameOrModsOwn(lua_State* L, const char* kind, const std::string& id);
+void RequireGameOrModsOwn(LuaRights::Asker L, const char* kind, const std::string& id);
 
 // The input manager the module serves (Cv::input); a Lua error while the
 // program has none.

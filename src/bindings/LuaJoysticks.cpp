@@ -85,7 +85,7 @@ int GetAxisNumber(lua_State* L) {
 }
 
 template <float Input::JoystickAxisState::*Field>
-int SetAxisNumber(lua_State* L) {
+int SetAxisNumber(LuaRights::Asker L) {
     RequireGame(L, MemberName(L));
     Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     // The axis response of a NaN dead zone or curve is NaN, which would
@@ -103,7 +103,7 @@ int l_get_axis_zero_to_one(lua_State* L) {
     return 1;
 }
 
-int l_set_axis_zero_to_one(lua_State* L) {
+int l_set_axis_zero_to_one(LuaRights::Asker L) {
     RequireGame(L, MemberName(L));
     Input::JoystickAxisState* axis = CheckJoystickAxis(L, 2);
     if (axis)
@@ -127,11 +127,11 @@ void RegisterJoystick(lua_State* L) {
         {"GetHatState", l_get_hat_state, false},
         {"GetAxisValue", GetAxisNumber<&S::value>, false},
         {"GetAxisDeadzone", GetAxisNumber<&S::deadzone>, false},
-        {"SetAxisDeadzone", SetAxisNumber<&S::deadzone>, false, true},
+        {"SetAxisDeadzone", LuaRights::Asking<SetAxisNumber<&S::deadzone>>, false},
         {"GetAxisCurve", GetAxisNumber<&S::curve>, false},
-        {"SetAxisCurve", SetAxisNumber<&S::curve>, false, true},
+        {"SetAxisCurve", LuaRights::Asking<SetAxisNumber<&S::curve>>, false},
         {"GetAxisZeroToOne", l_get_axis_zero_to_one, false},
-        {"SetAxisZeroToOne", l_set_axis_zero_to_one, false, true},
+        {"SetAxisZeroToOne", LuaRights::Asking<l_set_axis_zero_to_one>, false},
         {nullptr, nullptr, false},
     };
     CreateMetaType(L, JoystickType, members, Collect<LuaJoystickInfo>);

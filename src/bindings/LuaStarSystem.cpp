@@ -156,11 +156,11 @@ int l_system_distance_to(lua_State* L) {
 // Exports the system as a script named after it: the game's into the user
 // folder's "exported_systems", a mod's below the mods' folder, where alone a
 // mod writes.
-int l_export_to_lua(lua_State* L) {
+int l_export_to_lua(LuaRights::Asker L) {
     const StarSystem* system = CheckStarSystem(L);
     const bool trusted = Lua::CallerIsTrusted(L);
-    const std::string folder =
-        trusted ? std::string("exported_systems") : std::string(LuaFileSystem::MOD_FOLDER) + "/exported_systems";
+    const std::string folder = trusted ? std::string("exported_systems")
+                                       : std::string(LuaFileSystem::MOD_FOLDER) + "/exported_systems";
     const std::string path = folder + "/" + FileSystem::SanitiseFileName(system->GetName()) + ".lua";
     if (!trusted) {
         // Counted with the mod's other files.
@@ -285,7 +285,7 @@ void LuaObject<StarSystem>::RegisterClass() {
         {"IsCommodityLegal", l_is_commodity_legal},
         {"GetNearbySystems", Lua::RaisePushedError<l_get_nearby_systems>},
         {"DistanceTo", l_system_distance_to},
-        {"ExportToLua", Lua::RaisePushedError<l_export_to_lua>},
+        {"ExportToLua", LuaRights::Asking<Lua::RaisePushedError<l_export_to_lua>>},
         {"Explore", l_explore},
         {nullptr, nullptr},
     };
@@ -310,5 +310,4 @@ void LuaObject<StarSystem>::RegisterClass() {
         {nullptr, nullptr},
     };
     CreateClass(s_type, nullptr, methods, attrs, nullptr);
-    LuaRights::DeclareJudging(State(), Lua::RaisePushedError<l_export_to_lua>);
 }
