@@ -171,7 +171,9 @@ int SaveGame(LuaRights::Asker L) {
         return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
     }
     // The player's and the game's saves are theirs to keep, and the mods'
-    // have bounds.
+    // have bounds; a name no save can have is refused as such first.
+    if (!SaveGameManager::IsUsableName(name))
+        return Lua::PushError(L, "%s", SaveGameManager::NameRefusal(name).c_str());
     if (mods) {
         const std::string refusal = ModsSaveRefusal(name, path);
         if (!refusal.empty()) {

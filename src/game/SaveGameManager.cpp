@@ -240,9 +240,7 @@ GameSave::GameSave(Game& game) {
 
 void SaveGame(const std::string& name, Game* game) {
     CheckSavable(*game);
-    // A name the listing would hide as a leftover, or longer than a folder
-    // holds, could be written but never found again.
-    if (!FileSystem::IsValidFileName(name) || IsLeftover(name) || name.size() > MaxNameBytes())
+    if (!IsUsableName(name))
         throw std::invalid_argument(name);
     const std::string path = SavePath(name);
     if (path.empty() || !FileSystem::userFiles.Lookup(saveFolder).IsDir())
@@ -260,6 +258,12 @@ void SaveGame(const std::string& name, Game* game) {
 
 size_t MaxNameBytes() {
     return NAME_MAX;
+}
+
+bool IsUsableName(const std::string& name) {
+    // A name the listing would hide as a leftover, or longer than a folder
+    // holds, could be written but never found again.
+    return FileSystem::IsValidFileName(name) && !IsLeftover(name) && name.size() <= MaxNameBytes();
 }
 
 std::string NameRefusal(const std::string& name) {

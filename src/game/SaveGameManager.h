@@ -120,6 +120,9 @@ std::string SaveRefusal();
 
 // The most bytes a save's name holds: a file name's.
 size_t MaxNameBytes();
+// Whether SaveGame takes the name: a file's name, no longer than
+// MaxNameBytes, that the listing shows.
+bool IsUsableName(const std::string& name);
 // Why a save's name that SaveGame refused is refused, as the player is told:
 // too long, or the first character a file's name can't hold.
 std::string NameRefusal(const std::string& name);

@@ -192,7 +192,8 @@ TEST(ScriptSaves, NumbersNamesAndSizesTheGameCannotKeepAreRefused) {
         {"a spawn", "bad argument #4 to 'SpawnShipNear' (max_dist must be finite)"},
         {"a landing", "bad argument #3 to 'SpawnShipLanded' (latitude must be finite)"},
         {"a landing's longitude", "bad argument #4 to 'SpawnShipLanded' (longitude must be finite)"},
-        {"saving a cut name", invalidName},
+        {"saving a cut name",
+         "A saved game's name can't hold the character U+0000, which a file's name can't."},
         {"saving a leftover's name", invalidName},
         {"saving the longest name", "done"},
     };

@@ -31,6 +31,14 @@ std::string BreakFolder(const fs::path& user, const std::string& name, const std
            "', which does not exist";
 }
 
+// The text as the log writes it: naming the user folder's files user://...
+std::string AsLogged(std::string text, const fs::path& user) {
+    const std::string folder = user.string() + "/";
+    for (size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.replace(at, folder.size(), "user://");
+    return text;
+}
+
 } // namespace
 
 TEST(UserFolderLinks, SavesAndModsGoWhereTheirLinksLead) {
@@ -71,7 +79,8 @@ TEST(UserFolderLinks, BrokenLinksLetTheProgramStartAndSayWhy) {
         run.Signal(SIGTERM);
         EXPECT_EQ(run.Wait(), 0) << run.Stderr();
         for (const std::string& why : {noSaves, noMods}) {
-            EXPECT_NE(run.UserFile("output.txt").find(why), std::string::npos) << run.UserFile("output.txt");
+            EXPECT_NE(run.UserFile("output.txt").find(AsLogged(why, user)), std::string::npos)
+                << run.UserFile("output.txt");
             EXPECT_NE(run.Stderr().find(why), std::string::npos) << run.Stderr();
         }
         EXPECT_FALSE(fs::exists(home.Path() / "unplugged"));
@@ -138,8 +147,9 @@ end)
 )",
                               ModuleSource::Game);
     ASSERT_FALSE(home.Path().empty());
+    const fs::path user = home.Path() / "Corvane";
     const std::string why =
-        "Games can't be saved or loaded: " + BreakFolder(home.Path() / "Corvane", "savefiles", "dangles");
+        AsLogged("Games can't be saved or loaded: " + BreakFolder(user, "savefiles", "dangles"), user);
     ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
     auto log = [&run] { return run.UserFile("output.txt"); };
     // The window's first text past the log's first `from` bytes, once it
