@@ -31,6 +31,9 @@ TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
         std::function<void(Json&)> edit;
         const char* detail;
         const char* place;
+        // What the player is told is wrong, where the check has their words
+        // for it; the detail otherwise.
+        const char* told = nullptr;
     } cases[] = {
         {"no game time", [](Json& d) { d.erase("time"); }, "the save has no \"time\"",
          "(src/game/GameJson.cpp:"},
@@ -45,7 +48,8 @@ TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
          },
          "a courier's hold: its size \"totalCargo\" and use \"usedCargo\" are not whole numbers with the use "
          "within the size: \"totalCargo\" = 16, \"usedCargo\" = 1000",
-         "(src/ship/ShipJson.cpp:"},
+         "(src/ship/ShipJson.cpp:",
+         "What is wrong: the ship's hold holds 1000 t of cargo, where it has room for 16 t."},
         {"a table of the scripts known by NaN",
          [](Json& d) { d["lua_modules_json"]["ref"] = std::numeric_limits<double>::quiet_NaN(); },
          "the identity \"ref\" NaN", "(src/lua/LuaSerializer.cpp:"},
@@ -65,7 +69,9 @@ TEST_F(SaveGameTest, RefusalsNameTheirCheck) {
             // wrong.
             const std::string told = SaveGameManager::LoadRefusal("x");
             EXPECT_EQ(told.rfind(std::string(Lang::GAME_LOAD_CORRUPT) + "\n", 0), 0u) << told;
-            EXPECT_NE(told.find(c.detail), std::string::npos) << told;
+            EXPECT_NE(told.find(c.told ? c.told : c.detail), std::string::npos) << told;
+            if (c.told)
+                EXPECT_EQ(told.find(c.detail), std::string::npos) << told;
         }
         EXPECT_EQ(Cv::game, nullptr);
     }

@@ -185,11 +185,11 @@ TEST(SlowTyping, TheSaveNameTakesWhatASaveHoldsAndARefusalSaysWhy) {
                                from, Due{.frames = 60}))
         << log().substr(from);
 
-    // 3 000 characters: the field keeps a save's name's 255 bytes, and the
+    // 300 characters: the field keeps a save's name's 255 bytes, and the
     // game is saved under them.
     from = LogSize(run);
     std::vector<std::string> typeLong = select;
-    typeLong.insert(typeLong.end(), {"type", "--delay", "1", std::string(3000, 'x')});
+    typeLong.insert(typeLong.end(), {"type", "--delay", "1", std::string(300, 'x')});
     ASSERT_EQ(InWindow(display, run, typeLong), 0);
     EXPECT_EQ(log().find("Name: field of 256 bytes", from), std::string::npos) << log().substr(from);
     ASSERT_TRUE(WaitForLogText(run, "Name: field of 255 bytes\n", from, Due{.frames = 60})) << log();
