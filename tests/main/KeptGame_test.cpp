@@ -119,7 +119,7 @@ local ui = require 'CvGui'
 for _, name in ipairs({ 'Text', 'TextWrapped' }) do
 	local draw = ui[name]
 	ui[name] = function(text, ...)
-		if type(text) == 'string' and text:find('could not be kept', 1, true) then
+		if type(text) == 'string' and text:find('your game can\'t be saved just now', 1, true) then
 			print('Kept: told ' .. text)
 		end
 		return draw(text, ...)
