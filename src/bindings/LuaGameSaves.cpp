@@ -163,17 +163,14 @@ int SaveGame(LuaRights::Asker L) {
     if (!Cv::game)
         return Lua::PushError(L, "can't save when no game is running");
     const std::string name = SaveName(L, 1);
-    const bool mods = !Lua::CallerIsTrusted(L);
-    std::string path;
-    try {
-        path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
-    } catch (const std::invalid_argument&) {
-        return Lua::PushError(L, "%s", Lang::GAME_SAVE_INVALID_NAME);
-    }
-    // The player's and the game's saves are theirs to keep, and the mods'
-    // have bounds; a name no save can have is refused as such first.
+    // A name no save can have is refused saying why, before anything else is
+    // asked of it; a usable one is a plain file name, kept in the folder.
     if (!SaveGameManager::IsUsableName(name))
         return Lua::PushError(L, "%s", SaveGameManager::NameRefusal(name).c_str());
+    const bool mods = !Lua::CallerIsTrusted(L);
+    const std::string path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
+    // The player's and the game's saves are theirs to keep, and the mods'
+    // have bounds.
     if (mods) {
         const std::string refusal = ModsSaveRefusal(name, path);
         if (!refusal.empty()) {
