@@ -140,6 +140,17 @@ TEST_F(LuaSerializerTest, AGameClassNoScriptRequiredIsRequiredByItsName) {
               "ice of class Crate");
 }
 
+// A class name with a path in it finds a file of the game's libraries that
+// is no class, reached as the module the name makes: the load is refused,
+// naming the class, before the file is required.
+TEST_F(LuaSerializerTest, AClassNameThatIsAPathRequiresNoFile) {
+    const Json value = {
+        {"ref", 9}, {"table", Json::array({"name", "ice"})}, {"lua_class", "missions/Helper"}};
+    EXPECT_TRUE(Unpickle(value));
+    EXPECT_TRUE(Logged(Log::Severity::Warning, "script class 'missions/Helper', which no script registers"));
+    EXPECT_EQ(Eval("debug.getregistry().Imports['/libs/missions/Helper.lua']"), "nil");
+}
+
 // A name the game's scripts registered for saving stays theirs: a mod that
 // registers it is refused, naming it, and the game's registration of a name a
 // mod took first takes it back; a mod keeps registering names of its own.

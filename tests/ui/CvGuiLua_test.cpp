@@ -1,5 +1,6 @@
 #include "UiLuaTest.h"
 
+#include "lua/LuaEvent.h"
 #include "lua/LuaRights.h"
 #include "ui/ImGuiStyleStack.h"
 #include "ui/LuaFlags.h"
@@ -76,6 +77,30 @@ TEST_F(CvGuiLuaTest, AHandlerAModReadsRunsWithTheModsRightsHandedBack) {
     EXPECT_EQ(Eval("handed", false), "false");
     // The mod's own call of it, too.
     EXPECT_EQ(Eval("handlers.probe()", false), "false");
+}
+
+// The same, called by the game alone: a mod hands a handler of the game's
+// script, as it reads it, to the event queue, which calls it later with no
+// line of the mod's on the stack. It still acts for the mod; the game's own
+// registration of it acts for the game.
+TEST_F(CvGuiLuaTest, AHandlerAModHandsToTheEventQueueActsForTheModWhenTheGameCallsIt) {
+    const struct EventQueue {
+        EventQueue() { LuaEvent::Init(); }
+        ~EventQueue() { LuaEvent::Uninit(); }
+    } events;
+    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_trusted>);
+    lua_setglobal(L, "callerIsTrusted");
+    ASSERT_EQ(Run("handlers.probe = function(who) seen[who] = callerIsTrusted() end seen = {} "
+                  "require('Event').Register('onGame', handlers.probe)"),
+              "");
+    ASSERT_EQ(Run("local Event = require 'Event' Event.Register('onMod', handlers.probe) "
+                  "Event.Queue('onMod', 'mod') Event.Queue('onGame', 'game')",
+                  false, "mod.lua"),
+              "");
+    LuaEvent::Emit();
+    EXPECT_TRUE(FatalMessages().empty()) << FatalMessages()[0];
+    EXPECT_EQ(Eval("seen.mod"), "false");
+    EXPECT_EQ(Eval("seen.game"), "true");
 }
 
 // The handlers hold functions only: anything else is refused where a script
