@@ -2,14 +2,18 @@
 
 #include "GrowingFile.h"
 
+#include "core/ThreadActivity.h"
+
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -63,20 +67,30 @@ int RunCommand(const std::vector<std::string>& args) {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
+    // A command that hangs is stopped once it used as much processor time,
+    // or was blocked as long, as a wait on the program may: a loaded machine
+    // makes neither grow faster, where it may slow a command past any span
+    // of the clock.
+    const std::chrono::seconds bound(ProgramDeadlineSeconds);
+    ThreadActivity activity(pid);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        activity.Update();
+        if (activity.MostByOneThread() >= bound || activity.Idle() >= bound) {
+            std::fprintf(stderr, "%s did not end within its bound: stopped\n", args[0].c_str());
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int InWindow(const OwnDisplay& display, const ProgramRun& run, const std::vector<std::string>& actions) {
-    std::vector<std::string> args = {"env",         "DISPLAY=" + display.Name(),
-                                     "timeout",     "-k",
-                                     "5",           "60",
-                                     "xdotool",     "search",
-                                     "--sync",      "--onlyvisible",
-                                     "--pid",       std::to_string(run.Pid()),
-                                     "--name",      "Corvane",
-                                     "windowfocus", "--sync"};
+    std::vector<std::string> args = {
+        "env",   "DISPLAY=" + display.Name(), "xdotool", "search",  "--sync",      "--onlyvisible",
+        "--pid", std::to_string(run.Pid()),   "--name",  "Corvane", "windowfocus", "--sync"};
     args.insert(args.end(), actions.begin(), actions.end());
     return RunCommand(args);
 }

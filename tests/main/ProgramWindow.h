@@ -41,7 +41,9 @@ private:
     std::string m_name;
 };
 
-// Runs a command to its end; answers its exit status, or -1.
+// Runs a command to its end; answers its exit status, or -1. One that hangs
+// is stopped (-1) once it ran or was blocked as long as a wait on the
+// program may (ProgramDeadlineSeconds).
 int RunCommand(const std::vector<std::string>& args);
 
 // Runs xdotool's actions on the program's window, once it is found and

@@ -1,6 +1,7 @@
-// Input at five frames a second reaches the interface within a frame or two,
+// Input at a few frames a second reaches the interface within a frame or two,
 // whatever came before it: after three thousand characters typed at the main
-// menu a key tapped and three clicks on Load take at once; and a click whose
+// menu, with Ctrl held or not, a key tapped and three clicks on Load take at
+// once, the letters typed with Ctrl opening nothing; and a click whose
 // release the pointer leaves right after, before the next frame, counts on
 // the button it was made on, the time buttons' 10x and the game menu's Load.
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,15 +34,23 @@ ui.Button = function(label, ...)
 end
 )";
 
-// Every frame of the main menu takes 200 ms of the clock, and says when F9
-// was let go.
+// Every frame of the main menu takes a third of a second of the clock, and
+// says when F9 was let go; the performance window says once that it shows.
 const std::string SlowMenuModule = std::string(ClickedButtonsModule) + R"(
 local Engine = require 'Engine'
 local handlers = Engine.cvgui.handlers
 local draw, slow = handlers.mainMenu, false
 local F9 = 0x40000042
+local tabs, shown = handlers['debug-tabs'], false
+handlers['debug-tabs'] = function(...)
+	if not shown then
+		shown = true
+		print('Quick: performance window')
+	end
+	if tabs then return tabs(...) end
+end
 handlers.mainMenu = function(...)
-	local done = Engine.ticks + 200
+	local done = Engine.ticks + 333
 	while Engine.ticks < done do end
 	if not slow then
 		slow = true
@@ -141,43 +151,91 @@ bool ClickAndMoveOn(const OwnDisplay& display, const ProgramRun& run, const std:
     return WaitForLogText(run, "Quick: clicked " + label + "\n", from, WithinFrames(run, from, 4));
 }
 
+// The game at its main menu slowed to three frames a second, its Load
+// button seen.
+struct SlowMenu {
+    OwnDisplay display;
+    TestUserFolder home{"quickmenu", SlowMenuModule, ModuleSource::Game};
+    std::unique_ptr<ProgramRun> run;
+    std::optional<WidgetRect> load;
+
+    // Starts the game; answers whether its menu came slowed, Load seen.
+    bool Start() {
+        if (display.Name().empty() || home.Path().empty())
+            return false;
+        run = std::make_unique<ProgramRun>(WindowedGameArgs(), WindowedEnv(display, home));
+        if (!WaitForLogText(*run, "Quick: slow frames\n", 0))
+            return false;
+        load = WaitForWidget(*run, "Load");
+        return load.has_value();
+    }
+    std::string Log() const { return run ? run->UserFile("output.txt") : std::string(); }
+};
+
+// Three thousand letters and digits, a capital among them every few, of a
+// line repeated (no Space or Return: they would act on the menu).
+std::string TypedLetters(const std::string& line) {
+    std::string text;
+    for (size_t i = 0; text.size() < 3000; ++i)
+        text += line[i % line.size()];
+    return text;
+}
+
+// Clicks Load three times; each click takes within four frames: the one
+// under way, the press's, the release's and one to spare.
+void ClickLoadThrice(const SlowMenu& menu) {
+    const std::vector<std::string> middle = MiddleArgs(*menu.load);
+    for (int click = 0; click < 3; ++click) {
+        const size_t from = LogSize(*menu.run);
+        ASSERT_EQ(InWindow(menu.display, *menu.run,
+                           {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1"}),
+                  0);
+        ASSERT_TRUE(
+            WaitForLogText(*menu.run, "Quick: clicked Load\n", from, WithinFrames(*menu.run, from, 4)))
+            << "click " << click << "\n"
+            << menu.Log().substr(from);
+    }
+}
+
 } // namespace
 
 TEST(QuickInput, KeysAndClicksTakeAtOnceAfterThousandsOfTypedCharacters) {
-    const OwnDisplay display;
-    ASSERT_FALSE(display.Name().empty());
-    const TestUserFolder home("quickmenu", SlowMenuModule, ModuleSource::Game);
-    ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
-    const auto log = [&run] { return run.UserFile("output.txt"); };
-    ASSERT_TRUE(WaitForLogText(run, "Quick: slow frames\n", 0)) << log();
-    const std::optional<WidgetRect> load = WaitForWidget(run, "Load");
-    ASSERT_TRUE(load.has_value()) << log();
+    SlowMenu menu;
+    ASSERT_TRUE(menu.Start()) << menu.Log();
+    ProgramRun& run = *menu.run;
+    ASSERT_EQ(InWindow(menu.display, run,
+                       {"type", "--delay", "1", TypedLetters("TheQuick7brownFoxJumps0overTheLazyDog")}),
+              0);
 
-    // Three thousand letters and digits, a capital among them every few,
-    // typed as fast as xdotool types (no Space or Return: they would act on
-    // the menu).
-    std::string text;
-    for (int i = 0; text.size() < 3000; ++i)
-        text += "TheQuick7brownFoxJumps0overTheLazyDog"[i % 37];
-    ASSERT_EQ(InWindow(display, run, {"type", "--delay", "1", text}), 0);
-
-    // A key tapped right after is let go, and each click on Load takes,
-    // within four frames: the one under way, the press's, the release's and
-    // one to spare.
-    size_t from = LogSize(run);
-    ASSERT_EQ(InWindow(display, run, {"key", "F9"}), 0);
+    // A key tapped right after is let go within four frames, as the clicks
+    // after it take.
+    const size_t from = LogSize(run);
+    ASSERT_EQ(InWindow(menu.display, run, {"key", "F9"}), 0);
     ASSERT_TRUE(WaitForLogText(run, "Quick: F9 released\n", from, WithinFrames(run, from, 4)))
-        << log().substr(from);
-    const std::vector<std::string> middle = MiddleArgs(*load);
-    for (int click = 0; click < 3; ++click) {
-        from = LogSize(run);
-        ASSERT_EQ(InWindow(display, run, {"mousemove", "--window", "%1", middle[0], middle[1], "click", "1"}),
-                  0);
-        ASSERT_TRUE(WaitForLogText(run, "Quick: clicked Load\n", from, WithinFrames(run, from, 4)))
-            << "click " << click << "\n"
-            << log().substr(from);
-    }
+        << menu.Log().substr(from);
+    ClickLoadThrice(menu);
+
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+}
+
+// Letters typed with Ctrl held reach no field, and open nothing: there is no
+// I among them, as Ctrl+I opens the performance window over the menu in
+// every screen. Clicks made after, Ctrl still held, don't wait behind it.
+TEST(QuickInput, ClicksWithCtrlHeldTakeAtOnceAfterThousandsOfTypedLetters) {
+    SlowMenu menu;
+    ASSERT_TRUE(menu.Start()) << menu.Log();
+    ProgramRun& run = *menu.run;
+    const size_t typed = LogSize(run);
+    ASSERT_EQ(InWindow(menu.display, run, {"keydown", "ctrl"}), 0);
+    ASSERT_EQ(InWindow(menu.display, run,
+                       {"type", "--delay", "1", TypedLetters("TheQuack7brownFoxJumps0overTheLazyDog")}),
+              0);
+    ClickLoadThrice(menu);
+    ASSERT_EQ(InWindow(menu.display, run, {"keyup", "ctrl"}), 0);
+    const std::string log = menu.Log().substr(typed);
+    EXPECT_EQ(log.find("Probe: text input on"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Quick: performance window"), std::string::npos) << log;
 
     run.Signal(SIGTERM);
     EXPECT_EQ(run.Wait(), 0) << run.Stderr();
