@@ -17,7 +17,8 @@ TEST(MainMenu, ScreenshotShortcutSavesTheDrawnMenuAndQuitEndsTheProgramInOrder) 
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("menu");
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    // Drawn as a player's game draws it, multisampled and resolved.
+    ProgramRun run(Multisampled(WindowedGameArgs()), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
 
     // Control+Print Screen, typed into this program's window.

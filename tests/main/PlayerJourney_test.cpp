@@ -221,7 +221,8 @@ TEST(PlayerJourney, NewGameLaunchDockByAutopilotTargetJumpSaveAndLoad) {
     ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
     const TestUserFolder home("journey", JourneyModules());
     ASSERT_FALSE(home.Path().empty());
-    ProgramRun run(WindowedGameArgs(), WindowedEnv(display, home));
+    // The journey is drawn as a player's game draws it, multisampled.
+    ProgramRun run(Multisampled(WindowedGameArgs()), WindowedEnv(display, home));
     ASSERT_TRUE(run.WaitForUserFileText("output.txt", FirstMenuFrame)) << run.Stderr();
     auto log = [&run] { return run.UserFile("output.txt"); };
 

@@ -110,6 +110,9 @@ size_t LogSize(const ProgramRun& run) {
 
 namespace {
 
+// The setting that draws the window single-sampled (see WindowedGameArgs).
+const char* const SingleSampled = "AntiAliasingMode=0";
+
 // The probe's lines (see WindowProbeModule).
 const char* const ProbeClockLine = "Probe: clock ";
 const char* const ProbeWidgetLine = "Probe: widget ";
@@ -410,8 +413,17 @@ ProgramRun::EnvChanges WindowedEnv(const OwnDisplay& display, const TestUserFold
 
 std::vector<std::string> WindowedGameArgs(const std::string& mode, int stepsPerFrame) {
     // The setting counts one more than the steps a frame runs.
-    return {mode, "ScrWidth=960", "ScrHeight=600", PickedHeadtrackingPort,
+    return {mode,
+            "ScrWidth=960",
+            "ScrHeight=600",
+            SingleSampled,
+            PickedHeadtrackingPort,
             "MaxPhysicsCyclesPerRender=" + std::to_string(stepsPerFrame + 1)};
+}
+
+std::vector<std::string> Multisampled(std::vector<std::string> args) {
+    std::erase(args, std::string(SingleSampled));
+    return args;
 }
 
 std::string GameStartAt(int year, int month, int day, int hour, int minute, int second) {

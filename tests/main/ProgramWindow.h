@@ -180,8 +180,14 @@ inline const char* const PickedHeadtrackingPort = "HeadtrackingPort=0";
 // state once a frame, or pauses at an event (a pause takes hold at the
 // frame's end, after the frame's other steps), takes fewer, lest a loaded
 // machine's long frames step past what it looks for; its game then runs
-// slower than the clock.
+// slower than the clock. The window is drawn single-sampled: Mesa's software
+// renderer spends a fifth of a drawing test's processor time on the samples
+// of the player's default anti-aliasing, which changes nothing a test reads.
 std::vector<std::string> WindowedGameArgs(const std::string& mode = "-game", int stepsPerFrame = 120);
+
+// The same command line with the player's default anti-aliasing, for the
+// tests that keep the multisampled drawing and its resolve in the program.
+std::vector<std::string> Multisampled(std::vector<std::string> args);
 
 // The game time a new game begun at that UTC date and time of the clock
 // starts at (its date 1200 years on, and a second more), as a Lua
