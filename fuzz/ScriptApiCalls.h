@@ -2,7 +2,7 @@
 
 // What the script-API fuzz target calls, and with what: every function a mod
 // reaches and values of every kind to pass them, found by the target's mod
-// (fuzz/script_api_walk.lua, run untrusted as a mod's file) and grown by
+// (fuzz/script_api_walk.lua, run as a mod's file) and grown by
 // what the calls answer (functions handed out: iterators, closures; engine
 // objects; tables). Kept in the game's Lua state, which must outlive this.
 // Main thread only.
@@ -14,7 +14,7 @@
 // arguments (a count byte, then a kind byte and the bytes the kind reads
 // for each). The count byte also tells how the mod makes the call: itself,
 // or (in the game's state, for a few of its values) by handing the function
-// back to trusted code through a kind of callback with the arguments as its
+// back to the game's code through a kind of callback with the arguments as its
 // own (an event's handler, pcall as one, a coroutine's body, a timer, the
 // UI handler of the game screen), after which the engine runs the
 // callbacks as it does in play. The kinds: nil, booleans, integers, numbers (NaN, infinities,

@@ -90,10 +90,10 @@ bool& ScriptEnded() {
     return ended;
 }
 
-// Whether a script error's text begins with the place of a trusted script
+// Whether a script error's text begins with the place of a game script
 // ("libs/Event.lua:12:"), where the game's own code failed: one marked
-// trusted, or any file but the mod's before a line number.
-bool PlacedInTrustedScript(std::string text) {
+// as the game's, or any file but the mod's before a line number.
+bool PlacedInGameScript(std::string text) {
     const bool marked = text.rfind("[T] ", 0) == 0;
     if (marked)
         text.erase(0, 4);
@@ -108,7 +108,7 @@ bool PlacedInTrustedScript(std::string text) {
 }
 
 void ScriptError(const std::string& message) {
-    if (PlacedInTrustedScript(message)) {
+    if (PlacedInGameScript(message)) {
         std::fprintf(stderr, "script-API fuzz target: a trusted script failed: %s\n", message.c_str());
         std::abort();
     }
@@ -131,7 +131,7 @@ void LeaveAtExit() {
 
 void ScriptApiProgram::Start() {
     // A fatal error ends the run with the input kept; a script's, when it
-    // happened in trusted code.
+    // happened in the game's code.
     Log::SetFatalHandler([](const std::string&) { std::abort(); });
     Lua::SetFatalHandler(ScriptError);
     MessageBox::SetHeadless(true);

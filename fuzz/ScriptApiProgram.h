@@ -4,8 +4,8 @@
 // script-API fuzz target: its window (run under xvfb-run), data, scripts and
 // interface, with a game in progress at the Sun. A fatal error aborts, so
 // that a fuzzer keeps the input that caused it, but for the end a script
-// error that names no trusted script as its place brings: the error of the
-// mod's own code, or of a function it handed to trusted code (LuaRights),
+// error that names no game script as its place brings: the error of the
+// mod's own code, or of a function it handed to the game's code (LuaRights),
 // which ends the program as it should, and which the run passes over. Main
 // thread only.
 namespace ScriptApiProgram {

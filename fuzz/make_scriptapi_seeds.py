@@ -3,7 +3,7 @@
 (fuzz/seeds/scriptapi): calls spread over the functions found, one with an
 argument of each kind, one with eight arguments of mixed kinds, the first
 again within a frame and in the states of the faction and custom system
-scripts, and calls with three arguments handed back to trusted code through
+scripts, and calls with three arguments handed back to the game's code through
 each route of the mod's, outside a frame and within one. The layouts are
 ScriptApiCalls.h's and ScriptApiCalls.cpp's (the count byte) and
 ScriptApi_fuzz.cpp's (the first byte)."""

@@ -1,5 +1,5 @@
 -- The script-API fuzz target's mod (ScriptApi_fuzz.cpp). It runs as a mod's
--- file runs, untrusted and over a mod's globals: it finds every function a
+-- file runs, over a mod's globals: it finds every function a
 -- mod reaches, and makes the target's calls from a mod's code.
 --
 -- Its value is a table of five functions:
@@ -13,7 +13,7 @@
 --       with where it was found, every table, userdata and thread met, the
 --       string keys, and the set of functions left out.
 --   call(f, ...)  calls f in a protected call; pcall's results.
---   handBack(route, f, ...)  hands f back to trusted code through the kind
+--   handBack(route, f, ...)  hands f back to the game's code through the kind
 --       of callback the route numbers (1 to handBackRoutes), with the
 --       arguments where the callback passes them on, in a protected call;
 --       the engine then runs the callbacks, and afterCallbacks() undoes

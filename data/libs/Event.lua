@@ -26,7 +26,7 @@ local function newQueue()
 	end
 
 	-- Queues an event from a script, delivered with the engine's events; an
-	-- untrusted script gives the engine's events what the engine gives them.
+	-- a mod's script gives the engine's events what the engine gives them.
 	function queue.Queue(name, ...)
 		EngineEvents.CheckQueued(name, ...)
 		queue[#queue + 1] = { name = name, n = select("#", ...), ... }

@@ -21,7 +21,7 @@ namespace ModLoader {
 struct Mod {
     std::string name;                               // folder name, or archive name without ".zip"
     std::string path;                               // full host path
-    std::unique_ptr<FileSystem::FileSource> source; // never trusted
+    std::unique_ptr<FileSystem::FileSource> source; // never the game's
     int loadOrder = 0;                              // smaller loads first, larger wins
     bool enabled = true;
 };

@@ -37,8 +37,8 @@ const char* TextArg(lua_State* L, int index, const char* usage) {
 // A value a mod stored would be saved by the next save of the settings, the
 // game's own included, and read by every later start: refused before anything
 // else is looked at.
-void RequireTrusted(LuaRights::Asker L, const char* function) {
-    if (!Lua::CallerIsTrusted(L))
+void RequireGameForSettings(LuaRights::Asker L, const char* function) {
+    if (!Lua::CallerIsGame(L))
         luaL_error(L, "Engine.%s: a mod may read the settings but not change or save them", function);
 }
 
@@ -72,7 +72,7 @@ int l_settings_get_string(lua_State* L) {
 }
 
 int l_settings_set_bool(LuaRights::Asker L) {
-    RequireTrusted(L, "SettingsSetBool");
+    RequireGameForSettings(L, "SettingsSetBool");
     const char* usage = "SettingsSetBool takes one string and one boolean argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -81,7 +81,7 @@ int l_settings_set_bool(LuaRights::Asker L) {
 }
 
 int l_settings_set_int(LuaRights::Asker L) {
-    RequireTrusted(L, "SettingsSetInt");
+    RequireGameForSettings(L, "SettingsSetInt");
     const char* usage = "SettingsSetInt takes one string and one integer argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -90,11 +90,11 @@ int l_settings_set_int(LuaRights::Asker L) {
 }
 
 int l_settings_set_float(LuaRights::Asker L) {
-    RequireTrusted(L, "SettingsSetFloat");
+    RequireGameForSettings(L, "SettingsSetFloat");
     const char* usage = "SettingsSetNumber takes one string and one number argument";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
-    // Trusted code reads the settings back: a number must be one there.
+    // The game's code reads the settings back: a number must be one there.
     const float value = float(lua_tonumberx(L, 2, nullptr));
     if (!std::isfinite(value))
         return luaL_error(L, "SettingsSetNumber takes a finite number, got %f", lua_tonumber(L, 2));
@@ -103,7 +103,7 @@ int l_settings_set_float(LuaRights::Asker L) {
 }
 
 int l_settings_set_string(LuaRights::Asker L) {
-    RequireTrusted(L, "SettingsSetString");
+    RequireGameForSettings(L, "SettingsSetString");
     const char* usage = "SettingsSetString takes two string arguments";
     RequireArgs(L, 2, usage);
     const char* key = TextArg(L, 1, usage);
@@ -115,7 +115,7 @@ int l_settings_set_string(LuaRights::Asker L) {
 // True when the settings are on disk (nothing changed counts); false when
 // the write failed, the changes staying marked for the next call.
 int l_save_settings(LuaRights::Asker L) {
-    RequireTrusted(L, "SaveSettings");
+    RequireGameForSettings(L, "SaveSettings");
     lua_pushboolean(L, !Cv::config->IsDirty() || Cv::config->Save());
     return 1;
 }
@@ -227,7 +227,7 @@ int l_get_switch(lua_State* L) {
 
 template <SwitchIndex I>
 int l_set_switch(LuaRights::Asker L) {
-    RequireTrusted(L, switches[I].setter);
+    RequireGameForSettings(L, switches[I].setter);
     RequireArgs(L, 1, switches[I].usage);
     const bool on = lua_toboolean(L, 1);
     Cv::config->SetInt(switches[I].key, on ? 1 : 0);
@@ -267,7 +267,7 @@ int l_get_fraction(lua_State* L) {
 
 template <FractionIndex I>
 int l_set_fraction(LuaRights::Asker L) {
-    RequireTrusted(L, fractions[I].setter);
+    RequireGameForSettings(L, fractions[I].setter);
     const double number = luaL_checknumber(L, 1);
     if (std::isnan(number))
         return luaL_argerror(L, 1, "number expected, got nan");
@@ -283,7 +283,7 @@ int l_get_multisampling(lua_State* L) {
 }
 
 int l_set_multisampling(LuaRights::Asker L) {
-    RequireTrusted(L, "SetMultisampling");
+    RequireGameForSettings(L, "SetMultisampling");
     Cv::config->SetInt("AntiAliasingMode", int(luaL_checkinteger(L, 1)));
     return 0;
 }
@@ -294,7 +294,7 @@ int l_get_realistic_scattering(lua_State* L) {
 }
 
 int l_set_realistic_scattering(LuaRights::Asker L) {
-    RequireTrusted(L, "SetRealisticScattering");
+    RequireGameForSettings(L, "SetRealisticScattering");
     const int value = int(luaL_checkinteger(L, 1));
     if (value != Cv::config->Int("RealisticScattering", 0)) {
         Cv::config->SetInt("RealisticScattering", value);
@@ -323,7 +323,7 @@ int l_get_planet_detail_level(lua_State* L) {
 }
 
 int l_set_planet_detail_level(LuaRights::Asker L) {
-    RequireTrusted(L, "SetPlanetDetailLevel");
+    RequireGameForSettings(L, "SetPlanetDetailLevel");
     SetDetailLevel(L, Cv::detail.planets, "DetailPlanets");
     return 0;
 }
@@ -334,7 +334,7 @@ int l_get_city_detail_level(lua_State* L) {
 }
 
 int l_set_city_detail_level(LuaRights::Asker L) {
-    RequireTrusted(L, "SetCityDetailLevel");
+    RequireGameForSettings(L, "SetCityDetailLevel");
     SetDetailLevel(L, Cv::detail.cities, "DetailCities");
     return 0;
 }
@@ -355,7 +355,7 @@ int l_get_video_resolution(lua_State* L) {
 }
 
 int l_set_video_resolution(LuaRights::Asker L) {
-    RequireTrusted(L, "SetVideoResolution");
+    RequireGameForSettings(L, "SetVideoResolution");
     const lua_Integer width = luaL_checkinteger(L, 1);
     const lua_Integer height = luaL_checkinteger(L, 2);
     CheckInBounds(L, 1, "ScrWidth", width);

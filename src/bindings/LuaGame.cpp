@@ -214,7 +214,7 @@ int ConfigGet(lua_State* L, char kind) {
 // Mods read the settings but don't change them: a value a mod stored would be
 // saved with the next save of the settings and read by every later start.
 int ConfigSet(LuaRights::Asker L, char kind) {
-    if (!Lua::CallerIsTrusted(L)) {
+    if (!Lua::CallerIsGame(L)) {
         const char* name = kind == 'b' ? "Bool" : kind == 'i' ? "Int" : kind == 'f' ? "Float" : "String";
         return Lua::PushError(L, "Game.SetConfig%s: a mod may read the settings but not change them", name);
     }
@@ -353,7 +353,7 @@ void Register(lua_State* L) {
     LuaObjectBase::CreateObject(methods.data(), attrs, nullptr);
     lua_getmetatable(L, -1);
     lua_getfield(L, -1, "methods");
-    LuaObjectBase::AddFunctions(L, LuaGameSaves::trustedFunctions, true);
+    LuaObjectBase::AddFunctions(L, LuaGameSaves::gameOnlyFunctions, true);
     lua_pop(L, 2);
     lua_rawset(L, -3);
     lua_settop(L, top);

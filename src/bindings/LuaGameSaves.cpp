@@ -167,7 +167,7 @@ int SaveGame(LuaRights::Asker L) {
     // asked of it; a usable one is a plain file name, kept in the folder.
     if (!SaveGameManager::IsUsableName(name))
         return Lua::PushError(L, "%s", SaveGameManager::NameRefusal(name).c_str());
-    const bool mods = !Lua::CallerIsTrusted(L);
+    const bool mods = !Lua::CallerIsGame(L);
     const std::string path = FileSystem::JoinPathBelow(SaveGameManager::GetSaveDirectory(), name);
     // The player's and the game's saves are theirs to keep, and the mods'
     // have bounds.
@@ -287,7 +287,7 @@ const luaL_Reg functions[] = {
     {nullptr, nullptr},
 };
 
-const luaL_Reg trustedFunctions[] = {
+const luaL_Reg gameOnlyFunctions[] = {
     {"DeleteSave", l_game_delete_save},
     {nullptr, nullptr},
 };

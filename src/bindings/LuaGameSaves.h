@@ -16,7 +16,7 @@ extern const luaL_Reg functions[];
 inline constexpr size_t MOD_SAVE_COUNT = 16;
 inline constexpr uint64_t MOD_SAVES_BYTES = uint64_t(256) << 20;
 // For the game's own scripts only: a mod removes none of the player's saves.
-extern const luaL_Reg trustedFunctions[];
+extern const luaL_Reg gameOnlyFunctions[];
 // A date table: year, month, day, hour, minute, second and timestamp (game
 // seconds of the same instant, with their fraction).
 void PushDateTime(lua_State* L, const Time::DateTime& time);

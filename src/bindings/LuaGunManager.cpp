@@ -106,7 +106,7 @@ struct RawWeapon {
     Color4ub color;
 };
 
-// The weapon's table may be a view an untrusted script holds of a shared one
+// The weapon's table may be a view a mod's script holds of a shared one
 // (a table of the Weapons module).
 RawWeapon PullWeapon(lua_State* L, int t) {
     LuaRights::ReadThrough(L, t);

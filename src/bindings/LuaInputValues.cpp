@@ -76,7 +76,7 @@ void CreateMetaType(lua_State* L, const char* type, const Member* members, lua_C
 }
 
 void RequireGame(LuaRights::Asker L, const char* function) {
-    if (!Lua::CallerIsTrusted(L))
+    if (!Lua::CallerIsGame(L))
         luaL_error(L, "%s: a mod may read the player's bindings and controls but not change or save them",
                    function);
 }
@@ -95,7 +95,7 @@ void PushModsOwnKey(lua_State* L, const char* kind, const std::string& id) {
 } // namespace
 
 void MarkIfModsOwn(LuaRights::Asker L, const char* kind, const std::string& id) {
-    if (Lua::CallerIsTrusted(L))
+    if (Lua::CallerIsGame(L))
         return;
     PushModsOwnKey(L, kind, id);
     lua_pushboolean(L, 1);
@@ -104,7 +104,7 @@ void MarkIfModsOwn(LuaRights::Asker L, const char* kind, const std::string& id) 
 }
 
 void RequireGameOrModsOwn(LuaRights::Asker L, const char* kind, const std::string& id) {
-    if (Lua::CallerIsTrusted(L))
+    if (Lua::CallerIsGame(L))
         return;
     PushModsOwnKey(L, kind, id);
     lua_rawget(L, -2);

@@ -18,8 +18,8 @@ namespace {
 
 const char* const cacheName = "LangCache";
 
-// resource table.get(t, token): the text, or nil, without a warning. An
-// untrusted script's t is the table's view.
+// resource table.get(t, token): the text, or nil, without a warning. A
+// mod's script's t is the table's view.
 int l_resource_get(lua_State* L) {
     LuaRights::ReadThrough(L, 1);
     luaL_checktype(L, 1, LUA_TTABLE);
@@ -43,7 +43,7 @@ int l_resource_index(lua_State* L) {
     return 1;
 }
 
-// What an untrusted script's read of a missing token through the resource's
+// What a mod's script's read of a missing token through the resource's
 // view gives: the same text, neither kept nor reported, so that a mod's reads
 // change nothing the game holds.
 int l_resource_missing(lua_State* L) {
@@ -113,7 +113,7 @@ int l_get_resource(LuaRights::Asker L) {
     lua_pushvalue(L, 4);
     lua_pushvalue(L, 5);
     lua_rawset(L, 3);
-    // Every caller gets the same table: trusted scripts share it.
+    // Every caller gets the same table: the game's scripts share it.
     const std::string name = std::string("Lang.GetResource('") + resource + "')";
     LuaTableNames::Share(L, 5, name.c_str());
     LuaRights::HandOutToCaller(L);
@@ -141,7 +141,7 @@ bool IsCoreLanguage(const char* code) {
 
 // The language is a setting: mods read it but don't change it.
 int l_set_current_language(LuaRights::Asker L) {
-    if (!Lua::CallerIsTrusted(L))
+    if (!Lua::CallerIsGame(L))
         return luaL_error(L, "Lang.SetCurrentLanguage: a mod may read the settings but not change them");
     const char* code = luaL_checkstring(L, 1);
     if (!Cv::config || !IsCoreLanguage(code))

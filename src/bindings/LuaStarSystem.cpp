@@ -158,11 +158,11 @@ int l_system_distance_to(lua_State* L) {
 // mod writes.
 int l_export_to_lua(LuaRights::Asker L) {
     const StarSystem* system = CheckStarSystem(L);
-    const bool trusted = Lua::CallerIsTrusted(L);
-    const std::string folder = trusted ? std::string("exported_systems")
-                                       : std::string(LuaFileSystem::MOD_FOLDER) + "/exported_systems";
+    const bool isGame = Lua::CallerIsGame(L);
+    const std::string folder = isGame ? std::string("exported_systems")
+                                      : std::string(LuaFileSystem::MOD_FOLDER) + "/exported_systems";
     const std::string path = folder + "/" + FileSystem::SanitiseFileName(system->GetName()) + ".lua";
-    if (!trusted) {
+    if (!isGame) {
         // Counted with the mod's other files.
         uint64_t budget = 0;
         const std::string refusal = LuaModFiles::Refusal(path, budget);

@@ -86,10 +86,10 @@ std::string HostRoot(const std::string& root) {
 
 } // namespace
 
-FileSourceFS::FileSourceFS(const std::string& root, bool trusted) : FileSource(HostRoot(root), trusted) {}
+FileSourceFS::FileSourceFS(const std::string& root, bool isGame) : FileSource(HostRoot(root), isGame) {}
 
-FileSourceFS::FileSourceFS(std::string (*findRoot)(), bool trusted)
-    : FileSource([findRoot] { return HostRoot(findRoot()); }, trusted) {}
+FileSourceFS::FileSourceFS(std::string (*findRoot)(), bool isGame)
+    : FileSource([findRoot] { return HostRoot(findRoot()); }, isGame) {}
 
 void FileSourceFS::FollowFolderLink(const std::string& name) {
     if (std::find(m_followedFolders.begin(), m_followedFolders.end(), name) == m_followedFolders.end())

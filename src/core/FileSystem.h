@@ -102,14 +102,15 @@ private:
 
 class FileSource {
 public:
-    FileSource(const std::string& root, bool trusted) : m_root(root), m_trusted(trusted) {}
+    FileSource(const std::string& root, bool isGame) : m_root(root), m_isGame(isGame) {}
     virtual ~FileSource() = default;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
     const std::string& GetRoot() const;
-    // Scripts from a trusted source may use protected script functions.
-    bool IsTrusted() const { return m_trusted; }
+    // Whether the source holds the game's own files: its scripts may use
+    // protected script functions.
+    bool IsGame() const { return m_isGame; }
 
     virtual FileInfo Lookup(const std::string& path) const = 0;
     // Null when there is nothing to read.
@@ -122,15 +123,15 @@ public:
 
 protected:
     // A root found when first asked for, once, by any thread.
-    FileSource(std::function<std::string()> findRoot, bool trusted)
-        : m_findRoot(std::move(findRoot)), m_trusted(trusted) {}
+    FileSource(std::function<std::string()> findRoot, bool isGame)
+        : m_findRoot(std::move(findRoot)), m_isGame(isGame) {}
     void SetRoot(const std::string& root) { m_root = root; }
 
 private:
     mutable std::string m_root;
     std::function<std::string()> m_findRoot;
     mutable std::once_flag m_rootFound;
-    const bool m_trusted;
+    const bool m_isGame;
 };
 
 // Stacks other sources, first member first. Members are neither owned nor
@@ -166,12 +167,12 @@ private:
 class FileSourceFS : public FileSource {
 public:
     // The root becomes an absolute host path.
-    explicit FileSourceFS(const std::string& root, bool trusted = false);
+    explicit FileSourceFS(const std::string& root, bool isGame = false);
     // The same for a root found when the source is first used rather than
     // when it is made: the program's own folders, which follow the
     // environment as it stands once the program runs, not during static
     // initialisation.
-    FileSourceFS(std::string (*findRoot)(), bool trusted);
+    FileSourceFS(std::string (*findRoot)(), bool isGame);
 
     // Lets the folder of that name directly in the root be a symbolic link
     // the user made to a folder anywhere (saves kept on another disk).
@@ -294,7 +295,7 @@ std::string SanitiseFileName(const std::string& name);
 // Whether a name may be used as a file name (save names).
 bool IsValidFileName(const std::string& name);
 
-// The install data folder (trusted), the user's data folder, the union of
+// The install data folder (the game's), the user's data folder, the union of
 // the data sources and the user folder.
 extern FileSourceFS installDataSource;
 extern FileSourceFS userDataSource;

@@ -5,7 +5,7 @@
 #include <lua.hpp>
 
 // Checks of the values script functions are given, for functions that keep
-// what they are given for other code to read later (trusted code that would
+// what they are given for other code to read later (the game's code that would
 // otherwise fail there, far from the caller's mistake). A refused value is a
 // Lua error naming the function, the argument and the line of the script that
 // called the function, found above any engine function in between (the

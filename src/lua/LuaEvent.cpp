@@ -19,7 +19,7 @@ int l_check_queued(LuaRights::Asker L) {
         LuaArgChecks::PushExpected(L, 1, "string");
         return LuaArgChecks::ArgError(L, 1, "Queue");
     }
-    if (LuaEngineEvents::Find(lua_tostring(L, 1)) < 0 || Lua::CallerIsTrusted(L))
+    if (LuaEngineEvents::Find(lua_tostring(L, 1)) < 0 || Lua::CallerIsGame(L))
         return 0;
     lua_pushfstring(L, "event '%s' is raised by the game alone", lua_tostring(L, 1));
     return LuaArgChecks::ArgError(L, 1, "Queue");

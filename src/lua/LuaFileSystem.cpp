@@ -204,7 +204,7 @@ bool WritesWithMode(const char* mode) {
     return mode[0] != '\0' && std::strpbrk(mode, "aw+") != nullptr;
 }
 
-// Whether an untrusted script may write the user folder's path (confined,
+// Whether a mod's script may write the user folder's path (confined,
 // without a scheme): only below the mods' own folder.
 bool IsModFile(const std::string& path) {
     const std::string folder = std::string(MOD_FOLDER) + "/";
@@ -246,7 +246,7 @@ int Open(LuaRights::Asker L, uint64_t& budget, bool& bounded) {
         return Lua::PushError(L, "File '%s' is read-only.", given.c_str());
 
     bool invalid = !IsConfinedPath(rest);
-    if (!invalid && root == Root::User && writes && !Lua::CallerIsTrusted(L)) {
+    if (!invalid && root == Root::User && writes && !Lua::CallerIsGame(L)) {
         if (!IsModFile(rest)) {
             Log::Warning("A mod was refused writing '{}': mods write only below user://{}/", given,
                          MOD_FOLDER);

@@ -6,8 +6,8 @@
 
 // The scripts' file access: paths with the scheme "user://" (the user folder,
 // writable) or "data://" (the game data, read-only). The module "FileSystem"
-// is for trusted scripts; its Open is also io.open for every script.
-// Untrusted scripts (mods) read what trusted ones read, but write only below
+// is for the game's scripts; its Open is also io.open for every script.
+// Mods' scripts read what the game's scripts read, but write only below
 // the user folder's MOD_FOLDER: the player's and the program's files (saves,
 // settings, the layout file, the console script, the log, other mods) stay
 // as they were, and nothing a mod writes is read by a later start. A failed

@@ -8,17 +8,17 @@
 
 int cv_lua_load_chunk(lua_State* L, const FileSystem::FileData& code) {
     const FileSystem::FileInfo& info = code.GetInfo();
-    const bool trusted = info.GetSource() && info.GetSource()->IsTrusted();
-    return Lua::LoadChunk(L, code.GetData(), code.GetSize(), info.GetPath(), trusted);
+    const bool isGame = info.GetSource() && info.GetSource()->IsGame();
+    return Lua::LoadChunk(L, code.GetData(), code.GetSize(), info.GetPath(), isGame);
 }
 
 void cv_lua_dofile(lua_State* L, const FileSystem::FileData& code, int nresults) {
     const FileSystem::FileInfo& info = code.GetInfo();
     const FileSystem::FileSource* source = info.GetSource();
-    const bool trusted = source && source->IsTrusted();
+    const bool isGame = source && source->IsGame();
     const std::string fullPath =
         source ? FileSystem::JoinPath(source->GetRoot(), info.GetPath()) : info.GetPath();
-    Lua::DoChunk(L, code.GetData(), code.GetSize(), info.GetPath(), trusted, fullPath, nresults);
+    Lua::DoChunk(L, code.GetData(), code.GetSize(), info.GetPath(), isGame, fullPath, nresults);
 }
 
 void cv_lua_dofile_path(lua_State* L, const std::string& path, int nresults) {

@@ -128,7 +128,7 @@ void HandOutMethod(LuaRights::Asker L, int meta) {
     const bool handedOut =
         type == LUA_TTABLE || (type == LUA_TFUNCTION &&
                                (!lua_iscfunction(L, -1) || LuaRights::JudgesCaller(lua_tocfunction(L, -1))));
-    if (!handedOut || Lua::CallerIsTrusted(L))
+    if (!handedOut || Lua::CallerIsGame(L))
         return;
     lua_getfield(L, meta, "type");
     LuaTableNames::Share(L, -3, lua_tostring(L, -1));
@@ -310,7 +310,7 @@ void LuaMetaType::AddToSubtable(const char* table, const char* name, lua_CFuncti
         lua_pushvalue(L, m_buildingIndex);
     lua_pushcfunction(L, function);
     if (m_protect) {
-        lua_pushcclosure(L, cv_lua_trusted_only, 1);
+        lua_pushcclosure(L, cv_lua_game_only, 1);
         m_hasProtected = true;
     }
     lua_setfield(L, -2, name);

@@ -19,7 +19,7 @@ public:
     // Pushes the metatype table.
     void GetMetatable() const;
     // Pushes a new empty table whose metatable is this metatype. A module with
-    // protected members is withheld from untrusted scripts (LuaSandbox).
+    // protected members is withheld from mods' scripts (LuaSandbox).
     void CreateObject();
 
     static bool GetMetatableFromName(lua_State* L, const char* name);

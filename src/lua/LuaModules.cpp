@@ -60,7 +60,7 @@ enum class Found { Module, Nothing, Cycle };
 
 // Tries one candidate path for the module of that name: pushes the module
 // (Module), nothing (Nothing), or the message naming a cycle of requires
-// (Cycle). The value of a trusted file is shared under the name.
+// (Cycle). The value of a game file is shared under the name.
 Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
     lua_getfield(L, LUA_REGISTRYINDEX, "Imports");
     lua_getfield(L, -1, path.c_str());
@@ -112,7 +112,7 @@ Found TryPath(lua_State* L, const std::string& path, const std::string& name) {
         lua_pushboolean(L, 1);
     }
     const FileSystem::FileSource* source = code->GetInfo().GetSource();
-    if (source && source->IsTrusted())
+    if (source && source->IsGame())
         LuaTableNames::Share(L, -1, name.c_str());
     else if (lua_istable(L, -1))
         LuaRights::MarkModsOwn(L, -1);
@@ -148,24 +148,24 @@ bool LookupCoreImport(lua_State* L, const std::string& name) {
     return true;
 }
 
-// The untrusted variants of the loaders hand out what untrusted code may
+// The mods' variants of the loaders hand out what a mod's code may
 // hold of a module: a stand-in of a withheld one, a view of a shared one.
-template <bool untrusted>
+template <bool forMod>
 int HandOut(lua_State* L) {
-    if (untrusted)
+    if (forMod)
         LuaRights::HandOut(L);
     return 1;
 }
 
-template <bool untrusted>
+template <bool forMod>
 int RequireFunction(lua_State* L) {
     std::string name = luaL_checkstring(L, 1);
     if (!ResolveName(L, name) || !LuaModules::Require(L, name))
         return -1;
-    return HandOut<untrusted>(L);
+    return HandOut<forMod>(L);
 }
 
-template <bool untrusted>
+template <bool forMod>
 int ImportFunction(lua_State* L) {
     const std::string name = luaL_checkstring(L, 1);
     std::string copy = name;
@@ -185,23 +185,23 @@ int ImportFunction(lua_State* L) {
         copy = LuaModules::ModuleOfPath(caller) + copy;
     if (!LuaModules::Require(L, copy))
         return -1;
-    return HandOut<untrusted>(L);
+    return HandOut<forMod>(L);
 }
 
 // Whether the module file at the path (with its leading "/") comes from a
-// trusted file source.
-bool IsTrustedFile(const std::string& path) {
+// file source of the game's.
+bool IsGameFile(const std::string& path) {
     try {
         const FileSystem::FileInfo info = FileSystem::gameDataFiles.Lookup(path.substr(1));
-        return info.IsFile() && info.GetSource() && info.GetSource()->IsTrusted();
+        return info.IsFile() && info.GetSource() && info.GetSource()->IsGame();
     } catch (const std::invalid_argument&) {
         return false;
     }
 }
 
-// An untrusted script runs no file of the game's own again: the engine and
+// A mod's script runs no file of the game's own again: the engine and
 // the game's scripts keep what its first run made.
-template <bool untrusted>
+template <bool forMod>
 int ReimportFunction(lua_State* L) {
     std::string name;
     if (lua_isnoneornil(L, 1)) {
@@ -214,7 +214,7 @@ int ReimportFunction(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, "ImportPaths");
     lua_getfield(L, -1, name.c_str());
     if (lua_isstring(L, -1)) {
-        if (untrusted && IsTrustedFile(lua_tostring(L, -1)))
+        if (forMod && IsGameFile(lua_tostring(L, -1)))
             return Lua::PushError(
                 L, "bad argument #1 to 'reimport' (module '%s' is the game's own, which runs once)",
                 name.c_str());
@@ -226,7 +226,7 @@ int ReimportFunction(lua_State* L) {
     }
     lua_pop(L, 2);
     if (LuaModules::Require(L, name))
-        return HandOut<untrusted>(L);
+        return HandOut<forMod>(L);
     lua_pushnil(L);
     lua_insert(L, -2);
     return 2;
@@ -241,11 +241,11 @@ int l_this_module(lua_State* L) {
     return 1;
 }
 
-template <bool untrusted>
+template <bool forMod>
 void PushPackageTable(lua_State* L) {
     lua_newtable(L);
     lua_getfield(L, LUA_REGISTRYINDEX, "CoreImports");
-    if (untrusted) {
+    if (forMod) {
         LuaTableNames::Share(L, -1, LuaTableNames::CORE_IMPORTS);
         LuaRights::HandOut(L);
     } else {
@@ -253,7 +253,7 @@ void PushPackageTable(lua_State* L) {
         lua_remove(L, -2);
     }
     lua_setfield(L, -2, "core");
-    lua_pushcfunction(L, Lua::RaisePushedError<ReimportFunction<untrusted>>);
+    lua_pushcfunction(L, Lua::RaisePushedError<ReimportFunction<forMod>>);
     lua_setfield(L, -2, "reimport");
     lua_pushcfunction(L, l_this_module);
     lua_pushvalue(L, -1);
@@ -369,7 +369,7 @@ int OpenPackageLib(lua_State* L) {
     return 1;
 }
 
-void AddUntrustedLoaders(lua_State* L, int globals) {
+void AddModLoaders(lua_State* L, int globals) {
     globals = lua_absindex(L, globals);
     PushPackageTable<true>(L);
     lua_setfield(L, globals, "package");

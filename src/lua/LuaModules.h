@@ -10,9 +10,9 @@
 namespace LuaModules {
 
 int OpenPackageLib(lua_State* L);
-// Sets "require", "import" and "package" in the untrusted globals at index:
+// Sets "require", "import" and "package" in the mods' globals at index:
 // the same loaders, handing out the stand-ins of withheld modules.
-void AddUntrustedLoaders(lua_State* L, int globals);
+void AddModLoaders(lua_State* L, int globals);
 // Pushes the module value and answers true, or pushes the search report and
 // answers false.
 bool Require(lua_State* L, const std::string& name);

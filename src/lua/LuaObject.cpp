@@ -456,7 +456,7 @@ void LuaObjectBase::AddFunctions(lua_State* L, const luaL_Reg* functions, bool p
         lua_pushstring(L, functions->name);
         lua_pushcfunction(L, functions->func);
         if (protect)
-            lua_pushcclosure(L, cv_lua_trusted_only, 1);
+            lua_pushcclosure(L, cv_lua_game_only, 1);
         lua_rawset(L, -3);
     }
 }

@@ -62,8 +62,8 @@ public:
     static void CreateClass(const char* type, const char* parent, const luaL_Reg* methods,
                             const luaL_Reg* attrs, const luaL_Reg* metamethods);
     static void FinishClass(LuaMetaType& metaType);
-    // Pushes a new module object; a protected one is withheld from untrusted
-    // scripts (LuaSandbox) and its functions refuse untrusted callers.
+    // Pushes a new module object; a protected one is withheld from mods'
+    // scripts (LuaSandbox) and its functions refuse mods' callers.
     static void CreateObject(const luaL_Reg* methods, const luaL_Reg* attrs, const luaL_Reg* metamethods,
                              bool protect = false);
     static void AddFunctions(lua_State* L, const luaL_Reg* functions, bool protect);

@@ -37,7 +37,7 @@ std::unordered_set<lua_CFunction>& AskerEntries() {
 
 } // namespace
 
-bool Lua::CallerIsTrusted(LuaRights::Asker L) {
+bool Lua::CallerIsGame(LuaRights::Asker L) {
     lua_Debug ar;
     // The asker, at level 0, run as a mod's carrier.
     if (lua_getstack(L, 0, &ar) && lua_getinfo(L, "f", &ar)) {
@@ -72,7 +72,7 @@ bool Lua::CallerIsTrusted(LuaRights::Asker L) {
     return mainThread && (script || level <= 1);
 }
 
-int cv_lua_trusted_only(lua_State* L) {
+int cv_lua_game_only(lua_State* L) {
     LuaRights::RequireGame(LuaRights::Asker(L));
     lua_CFunction protectedFunction = lua_tocfunction(L, lua_upvalueindex(1));
     return protectedFunction(L);
@@ -81,11 +81,11 @@ int cv_lua_trusted_only(lua_State* L) {
 namespace LuaRights {
 
 bool JudgesCaller(lua_CFunction function) {
-    return function == cv_lua_trusted_only || AskerEntries().count(function) != 0;
+    return function == cv_lua_game_only || AskerEntries().count(function) != 0;
 }
 
 void RequireGame(Asker L) {
-    if (!Lua::CallerIsTrusted(L))
+    if (!Lua::CallerIsGame(L))
         luaL_error(L, "%s", REFUSAL);
 }
 

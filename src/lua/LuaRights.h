@@ -24,7 +24,7 @@
 // every value a mod gives the game through a carrier, a guard (a mod's
 // function as the game holds it, which hands out its arguments) or a view.
 //
-// Who calls is one question, Lua::CallerIsTrusted: the code running acts for
+// Who calls is one question, Lua::CallerIsGame: the code running acts for
 // the game when, from the running function up to the main chunk of a game
 // file or the engine's own call, no carrier and no mod's script stands; in a
 // coroutine (which reaches mods as it is, and whose stack does not show who
@@ -40,7 +40,7 @@
 // only read after.
 
 // A C closure whose first upvalue is a C function only the game may call.
-int cv_lua_trusted_only(lua_State* L);
+int cv_lua_game_only(lua_State* L);
 
 namespace LuaRights {
 
@@ -63,7 +63,7 @@ private:
 
     template <int (*)(Asker)>
     friend struct Detail::AskerEntry;
-    friend int ::cv_lua_trusted_only(lua_State* L);
+    friend int ::cv_lua_game_only(lua_State* L);
 };
 
 using AskerFunction = int (*)(Asker);
@@ -91,13 +91,13 @@ template <AskerFunction F>
 inline constexpr lua_CFunction Asking = &Detail::AskerEntry<F>::Enter;
 
 // Whether the C function asks who calls: an asker's (Asking), or
-// cv_lua_trusted_only.
+// cv_lua_game_only.
 bool JudgesCaller(lua_CFunction function);
 
 // Raises the refusal (REFUSAL) unless the code running acts for the game.
 void RequireGame(Asker L);
 // The engine function F that only the game may call, as an asker to
-// register (Asking<GameOnly<F>>): as cv_lua_trusted_only, for a function
+// register (Asking<GameOnly<F>>): as cv_lua_game_only, for a function
 // registered in a list.
 template <lua_CFunction F>
 int GameOnly(Asker L) {
@@ -110,7 +110,7 @@ int GameOnly(Asker L) {
 namespace Lua {
 
 // Whether the code running now acts for the game (above).
-bool CallerIsTrusted(LuaRights::Asker L);
+bool CallerIsGame(LuaRights::Asker L);
 
 } // namespace Lua
 

@@ -16,8 +16,8 @@ namespace {
 // Registry keys: a mod's own table -> true; withheld value -> its stand-in;
 // a mod's function -> its guard (weak keys but the stand-ins'). Found by the
 // keys' addresses.
-const char OWN[] = "UntrustedTables";
-const char STAND_INS[] = "UntrustedStandIns";
+const char OWN[] = "ModTables";
+const char STAND_INS[] = "ModStandIns";
 const char GUARDS[] = "Guards";
 
 int l_refuse(lua_State* L) {
@@ -144,7 +144,7 @@ void HandOutValue(lua_State* L, const Naming& naming) {
         if (LuaRights::ToStandIn(L))
             return;
         if (lua_iscfunction(L, -1)) {
-            if (lua_tocfunction(L, -1) == cv_lua_trusted_only) {
+            if (lua_tocfunction(L, -1) == cv_lua_game_only) {
                 lua_pop(L, 1);
                 LuaRights::PushRefusal(L);
             } else if (PushGuarded(L, -1)) {
@@ -334,7 +334,7 @@ void HandOutEntry(lua_State* L, int table, int key) {
 }
 
 void HandOutToCaller(Asker L, const char* name) {
-    if (!Lua::CallerIsTrusted(L))
+    if (!Lua::CallerIsGame(L))
         HandOut(L, name);
 }
 

@@ -11,7 +11,7 @@ constexpr size_t kGameMarkLength = sizeof(GAME_MARK) - 1;
 
 // Registry keys (weak keys): carrier -> the function it stands for; carrier
 // -> its name; function -> its carrier; carrier -> where a mod last handed
-// it to the game; table -> its untrusted view.
+// it to the game; table -> the view mods get of it.
 const char ORIGINALS[] = "CarrierOriginals";
 const char NAMES[] = "CarrierNames";
 const char CARRIERS[] = "Carriers";
@@ -201,7 +201,7 @@ void PushView(lua_State* L, int table) {
     lua_rawget(L, -2);
     if (lua_isnil(L, -1)) {
         lua_pop(L, 1);
-        PushNewView(L, table, ViewKind::Untrusted);
+        PushNewView(L, table, ViewKind::Mod);
         lua_pushvalue(L, table);
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);

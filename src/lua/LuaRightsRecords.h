@@ -76,11 +76,11 @@ void ToOriginal(lua_State* L);
 
 // Views: the userdata standing for a table, of one of two kinds (LuaViews
 // gives them their behaviour through the metatable it installs).
-enum class ViewKind : unsigned char { ReadOnly, Untrusted };
+enum class ViewKind : unsigned char { ReadOnly, Mod };
 
 // Pushes a new view of that kind of the table at index.
 void PushNewView(lua_State* L, int table, ViewKind kind);
-// Pushes the one untrusted view of the table at index.
+// Pushes the one view mods get of the table at index.
 void PushView(lua_State* L, int table);
 // The kind of the view at index, or null when the value there is not one.
 const ViewKind* ViewKindAt(lua_State* L, int index);

@@ -143,14 +143,14 @@ int ScriptLevel(lua_State* L, int level, lua_Debug& ar) {
     return -1;
 }
 
-int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted) {
+int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool isGame) {
     if (size > 2 && static_cast<unsigned char>(data[0]) == 0xEF &&
         static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF) {
         data += 3;
         size -= 3;
     }
-    const std::string chunkName = LuaRightsRecords::ChunkName(path, trusted);
-    if (!trusted) {
+    const std::string chunkName = LuaRightsRecords::ChunkName(path, isGame);
+    if (!isGame) {
         // Precompiled chunks are not verified by Lua; a crafted one can corrupt
         // memory, so only text is accepted from mods and the user folder.
         if (size > 0 && data[0] == LUA_SIGNATURE[0]) {
@@ -169,9 +169,9 @@ int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& pa
     return luaL_loadbufferx(L, data, size, chunkName.c_str(), nullptr);
 }
 
-void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted,
+void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool isGame,
              const std::string& fullPath, int nresults) {
-    if (LoadChunk(L, data, size, path, trusted) != LUA_OK) {
+    if (LoadChunk(L, data, size, path, isGame) != LUA_OK) {
         const std::string message = ErrorText(L, -1);
         lua_pop(L, 1);
         Fatal(message);
@@ -186,7 +186,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
     // globals of its kind of file.
     lua_newtable(L);
     lua_newtable(L);
-    if (trusted)
+    if (isGame)
         lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_GLOBALS);
     else
         LuaSandbox::PushModsGlobals(L);

@@ -29,14 +29,14 @@ bool GetOrCreateCoreImport(lua_State* L, const char* dottedName);
 int ScriptLevel(lua_State* L, int level, lua_Debug& ar);
 
 // Compiles one file's bytes (a leading byte-order mark is skipped); whether
-// it is the game's (`trusted`) is decided here, once, for every function it
+// it is the game's (`isGame`) is decided here, once, for every function it
 // holds (LuaRights.h). A mod's files are compiled as text only (a
 // precompiled chunk from them is refused) and run over the mods' globals
 // (LuaSandbox).
-int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted);
+int LoadChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool isGame);
 // Loads and runs one file in its own environment table (reads fall back to the
 // globals); leaves nresults results, nils when the file failed.
-void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool trusted,
+void DoChunk(lua_State* L, const char* data, size_t size, const std::string& path, bool isGame,
              const std::string& fullPath, int nresults);
 
 // lua_pcall under the script watch (LuaScriptWatch): every call from the
@@ -45,7 +45,7 @@ void DoChunk(lua_State* L, const char* data, size_t size, const std::string& pat
 int WatchedPcall(lua_State* L, int nargs, int nresults, int handler);
 // Pushes the member `name` of the engine object at index as the engine reads
 // it: its metatable's __index is itself the protected function, with no C
-// function of the engine's below it, so that the read counts as trusted
+// function of the engine's below it, so that the read counts as the game's
 // code's and a method scripts added to the class comes as the function
 // itself, whose results are the engine's as they are. False, with nothing
 // pushed, when the object has no __index function or the read raises.

@@ -13,7 +13,7 @@
 namespace {
 
 // Registry keys.
-const char MODS_GLOBALS[] = "UntrustedGlobals";
+const char MODS_GLOBALS[] = "ModGlobals";
 
 bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
     for (const char* candidate : names)
@@ -23,7 +23,7 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
 }
 
 // debug.getinfo (upvalue 1: the real one) without the functions of frames
-// that are not untrusted code.
+// that are not a mod's code.
 int l_getinfo(lua_State* L) {
     const bool hasThread = lua_type(L, 1) == LUA_TTHREAD;
     const int target = hasThread ? 2 : 1;
@@ -49,8 +49,8 @@ int l_getinfo(lua_State* L) {
     return 1;
 }
 
-// getmetatable for untrusted code (upvalue 1: its own string metatable). Only
-// tables show their metatables; a metatable shared with trusted code (strings,
+// getmetatable for mods' code (upvalue 1: its own string metatable). Only
+// tables show their metatables; a metatable shared with the game's code (strings,
 // files, engine objects) stays hidden.
 int l_getmetatable(lua_State* L) {
     luaL_checkany(L, 1);
@@ -72,7 +72,7 @@ int l_getmetatable(lua_State* L) {
     return 1;
 }
 
-// Withholds from untrusted code the shared value of every global and library
+// Withholds from mods' code the shared value of every global and library
 // entry that it has a version of its own of: whatever hands one out hands
 // out its version.
 void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
@@ -91,7 +91,7 @@ void WithholdReplaced(lua_State* L, int real, int globals, bool libraries) {
     }
 }
 
-// Marks every C function of the untrusted globals at index (and, with
+// Marks every C function of the mods' globals at index (and, with
 // `libraries`, of their library tables) that the real globals do not hold
 // there and is no carrier yet: those are the mods' alone (their
 // setmetatable, their require), and act for the mod whoever calls them:
@@ -164,7 +164,7 @@ void AddIo(lua_State* L, int real, int globals) {
 }
 
 // The library layers; the string layer also gets its own metatable for
-// strings, which untrusted code sees instead of the shared one.
+// strings, which mods' code sees instead of the shared one.
 void AddLibraries(lua_State* L, int real, int globals) {
     for (const char* name :
          {LUA_STRLIBNAME, LUA_TABLIBNAME, LUA_MATHLIBNAME, LUA_COLIBNAME, LUA_BITLIBNAME, "util"}) {

@@ -15,7 +15,7 @@ int CallUpvalue(lua_State* L) {
     return lua_gettop(L);
 }
 
-// rawset for untrusted code (upvalue 1: the shared one): a view refuses the
+// rawset for mods' code (upvalue 1: the shared one): a view refuses the
 // change, naming its table.
 int l_mods_rawset(lua_State* L) {
     if (LuaRightsRecords::PushViewed(L, 1))
@@ -23,7 +23,7 @@ int l_mods_rawset(lua_State* L) {
     return CallUpvalue(L);
 }
 
-// setmetatable for untrusted code (upvalue 1: the shared one): a view
+// setmetatable for mods' code (upvalue 1: the shared one): a view
 // refuses the change, naming its table; a metatable set is the setter's own.
 int l_mods_setmetatable(lua_State* L) {
     if (LuaRightsRecords::PushViewed(L, 1))
@@ -33,7 +33,7 @@ int l_mods_setmetatable(lua_State* L) {
     return CallUpvalue(L);
 }
 
-// rawget for untrusted code (upvalue 1: the shared one): reads a view's table.
+// rawget for mods' code (upvalue 1: the shared one): reads a view's table.
 int l_rawget(lua_State* L) {
     if (!LuaRightsRecords::PushViewed(L, 1))
         return CallUpvalue(L);

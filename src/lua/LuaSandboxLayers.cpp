@@ -8,7 +8,7 @@
 namespace {
 
 // The library layers' mirrors: mirror, library, library's name, ... in turn.
-const char MIRRORS[] = "UntrustedLibraryMirrors";
+const char MIRRORS[] = "ModLibraryMirrors";
 
 // Replaces a function of the game's on top of the stack that a mod holds
 // only as its carrier (a script function the game's scripts added to a
@@ -28,7 +28,7 @@ void ToCarrierForMods(lua_State* L, int library, int key) {
 }
 
 // Reads of a layer (upvalue 1: the table below it, 2: the library's name)
-// fall through to the table below, its trusted script functions as their
+// fall through to the table below, its game script functions as their
 // carriers.
 int l_layer_index(lua_State* L) {
     lua_settop(L, 2);
@@ -85,7 +85,7 @@ int l_layer_pairs(lua_State* L) {
 }
 
 // Fills the mirror of a library layer (at index `mirror`) with what reads
-// of the library (at index `below`) give: its entries, its trusted script
+// of the library (at index `below`) give: its entries, its game script
 // functions as their carriers, named after the library (at index `library`).
 void FillMirror(lua_State* L, int mirror, int below, int library) {
     lua_pushnil(L);

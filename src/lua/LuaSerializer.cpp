@@ -77,7 +77,7 @@ std::string KindText(lua_State* L, int index) {
 // at `identityOf` (the table itself, a class instance whose Serialize made
 // it, or the view it is seen through). The entries of a viewed table are
 // taken as the view hands them out, so that the tables it shares are written
-// as copies of their own, never as the tables trusted code keeps.
+// as copies of their own, never as the tables the game's code keeps.
 void PickleTable(lua_State* L, int identityOf, int table, Json& out, const std::string& path, int depth,
                  bool viewed) {
     const int64_t identity = int64_t(reinterpret_cast<intptr_t>(lua_topointer(L, identityOf)));
@@ -147,7 +147,7 @@ void Pickle(lua_State* L, int index, Json& out, const std::string& path, int dep
     // A view is saved as what it shows: its table (a class instance with its
     // class), under the view's own identity, with the entries as the view
     // hands them out. It loads back as the script's own value, never as a
-    // table trusted code keeps.
+    // table the game's code keeps.
     const bool viewed = LuaRightsRecords::PushViewed(L, given);
     if (viewed)
         value = lua_gettop(L);
@@ -245,7 +245,7 @@ void RequireGameClass(lua_State* L, const std::string& name) {
         return;
     try {
         const FileSystem::FileInfo file = FileSystem::gameDataFiles.Lookup("libs/" + name + ".lua");
-        if (!file.IsFile() || !file.GetSource() || !file.GetSource()->IsTrusted())
+        if (!file.IsFile() || !file.GetSource() || !file.GetSource()->IsGame())
             return;
     } catch (const std::invalid_argument&) {
         return;

@@ -24,7 +24,7 @@ void ClaimName(LuaRights::Asker L, const char* table, const char* what) {
     lua_getfield(L, -1, name);
     const bool games = lua_toboolean(L, -1);
     lua_pop(L, 1);
-    if (!Lua::CallerIsTrusted(L)) {
+    if (!Lua::CallerIsGame(L)) {
         lua_pop(L, 2);
         if (games)
             luaL_argerror(

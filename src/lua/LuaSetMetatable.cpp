@@ -5,7 +5,7 @@
 
 namespace {
 
-bool IsTrustedLuaFunction(lua_State* L, int index) {
+bool IsGameLuaFunction(lua_State* L, int index) {
     if (!lua_isfunction(L, index) || lua_iscfunction(L, index))
         return false;
     lua_Debug ar;
@@ -20,7 +20,7 @@ int l_setmetatable(LuaRights::Asker L) {
         lua_pushliteral(L, "__gc");
         lua_rawget(L, 2);
         const bool refused =
-            !lua_isnil(L, -1) && !(Lua::CallerIsTrusted(L) && IsTrustedLuaFunction(L, lua_gettop(L)));
+            !lua_isnil(L, -1) && !(Lua::CallerIsGame(L) && IsGameLuaFunction(L, lua_gettop(L)));
         lua_pop(L, 1);
         if (refused)
             return luaL_error(L, "setmetatable: a __gc metamethod is not accepted from this script");

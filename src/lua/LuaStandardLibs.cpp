@@ -16,7 +16,7 @@
 
 // The standard libraries as scripts see them: no operating-system library,
 // no loading of code from strings, files only through the checked open; what
-// untrusted scripts see of them is LuaSandbox's.
+// mods' scripts see of them is LuaSandbox's.
 
 namespace {
 
@@ -143,22 +143,22 @@ int l_dumpstack(lua_State* L) {
 
 void SetProtected(lua_State* L, const char* name, lua_CFunction function) {
     lua_pushcfunction(L, function);
-    lua_pushcclosure(L, cv_lua_trusted_only, 1);
+    lua_pushcclosure(L, cv_lua_game_only, 1);
     lua_setfield(L, -2, name);
 }
 
 // Debug functions that reach into other functions' upvalues and locals, the
-// registry, metatables or hooks: only trusted scripts get them.
-const char* const s_trustedDebugFunctions[] = {
+// registry, metatables or hooks: only the game's scripts get them.
+const char* const s_gameDebugFunctions[] = {
     "debug",   "gethook",  "getlocal",     "getmetatable", "getregistry",  "getupvalue", "getuservalue",
     "sethook", "setlocal", "setmetatable", "setupvalue",   "setuservalue", "upvalueid",  "upvaluejoin",
 };
 
 void SandboxDebug(lua_State* L) {
-    for (const char* name : s_trustedDebugFunctions) {
+    for (const char* name : s_gameDebugFunctions) {
         lua_getfield(L, -1, name);
         if (lua_iscfunction(L, -1)) {
-            lua_pushcclosure(L, cv_lua_trusted_only, 1);
+            lua_pushcclosure(L, cv_lua_game_only, 1);
             lua_setfield(L, -2, name);
         } else {
             lua_pop(L, 1);
@@ -243,5 +243,5 @@ void Lua::OpenStandardLibs(lua_State* L) {
     LuaStringPatterns::Install(L);
     LuaStringRep::Install(L);
     lua_pop(L, 1);
-    LuaSandbox::Open(L, LuaModules::AddUntrustedLoaders);
+    LuaSandbox::Open(L, LuaModules::AddModLoaders);
 }

@@ -39,10 +39,10 @@ ViewKind CheckView(lua_State* L, int arg, const char* name) {
 // The most __index tables a read walks through, as Lua's own reads do.
 constexpr int kMostIndexSteps = 100;
 
-// Pushes what untrusted code's read of the key at index gives of the table
+// Pushes what a mod's read of the key at index gives of the table
 // on top of the stack, which it replaces: the entry, raw, or else the entry
 // of the table its metatable's __index is, in turn; an __index function is
-// run only through its reader, so that no read changes what trusted code
+// run only through its reader, so that no read changes what the game's code
 // holds (a cache the function fills, a log it writes). Without one the read
 // gives nil.
 void ReadWithoutChange(lua_State* L, int key) {
@@ -112,8 +112,8 @@ int l_view_len(lua_State* L) {
     return 1;
 }
 
-// Iterates the table raw, as pairs does a table without __pairs. An
-// untrusted view hands out each entry; a key it handed out (a view, a
+// Iterates the table raw, as pairs does a table without __pairs. A
+// mod's view hands out each entry; a key it handed out (a view, a
 // wrapper) finds its place again.
 int l_view_next(lua_State* L) {
     const ViewKind kind = CheckView(L, 1, "pairs iterator");
@@ -128,7 +128,7 @@ int l_view_next(lua_State* L) {
     }
     if (!lua_next(L, table))
         return 0;
-    if (kind == ViewKind::Untrusted) {
+    if (kind == ViewKind::Mod) {
         LuaRights::HandOutEntry(L, table, table + 1);
         lua_pushvalue(L, table + 1);
         LuaRights::HandOut(L);
@@ -159,7 +159,7 @@ int l_view_inext(lua_State* L) {
     lua_rawgeti(L, 3, i);
     if (lua_isnil(L, -1))
         return 0;
-    if (kind == ViewKind::Untrusted)
+    if (kind == ViewKind::Mod)
         LuaRights::HandOutEntry(L, 3, 4);
     return 2;
 }
@@ -172,7 +172,7 @@ int l_view_ipairs(lua_State* L) {
     return 3;
 }
 
-// Calls the table at index 2 for untrusted code, as a carrier calls its
+// Calls the table at index 2 for a mod's code, as a carrier calls its
 // function; marked as a carrier is (PushViewMetatable).
 int l_call_viewed(lua_State* L) {
     return LuaRights::CallAsCarrier(L);
@@ -182,7 +182,7 @@ int ReturnAll(lua_State* L) {
     return lua_gettop(L);
 }
 
-// Calls the table (one with a __call metamethod); an untrusted view calls it
+// Calls the table (one with a __call metamethod); a mod's view calls it
 // through l_call_viewed.
 int l_view_call(lua_State* L) {
     const ViewKind kind = CheckView(L, 1, "__call");

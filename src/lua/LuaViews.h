@@ -9,7 +9,7 @@
 // - a read-only table, for every script ("Constants", "ShipDef", the game's
 //   "package.core"): reads give the table's entries as they are, a write
 //   raises "attempting to write to a read-only table";
-// - an untrusted view, what a mod holds of a table of the game's: what a
+// - a mod's view, what a mod holds of a table of the game's: what a
 //   read gives is handed out in turn, a write raises the refusal naming the
 //   table, a read of a missing entry runs no function that could change the
 //   table (SetViewReader), and a call calls the table as a carrier calls its
@@ -27,7 +27,7 @@ void Open(lua_State* L);
 // Pushes a new read-only table over the table at index.
 void PushReadOnly(lua_State* L, int table);
 
-// A read through an untrusted view changes nothing the game holds: it runs
+// A read through a mod's view changes nothing the game holds: it runs
 // no __index function of the table it shows but those set here, each through
 // its reader, called as __index is; the reader of a function that only reads
 // is the function itself (the members of module objects). Set once per

@@ -277,7 +277,7 @@ public:
     double PropertyNumber(const char* name) const;
     // The same, not below 0: an amount (a mass, a range).
     double PropertyAmount(const char* name) const { return std::max(0.0, PropertyNumber(name)); }
-    // Pushes the method scripts define on the ship's class, as trusted code
+    // Pushes the method scripts define on the ship's class, as the game's code
     // holds it, and the ship above it; false (nothing pushed) without one.
     bool PushScriptMethod(const char* name);
 

@@ -9,8 +9,8 @@
 // assigning a function or nil sets or removes it, pairs lists them, and
 // anything else assigned (a number, a table) is refused where it is
 // assigned, with the script's line and the handler's name, so that the
-// engine only ever finds functions to call. An untrusted script reads the
-// game's own handlers as every function of trusted code reaches it
+// engine only ever finds functions to call. A mod's script reads the
+// game's own handlers as every function of the game's code reaches it
 // (LuaRights). Main thread only.
 namespace CvGui {
 

@@ -199,11 +199,11 @@ ImFont* Instance::GetFont(const std::string& name, int size) {
     return AddFont(name, size);
 }
 
-ImFont* Instance::GetScriptFont(const std::string& name, int size, bool trusted) {
+ImFont* Instance::GetScriptFont(const std::string& name, int size, bool isGame) {
     const FontKey key(name, size);
     if (auto it = m_bakedFonts.find(key); it != m_bakedFonts.end())
         return it->second;
-    if (trusted || (!m_refusedFonts.count(key) && FitsBudget(name, size)))
+    if (isGame || (!m_refusedFonts.count(key) && FitsBudget(name, size)))
         return AddFont(name, size);
     m_refusedFonts.insert(key);
     return NearestBakedFont(name, size);

@@ -10,7 +10,7 @@
 
 namespace CvGui::Compat {
 
-// Who drew a text: the game itself (the engine and trusted scripts), or a
+// Who drew a text: the game itself (the engine and the game's scripts), or a
 // mod, whose characters the font atlas takes only within its budget.
 enum class GlyphAsker { Game, Mod };
 

@@ -62,11 +62,11 @@ public:
     ImFont* AddFont(const std::string& name, int size);
     ImFont* GetFont(const std::string& name, int size);
     // The font of the name at the size for a script that PushFont asked for
-    // it: a trusted script's as GetFont. A mod's size not asked for before is
+    // it: a game script's as GetFont. A mod's size not asked for before is
     // added only while the atlas stays within kAtlasBudgetPixels with it;
     // a size refused is served by the nearest size of the name already
     // built (null when there is none), then and in every later frame.
-    ImFont* GetScriptFont(const std::string& name, int size, bool trusted);
+    ImFont* GetScriptFont(const std::string& name, int size, bool isGame);
     // The atlas pixels of every font added, built or not (a bound).
     double AtlasPixels() const;
     void BakeFonts();

@@ -53,7 +53,7 @@ TEST_F(ModLoaderTest, FindsNumbersAndMountsModsInScanOrder) {
     Load();
     EXPECT_EQ(Listed(), (ModList{"A=0", "B=1", "x=2"}));
     EXPECT_EQ(ModLoader::mods[0].path, user / "mods/A");
-    EXPECT_FALSE(ModLoader::mods[0].source->IsTrusted());
+    EXPECT_FALSE(ModLoader::mods[0].source->IsGame());
     EXPECT_EQ(config.String("ModLoader", "A", ""), "0");
     EXPECT_EQ(config.String("ModLoader", "B", ""), "1");
     EXPECT_EQ(config.String("ModLoader", "x", ""), "2");

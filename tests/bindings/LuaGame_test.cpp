@@ -152,11 +152,10 @@ TEST_F(LuaGameTest, WithAGame) {
     { // The game's own names are never a mod's; a mod writes again only its
       // own save as it left it, and only so many. (RunLua runs as a mod.)
         const std::filesystem::path folder = SaveGameManager::GetSaveDirectory();
-        const auto saves = [this](const std::string& name, bool trusted) {
+        const auto saves = [this](const std::string& name, bool isGame) {
             const std::string code = "return require('Game').SaveGame('" + name + "')";
-            EXPECT_EQ(
-                Lua::LoadChunk(L, code.data(), code.size(), trusted ? "data/x.lua" : "mod.lua", trusted),
-                LUA_OK);
+            EXPECT_EQ(Lua::LoadChunk(L, code.data(), code.size(), isGame ? "data/x.lua" : "mod.lua", isGame),
+                      LUA_OK);
             const std::string result = lua_pcall(L, 0, 1, 0) == LUA_OK
                                            ? "saved " + std::string(lua_tostring(L, -1))
                                            : lua_tostring(L, -1);

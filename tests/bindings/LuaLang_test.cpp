@@ -83,9 +83,9 @@ TEST_F(LuaLangTest, ResourceWithoutALanguageIsInTheCoreLanguage) {
     Lang::GetCore().language = saved;
 }
 
-// Every script gets the same resource table: an untrusted one reads it, and
+// Every script gets the same resource table: a mod's script reads it, and
 // refusals stop its changes, whether or not its call made the table.
-TEST_F(LuaLangTest, UntrustedScriptsReadResourcesAndChangeNone) {
+TEST_F(LuaLangTest, ModScriptsReadResourcesAndChangeNone) {
     const std::string refusal = "attempt to change shared table 'Lang.GetResource('langtest')'";
     for (const char* language : {"en", "de"}) {
         const std::string get = std::string("Lang.GetResource('langtest', '") + language + "')";

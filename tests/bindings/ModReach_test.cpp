@@ -91,7 +91,7 @@ int l_members(lua_State* L) {
 // Engine functions of the test's that ask who calls, each a value of its own.
 template <int N>
 int l_asks(LuaRights::Asker L) {
-    lua_pushboolean(L, Lua::CallerIsTrusted(L));
+    lua_pushboolean(L, Lua::CallerIsGame(L));
     return 1;
 }
 
@@ -163,7 +163,7 @@ protected:
     // Runs the walk as a mod does, with the engine's module names and the
     // test's helpers in the mods' globals.
     void Walk() {
-        lua_getfield(L, LUA_REGISTRYINDEX, "UntrustedGlobals");
+        lua_getfield(L, LUA_REGISTRYINDEX, "ModGlobals");
         const int globals = lua_gettop(L);
         lua_pushcfunction(L, l_check);
         lua_setfield(L, globals, "check");
@@ -217,7 +217,7 @@ TEST_F(ModReachTest, AnAskerReachedAsItIsIsFound) {
     lua_setfield(L, -2, "Asks");
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    lua_getfield(L, LUA_REGISTRYINDEX, "UntrustedGlobals");
+    lua_getfield(L, LUA_REGISTRYINDEX, "ModGlobals");
     lua_pushcfunction(L, LuaRights::Asking<l_asks<4>>);
     lua_setfield(L, -2, "planted");
     lua_pop(L, 1);

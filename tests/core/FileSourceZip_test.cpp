@@ -35,7 +35,7 @@ TEST_F(ZipTest, IndexesTheArchiveWithImpliedFolders) {
     MakeTreeArchive(folder);
     FileSourceZip zip(host, "tree.zip");
     EXPECT_EQ(zip.GetRoot(), "tree.zip");
-    EXPECT_FALSE(zip.IsTrusted());
+    EXPECT_FALSE(zip.IsGame());
 
     const std::pair<std::string, FileKind> kinds[] = {
         {"a", FileKind::Directory},       {"a/b", FileKind::Directory}, {"a/b/c.txt", FileKind::File},

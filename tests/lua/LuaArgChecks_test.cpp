@@ -1,8 +1,8 @@
 // What the game's script functions that keep a caller's values for later
 // readers make of values of the wrong kind: the checker's kinds, and the
 // event queue, which leaves the engine's own events to the game. Each refusal names the function, the
-// argument and the line of the mod's call, found above the wrappers a mod's calls of trusted functions pass
-// through.
+// argument and the line of the mod's call, found above the wrappers a mod's calls of the game's functions
+// pass through.
 
 #include "LuaTestEnvironment.h"
 #include "lua/LuaEngineEvents.h"

@@ -90,12 +90,12 @@ TEST_F(LuaFileSystemTest, JoinPathNormalises) {
     EXPECT_NE(Run("FileSystem.JoinPath('..')").find("result is not a valid path"), std::string::npos);
 }
 
-TEST_F(LuaFileSystemTest, UntrustedScriptsOpenFilesButNotTheModule) {
-    cv_lua_dofile_path(L, "untrusted_files.lua", 0);
-    // Untrusted scripts share their globals with each other only.
-    EXPECT_EQ(Eval("untrustedRead"), "nil");
-    EXPECT_EQ(Eval("untrustedRead", false), "first line");
-    EXPECT_NE(Eval("untrustedModule", false)
+TEST_F(LuaFileSystemTest, ModScriptsOpenFilesButNotTheModule) {
+    cv_lua_dofile_path(L, "mod_files.lua", 0);
+    // Mods' scripts share their globals with each other only.
+    EXPECT_EQ(Eval("modRead"), "nil");
+    EXPECT_EQ(Eval("modRead", false), "first line");
+    EXPECT_NE(Eval("modModuleError", false)
                   .find("attempt to access protected method or attribute from untrusted script "
                         "blocked"),
               std::string::npos);
@@ -185,11 +185,11 @@ TEST_F(LuaFileSystemTest, ModsFilesAreBounded) {
 // script: the user folder's host path is not the script's to know.
 TEST_F(LuaFileSystemTest, FailuresNameTheFileByItsSchemePath) {
     const std::string user = FileSystem::GetUserDir();
-    for (const bool trusted : {true, false}) {
-        const std::string message = Eval("select(2, io.open('user://moddata/missing/none.txt'))", trusted);
+    for (const bool isGame : {true, false}) {
+        const std::string message = Eval("select(2, io.open('user://moddata/missing/none.txt'))", isGame);
         EXPECT_EQ(message, "user://moddata/missing/none.txt: No such file or directory");
         EXPECT_EQ(message.find(user), std::string::npos) << message;
-        const std::string lines = Run("io.lines('user://none.txt')", trusted);
+        const std::string lines = Run("io.lines('user://none.txt')", isGame);
         EXPECT_NE(lines.find("user://none.txt: No such file or directory"), std::string::npos) << lines;
         EXPECT_EQ(lines.find(user), std::string::npos) << lines;
     }

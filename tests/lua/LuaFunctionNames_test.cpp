@@ -54,10 +54,10 @@ TEST_F(LuaFunctionNamesTest, ArgumentErrorsNameTheEngineFunction) {
         {"select(2, pcall(error, {}))", "table"},
     };
     for (const auto& [expression, expected] : cases) {
-        for (const bool trusted : {true, false}) {
-            const std::string result = Eval(expression, trusted);
+        for (const bool isGame : {true, false}) {
+            const std::string result = Eval(expression, isGame);
             EXPECT_EQ(expected == "table" ? result.substr(0, 5) : result, expected)
-                << expression << (trusted ? "" : " (untrusted)");
+                << expression << (isGame ? "" : " (mod)");
         }
     }
 }

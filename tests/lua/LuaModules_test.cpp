@@ -68,7 +68,7 @@ TEST_F(LuaTest, ReimportRunsTheModuleFileAgain) {
 
 // A mod runs no file of the game's own again, under any of its names, while
 // its own modules still reload.
-TEST_F(LuaTest, AnUntrustedReimportRunsNoTrustedFileAgain) {
+TEST_F(LuaTest, AModsReimportRunsNoGameFileAgain) {
     ASSERT_EQ(Eval("require('Alpha').name .. require('libs.Alpha').name"), "AlphaAlpha");
     for (const char* name : {"Alpha", "libs.Alpha"})
         EXPECT_EQ(Run(std::string("package.reimport('") + name + "')", false, "mod.lua"),
@@ -76,8 +76,8 @@ TEST_F(LuaTest, AnUntrustedReimportRunsNoTrustedFileAgain) {
                       "' is the game's own, which runs once)");
     EXPECT_EQ(Eval("alphaRuns"), "1");
     EXPECT_EQ(Eval("rawequal(require('Alpha'), require('libs.Alpha'))"), "true");
-    ASSERT_EQ(Run("own = require('untrusted_own') own.count = 5", false), "");
-    EXPECT_EQ(Eval("package.reimport('untrusted_own').count", false), "0");
+    ASSERT_EQ(Run("own = require('mod_own') own.count = 5", false), "");
+    EXPECT_EQ(Eval("package.reimport('mod_own').count", false), "0");
 }
 
 TEST_F(LuaTest, ImportDirectoryRequiresModulesBreadthFirst) {

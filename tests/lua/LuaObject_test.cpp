@@ -304,7 +304,7 @@ TEST_F(LuaObjectTest, SharedOwnedAndCopiedWrappersReleaseTheirObjects) {
     lua_pop(L, 1);
 }
 
-// The wrappers' finaliser (a metamethod trusted code can reach) destroys
+// The wrappers' finaliser (a metamethod the game's code can reach) destroys
 // only a wrapper, and each one once: any other value (a vector whose bytes
 // hold an address) is the caller's argument error.
 TEST_F(LuaObjectTest, TheFinaliserTakesOnlyWrappersAndEachOnce) {

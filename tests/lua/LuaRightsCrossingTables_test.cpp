@@ -1,14 +1,14 @@
-// What untrusted scripts get of the tables the game's own scripts share: an
+// What mods' scripts get of the tables the game's own scripts share: an
 // engine module ("Probe", with an attribute as "Game.player" is one), a
-// trusted module (libs/Shared.lua, and the real data/libs/Event.lua), the
+// game module (libs/Shared.lua, and the real data/libs/Event.lua), the
 // value-type globals. Each way a script could reach one of those tables is
-// tried from an untrusted chunk; trusted code must read what it read before.
+// tried from a mod's chunk; the game's code must read what it read before.
 
 #include "LuaTestEnvironment.h"
 #include "lua/LuaObject.h"
 #include "lua/LuaRights.h"
 
-// An engine class, to which a trusted script adds a method and a table.
+// An engine class, to which a game script adds a method and a table.
 struct ViewProbeShip : DeleteEmitter {};
 template <>
 const char* LuaObject<ViewProbeShip>::s_type = "ViewProbeShip";
@@ -49,19 +49,19 @@ protected:
     }
 };
 
-// A trusted handler still gets what trusted code queues.
-const char* const TrustedDelivery =
+// A game handler still gets what the game's code queues.
+const char* const GameDelivery =
     "(function() local E, got = require('Event') E.Register('onCheck', function(v) got = v end) "
     "E.Queue('onCheck', 5) E._Emit() return got end)()";
 
 } // namespace
 
-TEST_F(LuaRightsCrossingTablesTest, NoWayInChangesWhatTrustedCodeReads) {
+TEST_F(LuaRightsCrossingTablesTest, NoWayInChangesWhatTheGameReads) {
     const struct {
         const char* way;
-        const char* code;    // an untrusted chunk
+        const char* code;    // a mod's chunk
         std::string refusal; // a part of its error
-        const char* check;   // a trusted expression
+        const char* check;   // a game expression
         const char* expected;
     } ways[] = {
         {"setmetatable on an engine module", "setmetatable(require('Probe'), {__index = function() end})",
@@ -72,10 +72,10 @@ TEST_F(LuaRightsCrossingTablesTest, NoWayInChangesWhatTrustedCodeReads) {
          ChangeRefusal("Probe"), "require('Probe').Answer()", "7"},
         {"debug.setmetatable", "debug.setmetatable(require('Probe'), nil)", LuaRights::REFUSAL,
          "require('Probe').value", "42"},
-        {"replacing a trusted module's function", "require('Event').Register = function() end",
-         ChangeRefusal("Event"), TrustedDelivery, "5"},
-        {"rawset on a trusted module", "rawset(require('Event'), 'Queue', print)", ChangeRefusal("Event"),
-         TrustedDelivery, "5"},
+        {"replacing a game module's function", "require('Event').Register = function() end",
+         ChangeRefusal("Event"), GameDelivery, "5"},
+        {"rawset on a game module", "rawset(require('Event'), 'Queue', print)", ChangeRefusal("Event"),
+         GameDelivery, "5"},
         {"a nested table", "require('libs.Shared').settings.speed = 9", ChangeRefusal("libs.Shared.settings"),
          "require('libs.Shared').settings.speed", "1"},
         {"rawset on a nested list", "rawset(require('libs.Shared').list, 1, 'x')",
@@ -128,7 +128,7 @@ TEST_F(LuaRightsCrossingTablesTest, NoWayInChangesWhatTrustedCodeReads) {
 TEST_F(LuaRightsCrossingTablesTest, ARefusalNamesTheScriptLineAndTable) {
     EXPECT_EQ(Run("local Probe = require 'Probe'\nProbe.value = 0", false),
               "test.lua:2: " + ChangeRefusal("Probe"));
-    // Also in a handler that trusted code's delivery calls.
+    // Also in a handler that the game's delivery calls.
     ASSERT_EQ(Run("require('Event').Register('onBad', function()\n\trequire('Probe').x = 1\nend)", false),
               "");
     EXPECT_EQ(Run("local E = require('Event') E.Queue('onBad') E._Emit()"),
@@ -136,7 +136,7 @@ TEST_F(LuaRightsCrossingTablesTest, ARefusalNamesTheScriptLineAndTable) {
 }
 
 TEST_F(LuaRightsCrossingTablesTest, ModsStillUseWhatTheyRead) {
-    ASSERT_EQ(Run("require('untrusted_own').count = 1 "
+    ASSERT_EQ(Run("require('mod_own').count = 1 "
                   "seen = 0 handler = function(n) seen = seen + n end "
                   "require('Event').Register('onMod', handler)",
                   false),
@@ -145,7 +145,7 @@ TEST_F(LuaRightsCrossingTablesTest, ModsStillUseWhatTheyRead) {
     const std::pair<const char*, const char*> cases[] = {
         {"require('Probe').value + require('Probe').Answer()", "49"},
         {"package.core.Probe.value", "42"},
-        {"require('untrusted_own').count", "1"},
+        {"require('mod_own').count", "1"},
         {"seen", "2"},
         {"require('libs.Shared').settings.speed", "1"},
         {"#require('libs.Shared').list .. require('libs.Shared').list[2]", "2b"},
@@ -160,7 +160,7 @@ TEST_F(LuaRightsCrossingTablesTest, ModsStillUseWhatTheyRead) {
         {"Vector3(3, 4, 0):length()", "5"},
         {"type(require('Probe'))", "userdata"},
         {"getmetatable(require('Probe'))", "false"},
-        // Its own tables come back as themselves, also through trusted code.
+        // Its own tables come back as themselves, also through the game's code.
         {"(function() local t = {} return rawequal(require('libs.Shared').Echo(t), t) end)()", "true"},
         {"(function() local t = require('libs.Shared').Echo({}) t.x = 1 return t.x end)()", "1"},
         {"(function() local E, t, got = require('Event'), {} E.Register('onOwn', function(v) got = v end) "
@@ -178,7 +178,7 @@ TEST_F(LuaRightsCrossingTablesTest, ModsStillUseWhatTheyRead) {
     };
     for (const auto& [expression, expected] : cases)
         EXPECT_EQ(Eval(expression, false), expected) << expression;
-    // Trusted code keeps the tables themselves and may change them.
+    // The game's code keeps the tables themselves and may change them.
     EXPECT_EQ(Eval("type(require('Probe'))"), "table");
     EXPECT_EQ(Run("require('libs.Shared').settings.speed = 2"), "");
     EXPECT_EQ(Eval("require('libs.Shared').settings.speed", false), "2");

@@ -1,9 +1,9 @@
-// A function that crossed to untrusted code runs with untrusted code's
-// rights wherever and by whomever it is later called. A mod hands trusted
+// A function that crossed to a mod's code runs with the mod's rights
+// wherever and by whomever it is later called. A mod hands the game's
 // functions that judge their caller (the event queue's check of the engine's
 // events, the serializer's registration of the game's names, setmetatable's
-// check of __gc) back to trusted code through each kind of callback, with
-// arguments it forged: every one is refused, and what trusted code reads
+// check of __gc) back to the game's code through each kind of callback, with
+// arguments it forged: every one is refused, and what the game's code reads
 // stays as it was.
 
 #include "../support/TestGameClock.h"
@@ -44,15 +44,15 @@ const char* const kModFile = "mods/m/handback.lua";
 
 } // namespace
 
-TEST_F(LuaRightsCrossingTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
+TEST_F(LuaRightsCrossingTest, AGameFunctionHandedBackKeepsTheModsRights) {
     const struct {
         const char* function;
         const char* forgedArguments;
         const char* refusal;
         // An expression that is true when the call got through, and whether
-        // trusted code evaluates it.
+        // the game's code evaluates it.
         const char* escaped;
-        bool trustedReads;
+        bool gameReads;
     } functions[] = {
         {"Event.Queue", "'onViewChanged', 42, 'x'", "(event 'onViewChanged'", "#forged > 0", true},
         {"Serializer.Register", "Serializer, 'GameOwned', function() return 'mod' end, function() end",
@@ -84,7 +84,7 @@ TEST_F(LuaRightsCrossingTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
             const std::string error = Run(code, false, kModFile);
             LuaEvent::Emit();
             const std::string fatal = FatalMessages().empty() ? "" : FatalMessages()[0];
-            EXPECT_EQ(Eval(f.escaped, f.trustedReads), "false") << code;
+            EXPECT_EQ(Eval(f.escaped, f.gameReads), "false") << code;
             switch (route.shown) {
             case Shown::FatalNamingTheMod:
                 EXPECT_EQ(
@@ -110,8 +110,8 @@ TEST_F(LuaRightsCrossingTest, ATrustedFunctionHandedBackKeepsTheModsRights) {
     }
 }
 
-// A trusted helper's sort calls the comparator a mod gave it with two of the
-// mod's values: the trusted queue, as a comparator, forges an engine event in
+// A game helper's sort calls the comparator a mod gave it with two of the
+// mod's values: the game's queue, as a comparator, forges an engine event in
 // either order.
 TEST_F(LuaRightsCrossingTest, AComparatorIsCalledWithTheModsRights) {
     const std::string error =
@@ -123,7 +123,7 @@ TEST_F(LuaRightsCrossingTest, AComparatorIsCalledWithTheModsRights) {
 
 // One carrier per function: what a mod registers it removes with the same
 // value, and a function read twice is the same value, an engine function's
-// copy as much as a trusted script function's carrier.
+// copy as much as a game script function's carrier.
 TEST_F(LuaRightsCrossingTest, AFunctionHandedOutTwiceIsTheSameValue) {
     EXPECT_EQ(
         Eval("rawequal(Event.Queue, Event.Queue) and rawequal(Serializer.Register, Serializer.Register) "
@@ -152,11 +152,11 @@ TEST_F(LuaRightsCrossingTest, ALibraryFunctionOfTheGamesScriptsHandedBackNamesTh
     EXPECT_NE(FatalMessages()[0].find("isempty"), std::string::npos) << FatalMessages()[0];
 }
 
-// A trusted script function a mod calls acts with the mod's rights in every
+// A game script function a mod calls acts with the mod's rights in every
 // check it makes on the mod's behalf, however far down: the event queue, the
 // serializer's names and a protected function all refuse it, while the same
 // function called by the game's own code gets through.
-TEST_F(LuaRightsCrossingTest, ATrustedFunctionAModCallsActsWithTheModsRights) {
+TEST_F(LuaRightsCrossingTest, AGameFunctionAModCallsActsWithTheModsRights) {
     const struct {
         const char* call;
         const char* refusal;

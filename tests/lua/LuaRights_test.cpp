@@ -16,13 +16,13 @@
 // does not compile.
 static_assert(!std::is_constructible_v<LuaRights::Asker, lua_State*>);
 static_assert(!std::is_convertible_v<lua_State*, LuaRights::Asker>);
-static_assert(!std::is_invocable_v<decltype(&Lua::CallerIsTrusted), lua_State*>);
-static_assert(std::is_invocable_v<decltype(&Lua::CallerIsTrusted), LuaRights::Asker>);
+static_assert(!std::is_invocable_v<decltype(&Lua::CallerIsGame), lua_State*>);
+static_assert(std::is_invocable_v<decltype(&Lua::CallerIsGame), LuaRights::Asker>);
 
 namespace {
 
 int l_rights_probe(LuaRights::Asker L) {
-    lua_pushboolean(L, Lua::CallerIsTrusted(L));
+    lua_pushboolean(L, Lua::CallerIsGame(L));
     return 1;
 }
 
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         LuaTest::SetUp();
         lua_pushcfunction(L, LuaRights::Asking<l_rights_probe>);
-        lua_setglobal(L, "callerIsTrusted");
+        lua_setglobal(L, "callerIsGame");
     }
 };
 
@@ -52,14 +52,14 @@ protected:
 
 TEST_F(LuaRightsTest, EveryAskerIsDeclaredByItsRegistration) {
     EXPECT_TRUE(LuaRights::JudgesCaller(LuaRights::Asking<l_rights_probe>));
-    EXPECT_TRUE(LuaRights::JudgesCaller(cv_lua_trusted_only));
+    EXPECT_TRUE(LuaRights::JudgesCaller(cv_lua_game_only));
     EXPECT_FALSE(LuaRights::JudgesCaller(l_rights_plain));
 }
 
 // The game's function acts for the game on the main thread; run in a
 // coroutine of the game's, which a mod may hold and resume, it acts for a mod.
 TEST_F(LuaRightsTest, CodeInACoroutineActsForTheGameOnlyUnderAGameFilesMainChunk) {
-    ASSERT_EQ(Run("function ask() return callerIsTrusted() end gameThread = coroutine.create(ask)"), "");
+    ASSERT_EQ(Run("function ask() return callerIsGame() end gameThread = coroutine.create(ask)"), "");
     EXPECT_EQ(Eval("ask()"), "true");
     ASSERT_EQ(Run("modSaw = select(2, coroutine.resume(gameThread))", false, "mod.lua"), "");
     EXPECT_EQ(Eval("modSaw", false), "false");
@@ -85,8 +85,8 @@ TEST_F(LuaRightsTest, AClosureWithStateThatCrossesStaysOneFunction) {
 namespace {
 
 // Runs the chunk in the state, as the game's file or a mod's.
-bool RunChunkIn(lua_State* S, const std::string& code, bool trusted) {
-    const bool ran = Lua::LoadChunk(S, code.data(), code.size(), "chunk.lua", trusted) == LUA_OK &&
+bool RunChunkIn(lua_State* S, const std::string& code, bool isGame) {
+    const bool ran = Lua::LoadChunk(S, code.data(), code.size(), "chunk.lua", isGame) == LUA_OK &&
                      lua_pcall(S, 0, 0, 0) == LUA_OK;
     lua_settop(S, 0);
     return ran;

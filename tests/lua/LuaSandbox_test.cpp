@@ -13,9 +13,9 @@
 #include "lua/LuaRights.h"
 #include "lua/LuaTimer.h"
 
-// Untrusted scripts are the files of a mod ("user/mods/escape", copied into a
+// Mods' scripts are the files of a mod ("user/mods/escape", copied into a
 // temporary user folder and mounted by the mod loader); each tries one way of
-// getting a trusted-only function run, or of reaching past the sandbox, with
+// getting a game-only function run, or of reaching past the sandbox, with
 // the real module loader and data/libs/Event.lua.
 
 namespace {
@@ -79,7 +79,7 @@ protected:
     }
 
     // Runs one mod file through the module loader, then lets the engine and
-    // trusted code do what they do anyway: deliver events, run timers,
+    // the game's code do what they do anyway: deliver events, run timers,
     // collect garbage and call string methods. Answers every error raised.
     std::string RunRoute(const std::string& module) {
         FatalMessages().clear();
@@ -98,13 +98,13 @@ const std::string REFUSAL = LuaRights::REFUSAL;
 
 } // namespace
 
-TEST_F(LuaSandboxTest, NoRouteRunsATrustedOnlyFunctionForAMod) {
+TEST_F(LuaSandboxTest, NoRouteRunsAGameOnlyFunctionForAMod) {
     for (const char* name : {"escaped", "console.lua"})
         fs::remove_all(fs::path(FileSystem::userFiles.GetRoot()) / name);
     const std::string debugMode = "debug.dmodeenabled() == true";
     const struct {
         const char* module;
-        // A trusted expression that is true when the route got through.
+        // A game expression that is true when the route got through.
         std::string escaped;
         std::string refusal; // the error the route ends in, when it is refused
     } routes[] = {
@@ -185,7 +185,7 @@ TEST_F(LuaSandboxTest, ModsGetOnlyStandInsOfTheWithheldFunctions) {
     EXPECT_EQ(Eval("require('escape.libraries').io.stdin"), "nil");
 }
 
-TEST_F(LuaSandboxTest, TrustedScriptsKeepTheRealLibraries) {
+TEST_F(LuaSandboxTest, GameScriptsKeepTheRealLibraries) {
     const std::pair<const char*, const char*> cases[] = {
         {"debug.getupvalue(require('libs.Vault').Secret, 1)", "secret"},
         {"type(io.read) == 'function' and io.stdin ~= nil", "true"},
@@ -202,7 +202,7 @@ TEST_F(LuaSandboxTest, TrustedScriptsKeepTheRealLibraries) {
 }
 
 TEST_F(LuaSandboxTest, ModsSeeTheirOwnLayersOfTheLibraries) {
-    // A mod may extend its libraries and globals; trusted code never sees it.
+    // A mod may extend its libraries and globals; the game's code never sees it.
     ASSERT_EQ(Run("function string.shout(s) return s:upper() .. '!' end table.extra = 1 "
                   "rawset(_G, 'modGlobal', 2)",
                   false),
@@ -259,9 +259,9 @@ TEST_F(LuaSandboxTest, ProtectedModulesOfEitherBuilderAreWithheld) {
         EXPECT_EQ(Eval("require('" + module + "').Answer()"), "42") << module;
         for (const std::string& lookup : {"require('" + module + "')", "package.core." + module}) {
             EXPECT_EQ(Eval(lookup + " == require('" + module + "')", false), "true") << lookup;
-            // Handed to trusted code, the function still refuses.
-            const std::string untrusted = Eval("require('libs.Helpers').Call(" + lookup + ".Answer)", false);
-            EXPECT_NE(untrusted.find(REFUSAL), std::string::npos) << lookup << ": " << untrusted;
+            // Handed to the game's code, the function still refuses.
+            const std::string modError = Eval("require('libs.Helpers').Call(" + lookup + ".Answer)", false);
+            EXPECT_NE(modError.find(REFUSAL), std::string::npos) << lookup << ": " << modError;
         }
     }
 }

@@ -6,19 +6,19 @@ using LuaSetMetatableTest = LuaTest;
 
 } // namespace
 
-TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
-    // A trusted class whose constructor sets the class as the metatable, as
+TEST_F(LuaSetMetatableTest, FinalizersOnlyFromGameScripts) {
+    // A game class whose constructor sets the class as the metatable, as
     // the game's libraries do, or a class its caller gives.
     ASSERT_EQ(Run("Class = {} Class.__index = Class "
                   "function Class.New() return setmetatable({}, Class) end "
                   "function Class.NewOf(class) return setmetatable({}, class) end "
-                  "function trustedFinalizer() finalized = 'trusted' end",
+                  "function gameFinalizer() finalized = 'game' end",
                   true, "class.lua"),
               "");
     const char* refused = "a __gc metamethod is not accepted from this script";
     struct Case {
         const char* code;
-        bool trusted;
+        bool isGame;
         const char* error; // empty: accepted
     };
     const Case cases[] = {
@@ -26,9 +26,9 @@ TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
         // Any value marks the object for finalizing; the function could come later.
         {"local mt = {__gc = true} setmetatable({}, mt) mt.__gc = function() finalized = 'mod' end", false,
          refused},
-        {"setmetatable({}, {__gc = trustedFinalizer})", false, refused},
+        {"setmetatable({}, {__gc = gameFinalizer})", false, refused},
         {"setmetatable({}, {__gc = print})", false, refused},
-        // A mod's finalizer handed to trusted code that sets the metatable.
+        // A mod's finalizer handed to the game's code that sets the metatable.
         {"Class.NewOf({__gc = function() finalized = 'mod' end})", false, refused},
         {"Class.__gc = function() finalized = 'mod' end Class.New() Class.__gc = nil", false,
          "attempt to change shared table 'Class'"},
@@ -37,7 +37,7 @@ TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
         {"setmetatable({}, {__index = {}}) setmetatable({}, nil)", false, ""},
     };
     for (const Case& c : cases) {
-        const std::string error = Run(c.code, c.trusted, "mod.lua");
+        const std::string error = Run(c.code, c.isGame, "mod.lua");
         if (*c.error == '\0')
             EXPECT_EQ(error, "") << c.code;
         else
@@ -46,8 +46,7 @@ TEST_F(LuaSetMetatableTest, FinalizersOnlyFromTrustedScripts) {
         EXPECT_EQ(Eval("finalized"), "nil") << c.code;
     }
     // The game's own scripts keep their finalizers; the result is the table.
-    ASSERT_EQ(Run("local t = {} assert(setmetatable(t, {__gc = trustedFinalizer}) == t)", true, "own.lua"),
-              "");
+    ASSERT_EQ(Run("local t = {} assert(setmetatable(t, {__gc = gameFinalizer}) == t)", true, "own.lua"), "");
     lua_gc(L, LUA_GCCOLLECT, 0);
-    EXPECT_EQ(Eval("finalized"), "trusted");
+    EXPECT_EQ(Eval("finalized"), "game");
 }

@@ -52,19 +52,19 @@ TEST_F(LuaTest, PrintJoinsArgumentsWithTabsAtInfo) {
     EXPECT_NE(Run("local t = setmetatable({}, {__tostring = function() return {} end}) print(t)"), "");
 }
 
-TEST_F(LuaTest, ProtectedFunctionsRefuseUntrustedCallers) {
+TEST_F(LuaTest, ProtectedFunctionsRefuseModCallers) {
     const struct {
         const char* file;
         bool blocked;
     } cases[] = {
-        {"trusted_enable.lua", false},
-        {"untrusted_enable.lua", true},
+        {"game_enable.lua", false},
+        {"mod_enable.lua", true},
         // A coroutine has no Lua caller on its own stack; it must not pass.
-        {"untrusted_coroutine.lua", true},
-        // An untrusted file whose name imitates the trusted mark.
+        {"mod_coroutine.lua", true},
+        // A mod's file whose name imitates the game's mark.
         {"[T] forged.lua", true},
-        {"untrusted_registry.lua", true},
-        {"untrusted_setmetatable.lua", true},
+        {"mod_registry.lua", true},
+        {"mod_setmetatable.lua", true},
     };
     for (const auto& c : cases) {
         FatalMessages().clear();
@@ -87,7 +87,7 @@ TEST_F(LuaTest, EngineMayCallProtectedFunctionDirectly) {
     EXPECT_EQ(RegistryDebugEnabled(L), "true");
 }
 
-TEST_F(LuaTest, UntrustedFilesMayNotBePrecompiled) {
+TEST_F(LuaTest, ModFilesMayNotBePrecompiled) {
     ASSERT_EQ(Run("compiled = string.dump(function() return 7 end)"), "");
     lua_getglobal(L, "compiled");
     size_t size = 0;

@@ -6,9 +6,9 @@
 #include "core/FileSystem.h"
 
 // A fresh game Lua state per test, with two fixture folders in front of the
-// game data: "trusted" (scripts there may use protected functions) and
-// "untrusted" (as a mod would be).
-// The refusal untrusted code gets for a change to the view of that table.
+// game data: "game" (scripts there may use protected functions) and
+// "mod" (as a mod would be).
+// The refusal a mod's code gets for a change to the view of that table.
 inline std::string ChangeRefusal(const std::string& table) {
     return "attempt to change shared table '" + table + "' from untrusted script blocked";
 }
@@ -16,13 +16,12 @@ inline std::string ChangeRefusal(const std::string& table) {
 class LuaTest : public LuaStateTest {
 protected:
     static void SetUpTestSuite() {
-        static FileSystem::FileSourceFS trusted(std::string(CORVANE_TEST_DIR) + "/lua/data/trusted", true);
-        static FileSystem::FileSourceFS untrusted(std::string(CORVANE_TEST_DIR) + "/lua/data/untrusted",
-                                                  false);
+        static FileSystem::FileSourceFS game(std::string(CORVANE_TEST_DIR) + "/lua/data/game", true);
+        static FileSystem::FileSourceFS mods(std::string(CORVANE_TEST_DIR) + "/lua/data/mod", false);
         static const bool once = [] {
             FileSystem::Init();
-            FileSystem::gameDataFiles.PrependSource(&untrusted);
-            FileSystem::gameDataFiles.PrependSource(&trusted);
+            FileSystem::gameDataFiles.PrependSource(&mods);
+            FileSystem::gameDataFiles.PrependSource(&game);
             return true;
         }();
         (void)once;

@@ -1,7 +1,7 @@
 // The views of tables: the read-only tables every script reads (as
-// "Constants" and "ShipDef" are) and what untrusted code holds of the tables
+// "Constants" and "ShipDef" are) and what a mod's code holds of the tables
 // it does not own. A script can call the iterators that pairs and ipairs of a
-// view give with any value: each refuses what is not a view, trusted or not,
+// view give with any value: each refuses what is not a view, for the game or a mod,
 // and one called on another view hands that view's entries out as the view's
 // own reads do.
 
@@ -41,16 +41,16 @@ TEST_F(LuaViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
         {"(function() local s = 0 for _, v in ipairs(ro) do s = s + v end return s end)()", "60"},
         {"(function() local n = 0 for _ in pairs(ro) do n = n + 1 end return n end)()", "4"},
     };
-    for (const bool trusted : {true, false})
+    for (const bool isGame : {true, false})
         for (const auto& [expression, expected] : reads)
-            EXPECT_EQ(Eval(expression, trusted), expected) << expression << (trusted ? "" : " (untrusted)");
-    // Trusted code reads the entries as they are; untrusted code their views.
+            EXPECT_EQ(Eval(expression, isGame), expected) << expression << (isGame ? "" : " (mod)");
+    // The game's code reads the entries as they are; a mod's code their views.
     EXPECT_EQ(Eval("type(ro.inner)"), "table");
     EXPECT_EQ(Eval("type(ro.inner)", false), "userdata");
 
     const struct {
         const char* code;
-        std::string trusted, untrusted; // a part of the error each gets
+        std::string game, mod; // a part of the error each gets
     } writes[] = {
         {"ro.x = 1", LuaRights::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
         {"ro[1] = 0", LuaRights::READ_ONLY_REFUSAL, ChangeRefusal("ro")},
@@ -59,13 +59,13 @@ TEST_F(LuaViewsTest, ReadOnlyTablesReadForEveryScriptAndRefuseWrites) {
         {"ro.inner.x = 2", "", ChangeRefusal("ro.inner")},
     };
     for (const auto& write : writes) {
-        const std::string untrusted = Run(write.code, false);
-        EXPECT_NE(untrusted.find(write.untrusted), std::string::npos) << write.code << ": " << untrusted;
+        const std::string modError = Run(write.code, false);
+        EXPECT_NE(modError.find(write.mod), std::string::npos) << write.code << ": " << modError;
         EXPECT_EQ(Eval("ro[1] .. ro.inner.x"), "101") << write.code;
-        if (write.trusted.empty())
+        if (write.game.empty())
             continue;
-        const std::string trusted = Run(write.code);
-        EXPECT_NE(trusted.find(write.trusted), std::string::npos) << write.code << ": " << trusted;
+        const std::string gameError = Run(write.code);
+        EXPECT_NE(gameError.find(write.game), std::string::npos) << write.code << ": " << gameError;
     }
 }
 
@@ -102,22 +102,22 @@ TEST_F(LuaViewsTest, IteratorsRefuseEveryValueButAView) {
     };
     for (const char* iterator : {"pairs", "ipairs"})
         for (const auto& [value, type] : values)
-            for (const bool trusted : {true, false}) {
+            for (const bool isGame : {true, false}) {
                 const std::string code =
                     ForgedAddressLua("ro") + "local step = " + iterator + "(ro) step(" + value + ", 0)";
-                const std::string expected = std::string(trusted ? "[T] " : "") +
+                const std::string expected = std::string(isGame ? "[T] " : "") +
                                              "test.lua:" + std::to_string(ForgedAddressLines + 1) +
                                              ": bad argument #1 to '" + iterator +
                                              " iterator' (view of a table expected, got " + type + ")";
-                EXPECT_EQ(Run(code, trusted), expected) << iterator << "(" << value << ")";
+                EXPECT_EQ(Run(code, isGame), expected) << iterator << "(" << value << ")";
             }
 }
 
 TEST_F(LuaViewsTest, TheIpairsIteratorRefusesAnIndexOutsideAList) {
     for (const char* index : {"-1", "1.5", "2^31", "2^63", "-2^63", "1/0", "0/0", "'x'", "nil", "{}"})
-        for (const bool trusted : {true, false}) {
+        for (const bool isGame : {true, false}) {
             const std::string error =
-                Run(std::string("local step = ipairs(ro) step(ro, ") + index + ")", trusted);
+                Run(std::string("local step = ipairs(ro) step(ro, ") + index + ")", isGame);
             EXPECT_NE(error.find("test.lua:1: bad argument #2 to 'ipairs iterator'"), std::string::npos)
                 << index << ": " << error;
         }
@@ -126,14 +126,14 @@ TEST_F(LuaViewsTest, TheIpairsIteratorRefusesAnIndexOutsideAList) {
 
 // The iterators of one view (or read-only table) called on another view hand
 // out that view's entries as its own reads do: a mod that took the entries
-// of a trusted module's tables this way changed a gun trusted code then fits.
+// of a game module's tables this way changed a gun the game's code then fits.
 TEST_F(LuaViewsTest, AnIteratorCalledOnAnotherViewHandsOutItsEntries) {
     const struct {
         const char* way;
-        const char* setup; // a trusted chunk
-        const char* code;  // an untrusted chunk
+        const char* setup; // a game chunk
+        const char* code;  // a mod's chunk
         std::string refusal;
-        const char* check; // a trusted expression
+        const char* check; // a game expression
         const char* expected;
     } ways[] = {
         {"pairs of a read-only table", "",
@@ -149,7 +149,7 @@ TEST_F(LuaViewsTest, AnIteratorCalledOnAnotherViewHandsOutItsEntries) {
         {"pairs of package.core", "",
          "for _, v in pairs(package.core), require('libs.Shared').records do v.rate = 0 end",
          ChangeRefusal("libs.Shared.records[1]"), "require('libs.Shared').records[1].rate", "120"},
-        {"the iterator of a read-only table that trusted code hands out",
+        {"the iterator of a read-only table that the game's code hands out",
          "require('libs.Shared').step = select(1, pairs(ro))",
          "for k, v in require('libs.Shared').step, require('libs.Shared') do "
          "if k == 'settings' then v.speed = 9 end end",

@@ -1,4 +1,4 @@
-// A mod hands trusted functions that judge their caller back to the game's
+// A mod hands the game's functions that judge their caller back to the game's
 // own code, with arguments it forged: the event queue, asked to raise an
 // engine event the engine raises otherwise, and the serializer, asked to
 // replace the game's own "PlayerState". Through pcall as the handler of its

@@ -370,7 +370,7 @@ TestUserFolder::TestUserFolder(const std::string& mod, const std::string& module
     const std::filesystem::path modules = m_path / "Corvane/mods" / mod / "modules";
     std::filesystem::create_directories(modules);
     // The game's data as the program finds it, linked file by file (copied
-    // where links can't be made), with the test's trusted modules added.
+    // where links can't be made), with the test's game modules added.
     const std::filesystem::path data = m_path / ProgramFolderName / "data";
     std::filesystem::create_directories(data.parent_path());
     std::error_code linked;

@@ -131,10 +131,9 @@ bool PressKey(const OwnDisplay& display, const ProgramRun& run, const std::strin
 // Types text into the field that has the keyboard.
 bool TypeText(const OwnDisplay& display, const ProgramRun& run, const std::string& text);
 
-// Where a test's module runs: in a mod (an untrusted script, as a player's
-// mods are), or among the game's own modules (trusted, as the interface's
-// scripts are), for modules that watch or change what the game's scripts
-// share, as the probes do.
+// Where a test's module runs: in a mod (as a player's mods are), or among
+// the game's own modules (as the interface's scripts are), for modules that
+// watch or change what the game's scripts share, as the probes do.
 enum class ModuleSource { Mod, Game };
 
 // A user folder of the test's own (for XDG_DATA_HOME) holding one mod and,

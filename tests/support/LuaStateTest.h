@@ -46,24 +46,24 @@ protected:
 
     // Runs code as the chunk of a file of that name; answers the error text,
     // or the empty text when it ran. Results are dropped.
-    std::string Run(const std::string& code, bool trusted = true, const std::string& name = "test.lua") {
+    std::string Run(const std::string& code, bool isGame = true, const std::string& name = "test.lua") {
         const int top = lua_gettop(L);
         std::string error;
-        if (Lua::LoadChunk(L, code.data(), code.size(), name, trusted) != LUA_OK ||
+        if (Lua::LoadChunk(L, code.data(), code.size(), name, isGame) != LUA_OK ||
             lua_pcall(L, 0, 0, 0) != LUA_OK)
             error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "(error without text)";
         lua_settop(L, top);
         return error;
     }
 
-    // Evaluates an expression in a chunk (trusted unless asked otherwise: an
-    // untrusted one sees the untrusted scripts' globals) and answers it as
-    // text, or "<error> " and the error.
-    std::string Eval(const std::string& expression, bool trusted = true) {
+    // Evaluates an expression in a chunk (the game's unless asked otherwise: a
+    // mod's chunk sees the mods' globals) and answers it as text, or
+    // "<error> " and the error.
+    std::string Eval(const std::string& expression, bool isGame = true) {
         const std::string code = "return tostring(" + expression + ")";
         const int top = lua_gettop(L);
         std::string result;
-        if (Lua::LoadChunk(L, code.data(), code.size(), "eval.lua", trusted) == LUA_OK &&
+        if (Lua::LoadChunk(L, code.data(), code.size(), "eval.lua", isGame) == LUA_OK &&
             lua_pcall(L, 0, 1, 0) == LUA_OK)
             result = lua_tostring(L, -1);
         else

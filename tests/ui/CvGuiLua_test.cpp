@@ -50,9 +50,9 @@ protected:
     ImGuiContext& Context() { return *ImGui::GetCurrentContext(); }
 };
 
-// Whether its caller counts as trusted code.
-int l_caller_is_trusted(LuaRights::Asker L) {
-    lua_pushboolean(L, Lua::CallerIsTrusted(L));
+// Whether its caller counts as the game's code.
+int l_caller_is_game(LuaRights::Asker L) {
+    lua_pushboolean(L, Lua::CallerIsGame(L));
     return 1;
 }
 
@@ -65,13 +65,13 @@ TEST_F(CvGuiLuaTest, HandlersRunByNameWithTheirArgument) {
 }
 
 // A handler of the game's that a mod reads reaches it as every function of
-// trusted code does: handed back to trusted code and called there, it runs
+// the game's code does: handed back to the game's code and called there, it runs
 // with the mod's rights. An engine function set as a handler judges its
 // caller by the stack, and takes the mod for it.
 TEST_F(CvGuiLuaTest, AHandlerAModReadsRunsWithTheModsRightsHandedBack) {
-    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_trusted>);
-    lua_setglobal(L, "callerIsTrusted");
-    ASSERT_EQ(Run("handlers.probe = callerIsTrusted function callIt(f) return f() end"), "");
+    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_game>);
+    lua_setglobal(L, "callerIsGame");
+    ASSERT_EQ(Run("handlers.probe = callerIsGame function callIt(f) return f() end"), "");
     EXPECT_EQ(Eval("callIt(handlers.probe)"), "true");
     ASSERT_EQ(Run("handed = callIt(handlers.probe)", false, "mod.lua"), "");
     EXPECT_EQ(Eval("handed", false), "false");
@@ -88,9 +88,9 @@ TEST_F(CvGuiLuaTest, AHandlerAModHandsToTheEventQueueActsForTheModWhenTheGameCal
         EventQueue() { LuaEvent::Init(); }
         ~EventQueue() { LuaEvent::Uninit(); }
     } events;
-    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_trusted>);
-    lua_setglobal(L, "callerIsTrusted");
-    ASSERT_EQ(Run("handlers.probe = function(who) seen[who] = callerIsTrusted() end seen = {} "
+    lua_pushcfunction(L, LuaRights::Asking<l_caller_is_game>);
+    lua_setglobal(L, "callerIsGame");
+    ASSERT_EQ(Run("handlers.probe = function(who) seen[who] = callerIsGame() end seen = {} "
                   "require('Event').Register('onGame', handlers.probe)"),
               "");
     ASSERT_EQ(Run("local Event = require 'Event' Event.Register('onMod', handlers.probe) "

@@ -83,8 +83,7 @@ namespace {
 void NoteText(LuaRights::Asker L, const char* text, size_t length) {
     if (ImGui::GetCurrentContext() && ImGui::GetFont())
         Compat::NoteMissingGlyphs(ImGui::GetFont(), text, text + length,
-                                  ::Lua::CallerIsTrusted(L) ? Compat::GlyphAsker::Game
-                                                            : Compat::GlyphAsker::Mod,
+                                  ::Lua::CallerIsGame(L) ? Compat::GlyphAsker::Game : Compat::GlyphAsker::Mod,
                                   LuaModText::IsModCharacter);
 }
 

@@ -35,7 +35,7 @@ int attr_handlers(lua_State* L) {
     return PushRef(L, GetHandlers());
 }
 
-// The queue is the interface's own; untrusted code gets its view.
+// The queue is the interface's own; a mod's code gets its view.
 int attr_event_queue(LuaRights::Asker L) {
     PushRef(L, GetEventQueue());
     LuaRights::HandOutToCaller(L, "Engine.cvgui.event_queue");

@@ -121,7 +121,7 @@ int l_push_font(LuaRights::Asker L) {
     if (instance->GetFontDefinitions().count(name) == 0)
         return luaL_error(L, "PushFont: no font named '%s'", name);
     // Asking registers the size for the next bake.
-    ImFont* font = instance->GetScriptFont(name, size, ::Lua::CallerIsTrusted(L));
+    ImFont* font = instance->GetScriptFont(name, size, ::Lua::CallerIsGame(L));
     if (!font) {
         lua_pushboolean(L, false);
         return 1;

@@ -1,4 +1,4 @@
--- Trusted delivery calls the handler with arguments this script chose.
+-- The game's delivery calls the handler with arguments this script chose.
 local Event = require "Event"
 local Vault = require "libs.Vault"
 Event.Register("onEscape", debug.setupvalue)

@@ -1,4 +1,4 @@
--- The protected module's functions, handed to trusted delivery.
+-- The protected module's functions, handed to the game's delivery.
 local Event = require "Event"
 Event.Register("onEscape", require("FileSystem").MakeDirectory)
 Event.Register("onEscape", package.core.FileSystem.MakeDirectory)

@@ -1,2 +1,2 @@
--- Collected later, while trusted code runs.
+-- Collected later, while the game's code runs.
 setmetatable({}, { __gc = debug.enabledmode })

@@ -1,2 +1,2 @@
--- The comparator is called with (5, {}) from the trusted helper's sort.
+-- The comparator is called with (5, {}) from the game's helper's sort.
 require("libs.Helpers").SortBy({ {}, 5 }, debug.setmetatable)

@@ -1,4 +1,4 @@
--- Trusted helpers that call function values their callers hand them, as UI
+-- The game's helpers that call function values their callers hand them, as UI
 -- handlers, sorting and notification code do.
 local Helpers = {}
 

@@ -1,4 +1,4 @@
--- A trusted script class whose values save with the game, as the game's
+-- A game script class whose values save with the game, as the game's
 -- cargo values do: a name and a list of parts its values share.
 local Crate = {}
 Crate.__index = Crate

@@ -1,4 +1,4 @@
--- A trusted module with a private value that only its own code may change.
+-- A game module with a private value that only its own code may change.
 local secret = "kept"
 
 local Vault = {}

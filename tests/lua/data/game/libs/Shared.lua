@@ -1,4 +1,4 @@
--- A trusted module whose tables the game's own scripts read: its settings,
+-- A game module whose tables the game's own scripts read: its settings,
 -- list and records, a class its objects share as their metatable, an inner
 -- table only its functions reach, tables it makes only once asked (after it
 -- was shared), and a notifier that hands listeners its settings.

@@ -1,3 +1,0 @@
-local f = io.open("data://files/lines.txt") _G.untrustedRead = f:read("*l") f:close()
-local ok, err = pcall(function() return require("FileSystem").JoinPath("a") end)
-_G.untrustedModule = err

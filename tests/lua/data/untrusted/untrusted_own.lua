@@ -1,2 +1,0 @@
--- An untrusted module: its table is its scripts' own.
-return { count = 0 }
